@@ -29,6 +29,11 @@
 //                              are generic
 //   pictures:                  (with --png) each page as the sheet ended and each dialog as it
 //                              ended, written as DIR/LAYOUTNAME.png (DIR made when missing)
+//   menus:                     (when the sheet showed a menu) each menu in the order shown:
+//                              "menu N: chose ID "PATH"" or "menu N: dismissed", then its items
+//                              one a line, "ID TEXT" with " [checked]" and " [greyed]", "-" for a
+//                              separator, a sub-menu's items indented under its own line. The
+//                              choice is scripted with the "menu:" step (or the knob "script.menu")
 //   steps:                     each step and whether it was done, then each --dialog whose
 //                              dialog never opened
 //   answer N                   1 OK, 0 cancelled, -1 no page could be shown
@@ -290,6 +295,22 @@ void OpenSheet(const SheetOptions& o) {
       ++records;
     }
     if (records == 0) std::cout << "  none\n";
+  }
+  int menus = 0;
+  for (const auto& call : qv::user::Recorder::Calls()) {
+    if (call.function != "TrackPopupMenu" || call.texts.size() != 3) continue;
+    if (menus == 0) std::cout << "menus:\n";
+    std::cout << "  menu " << ++menus << ": "
+              << (call.result ? "chose " + std::to_string(call.result) + " \"" + qvhost::Field(call.texts[1]) + "\""
+                              : std::string("dismissed"))
+              << "\n";
+    const std::u16string& items = call.texts[2];
+    for (std::size_t start = 0; start < items.size();) {
+      std::size_t end = items.find(u'\n', start);
+      if (end == std::u16string::npos) end = items.size();
+      std::cout << "    " << qvhost::Field(items.substr(start, end - start)) << "\n";
+      start = end + 1;
+    }
   }
   const bool failed = qvhost::PrintDialogSteps("the sheet");
   for (std::size_t i = o.dialogs.size() - unused; i < o.dialogs.size(); ++i)

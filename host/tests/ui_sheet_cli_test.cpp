@@ -107,6 +107,7 @@ TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsPages) {
             "  BTN_T013_JobTypeSetup on TAB_T013_Basic: CButton_JobType\n"
             "  SPN_T013_Copies on TAB_T013_Basic: CSpinEditBox_Copies\n"
             "  CMB_T003_OutputColor on TAB_T003_PaperOutput: CComboBox_OutputColor\n"
+            "  EDT_T003_PaperSummary on TAB_T003_PaperOutput: CEditBox_PaperSummary\n"
             "  SLD_T005_AppZoomValue on TAB_T005_Finishing: CSliderCtrl_AppZoomValue\n");
   // A generic push button whose layout item binds no feature is hidden, as every control without
   // one; the job-type button's feature exists only for secure printing. A button bound to its
@@ -139,6 +140,7 @@ TEST_F(UiSheetCliTest, ANameDifferingInCaseIsGeneric) {
             "  BTN_T013_JobTypeSetup on TAB_T013_Basic: CButton_JobType\n"
             "  SPN_T013_Copies on TAB_T013_Basic: CSpinEditBox_Copies\n"
             "  CMB_T003_OutputColor on TAB_T003_PaperOutput: CComboBox_OutputColor\n"
+            "  EDT_T003_PaperSummary on TAB_T003_PaperOutput: CEditBox_PaperSummary\n"
             "  SLD_T005_AppZoomValue on TAB_T005_Finishing: CSliderCtrl_AppZoomValue\n");
 }
 
@@ -675,4 +677,54 @@ TEST_F(UiSheetCliTest, ComboBoxChoicesReachTheModelAndTheirDialogs) {
   auto calls = Run({"calls", "list"});
   EXPECT_NE(calls.out.find("\\qvsample.chm::2010\t65536\t"), std::string::npos) << "owned by the desktop window\n"
                                                                                   << calls.out;
+}
+
+// The quick-settings button's menu as the sheet prints it: the option lists with the current one
+// checked, separators tidied, the paper sub-menu and the About item with its suffix; a choice goes
+// through the rules into the settings, a choice no item holds picks nothing.
+TEST_F(UiSheetCliTest, MenusShowWhatTheUserSawAndChose) {
+  Install();
+  auto sheet = Run({"ui", "sheet", kPrinter, "--do", "menu:Short Edge;click:Quick Settings...;ok"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  const std::size_t menus = sheet.out.find("\nmenus:\n  menu 1: chose 4 \"Short Edge\"\n    2 Off\n    3 Long Edge [checked]\n"
+                                           "    4 Short Edge\n    -\n    6 Portrait [checked]\n    7 Landscape\n    8 &Paper\n"
+                                           "      9 A4\n");
+  EXPECT_NE(menus, std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("\n    17 &About...\nsteps:\n"), std::string::npos) << sheet.out;
+  auto shown = Run({"model", "show", kPrinter});
+  EXPECT_NE(shown.out.find("feature Duplex\tDuplex\tcurrent=DuplexShortEdge"), std::string::npos) << shown.out;
+
+  for (const char* answer : {"menu:999", "menu:none", "menu:-"}) {
+    SCOPED_TRACE(answer);
+    auto none = Run({"ui", "sheet", kPrinter, "--do", std::string(answer) + ";click:Quick Settings...;cancel"});
+    ASSERT_EQ(none.status, 0) << none.err;
+    EXPECT_NE(none.out.find("\nmenus:\n  menu 1: dismissed\n"), std::string::npos) << none.out;
+  }
+}
+
+// The right-click menu of a control with a help topic: its help item opens that topic; a control
+// without a topic opens no menu.
+TEST_F(UiSheetCliTest, TheContextMenuOffersTheControlsHelpTopic) {
+  Install();
+  auto sheet = Run({"ui", "sheet", kPrinter, "--do", "menu:Help;rclick:#1010;menu:Help;rclick:#1012;cancel"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_NE(sheet.out.find("\nmenus:\n  menu 1: chose 1 \"Help\"\n    1 &Help\n    -\n    3 &Version Information\nsteps:\n"),
+            std::string::npos)
+      << sheet.out;
+  auto calls = Run({"calls", "list"});
+  std::vector<std::string> help;
+  for (const auto& line : qvhost::test::Lines(calls.out))
+    if (line.rfind("HtmlHelpW\t", 0) == 0) help.push_back(line);
+  ASSERT_EQ(help.size(), 1u) << calls.out;
+  EXPECT_NE(help[0].find("\\qvsample.chm::2010\t"), std::string::npos) << help[0];
+}
+
+// The paper summary box passes the focus on to the next item as it takes it.
+TEST_F(UiSheetCliTest, TheSummaryBoxNeverKeepsTheFocus) {
+  Install();
+  auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:2;focus:#1036;cancel", "--controls"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_NE(sheet.out.find("  focus:#1036 done: the focus went on to #1030\n"), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("EDT_T003_PaperSummary CEditBox_PaperSummary PaperSize #1036: 1036 Edit"), std::string::npos)
+      << sheet.out;
 }

@@ -21,3 +21,8 @@ UINT IsDlgButtonChecked(HWND hDlg, int nIDButton);
 BOOL CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastButton, int nIDCheckButton);
 // Dialog units to pixels by the dialog's base units.
 BOOL MapDialogRect(HWND hDlg, RECT* lpRect);
+// The next (bPrevious: the previous) visible, enabled WS_TABSTOP item after hCtl in the order the
+// items were made, round the end; from the start (the end) when hCtl is null or not an item of the
+// dialog. hCtl itself when it is the only one; null when there is none (ERROR_INVALID_WINDOW_HANDLE
+// for a dialog that is no window).
+HWND GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/base/utf.h"
+#include "platform/base/win_errors.h"
 #include "platform/kernel/clock.h"
 #include "platform/machine/machine.h"
 #include "platform/user/combo_box.h"
@@ -246,7 +247,14 @@ bool Click(HWND item) {
 bool FocusAsDialog(HWND item) {
   SetFocus(item);
   HWND focus = GetFocus();
-  if (!focus || (focus != item && !IsChild(item, focus))) return false;
+  if (!focus) return false;
+  // An item that passes the focus on as it takes it (a read-only summary box) was still focused;
+  // the step says where the focus went.
+  if (focus != item && !IsChild(item, focus)) {
+    if (!Reachable(item)) return false;
+    t_stepNote = "the focus went on to #" + std::to_string(GetDlgCtrlID(focus));
+    return true;
+  }
   auto w = detail::Find(focus);
   if (w && w->kind == detail::ClassKind::kEdit) SendMessageW(focus, EM_SETSEL, 0, -1);
   return true;
@@ -495,20 +503,32 @@ bool Help(HWND dialog) {
   return SendHelp(dialog, target);
 }
 
-// The next (or previous) item after `from` that Tab stops at, in the order the items were made,
-// round the end; nullptr when none.
-HWND NextTabItem(HWND dialog, HWND from, bool previous) {
+}  // namespace
+}  // namespace qv::user
+
+HWND GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious) {
+  if (!IsWindow(hDlg)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  const bool previous = bPrevious != FALSE;
   std::vector<HWND> items;
-  for (HWND item = GetWindow(dialog, GW_CHILD); item; item = GetWindow(item, GW_HWNDNEXT)) items.push_back(item);
+  for (HWND item = GetWindow(hDlg, GW_CHILD); item; item = GetWindow(item, GW_HWNDNEXT)) items.push_back(item);
   if (items.empty()) return nullptr;
-  auto at = std::find(items.begin(), items.end(), from);
+  auto at = std::find(items.begin(), items.end(), hCtl);
   std::size_t start = at == items.end() ? (previous ? 0 : items.size() - 1) : static_cast<std::size_t>(at - items.begin());
   for (std::size_t step = 1; step <= items.size(); ++step) {
     std::size_t i = previous ? (start + items.size() - step) % items.size() : (start + step) % items.size();
-    if (Reachable(items[i]) && (GetWindowLongW(items[i], GWL_STYLE) & WS_TABSTOP)) return items[i];
+    if (qv::user::Reachable(items[i]) && (GetWindowLongW(items[i], GWL_STYLE) & WS_TABSTOP)) return items[i];
   }
   return nullptr;
 }
+
+namespace qv::user {
+namespace {
+
+// The next (or previous) item after `from` that Tab stops at.
+HWND NextTabItem(HWND dialog, HWND from, bool previous) { return GetNextDlgTabItem(dialog, from, previous); }
 
 // The item whose text marks `c` with '&' ("&&" is a plain '&'): buttons and statics only.
 HWND MnemonicItem(HWND dialog, char16_t c) {

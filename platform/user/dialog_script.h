@@ -14,7 +14,9 @@
 //                         types the characters, each as WM_KEYDOWN, WM_CHAR, WM_KEYUP (an empty TEXT
 //                         deletes the selection with backspace); on a drop-down combo box the typing
 //                         goes to its edit field
-//   focus:ITEM            focuses the item as the dialog does
+//   focus:ITEM            focuses the item as the dialog does; an item that passes the focus
+//                         on as it takes it was focused too, the step noting "the focus went
+//                         on to #ID"
 //   select:ITEM=CHOICE    picks an item of a combo box or list box: CHOICE is "#index" or the item's
 //                         text (any case). A combo box is pressed (its list drops) and the item is
 //                         released on in the list; a list box item is clicked (a multiple-selection

@@ -120,6 +120,28 @@ void Destroy(HMENU menu, int depth = 0) {
 
 std::u16string Plain(const std::u16string& text) { return qv::user::detail::WithoutAccelerators(text); }
 
+// The items of a menu as the user saw them, one line each ("ID TEXT [checked] [greyed]", "-" for a
+// separator), a sub-menu's items indented under its own line (its id left out when it has none).
+// Called with g_mutex held.
+void DescribeItems(const Menu& menu, const std::u16string& indent, std::u16string& out, int depth) {
+  for (const Item& item : menu.items) {
+    if (item.type & MFT_SEPARATOR) {
+      out += indent + u"-\n";
+      continue;
+    }
+    // A sub-menu appended without an id shows its text alone.
+    std::u16string line = indent;
+    if (!item.sub || item.id != 0) line += qv::Utf8ToUtf16(std::to_string(item.id)) + u" ";
+    line += item.text;
+    if (item.state & MFS_CHECKED) line += u" [checked]";
+    if (item.state & MFS_GRAYED) line += u" [greyed]";
+    out += line + u"\n";
+    // Menus never contain themselves; the depth bound only guards a broken table.
+    const Menu* sub = item.sub ? Find(item.sub) : nullptr;
+    if (sub && depth < 16) DescribeItems(*sub, indent + u"  ", out, depth + 1);
+  }
+}
+
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -370,6 +392,11 @@ BOOL TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int, int, HWND hwnd, const TPMPA
     answer = qv::user::Recorder::TakeTextAnswer(qv::user::kMenuScript);
   } catch (const std::exception&) {
   }
+  std::u16string shown;
+  {
+    std::lock_guard lock(g_mutex);
+    if (Menu* m = Find(hMenu)) DescribeItems(*m, u"", shown, 0);
+  }
   std::vector<Stop> way;
   std::u16string wanted;
   if (answer && *answer != "none" && !answer->empty()) qv::TryUtf8ToUtf16(*answer, wanted);
@@ -417,7 +444,7 @@ BOOL TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int, int, HWND hwnd, const TPMPA
   }
   try {
     qv::user::Recorder::Record(qv::user::RecordedCall{
-        "TrackPopupMenu", {qv::Utf8ToUtf16(answer.value_or("")), picked ? path : u""}, uFlags, result, true, hwnd});
+        "TrackPopupMenu", {qv::Utf8ToUtf16(answer.value_or("")), picked ? path : u"", shown}, uFlags, result, true, hwnd});
   } catch (const std::exception&) {
   }
   SetLastError(gone ? ERROR_INVALID_MENU_HANDLE : ERROR_SUCCESS);

@@ -22,7 +22,10 @@
 //   WM_COMMAND(id, 0) to the owner and answers TRUE, nothing answers FALSE. A menu destroyed while
 //   tracked picks nothing (ERROR_INVALID_MENU_HANDLE). A null or unknown menu or owner answers 0
 //   with ERROR_INVALID_MENU_HANDLE / ERROR_INVALID_WINDOW_HANDLE. Every call is recorded as
-//   "TrackPopupMenu" (texts: the answer as written, the picked item's path; flags; result).
+//   "TrackPopupMenu" (texts: the answer as written, the picked item's path, the items shown one a
+//   line: "ID TEXT" with " [checked]" and " [greyed]", "-" for a separator, a sub-menu's items
+//   indented by two spaces under its own line, which has no ID when it was appended without one;
+//   flags; result).
 // - GetSystemMetrics(SM_CXMENUCHECK / SM_CYMENUCHECK, SM_CXVSCROLL / SM_CYHSCROLL) and
 //   SystemParametersInfoW (SPI_GETNONCLIENTMETRICS) give the menu's check-mark size, the scroll-bar
 //   width that combo and picker buttons share, and the fonts of menus and messages.

@@ -272,6 +272,11 @@
 // The secure-print dialog that the job-type box's "Secure Print" opens: template and title.
 #define IDD_SECURE_PRINT 130
 #define IDS_DLG_SECURE_PRINT 1205
+// The quick-settings menu's sub-menu of paper.
+#define IDS_MENU_PAPER_IN_TRAYS 1206
+// The marks around the bracketed part that the tray menu leaves out of size and type names.
+#define IDS_SIZE_BRACKETS 35091
+#define IDS_TYPE_BRACKETS 35092
 // The margin-shift dialog that the Finishing tab's button opens.
 #define IDD_MARGIN_SHIFT 131
 // The advanced tab's option tree: the tab, the tree's caption and its group nodes.

@@ -7,6 +7,7 @@
 #include "ui/controls/bitmap_ctrl.h"
 #include "ui/controls/combo_box.h"
 #include "ui/controls/edit_box.h"
+#include "ui/controls/menu_items.h"
 #include "ui/controls/named_combo_boxes.h"
 #include "ui/controls/named_edit_boxes.h"
 #include "ui/controls/radio_buttons.h"
@@ -179,6 +180,7 @@ void RegisterControlClasses() {
       {"CSliderCtrl_AppZoomValue", &MakePlain<CSliderCtrl_AppZoomValue>},
     };
     for (const auto& [name, maker] : makers) RegisterControlMaker(name, maker);
+    RegisterMenuClasses();
   });
 }
 

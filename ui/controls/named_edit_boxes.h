@@ -8,23 +8,12 @@
 
 #include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/controls/edit_box.h"
+#include "ui/controls/summary_edit_box.h"
 #include "ui/core/ctrlbase/sub_class.h"
 
 namespace Qvpf {
 
 class CForm;
-
-// The read-only box that sums up settings beside a summary button, with the window subclass that
-// keeps its right-click menu shut (not attached until the box takes its window over).
-class CEditBox_Summary : public CEditBox {
- public:
-  using CEditBox::CEditBox;
-
-  CSubClass_Summary& GetSubClass() { return subClass_; }
-
- private:
-  CSubClass_Summary subClass_;
-};
 
 // The saved-settings editor's boxes, over its control context (not owned).
 class CEditBox_SettingName : public CEditBoxMBCS {

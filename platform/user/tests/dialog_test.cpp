@@ -654,3 +654,28 @@ TEST_F(DialogTest, ScriptsAreCheckedWhenSet) {
 }
 
 }  // namespace
+
+// The tab order walks the items that are shown, enabled and stop at Tab, in the order they were
+// made, round the end either way.
+TEST_F(DialogTest, NextTabItemSkipsWhatTabDoesNotStopAtAndWraps) {
+  HWND dialog =
+      CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  auto item = [dialog](DWORD style, int id) {
+    return CreateWindowExW(0, u"Button", u"", WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, dialog,
+                           reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
+  };
+  HWND first = item(WS_TABSTOP, 1);
+  item(0, 2);                          // no tab stop
+  item(WS_TABSTOP | WS_DISABLED, 3);  // disabled
+  HWND last = item(WS_TABSTOP, 4);
+  EXPECT_EQ(GetNextDlgTabItem(dialog, first, FALSE), last);
+  EXPECT_EQ(GetNextDlgTabItem(dialog, last, FALSE), first) << "round the end";
+  EXPECT_EQ(GetNextDlgTabItem(dialog, first, TRUE), last);
+  EXPECT_EQ(GetNextDlgTabItem(dialog, nullptr, FALSE), first);
+  EXPECT_EQ(GetNextDlgTabItem(dialog, nullptr, TRUE), last);
+  EnableWindow(last, FALSE);
+  EXPECT_EQ(GetNextDlgTabItem(dialog, first, FALSE), first) << "the only one";
+  EXPECT_EQ(GetNextDlgTabItem(nullptr, first, FALSE), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  DestroyWindow(dialog);
+}

@@ -130,7 +130,10 @@ TEST_F(MenuTest, TrackingAnswersFromTheScriptAndNeverPicksWhatAUserCannot) {
   auto calls = qv::user::Recorder::Calls();
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.front().function, "TrackPopupMenu");
-  EXPECT_EQ(calls.front().texts, (std::vector<std::u16string>{u"Options/Sub1", u"Options/Sub1"}));
+  EXPECT_EQ(calls.front().texts,
+            (std::vector<std::u16string>{u"Options/Sub1", u"Options/Sub1",
+                                         u"101 &Copy\n102 Paste [greyed]\n-\nOptions\n  201 Sub1 [checked]\n"
+                                         u"  202 Sub2 [greyed]\n"}));
   // With the script spent the menu is dismissed.
   EXPECT_EQ(TrackPopupMenu(menu_, TPM_RETURNCMD, 0, 0, 0, owner_, nullptr), 0);
   EXPECT_THROW(qv::user::SetMenuScript("101;;102"), std::invalid_argument);

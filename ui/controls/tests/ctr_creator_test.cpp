@@ -17,6 +17,7 @@
 #include "ui/controls/edit_box.h"
 #include "ui/controls/named_edit_boxes.h"
 #include "ui/core/ctrlbase/list_box.h"
+#include "ui/controls/menu_items.h"
 #include "ui/core/ctrlbase/menu_entry.h"
 #include "ui/core/ctrlbase/button.h"
 #include "ui/controls/radio_buttons.h"
@@ -145,13 +146,14 @@ TEST_F(CtrCreatorTest, AMenuBuildsItsChildrenInOrderWithoutItemsOfHiddenFeatures
   EXPECT_EQ(typeid(*children[0]), typeid(CMenuItems));
   EXPECT_EQ(typeid(*children[1]), typeid(CMenuSeparator));
   EXPECT_EQ(typeid(*children[2]), typeid(CMenuAction));
-  ASSERT_EQ(children[0]->GetItems().size(), 2u);
-  EXPECT_EQ(children[0]->GetItems()[0].commandId, 1u);
-  EXPECT_EQ(children[0]->GetItems()[1].option, "Letter");
-  EXPECT_EQ(children[0]->GetItems()[1].commandId, 2u);
-  EXPECT_TRUE(children[1]->GetItems().at(0).separator);
-  EXPECT_EQ(children[2]->GetItems().at(0).commandId, 3u) << "ids go on from the earlier children";
-  EXPECT_EQ(root->GetNextCommandID(), 4u);
+  const auto& options = children[0]->GetMenuItems();
+  ASSERT_EQ(options.size(), 2u);
+  EXPECT_EQ(options[0].wID, 2u) << "the menu's own item takes id 1";
+  EXPECT_EQ(children[0]->GetMenuItemText(1), u"Letter");
+  EXPECT_EQ(options[1].wID, 3u);
+  EXPECT_EQ(children[1]->GetMenuItems().at(0).fType, MFT_SEPARATOR);
+  EXPECT_EQ(children[2]->GetMenuItems().at(0).wID, 5u) << "ids go on from the earlier children";
+  EXPECT_EQ(root->GetNextCommandId(), 6u);
 
   // A menu whose own feature is missing is hidden and builds nothing.
   data_.itemFeatures["MN_Select"] = "NotInTheModel";

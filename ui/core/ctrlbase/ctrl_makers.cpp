@@ -16,6 +16,13 @@ CMakerTable<MenuMaker>& Menus() {
   return table;
 }
 
+CMakerTable<ContextMenuMaker>& ContextMenus() {
+  static CMakerTable<ContextMenuMaker> table;
+  return table;
+}
+
+constexpr std::string_view kContextMenuClass = "CContextMenu";
+
 }  // namespace
 
 void RegisterControlMaker(std::string_view className, ControlMaker maker) { Controls().Register(className, maker); }
@@ -23,5 +30,7 @@ void RegisterMenuMaker(std::string_view className, MenuMaker maker) { Menus().Re
 
 ControlMaker FindControlMaker(std::string_view className) { return Controls().Find(className); }
 MenuMaker FindMenuMaker(std::string_view className) { return Menus().Find(className); }
+void RegisterContextMenuMaker(ContextMenuMaker maker) { ContextMenus().Register(kContextMenuClass, maker); }
+ContextMenuMaker FindContextMenuMaker() { return ContextMenus().Find(kContextMenuClass); }
 
 }  // namespace Qvpf

@@ -42,6 +42,9 @@ struct NamedCtrlArgs {
 // null when it makes nothing of them.
 using ControlMaker = std::unique_ptr<CCtrlBase> (*)(const CtrlCatalogueEntry&, const NamedCtrlArgs&);
 using MenuMaker = std::unique_ptr<CMenuEntry> (*)(CSystemUIInfo*, IDataMgr_UI*, HWND, const std::string&, UINT);
+// The context menu: the menu entries' arguments and the help topic of the control that opens it.
+using ContextMenuMaker = std::unique_ptr<CMenu> (*)(CSystemUIInfo*, IDataMgr_UI*, HWND, const std::string&, UINT,
+                                                    const std::string&);
 
 // The makers of the common constructor shapes: the family's four arguments; with the page's layout
 // (the target layout of buttons and static texts); with the row's value
@@ -76,8 +79,10 @@ std::unique_ptr<CCtrlBase> MakeWithContextObjects(const CtrlCatalogueEntry&, con
 
 void RegisterControlMaker(std::string_view className, ControlMaker maker);
 void RegisterMenuMaker(std::string_view className, MenuMaker maker);
+void RegisterContextMenuMaker(ContextMenuMaker maker);
 // The registered maker of the class; null when none is.
 ControlMaker FindControlMaker(std::string_view className);
 MenuMaker FindMenuMaker(std::string_view className);
+ContextMenuMaker FindContextMenuMaker();
 
 }  // namespace Qvpf

@@ -4,6 +4,7 @@
 
 #include "framework/constraints/cst_handler.h"
 #include "ui/core/ctrlbase/ctrl_catalogue.h"
+#include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/ctrlbase/named_menus.h"
 #include "ui/core/data/data_mgr.h"
 
@@ -19,8 +20,17 @@ std::unique_ptr<CMenuEntry> CMenuCreator::CreateMenu(HWND owner, int typeId, con
                                                     UINT firstCommandId) {
   auto entry = CreateNamedMenu(owner, typeId, item, firstCommandId);
   if (!entry) entry = CreateMenuByType(owner, typeId, item, firstCommandId);
-  if (entry) entry->Prepare(*this);
+  if (entry) entry->BuildMenu();
   return entry;
+}
+
+std::unique_ptr<CMenu> CMenuCreator::CreateContextMenu(HWND owner, const std::string& layoutName,
+                                                      const std::string& helpTopic) {
+  ContextMenuMaker maker = FindContextMenuMaker();
+  if (!maker) return nullptr;
+  auto menu = maker(context_, dataMgr_, owner, layoutName, 1, helpTopic);
+  if (menu) menu->BuildMenu();
+  return menu;
 }
 
 std::unique_ptr<CMenuEntry> CMenuCreator::CreateMenuByType(HWND owner, int typeId, const std::string& item,
@@ -32,11 +42,11 @@ std::unique_ptr<CMenuEntry> CMenuCreator::CreateMenuByType(HWND owner, int typeI
       const std::string feature = ItemFeature(item);
       if (dataMgr_->GetFeatureState(feature) == kCstLevelHide) return nullptr;
       std::vector<std::string> action;
-      if (dataMgr_->GetFeatureKeyword(feature, "*Action:", action) == S_OK)
-        return std::make_unique<CMenuAction>(context_, dataMgr_, owner, item, firstCommandId);
-      return std::make_unique<CMenuItems>(context_, dataMgr_, owner, item, firstCommandId);
+      const bool acts = dataMgr_->GetFeatureKeyword(feature, "*Action:", action) == S_OK;
+      return MakeNamedMenu(acts ? "CMenuAction" : "CMenuItems", context_, dataMgr_, owner, item, firstCommandId);
     }
-    case kLayoutTypeMenuSeparator: return std::make_unique<CMenuSeparator>(context_, dataMgr_, owner, item, firstCommandId);
+    case kLayoutTypeMenuSeparator:
+      return MakeNamedMenu("CMenuSeparator", context_, dataMgr_, owner, item, firstCommandId);
     default: return nullptr;
   }
 }

@@ -1,6 +1,9 @@
 // CMenuCreator: makes the menu entries of buttons, summary boxes and menus from the layout: the named
 // menus first (the catalogue's), else by type a menu, a list of options or an action, a separator;
-// nothing for an item whose feature the rules hide. A stack object that owns nothing.
+// nothing for an item whose feature the rules hide. Every entry comes back built (BuildMenu). The
+// entries of features and the context menu are classes of ui/controls reached through the maker
+// table (ctrl_makers.h): nothing comes of them while no library registered them. A stack object
+// that owns nothing.
 //
 // A layout name the layout interpreter does not know throws std::invalid_argument.
 #pragma once
@@ -21,14 +24,23 @@ inline constexpr int kLayoutTypeMenu = 24;
 inline constexpr int kLayoutTypeMenuItem = 25;
 inline constexpr int kLayoutTypeMenuSeparator = 26;
 
-class CMenuCreator : public IMenuEntryMaker {
+// The layout of the controls' context menu.
+inline constexpr const char* kContextMenuLayout = "MN_ContextMenu";
+
+class CMenuCreator {
  public:
   CMenuCreator(CSystemUIInfo* context, IDataMgr_UI* dataMgr) : context_(context), dataMgr_(dataMgr) {}
 
-  // A menu entry, named first, then by type, prepared before it is returned; none for a type that is
+  virtual ~CMenuCreator() = default;
+
+  // A menu entry, named first, then by type, built before it is returned; none for a type that is
   // no menu entry.
-  std::unique_ptr<CMenuEntry> CreateMenu(HWND owner, int typeId, const std::string& item,
-                                         UINT firstCommandId) override;
+  virtual std::unique_ptr<CMenuEntry> CreateMenu(HWND owner, int typeId, const std::string& item,
+                                                 UINT firstCommandId);
+  // The built context menu over `layoutName` (kContextMenuLayout for controls) with first command
+  // id 1, offering `helpTopic`; none while no library registered it.
+  virtual std::unique_ptr<CMenu> CreateContextMenu(HWND owner, const std::string& layoutName,
+                                                   const std::string& helpTopic);
   virtual std::unique_ptr<CMenuEntry> CreateMenuByType(HWND owner, int typeId, const std::string& item,
                                                        UINT firstCommandId);
   // The menu entries of particular names (pop-up menus and items); none for other names.

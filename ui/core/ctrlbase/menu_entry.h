@@ -1,100 +1,133 @@
-// Menu entries: the pop-up menus of buttons and summary boxes, made by the control factory from the
-// layout. Each entry is a control of its owner window bound to its feature from construction, and
-// hands out command ids from its first one.
+// Menu entries: the pop-up menus that buttons and summary boxes open below themselves, and the
+// context menus of controls with a help topic. A menu is a tree of entries made by the control
+// factory from the layout ("*Menu:" 24, "*MenuItem:" 25, "*MenuSeparator:" 26); the tree lives only
+// while its opener shows it: made, built, tracked and deleted in one call.
 //
-// Prepare builds what the entry holds: a menu (unless its display state is hidden) its own items and
-// then one child entry per item of its layout, in document order, each made by the factory's
-// CreateMenu with the next free command id; a list of options one item per option that is not
-// hidden; an action entry one item; a separator one separator. The menu window and showing it come
-// with the menus themselves. A menu asks for its children through IMenuEntryMaker, which the menu
-// creator (menu_creator.h) implements.
+// The core keeps the two classes it calls through, as it keeps CCtrlBase: CMenuEntry (an entry's
+// command ids and menu items) and CMenu (a menu of child entries that shows itself). The entries of
+// features (lists of options, actions, separators) and the context menu live in ui/controls and
+// reach the factory through its maker table.
+//
+// - Command ids are handed out in build order: each entry owns the ids from its first one up to,
+//   not including, its next one, and a child continues from its menu's next id, so the ids of a
+//   tree are unique. Every item takes an id, separators included.
+// - Building a menu (BuildMenu): nothing when hidden (display state 7); otherwise its own item (the
+//   stand-in for a sub-menu) and its children, without leading, doubled or trailing separators.
+//   Children whose layout type is no menu entry, that the factory cannot make, or that name a menu
+//   being built (a menu that holds itself) are passed over.
+// - Showing (TrackPopup): a fresh pop-up of the children's items, tracked with TPM_RETURNCMD |
+//   TPM_NONOTIFY and owned by the dialog window; the chosen id goes to the children in order.
 #pragma once
 
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/base/win_types.h"
+#include "platform/user/menu.h"
 #include "ui/core/ctrlbase/ctrl_base.h"
 
 namespace Qvpf {
 
-// What a menu asks for its children: one prepared entry per layout item (none for an item that is no
-// menu entry, or whose feature the rules hide). A layout name the interpreter does not know throws
-// std::invalid_argument.
-class CMenuEntry;
-class IMenuEntryMaker {
- public:
-  virtual ~IMenuEntryMaker() = default;
-  virtual std::unique_ptr<CMenuEntry> CreateMenu(HWND owner, int typeId, const std::string& item,
-                                                 UINT firstCommandId) = 0;
-};
+// The display states of menu entries.
+inline constexpr int kMenuStateChecked = 5;
+inline constexpr int kMenuStateDimmed = 6;
+inline constexpr int kMenuStateHidden = 7;
 
-struct CMenuItem {
-  UINT commandId = 0;
-  std::string option;    // the option a chosen item sets; empty for actions and separators
-  std::u16string text;   // what the item shows
-  bool separator = false;
-};
+// The masks of the items: an item, and a menu's own item that carries its sub-menu.
+inline constexpr UINT kMenuItemMask = MIIM_STATE | MIIM_ID | MIIM_TYPE;
+inline constexpr UINT kSubMenuItemMask = MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_TYPE;
 
 class CMenuEntry : public CCtrlBase {
  public:
-  CMenuEntry(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND owner, std::string layoutName, UINT firstCommandId);
+  // Binds the entry to its layout item's feature and loads the current value, so that the entry is
+  // ready as soon as it exists. Both command ids start at `firstCommandId`.
+  CMenuEntry(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND dialog, std::string layoutName,
+             UINT firstCommandId, int textId);
+  ~CMenuEntry() override;
 
-  // `maker` makes the children of a menu.
-  virtual void Prepare(IMenuEntryMaker&) { BuildItems(); }
-  // Appends this entry's own items, each with the next free command id.
-  virtual void BuildItems() {}
+  // Menus are refreshed by being built again.
+  LRESULT UpdateFromDspInfo(CMsgInfo*) override { return 0; }
 
-  HWND GetOwnerWindow() const { return GetDlgWindow(); }
-  UINT GetNextCommandID() const { return nextCommandId_; }
-  const std::vector<CMenuItem>& GetItems() const { return items_; }
+  // Prepares the entry before the menu shows; nothing in the base. Answers the display state that
+  // stopped the build (7 for a hidden menu), else 0.
+  virtual int BuildMenu() { return 0; }
+  // The first id the following entry may use.
+  virtual UINT GetNextCommandId() const { return nextCommandId_; }
+  // Appends the entry's items to `menu`, in order.
+  virtual void InsertInto(HMENU menu);
+  // Whether the entry handled the command: in the base, whether the id is one of its own.
+  virtual bool OnMenuCommand(UINT commandId);
+  // Appends an item {mask, type, state, the next command id, text} and takes the id. `text` may be
+  // empty (separators); the entry keeps it alive.
+  virtual void AddMenuItem(UINT mask, UINT type, UINT state, const std::u16string& text);
+  // 6 -> MFS_GRAYED|MFS_DISABLED, 5 -> MFS_CHECKED, others 0.
+  virtual UINT StateToMenuState(int state);
+  // Widens the first item's text with spaces to an anchor `width` pixels wide, less five check-mark
+  // widths, measured in the system menu font. False when the entry has no items.
+  virtual bool PadFirstItem(HWND anchor, int width);
+  // Creates the entry's own items.
+  virtual void BuildItems() = 0;
+
+  UINT GetFirstCommandId() const { return firstCommandId_; }
+  bool OwnsCommand(UINT commandId) const { return commandId >= firstCommandId_ && commandId < nextCommandId_; }
+  const std::vector<MENUITEMINFOW>& GetMenuItems() const { return items_; }
+  // The text of item `index`; empty for none.
+  std::u16string GetMenuItemText(std::size_t index) const;
 
  protected:
-  // A fresh command id.
-  UINT TakeCommandID() { return nextCommandId_++; }
-  void AddItem(CMenuItem item) { items_.push_back(std::move(item)); }
+  std::vector<MENUITEMINFOW>& MenuItems() { return items_; }
+  // Puts the next command id back (a dropped trailing separator).
+  void SetNextCommandId(UINT id) { nextCommandId_ = id; }
 
  private:
+  UINT firstCommandId_;
   UINT nextCommandId_;
-  std::vector<CMenuItem> items_;
+  std::vector<MENUITEMINFOW> items_;
+  std::list<std::u16string> texts_;  // what the items' dwTypeData point at
+  std::u16string paddedText_;
 };
 
 class CMenu : public CMenuEntry {
  public:
-  using CMenuEntry::CMenuEntry;
+  CMenu(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND dialog, std::string layoutName, UINT firstCommandId);
+  ~CMenu() override;
 
-  // Nothing when hidden; else its items, then its children.
-  void Prepare(IMenuEntryMaker& maker) override;
-  // One child entry per item of the layout that `maker` makes, in document order.
-  virtual void BuildChildren(IMenuEntryMaker& maker);
-  // Shows the menu under `anchor` and runs the chosen item; whether an item ran. Showing comes with
-  // the menus themselves: until then nothing shows and the answer is false.
+  int BuildMenu() override;
+  // A sub-menu: a new pop-up of the children's items under the menu's own item; nothing without
+  // that item.
+  void InsertInto(HMENU menu) override;
+  // Asks each child in order until one handles the id.
+  bool OnMenuCommand(UINT commandId) override;
+  // The menu's own item, with its title.
+  void BuildItems() override;
+
+  // Shows the menu at the screen point and runs the chosen command; false when it was dismissed or
+  // nothing handled the choice.
+  virtual bool TrackPopup(POINT point);
+  // Shows the menu below the anchor's lower-left corner; a menu without a title first pads its
+  // first item to the anchor's width.
   virtual bool TrackBelow(HWND anchor);
+  virtual void BuildChildren();
+  virtual void DeleteChildren();
+  // The text of the layout item's "Name" resource, else the feature's display name.
+  virtual std::u16string GetMenuText();
+  virtual const std::vector<std::unique_ptr<CMenuEntry>>& GetChildren() const { return children_; }
+  virtual void AddChild(std::unique_ptr<CMenuEntry> child);
 
-  const std::vector<std::unique_ptr<CMenuEntry>>& GetChildren() const { return children_; }
+ protected:
+  // The layout names of the menu's children in document order; false when there are none to read.
+  bool ChildNames(std::list<std::string>& names);
+  // The child entry the factory makes of a layout item; null for none.
+  std::unique_ptr<CMenuEntry> MakeChild(const std::string& item, int& typeId);
+  // The menus whose children are being made on this thread, outermost first.
+  static std::vector<std::string>& MenusBeingBuilt();
+  std::vector<std::unique_ptr<CMenuEntry>>& Children() { return children_; }
 
  private:
   std::vector<std::unique_ptr<CMenuEntry>> children_;
-};
-
-// One item per option of the feature that is not hidden.
-class CMenuItems : public CMenuEntry {
- public:
-  using CMenuEntry::CMenuEntry;
-  void BuildItems() override;
-};
-
-// One item that runs the feature's "*Action:".
-class CMenuAction : public CMenuEntry {
- public:
-  using CMenuEntry::CMenuEntry;
-  void BuildItems() override;
-};
-
-class CMenuSeparator : public CMenuEntry {
- public:
-  using CMenuEntry::CMenuEntry;
-  void BuildItems() override;
+  std::u16string title_;
 };
 
 }  // namespace Qvpf

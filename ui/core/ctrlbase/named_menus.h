@@ -1,5 +1,6 @@
-// The menu entries the control factory makes by name: each name is a row of the menu maker table
-// (named_menus.cpp) that makes its family with the five menu construction arguments.
+// The menu entries the control factory makes by name: each class name is a row of the maker table
+// (ctrl_makers.h) that ui/controls fills, making its class with the five menu construction
+// arguments; nothing while no library registered it.
 #pragma once
 
 #include <memory>

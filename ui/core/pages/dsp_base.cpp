@@ -211,8 +211,8 @@ LRESULT CDspBasic::ActivateControls(CMsgInfo* message) {
 }
 
 LRESULT CDspBasic::OnContextMenu(CMsgInfo* message) {
-  FindControlByMsg(message);
-  return 0;
+  CCtrlBase* control = FindControlByMsg(message);
+  return control ? control->OnContextMenu(message) : 0;
 }
 
 LRESULT CDspBasic::OnHelp(CMsgInfo* message) {

@@ -25,7 +25,7 @@
 #include "ui/core/data/dialog_opener.h"
 #include "ui/core/pages/dsp_dlg.h"
 #include "ui/core/ctrlbase/html_help_async.h"
-#include "ui/core/ctrlbase/context_menu.h"
+#include "ui/core/ctrlbase/menu_creator.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/data/ui_support.h"
 
@@ -41,7 +41,7 @@ constexpr int kInputTypeCombo = 6;
 constexpr int kInputTypePushButton = 8;
 constexpr UINT kFocusedButtonSuffixId = 4;
 constexpr const char* kDetailNode = "ND_T007_Detail";
-constexpr const char* kContextMenuLayout = "MN_AdvancedContextMenu";
+constexpr const char* kTreeContextMenuLayout = "MN_AdvancedContextMenu";
 constexpr const char16_t* kTreeViewClass = u"SysTreeView32";
 
 bool IsOn(const std::string& value) { return value == "On" || value == "True"; }
@@ -111,7 +111,7 @@ LRESULT CButtonSubClass::WindowProc(HWND window, UINT message, WPARAM wParam, LP
 
 CTreeViewSubClass::~CTreeViewSubClass() = default;
 
-void CTreeViewSubClass::SetMenu(std::unique_ptr<CContextMenu> menu, std::u16string helpPath) {
+void CTreeViewSubClass::SetMenu(std::unique_ptr<CMenu> menu, std::u16string helpPath) {
   menu_ = std::move(menu);
   helpPath_ = std::move(helpPath);
 }
@@ -121,7 +121,7 @@ LRESULT CTreeViewSubClass::WindowProc(HWND window, UINT message, WPARAM wParam, 
     case WM_CONTEXTMENU:
       if (menu_) {
         const auto packed = static_cast<DWORD>(lParam);
-        menu_->Track(POINT{static_cast<SHORT>(LOWORD(packed)), static_cast<SHORT>(HIWORD(packed))});
+        menu_->TrackPopup(POINT{static_cast<SHORT>(LOWORD(packed)), static_cast<SHORT>(HIWORD(packed))});
       }
       return 0;
     case WM_HELP:
@@ -726,8 +726,12 @@ void CDspTreeTab::SubclassTreeView(HWND treeView) {
   const std::string topic = dataMgr_->GetLayoutAttrID("*HelpTopic:", layoutName_);
   if (context_) context_->GetHelpFile(helpPath);
   if (!topic.empty()) helpPath += u"::" + qv::Utf8ToUtf16(topic);
-  auto menu = std::make_unique<CContextMenu>(context_, dataMgr_, treeView, kContextMenuLayout, 1, topic);
-  menu->BuildItems();
+  std::unique_ptr<CMenu> menu;
+  try {
+    menu = CMenuCreator(context_, dataMgr_).CreateContextMenu(treeView, kTreeContextMenuLayout, topic);
+  } catch (const std::invalid_argument&) {
+    menu.reset();  // a description without the context menu's layout offers none
+  }
   treeViewSubclass_.SetMenu(std::move(menu), std::move(helpPath));
   treeViewSubclass_.Attach(treeView);
 }

@@ -26,7 +26,7 @@
 
 namespace Qvpf {
 
-class CContextMenu;
+class CMenu;
 class ICstHandler;
 
 // Common-sheet ids the tree tabs use.
@@ -70,12 +70,12 @@ class CTreeViewSubClass : public CSubClassBase {
   // swallowed; WM_DESTROY deletes the menu and is swallowed; the rest goes on.
   LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
   // Takes the menu (the previous one is deleted) and the help path.
-  void SetMenu(std::unique_ptr<CContextMenu> menu, std::u16string helpPath);
+  void SetMenu(std::unique_ptr<CMenu> menu, std::u16string helpPath);
   const std::u16string& GetHelpPath() const { return helpPath_; }
-  CContextMenu* GetMenu() const { return menu_.get(); }
+  CMenu* GetMenu() const { return menu_.get(); }
 
  private:
-  std::unique_ptr<CContextMenu> menu_;
+  std::unique_ptr<CMenu> menu_;
   std::u16string helpPath_;
 };
 

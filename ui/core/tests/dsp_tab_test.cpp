@@ -418,7 +418,7 @@ TEST_F(DspTabTest, EachMessageReachesItsControlsHandler) {
        [&] { return PageProc(page, WM_HELP, 0, reinterpret_cast<LPARAM>(&onCombo)); }, "help", 12},
       {"help on its caption",
        [&] { return PageProc(page, WM_HELP, 0, reinterpret_cast<LPARAM>(&onCaption)); }, "help", 12},
-      {"context menu", [&] { return PageProc(page, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(combo), 0); }, "", 0},
+      {"context menu", [&] { return PageProc(page, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(combo), 0); }, "menu", 0},
       {"command",
        [&] { return PageProc(page, WM_COMMAND, MAKEWPARAM(kPaperSizeItem, 1), reinterpret_cast<LPARAM>(combo)); },
        "command", 0},

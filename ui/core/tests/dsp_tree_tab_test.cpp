@@ -26,7 +26,8 @@
 #include "platform/user/window.h"
 #include "ui/core/pages/dsp_creator.h"
 #include "ui/core/pages/dsp_tree_tab.h"
-#include "ui/core/ctrlbase/context_menu.h"
+#include "ui/core/ctrlbase/ctrl_makers.h"
+#include "ui/core/ctrlbase/menu_entry.h"
 #include "ui/core/ctrlbase/sub_class.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/scripted_sheet_data.h"
@@ -739,6 +740,12 @@ TEST_F(DspTreeTabTest, LayoutAndFactoryErrorsInTheCallbackChangeNothing) {
 
 TEST_F(DspTreeTabTest, FirstActivationPreparesTheSettingsAndFitsTheTreeWithEqualMargins) {
   data_->layouts["TAB_T007_Advanced"].helpTopic = "1007";
+  // The context menu's class comes through the maker table, which the controls' library fills; a
+  // plain menu stands in for it here.
+  RegisterContextMenuMaker([](CSystemUIInfo* context, IDataMgr_UI* data, HWND owner, const std::string& layout,
+                              UINT first, const std::string&) -> std::unique_ptr<CMenu> {
+    return std::make_unique<CMenu>(context, data, owner, layout, first);
+  });
   Build();
   HWND frame = CreateWindowExW(0, u"Static", u"Frame", WS_OVERLAPPED, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
   HWND page = CreateWindowExW(0, u"Static", u"Page", WS_CHILD, 10, 20, 300, 200, frame, nullptr, nullptr, nullptr);
@@ -758,7 +765,8 @@ TEST_F(DspTreeTabTest, FirstActivationPreparesTheSettingsAndFitsTheTreeWithEqual
   ASSERT_NE(tab_->GetTabSubclass(), nullptr);
   EXPECT_EQ(GetPropW(page, kSubClassProperty), tab_->GetTabSubclass());
   EXPECT_EQ(GetPropW(tree, kSubClassProperty), tab_->GetTreeViewSubclass());
-  EXPECT_NE(tab_->GetTreeViewSubclass()->GetMenu(), nullptr);
+  ASSERT_NE(tab_->GetTreeViewSubclass()->GetMenu(), nullptr);
+  EXPECT_EQ(tab_->GetTreeViewSubclass()->GetMenu()->GetLayoutName(), "MN_AdvancedContextMenu");
   // Help on the tree opens the tab's topic in the help file (the test's context has none).
   EXPECT_EQ(tab_->GetTreeViewSubclass()->GetHelpPath(), u"::1007");
   tab_.reset();
@@ -779,7 +787,7 @@ TEST_F(DspTreeTabTest, FirstActivationPreparesTheSettingsAndFitsTheTreeWithEqual
 TEST_F(DspTreeTabTest, TheTreeViewSubclassKeepsItsMenuUntilTheWindowGoes) {
   HWND tree = CreateWindowExW(0, WC_TREEVIEWW, u"", WS_OVERLAPPED, 0, 0, 100, 50, nullptr, nullptr, nullptr, nullptr);
   CTreeViewSubClass subclass;
-  subclass.SetMenu(std::make_unique<CContextMenu>(nullptr, nullptr, tree, "MN_AdvancedContextMenu", 1, ""), u"");
+  subclass.SetMenu(std::make_unique<CMenu>(nullptr, nullptr, tree, "MN_AdvancedContextMenu", 1), u"");
   ASSERT_TRUE(subclass.Attach(tree));
   EXPECT_EQ(SendMessageW(tree, WM_RBUTTONUP, 0, 0), 0);
   EXPECT_EQ(SendMessageW(tree, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(tree), 0), 0);

@@ -116,7 +116,7 @@ TEST_F(NamedControlsTest, EveryNamedMenuIsBuilt) {
     SCOPED_TRACE(std::string(entry.name));
     auto menu = MakeNamedMenu(entry.className, nullptr, &data_, nullptr, std::string(entry.name), 7);
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->GetNextCommandID(), 7u);
+    EXPECT_EQ(menu->GetNextCommandId(), 7u);
   }
   EXPECT_EQ(MakeNamedMenu("CMenu", nullptr, &data_, nullptr, "MN_SelectPaper", 1), nullptr);
   EXPECT_EQ(MakeNamedControl("CListBox", *FindNamedControl("CMB_D001_AccountingSystem"), {}), nullptr);

@@ -9,6 +9,7 @@
 
 #include "framework/constraints/cst_handler.h"
 #include "ui/dialogs/dialog_classes.h"
+#include "ui/controls/menu_items.h"
 #include "ui/controls/named_combo_boxes.h"
 #include "ui/controls/named_edit_boxes.h"
 #include "ui/core/ctrlbase/ctr_creator.h"
@@ -151,7 +152,7 @@ TEST_F(NamedCtrlFactoryTest, NamedMenuMissingFromTheLayout) {
   auto menu = creator.CreateMenu(nullptr, 24, "MN_CoverSelectPaper", 1);
   ASSERT_TRUE(IsExactly(menu, typeid(CMenu)));
   auto* popup = static_cast<CMenu*>(menu.get());
-  EXPECT_TRUE(popup->GetItems().empty());
+  EXPECT_TRUE(popup->GetMenuItems().empty());
   EXPECT_TRUE(popup->GetChildren().empty());
   menu.reset();
   EXPECT_EQ(CCtrlBase::LiveControlCount(), 0);

@@ -1,0 +1,246 @@
+#include "ui/controls/menu_paper_in_device.h"
+
+#include <climits>
+#include <cstdio>
+
+#include "framework/constraints/cst_handler_interface.h"
+#include "framework/constraints/cst_info.h"
+#include "framework/description/model/device_job_helpers.h"
+#include "platform/base/utf.h"
+#include "ui/core/data/bidi_reg_key.h"
+#include "ui/core/data/data_mgr.h"
+
+namespace Qvpf {
+
+namespace {
+
+constexpr UINT kSizeBracketsText = 35091;
+constexpr UINT kTypeBracketsText = 35092;
+constexpr char kCustomSize[] = "SpecifySize";
+constexpr char kSizePrefix[] = "*Size:";
+
+// A width or length of a custom size: decimal digits only, within int.
+bool ReadMicrometres(const std::string& digits, int& value) {
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  value = std::stoi(digits);
+  return true;
+}
+
+std::u16string Ascii(const char* text) { return qv::Utf8ToUtf16(text); }
+
+}  // namespace
+
+std::u16string StripBracketedPart(IDataMgr_UI* dataMgr, const std::u16string& text, UINT stringId) {
+  std::u16string marks;
+  if (!dataMgr || !dataMgr->GetResourceString(stringId, marks) || marks.size() < 2) return text;
+  const std::size_t open = text.find(marks[0]);
+  const std::size_t close = text.find(marks[1]);
+  if (open == std::u16string::npos || close == std::u16string::npos || open > close) return text;
+  std::u16string before = text.substr(0, open);
+  if (!before.empty() && before.back() == u' ') before.pop_back();
+  return before + text.substr(close + 1);
+}
+
+CMenuItems_PaperInDevice::~CMenuItems_PaperInDevice() = default;
+
+int CMenuItems_PaperInDevice::BuildMenu() {
+  if (!IsBidiAutoStart(GetDataMgr())) return 0;
+  SetTrayFeatureNames();
+  CollectTrays();
+  BuildItems();
+  return 0;
+}
+
+void CMenuItems_PaperInDevice::SetTrayFeatureNames() {
+  sizeFeature_ = "PaperSize";
+  colourFeature_ = "PaperColor";
+  typeFeature_ = "PaperType";
+}
+
+void CMenuItems_PaperInDevice::GetOptionsOfLevel(const std::string& feature, int level,
+                                                 std::vector<std::string>& options) {
+  options.clear();
+  IDataMgr_UI* dataMgr = GetDataMgr();
+  ICstHandler* handler = dataMgr ? dataMgr->GetCstHandler() : nullptr;
+  if (!handler) return;
+  CCstOptionsInfo info;
+  handler->GetOptionsInfo(0, 0, feature, info);
+  for (const CstOptionState& state : info.GetEntries())
+    if (state.level == level) options.push_back(state.option);
+}
+
+bool CMenuItems_PaperInDevice::ListContains(const std::vector<std::string>& list, const std::string& option) {
+  for (const auto& entry : list)
+    if (entry == option) return true;
+  return false;
+}
+
+bool CMenuItems_PaperInDevice::HasListedOption(const CTrayRecord& tray, const std::vector<std::string>& sizes,
+                                               const std::vector<std::string>& types,
+                                               const std::vector<std::string>& colours) {
+  return ListContains(sizes, tray.size) || ListContains(types, tray.type) || ListContains(colours, tray.colour);
+}
+
+void CMenuItems_PaperInDevice::CollectTrays() {
+  trays_.clear();
+  IDataMgr_UI* dataMgr = GetDataMgr();
+  if (!dataMgr) return;
+  std::vector<std::string> bins;
+  if (FAILED(dataMgr->EnumOptions("InputBin", bins, 0))) return;
+  std::vector<std::string> hiddenBins, hiddenSizes, hiddenTypes, hiddenColours;
+  GetOptionsOfLevel("InputBin", kCstLevelHide, hiddenBins);
+  GetOptionsOfLevel(sizeFeature_, kCstLevelHide, hiddenSizes);
+  GetOptionsOfLevel(typeFeature_, kCstLevelHide, hiddenTypes);
+  GetOptionsOfLevel(colourFeature_, kCstLevelHide, hiddenColours);
+  int counter = 1;
+  for (const auto& bin : bins) {
+    if (bin == "Auto" || bin == "Auto_Type_Color" || ListContains(hiddenBins, bin)) continue;
+    if (bin != "Bypass") {
+      CTrayRecord tray;
+      if (ReadTray(MapTrayNumberForComposition(dataMgr, counter), tray) &&
+          !HasListedOption(tray, hiddenSizes, hiddenTypes, hiddenColours)) {
+        bool known = false;
+        for (const auto& kept : trays_) known = known || kept.text == tray.text;
+        if (!known) trays_.push_back(std::move(tray));
+      }
+    }
+    ++counter;
+  }
+}
+
+std::string CMenuItems_PaperInDevice::MakeTrayFeatureName(const std::string& base, int number) {
+  return base + std::to_string(number);
+}
+
+bool CMenuItems_PaperInDevice::ReadTray(int number, CTrayRecord& tray) {
+  IDataMgr_UI* dataMgr = GetDataMgr();
+  if (!dataMgr) return false;
+  auto read = [&](const char* base, std::string& value) {
+    return dataMgr->GetValue(MakeTrayFeatureName(base, number), value) == S_OK && !value.empty();
+  };
+  if (!read("PaperSize_Tray", tray.size) || !read("PaperColor_Tray", tray.colour) ||
+      !read("PaperType_Tray", tray.type))
+    return false;
+  if (tray.size.rfind(kSizePrefix, 0) == 0) {
+    const std::size_t colon = tray.size.find(':');
+    const std::size_t comma = tray.size.find(',');
+    if (colon == std::string::npos || comma == std::string::npos || comma < colon) return false;
+    // A width or length without digits is as broken as a missing comma: no 0 x 0 tray.
+    if (!ReadMicrometres(tray.size.substr(colon + 1, comma - colon - 1), tray.width) ||
+        !ReadMicrometres(tray.size.substr(comma + 1), tray.length))
+      return false;
+    tray.size = kCustomSize;
+  }
+  std::u16string text, part;
+  auto append = [&text](const std::u16string& piece) {
+    if (piece.empty()) return;
+    if (!text.empty()) text += u", ";
+    text += piece;
+  };
+  if (GetSizeText(tray, part)) append(part);
+  if (part.clear(); GetColourText(tray.colour, part)) append(part);
+  if (part.clear(); GetTypeText(tray.type, part)) append(part);
+  tray.text = std::move(text);
+  return IsTrayDefined(tray);
+}
+
+bool CMenuItems_PaperInDevice::OptionText(const std::string& feature, const std::string& option,
+                                          std::u16string& text) {
+  IDataMgr_UI* dataMgr = GetDataMgr();
+  std::u16string name;
+  if (!dataMgr || !dataMgr->GetOptionDisplayName(feature, option, name) || name.empty() || name == u"unknown")
+    return false;
+  text = std::move(name);
+  return true;
+}
+
+bool CMenuItems_PaperInDevice::GetSizeText(const CTrayRecord& tray, std::u16string& text) {
+  IDataMgr_UI* dataMgr = GetDataMgr();
+  if (tray.size == kCustomSize) {
+    std::vector<std::string> unit;
+    const bool inches = dataMgr && dataMgr->GetFeatureKeyword("Units", "*DefaultOption:", unit) == S_OK &&
+                        !unit.empty() && unit.front() == "Inches";
+    char buffer[64];
+    const long width = tray.width;
+    const long length = tray.length;
+    if (inches)
+      std::snprintf(buffer, sizeof(buffer), "%ld.%ldx%ld.%ld\"", width * 10 / 254000, width * 10 / 254 % 1000 / 100,
+                    length * 10 / 254000, length * 10 / 254 % 1000 / 100);
+    else
+      std::snprintf(buffer, sizeof(buffer), "%ldx%ldmm", width / 1000, length / 1000);
+    text = Ascii(buffer);
+    return true;
+  }
+  std::u16string name;
+  if (!OptionText(sizeFeature_, tray.size, name)) return false;
+  text = StripBracketedPart(dataMgr, name, kSizeBracketsText);
+  return true;
+}
+
+bool CMenuItems_PaperInDevice::GetTypeText(const std::string& option, std::u16string& text) {
+  if (option.rfind("Custom", 0) == 0 && GetCustomOptionName(GetDataMgr(), option, text)) return true;
+  std::u16string name;
+  if (!OptionText(typeFeature_, option, name)) return false;
+  text = StripBracketedPart(GetDataMgr(), name, kTypeBracketsText);
+  return true;
+}
+
+bool CMenuItems_PaperInDevice::GetColourText(const std::string& option, std::u16string& text) {
+  if (option.rfind("Custom", 0) == 0 && GetCustomOptionName(GetDataMgr(), option, text)) return true;
+  return OptionText(colourFeature_, option, text);
+}
+
+bool CMenuItems_PaperInDevice::IsTrayDefined(const CTrayRecord& tray) {
+  return tray.size != "*Undefined" && tray.colour != "*Undefined" && tray.type != "*Undefined";
+}
+
+void CMenuItems_PaperInDevice::BuildItems() {
+  std::vector<std::string> sizes, types, colours;
+  GetOptionsOfLevel(sizeFeature_, kCstLevelDimout, sizes);
+  GetOptionsOfLevel(typeFeature_, kCstLevelDimout, types);
+  GetOptionsOfLevel(colourFeature_, kCstLevelDimout, colours);
+  for (const auto& tray : trays_) {
+    UINT flags = HasListedOption(tray, sizes, types, colours) ? MFS_GRAYED | MFS_DISABLED : 0;
+    if (IsTrayCurrent(tray)) flags |= MFS_CHECKED;
+    AddMenuItem(kMenuItemMask, MFT_STRING, flags, tray.text);
+  }
+}
+
+bool CMenuItems_PaperInDevice::IsTrayCurrent(const CTrayRecord& tray) {
+  IDataMgr_UI* dataMgr = GetDataMgr();
+  if (!dataMgr) return false;
+  auto is = [dataMgr](const std::string& feature, const std::string& option) {
+    std::string value;
+    return dataMgr->GetValue(feature, value) == S_OK && value == option;
+  };
+  if (!is(sizeFeature_, tray.size) || !is(typeFeature_, tray.type) || !is(colourFeature_, tray.colour)) return false;
+  if (tray.size != kCustomSize) return true;
+  LONG width = 0, length = 0;
+  return dataMgr->GetCurrentOptionValue("CustomPageWidth", &width) == S_OK && width == tray.width / 100 &&
+         dataMgr->GetCurrentOptionValue("CustomPageLength", &length) == S_OK && length == tray.length / 100;
+}
+
+bool CMenuItems_PaperInDevice::OnMenuCommand(UINT commandId) {
+  if (!OwnsCommand(commandId)) return false;
+  const UINT index = commandId - GetFirstCommandId();
+  if (index < trays_.size()) ApplyTray(trays_[index]);
+  return true;
+}
+
+bool CMenuItems_PaperInDevice::ChangeSilently(const std::string& feature, const std::string& option) {
+  IDataMgr_UI* dataMgr = GetDataMgr();
+  return dataMgr && dataMgr->ChangeOptionSilently(feature, option, dataMgr->GetCstHandler());
+}
+
+bool CMenuItems_PaperInDevice::ApplyTray(const CTrayRecord& tray) {
+  IDataMgr_UI* dataMgr = GetDataMgr();
+  if (!dataMgr) return false;
+  if (tray.size == kCustomSize) {
+    dataMgr->SetCurrentOptionInt("CustomPageWidth", tray.width / 100);
+    dataMgr->SetCurrentOptionInt("CustomPageLength", tray.length / 100);
+  }
+  return ChangeSilently(sizeFeature_, tray.size) && ChangeSilently(typeFeature_, tray.type) &&
+         ChangeSilently(colourFeature_, tray.colour);
+}
+
+}  // namespace Qvpf
