@@ -10,22 +10,20 @@
 #include "framework/constraints/cst_handler.h"
 #include "platform/testing/machine_fixture.h"
 #include "ui/controls/control_classes.h"
+#include "ui/controls/named_choice_controls.h"
 #include "ui/controls/named_combo_boxes.h"
 #include "ui/controls/bitmap_ctrl.h"
 #include "ui/core/ctrlbase/button.h"
 #include "ui/core/ctrlbase/ctr_creator.h"
 #include "ui/controls/edit_box.h"
 #include "ui/controls/named_edit_boxes.h"
-#include "ui/core/ctrlbase/list_box.h"
 #include "ui/core/ctrlbase/menu_entry.h"
 #include "ui/core/ctrlbase/button.h"
 #include "ui/controls/radio_buttons.h"
 #include "ui/controls/static_text.h"
-#include "ui/core/ctrlbase/check_box.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/control_test_data.h"
 #include "ui/controls/time_ctrl.h"
-#include "ui/core/ctrlbase/tree_view.h"
 
 namespace Qvpf {
 namespace {
