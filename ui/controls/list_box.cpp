@@ -62,10 +62,7 @@ void CListBox::Refresh(UINT flags, bool valueChanged) {
     }
     if (static_cast<DWORD>(GetWindowLongW(list, GWL_STYLE)) & LBS_OWNERDRAWFIXED) {
       if (HDC dc = GetDC(list)) {
-        auto* font = reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0));
-        HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
         SetItemHeights(dc);
-        if (old) SelectObject(dc, old);
         ReleaseDC(list, dc);
       }
     }
