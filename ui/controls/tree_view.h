@@ -23,8 +23,8 @@ namespace Qvpf {
 
 class CNodeItem : public CCtrlBase {
  public:
-  // No tree item, empty text, no children. `parent` is the node it is built under (null for a
-  // tree's own nodes' root).
+  // No tree item, empty text, no children. `parent` is the node it is built under (null for the
+  // tree itself).
   CNodeItem(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND dialog, std::string layoutName, HWND tree,
             const CNodeItem* parent = nullptr);
   // Deletes the children first.
