@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/user/control_look.h"
 #include "platform/user/dialog.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
@@ -96,6 +97,50 @@ void Rows(const TreeState& t, const std::vector<Id>& level, std::vector<Id>& out
     const TreeNode& node = t.nodes.at(id);
     if (node.state & TVIS_EXPANDED) Rows(t, node.children, out);
   }
+}
+
+// The shown rows with their depths, for painting.
+void DepthRows(const TreeState& t, const std::vector<Id>& level, int depth, std::vector<std::pair<Id, int>>& out) {
+  for (Id id : level) {
+    out.emplace_back(id, depth);
+    const TreeNode& node = t.nodes.at(id);
+    if (node.state & TVIS_EXPANDED) DepthRows(t, node.children, depth + 1, out);
+  }
+}
+
+// The window colour, then each shown row's text indented 16 pixels a level, the caret's row in the
+// highlight; the sunken edge last with WS_BORDER.
+void PaintTree(HWND hwnd, Window& w) {
+  struct Row {
+    std::u16string text;
+    int depth;
+    bool caret;
+  };
+  std::vector<Row> rows;
+  HFONT font;
+  bool border;
+  {
+    std::lock_guard lock(TableMutex());
+    std::vector<std::pair<Id, int>> shown;
+    DepthRows(w.tree, w.tree.roots, 0, shown);
+    for (const auto& [id, depth] : shown) rows.push_back({w.tree.nodes.at(id).text, depth, id == w.tree.caret});
+    font = w.font;
+    border = (w.style & WS_BORDER) || (w.exStyle & WS_EX_CLIENTEDGE);
+  }
+  PaintScope paint(hwnd);
+  if (!paint.dc()) return;
+  const RECT client = paint.client();
+  Fill(paint.dc(), client, COLOR_WINDOW);
+  const int inset = border ? 2 : 0;
+  const int height = items::FontHeight(font) + 4;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const LONG top = static_cast<LONG>(i) * height;  // as RowAt finds the rows
+    RECT row{inset + 4 + rows[i].depth * 16, top, client.right - inset, top + height};
+    if (rows[i].caret) Fill(paint.dc(), row, COLOR_HIGHLIGHT);
+    DrawLabel(paint.dc(), font, rows[i].text, row, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
+              GetSysColor(rows[i].caret ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  }
+  if (border) Sunken(paint.dc(), client);
 }
 
 Id RowAt(const Window& w, LPARAM at) {
@@ -257,6 +302,7 @@ LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       w->font = reinterpret_cast<HFONT>(wParam);
       return 0;
     }
+    case WM_PAINT: PaintTree(hwnd, *w); return 0;
     case WM_GETFONT: {
       std::lock_guard lock(TableMutex());
       return reinterpret_cast<LRESULT>(w->font);

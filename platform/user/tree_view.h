@@ -23,6 +23,8 @@
 //   item the same way (action TVC_BYMOUSE); a double click sends NM_DBLCLK; a release of the right
 //   button sends NM_RCLICK, and WM_CONTEXTMENU (the control, the screen point) when the parent
 //   answered 0.
+// - Painting (WM_PAINT): the window colour, each shown row's text indented 16 pixels a level (the
+//   caret's row in the highlight colours), the sunken edge last with WS_BORDER or WS_EX_CLIENTEDGE.
 #pragma once
 
 #include "platform/base/win_types.h"

@@ -284,6 +284,8 @@
 #define IDS_TREE_ADVANCED 1221
 #define IDS_NODE_GRAPHICS 1222
 #define IDS_NODE_DETAIL 1223
+// The Finishing tab's tree: its group node.
+#define IDS_NODE_FINISHING 1224
 
 #define IDB_PREVIEW16 200
 #define IDB_LOGO24 201

@@ -22,6 +22,7 @@
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
 #include "platform/user/window_paint.h"
+#include "ui/controls/owner_draw_item.h"
 #include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/ctrlbase/tool_tip.h"
@@ -254,22 +255,9 @@ LRESULT CComboBox::OnDrawItem(CMsgInfo* message) {
   return 1;
 }
 
-void CComboBox::SetItemTextColour(DRAWITEMSTRUCT& item, COLORREF& oldColour) {
-  if (item.itemState & ODS_DISABLED) oldColour = SetTextColor(item.hDC, GetSysColor(COLOR_GRAYTEXT));
-  else if (item.itemState & ODS_SELECTED) oldColour = SetTextColor(item.hDC, GetSysColor(COLOR_HIGHLIGHTTEXT));
-  else oldColour = GetTextColor(item.hDC);
-}
+void CComboBox::SetItemTextColour(DRAWITEMSTRUCT& item, COLORREF& oldColour) { SetOwnerDrawTextColour(item, oldColour); }
 
-void CComboBox::FillItemBackground(DRAWITEMSTRUCT& item, COLORREF& oldColour) {
-  COLORREF colour = GetBkColor(item.hDC);
-  if (item.itemState & ODS_SELECTED)
-    colour = GetSysColor((item.itemState & ODS_DISABLED) ? COLOR_BTNFACE : COLOR_HIGHLIGHT);
-  oldColour = SetBkColor(item.hDC, colour);
-  HBRUSH brush = CreateSolidBrush(colour);
-  if (!brush) return;
-  FillRect(item.hDC, &item.rcItem, brush);
-  DeleteObject(brush);
-}
+void CComboBox::FillItemBackground(DRAWITEMSTRUCT& item, COLORREF& oldColour) { FillOwnerDrawBackground(item, oldColour); }
 
 void CComboBox::DrawItemIcons(DRAWITEMSTRUCT& item) { DrawStateIcon(item); }
 

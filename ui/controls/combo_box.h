@@ -116,9 +116,4 @@ class CIconicComboBox : public CComboBox {
   int GetItemHeight(HDC dc) override;
 };
 
-class CEditComboBox : public CComboBox {
- public:
-  using CComboBox::CComboBox;
-};
-
 }  // namespace Qvpf

@@ -5,14 +5,20 @@
 #include <utility>
 
 #include "ui/controls/bitmap_ctrl.h"
+#include "ui/controls/check_box.h"
 #include "ui/controls/combo_box.h"
+#include "ui/controls/edit_combo_box.h"
 #include "ui/controls/edit_box.h"
+#include "ui/controls/list_box.h"
+#include "ui/controls/list_view.h"
 #include "ui/controls/menu_items.h"
+#include "ui/controls/named_choice_controls.h"
 #include "ui/controls/named_combo_boxes.h"
 #include "ui/controls/named_edit_boxes.h"
 #include "ui/controls/radio_buttons.h"
 #include "ui/controls/static_text.h"
 #include "ui/controls/time_ctrl.h"
+#include "ui/controls/tree_view.h"
 #include "ui/core/ctrlbase/ctrl_makers.h"
 
 namespace Qvpf {
@@ -67,7 +73,6 @@ void RegisterControlClasses() {
       {"CComboBox_InputBinAndPaperInfo", &MakeWithValue<CComboBox_InputBinAndPaperInfo>},
       {"CIconicComboBox_ImageOrder", &MakePlain<CIconicComboBox>},
       {"CIconicComboBox_PosterMode", &MakePlain<CIconicComboBox>},
-      {"CEditComboBox_Favorite", &MakePlain<CEditComboBox_Favorite>},
       {"CEditComboBox_HFFontSize", &MakePlain<CEditComboBox>},
       {"CEditComboBox_FontSize", &MakePlain<CEditComboBox>},
       {"CEditComboBox_Favoriate_PCLQNT", &MakePlain<CEditComboBox_Favoriate_PCLQNT>},
@@ -178,6 +183,25 @@ void RegisterControlClasses() {
       {"CTimeCtrl", &MakePlain<CTimeCtrl>},
       {"CSliderCtrl", &MakePlain<CSliderCtrl>},
       {"CSliderCtrl_AppZoomValue", &MakePlain<CSliderCtrl_AppZoomValue>},
+      {"CCheckBox", &MakePlain<CCheckBox, 0>},
+      {"CListBox", &MakePlain<CListBox>},
+      {"CTreeView", &MakePlain<CTreeView>},
+      {"CCheckBox_AddCustomForm", &MakePlain<CCheckBox_AddCustomForm>},
+      {"CCheckBox_ApplicationZoom", &MakePlain<CCheckBox, 0>},
+      {"CCheckBox_HFFontBoldItalic", &MakePlain<CCheckBox, 0>},
+      {"CCheckBox_ShareCustomForm", &MakePlain<CCheckBox_ShareCustomForm>},
+      {"CCheckBox_TonerSave", &MakePlain<CCheckBox, 0>},
+      {"CCheckBox_TrimWidth", &MakePlain<CCheckBox, 0>},
+      {"CListBox_FavoriteList", &MakeWithControlContext<CListBox_FavoriteList>},
+      {"CListBox_GraphicsMode", &MakePlain<CListBox>},
+      {"CListBox_HFPrintedItems", &MakePlain<CListBox>},
+      {"CListBox_ImageType", &MakePlain<CListBox>},
+      {"CListBox_MarginsEntry", &MakePlain<CListBox>},
+      {"CListBox_OptionList", &MakePlain<CListBox>},
+      {"CListBox_WaterMark", &MakePlain<CListBox>},
+      {"CListView_FormList", &MakePlain<CListView_FormList>},
+      {"CListView_SP_Summary", &MakePlain<CListView_SP_Summary>},
+      {"CTreeView_Favorite", &MakeWithControlContext<CTreeView_Favorite>},
     };
     for (const auto& [name, maker] : makers) RegisterControlMaker(name, maker);
     RegisterMenuClasses();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ui/controls/combo_box.h"
+#include "ui/controls/edit_combo_box.h"
 #include "ui/core/ctrlbase/tool_tip.h"
 
 namespace Qvpf {
@@ -37,14 +38,13 @@ class CComboBox_InputBinAndPaperInfo : public CComboBox {
   CToolTip toolTip_;
 };
 
-class CEditComboBox_Favorite : public CEditComboBox {
- public:
-  using CEditComboBox::CEditComboBox;
-};
-
+// The saved-setting name boxes take their limits from the feature ("*MaxLength:", "*MinLength:").
 class CEditComboBox_Favoriate_PCLQNT : public CEditComboBox_Favorite {
  public:
   using CEditComboBox_Favorite::CEditComboBox_Favorite;
+
+  unsigned GetMaxLength() override { return FeatureMaxLength(); }
+  unsigned GetMinLength() override { return FeatureMinLength(); }
 
   const std::u16string& GetEditedName() const { return name_; }
 
@@ -61,6 +61,9 @@ class CEditComboBox_Favorite_PS : public CEditComboBox_Favorite {
       : CEditComboBox_Favorite(context, dataMgr, parent, std::move(layoutName)),
         firstObject_(firstObject),
         secondObject_(secondObject) {}
+
+  unsigned GetMaxLength() override { return FeatureMaxLength(); }
+  unsigned GetMinLength() override { return FeatureMinLength(); }
 
   void* GetFirstContextObject() const { return firstObject_; }
   void* GetSecondContextObject() const { return secondObject_; }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/text_model.h"
 #include "platform/user/tab_control.h"
 #include "platform/user/tests/controls_dialog.h"
 #include "platform/user/tree_view.h"
@@ -211,6 +212,44 @@ TEST_F(TabTreeTest, SelectionTellsTheParentBeforeAndAfterAndMouseButtonsNotify) 
   // Deleting the caret leaves no selection.
   SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(layout));
   EXPECT_EQ(NextOf(tree, TVGN_CARET, nullptr), nullptr);
+}
+
+TEST_F(TabTreeTest, PaintingShowsTheShownRowsIndentedAndTheCaretInTheHighlight) {
+  HWND frame = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND tree = CreateWindowExW(0, WC_TREEVIEWW, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, frame,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(61)), nullptr, nullptr);
+  HTREEITEM paper = InsertNode(tree, TVI_ROOT, TVI_LAST, u"Paper", 1);
+  InsertNode(tree, paper, TVI_LAST, u"Size", 11);
+  HTREEITEM finish = InsertNode(tree, TVI_ROOT, TVI_LAST, u"Finishing", 2);
+  SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(paper));
+  SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(finish));
+  Repaint(tree);
+  // Rows a line of the system font plus 4 high: Paper, Size (one level in), Finishing (the caret).
+  int height = 0;
+  {
+    HDC dc = GetDC(tree);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    ReleaseDC(tree, dc);
+    height = metrics.tmHeight + 4;
+  }
+  auto inked = [&](int left, int right, int row) {
+    for (int x = left; x < right; ++x)
+      for (int y = row * height; y < (row + 1) * height; ++y)
+        if (Pixel(tree, x, y) == GetSysColor(COLOR_WINDOWTEXT)) return true;
+    return false;
+  };
+  EXPECT_TRUE(inked(4, 20, 0));
+  EXPECT_FALSE(inked(0, 20, 1)) << "the child is indented";
+  EXPECT_TRUE(inked(20, 40, 1));
+  EXPECT_EQ(Pixel(tree, 250, 2 * height + 1), GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(Pixel(tree, 250, 3 * height + 1), GetSysColor(COLOR_WINDOW));
+
+  // A collapsed item hides its children's rows.
+  SendMessageW(tree, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(paper));
+  Repaint(tree);
+  EXPECT_EQ(Pixel(tree, 250, 1 * height + 1), GetSysColor(COLOR_HIGHLIGHT));
+  DestroyWindow(frame);
 }
 
 }  // namespace

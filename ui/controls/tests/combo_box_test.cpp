@@ -37,6 +37,7 @@
 #include "ui/core/ctrlbase/tool_tip.h"
 #include "ui/core/data/dialog_opener.h"
 #include "ui/core/data/system_ui_info.h"
+#include "ui/controls/tests/choice_test_data.h"
 #include "ui/core/tests/control_test_data.h"
 
 namespace Qvpf {
@@ -106,32 +107,7 @@ class CRecordingBox : public Base {
   }
 };
 
-// A memory surface to draw items on, white.
-class CSurface {
- public:
-  CSurface(int width, int height) {
-    HDC screen = GetDC(nullptr);
-    dc_ = CreateCompatibleDC(screen);
-    bitmap_ = CreateCompatibleBitmap(screen, width, height);
-    ReleaseDC(nullptr, screen);
-    old_ = SelectObject(dc_, bitmap_);
-    RECT all{0, 0, width, height};
-    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-    FillRect(dc_, &all, white);
-    DeleteObject(white);
-  }
-  ~CSurface() {
-    SelectObject(dc_, old_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
-  }
-  HDC Dc() const { return dc_; }
-
- private:
-  HDC dc_;
-  HBITMAP bitmap_;
-  HGDIOBJ old_;
-};
+using test::CSurface;
 
 class ComboBoxTest : public qv::test::MachineTest {
  protected:

@@ -4,12 +4,9 @@
 
 #include "framework/constraints/cst_handler.h"
 #include "ui/core/ctrlbase/button.h"
-#include "ui/core/ctrlbase/check_box.h"
 #include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/data/data_mgr.h"
-#include "ui/core/ctrlbase/list_box.h"
 #include "ui/core/ctrlbase/named_controls.h"
-#include "ui/core/ctrlbase/tree_view.h"
 
 namespace Qvpf {
 
@@ -88,7 +85,7 @@ std::unique_ptr<CCtrlBase> CCtrCreator::MakeByType(const std::string& item, HWND
     case kStaticTextDescription: return as("CStaticTextDescription", FromTable("CStaticTextDescription", args));
     case kComboBox: return as("CComboBox", FromTable("CComboBox", args));
     case kIconicComboBox: return as("CIconicComboBox", FromTable("CIconicComboBox", args));
-    case kListBox: return as("CListBox", std::make_unique<CListBox>(c, d, page, item));
+    case kListBox: return as("CListBox", FromTable("CListBox", args));
     case kEditBox: {
       std::vector<std::string> input;
       if (dataMgr_->GetFeatureKeyword(ItemFeature(item), "*InputType:", input) != S_OK || input.empty())
@@ -102,7 +99,7 @@ std::unique_ptr<CCtrlBase> CCtrCreator::MakeByType(const std::string& item, HWND
     case kRadioButtons: return as("CRadioButtons", FromTable("CRadioButtons", args));
     case kRadioButtonsWithGroup:
       return as("CRadioButtons_withGroupBox", FromTable("CRadioButtons_withGroupBox", args));
-    case kCheckBox: return as("CCheckBox", std::make_unique<CCheckBox>(c, d, page, item, 0));
+    case kCheckBox: return as("CCheckBox", FromTable("CCheckBox", args));
     case kSpinEditBox: return as("CSpinEditBox", FromTable("CSpinEditBox", args));
     case kBitmap: return as("CBitmapCtrl", FromTable("CBitmapCtrl", args));
     case kClickBitmap: {
@@ -117,7 +114,7 @@ std::unique_ptr<CCtrlBase> CCtrCreator::MakeByType(const std::string& item, HWND
     }
     case kDateTime: return as("CTimeCtrl", FromTable("CTimeCtrl", args));
     case kSlider: return as("CSliderCtrl", FromTable("CSliderCtrl", args));
-    case kTree: return as("CTreeView", std::make_unique<CTreeView>(c, d, page, item));
+    case kTree: return as("CTreeView", FromTable("CTreeView", args));
     case kStaticControl: return as("CStaticControl", FromTable("CStaticControl", args));
     // Single radio buttons (17), menus (24-26) and tree nodes (28, 29) belong to their group, menu
     // or tree.

@@ -106,22 +106,6 @@ const std::unordered_map<std::string_view, ControlMaker>& ControlMakers() {
       {"CButton_SaveCustomForm", &MakeWithPageLayout<CButton_SaveCustomForm>},
       {"CButton_SelectPaper", &Summary<CButtonSummary, 0>},
       {"CButton_URLOk", &MakeWithPageLayout<CButton, 0>},
-      {"CCheckBox_AddCustomForm", &MakePlain<CCheckBox_AddCustomForm>},
-      {"CCheckBox_ApplicationZoom", &MakePlain<CCheckBox, 0>},
-      {"CCheckBox_HFFontBoldItalic", &MakePlain<CCheckBox, 0>},
-      {"CCheckBox_ShareCustomForm", &MakePlain<CCheckBox_ShareCustomForm>},
-      {"CCheckBox_TonerSave", &MakePlain<CCheckBox, 0>},
-      {"CCheckBox_TrimWidth", &MakePlain<CCheckBox, 0>},
-      {"CListBox_FavoriteList", &MakeWithControlContext<CListBox_FavoriteList>},
-      {"CListBox_GraphicsMode", &MakePlain<CListBox>},
-      {"CListBox_HFPrintedItems", &MakePlain<CListBox>},
-      {"CListBox_ImageType", &MakePlain<CListBox>},
-      {"CListBox_MarginsEntry", &MakePlain<CListBox>},
-      {"CListBox_OptionList", &MakePlain<CListBox>},
-      {"CListBox_WaterMark", &MakePlain<CListBox>},
-      {"CListView_FormList", &MakePlain<CCtrlBase, 3>},
-      {"CListView_SP_Summary", &MakePlain<CCtrlBase, 3>},
-      {"CTreeView_Favorite", &MakeWithControlContext<CTreeView_Favorite>},
   };
   return makers;
 }
@@ -135,14 +119,6 @@ std::unique_ptr<CCtrlBase> MakeNamedControl(std::string_view className, const Ct
   auto found = makers.find(className);
   return found == makers.end() ? nullptr : found->second(entry, args);
 }
-
-CCheckBox_AddCustomForm::CCheckBox_AddCustomForm(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent,
-                                                 std::string layoutName)
-    : CCheckBox(context, dataMgr, parent, std::move(layoutName), 0), forms_(SharedForms(dataMgr)) {}
-
-CCheckBox_ShareCustomForm::CCheckBox_ShareCustomForm(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent,
-                                                     std::string layoutName)
-    : CCheckBox(context, dataMgr, parent, std::move(layoutName), 0), forms_(SharedForms(dataMgr)) {}
 
 CButton_SaveCustomForm::CButton_SaveCustomForm(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent,
                                                std::string layoutName, std::string targetLayout)

@@ -1,8 +1,8 @@
 // The controls and menu entries the control factory makes by name: the classes of the control
 // catalogue and the named menus that the core itself holds, and the one step that constructs a class
-// from its name with the arguments its row asks for. The combo and edit boxes, radio buttons, static
-// texts, sliders and bitmap controls live in ui/controls and come through the maker table, as do the
-// named classes of the tabs and dialogs (ui/dialogs).
+// from its name with the arguments its row asks for. The combo and edit boxes, check boxes, lists,
+// trees, radio buttons, static texts, sliders and bitmap controls live in ui/controls and come
+// through the maker table, as do the named classes of the tabs and dialogs (ui/dialogs).
 #pragma once
 
 #include <memory>
@@ -13,7 +13,6 @@
 #include "ui/core/ctrlbase/ctrl_catalogue.h"
 #include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/ctrlbase/named_buttons.h"
-#include "ui/core/ctrlbase/named_choice_controls.h"
 #include "ui/core/ctrlbase/named_menus.h"
 
 namespace Qvpf {

@@ -1,4 +1,6 @@
 #include "ui/dialogs/dialog_classes.h"
+#include "ui/controls/list_view.h"
+#include "ui/controls/named_choice_controls.h"
 #include "ui/controls/named_combo_boxes.h"
 #include "ui/controls/named_edit_boxes.h"
 #include "ui/core/ctrlbase/named_controls.h"
@@ -72,7 +74,7 @@ bool IsOfNamedFamily(std::string_view className, const CCtrlBase& control) {
        [](const CCtrlBase& c) { return dynamic_cast<const CSelectOptionBitmap*>(&c) != nullptr; }},
       {"CBitmapCtrl", [](const CCtrlBase& c) { return dynamic_cast<const CBitmapCtrl*>(&c) != nullptr; }},
       {"CFinishingBitmap", [](const CCtrlBase& c) { return typeid(c) == typeid(CBitmapCtrl); }},
-      {"CListView", [](const CCtrlBase& c) { return typeid(c) == typeid(CCtrlBase); }},
+      {"CListView", [](const CCtrlBase& c) { return dynamic_cast<const CListView*>(&c) != nullptr; }},
   };
   for (const auto& [prefix, check] : families)
     if (className.starts_with(prefix)) return check(control);
@@ -119,7 +121,7 @@ TEST_F(NamedControlsTest, EveryNamedMenuIsBuilt) {
     EXPECT_EQ(menu->GetNextCommandId(), 7u);
   }
   EXPECT_EQ(MakeNamedMenu("CMenu", nullptr, &data_, nullptr, "MN_SelectPaper", 1), nullptr);
-  EXPECT_EQ(MakeNamedControl("CListBox", *FindNamedControl("CMB_D001_AccountingSystem"), {}), nullptr);
+  EXPECT_EQ(MakeNamedControl("CNoSuchControl", *FindNamedControl("CMB_D001_AccountingSystem"), {}), nullptr);
 }
 
 TEST_F(NamedControlsTest, ButtonsGetTheirTargetSummaryAndDirection) {

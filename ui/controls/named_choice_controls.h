@@ -1,13 +1,12 @@
-// The named choice controls (check boxes, list boxes, a tree) with something of their own. The other
-// names are rows of the maker table (named_controls.cpp), each making its family with the suffix
-// string the row gives; the radio buttons, static texts and sliders are in ui/controls.
+// The named check boxes, list boxes and tree with something of their own. The other names are rows
+// of the maker table (control_classes.cpp), each making its family.
 #pragma once
 
 #include <string>
 
-#include "ui/core/ctrlbase/check_box.h"
-#include "ui/core/ctrlbase/list_box.h"
-#include "ui/core/ctrlbase/tree_view.h"
+#include "ui/controls/check_box.h"
+#include "ui/controls/list_box.h"
+#include "ui/controls/tree_view.h"
 
 namespace Qvpf {
 
