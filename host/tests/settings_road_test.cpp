@@ -344,11 +344,15 @@ class SiteRoadTest : public SettingsRoadTest {
   }
   // The header lines of a printed job (the Unidrv core renders here; the PostScript core's job
   // fails, which the print test below checks).
+  // The printed job's set lines without the client's network address, which the document events take
+  // into the job's record at print time: `header` builds from the settings alone, with no job record.
   std::vector<std::string> PrintedLines() {
     std::string job;
     for (const std::string& line : Lines(Step({"print", printer_, "--document", "Road Report"})))
       if (line.rfind("job: ", 0) == 0) job = line.substr(5);
-    return SetLines(Step({"jobs", "show", job, "--data"}));
+    std::vector<std::string> lines = SetLines(Step({"jobs", "show", job, "--data"}));
+    std::erase(lines, std::string("@PJL SET JOBATTR=\"192.0.2.10\""));
+    return lines;
   }
   // The spooled bytes of the job a print made, without the comment lines of its date and time.
   std::string JobBytes(const RunResult& printed) {
