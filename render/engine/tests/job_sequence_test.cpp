@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,9 +49,11 @@ BOOL CapturePrinterWrite(HANDLE, LPVOID data, DWORD size, LPDWORD written) {
 }
 
 bool g_headerFails = false;  // the job-control header cannot be built
+std::vector<LONG> g_headerBooklets;  // the booklet face count of each header built
 
-BOOL BuildHeader(RenderPdevOwner*, BYTE** buffer, DWORD* size, BOOL, LONG) {
+BOOL BuildHeader(RenderPdevOwner*, BYTE** buffer, DWORD* size, BOOL, LONG booklet) {
   if (g_headerFails) return FALSE;
+  g_headerBooklets.push_back(booklet);
   *size = sizeof kHeader - 1;
   *buffer = new BYTE[*size];
   std::copy(kHeader, kHeader + *size, *buffer);
@@ -77,6 +80,7 @@ struct Job {
   Job() {
     g_printer = Printer{};
     g_headerFails = false;
+    g_headerBooklets.clear();
     g_monitorSends = 0;
     SetJobMonitorOps(&kCountingMonitor);
     devobj.pdevOEM = &owner;
@@ -706,6 +710,73 @@ TEST_F(JobSequenceTest, ADamagedRecordingFailsTheJobRatherThanPrintingPartOfIt) 
     const Lines records = Job::Records();
     EXPECT_EQ(std::count(records.begin(), records.end(), "EB"), 0) << c.name;
   }
+}
+
+// The sheet still open at the job's end is replayed by the end itself: its failure is the job's.
+TEST_F(JobSequenceTest, AReplayFailingAtTheJobsEndFailsTheJob) {
+  const struct {
+    std::string name;
+    std::map<uint32_t, int64_t> numbers;
+    bool pageSent;
+  } cases[] = {
+      {"a poster whose page was never ended", {{321, 1}, {296, 514}}, false},
+      {"an automatic-colour 2-up sheet left half full", {{270, 0}, {295, 2}}, true},
+      {"an automatic-colour 2-up page never ended", {{270, 0}, {295, 2}}, false},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    for (const auto& [id, value] : c.numbers) job.device.numbers[id] = value;
+    ASSERT_TRUE(job.StartDoc()) << c.name;
+    ASSERT_TRUE(DrvStartPageImpl(&job.surface)) << c.name;
+    ASSERT_TRUE(job.Draw()) << c.name;
+    if (c.pageSent) ASSERT_TRUE(DrvSendPageImpl(&job.surface)) << c.name;
+    RenderPdev* r = job.record;
+    ASSERT_TRUE(r->state.recordMode & kRecordGroupOpen) << c.name << ": the sheet is recorded";
+    const uint8_t data[4] = {};
+    ASSERT_EQ(WritePageRecord(r->output.sink, 7, 0, data), 0) << c.name;
+    EXPECT_FALSE(job.EndDoc()) << c.name;
+    EXPECT_TRUE(r->state.flags & kJobAborted) << c.name;
+    EXPECT_EQ(r->state.recordMode, 0u) << c.name << ": the work file went with the job";
+    const Lines records = Job::Records();
+    EXPECT_EQ(std::count(records.begin(), records.end(), "EB"), 0) << c.name;
+    EXPECT_EQ(g_monitorSends, 0) << c.name;
+  }
+}
+
+// A booklet whose face count goes into the job header holds its prologue back until its pages are known.
+TEST_F(JobSequenceTest, ABookletCountedInTheHeaderGetsItsPrologueAtTheEnd) {
+  Job job;
+  job.device.numbers[321] = 2;
+  job.device.numbers[446] = 1;
+  job.device.numbers[1328] = 1;
+  job.device.capabilities = {qv::render::kCapQjclBookletCount};
+  ASSERT_TRUE(job.StartDoc());
+  ASSERT_EQ(job.record->jobSettings.bookletCountInHeader, 1u);
+  PrintNumberedPages(job, 5);
+  EXPECT_TRUE(g_headerBooklets.empty()) << "no header before the pages are counted";
+  ASSERT_TRUE(job.EndDoc());
+  EXPECT_EQ(g_headerBooklets, std::vector<LONG>{4}) << "5 pages fold onto 4 faces";
+  EXPECT_EQ(g_printer.bytes.find(kHeader), 0u) << "the header opens the stream";
+  const Lines records = Job::Records();
+  ASSERT_GE(records.size(), 3u);
+  EXPECT_EQ(Lines(records.begin(), records.begin() + 3), Lines({"version", "version", "EA"}));
+  EXPECT_EQ(std::count(records.begin(), records.end(), "EA"), 1);
+  EXPECT_EQ(PrintedFaces(), "[0] [1] [2] [3 4]");
+}
+
+// The registration page has no writer: such a job is refused rather than sent as an ordinary page.
+TEST_F(JobSequenceTest, AFormRegistrationJobIsRefusedBeforeAnyByte) {
+  Job job;
+  job.device.numbers[336] = 1;
+  ASSERT_TRUE(job.StartDoc());
+  ASSERT_EQ(job.record->jobSettings.formRegistration, 1);
+  SetLastError(0);
+  EXPECT_FALSE(job.Page());
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  EXPECT_TRUE(job.record->state.flags & kJobAborted);
+  EXPECT_FALSE(job.EndDoc());
+  EXPECT_TRUE(g_headerBooklets.empty());
+  EXPECT_TRUE(g_printer.bytes.empty()) << "nothing reached the printer";
 }
 
 TEST_F(JobSequenceTest, APosterPrintsEachPageOnItsOwnSheetsWhateverNUpIsKept) {
