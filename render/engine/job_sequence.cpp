@@ -148,7 +148,7 @@ int PrepareJobSettings(RenderPdev* record, HANDLE printer) {
   qv::render::IRenderDevice* device = record->owner ? record->owner->device : nullptr;
   int result = qv::render::FillJobSettings(record->jobSettings, device) == 0 ? 0 : -1;
   JobSettings& job = record->jobSettings;
-  if ((job.sheetDrawFront && job.sheetDrawFlag) || (job.sheetDrawBack && job.sheetDrawValue)) job.deferredPages = 1;
+  ForceDeferredForSheetDraw(job);
   job.hostHandle = printer;
   BOOL heisei = FALSE, ryobi = FALSE;
   HasCapability(record, kCapHeiseiFont, &heisei);

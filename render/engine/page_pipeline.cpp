@@ -21,10 +21,16 @@ std::atomic<int> g_fontGroups{1};
 
 }  // namespace
 
+void ForceDeferredForSheetDraw(qv::render::JobSettings& job) {
+  if ((job.sheetDrawFront && job.sheetDrawFlag) || (job.sheetDrawBack && job.sheetDrawValue)) job.deferredPages = 1;
+}
+
 int SetUpJobPages(RenderPdev* record) {
   if (!record) return -1;
   qv::render::IRenderDevice* device = record->owner ? record->owner->device : nullptr;
   if (qv::render::FillJobSettings(record->jobSettings, device) != 0) return -1;
+  // The fill does not know the sheet-draw request: it is applied again over the new settings.
+  ForceDeferredForSheetDraw(record->jobSettings);
   if (SetUpPageGeometry(record) != 0) return -1;
   PageJobState& state = record->state;
   state.pageContent = 2;

@@ -764,6 +764,24 @@ TEST_F(JobSequenceTest, ABookletCountedInTheHeaderGetsItsPrologueAtTheEnd) {
   EXPECT_EQ(PrintedFaces(), "[0] [1] [2] [3 4]");
 }
 
+// The sheet drawn by the document events needs the pages recorded, however often the settings are filled.
+TEST_F(JobSequenceTest, ASheetDrawRequestKeepsTheJobRecordedThroughTheOutputStart) {
+  Job job;
+  job.device.texts = {{297, u"front"}, {299, u"text"}};
+  job.device.numbers[1288] = 1;
+  job.device.numbers[1286] = 1;
+  ASSERT_TRUE(job.StartDoc());
+  ASSERT_EQ(job.record->jobSettings.deferredPages, 1u);
+  ASSERT_TRUE(DrvStartPageImpl(&job.surface));
+  ASSERT_TRUE(job.Draw());
+  EXPECT_EQ(job.record->jobSettings.deferredPages, 1u);
+  EXPECT_TRUE(job.record->state.recordMode & kRecordRangeOpen) << "the page goes to the work file";
+  ASSERT_TRUE(DrvSendPageImpl(&job.surface));
+  ASSERT_TRUE(job.EndDoc());
+  const Lines records = Job::Records();
+  EXPECT_EQ(std::count(records.begin(), records.end(), "Ec"), 1) << "the page is replayed once";
+}
+
 // The registration page has no writer: such a job is refused rather than sent as an ordinary page.
 TEST_F(JobSequenceTest, AFormRegistrationJobIsRefusedBeforeAnyByte) {
   Job job;
