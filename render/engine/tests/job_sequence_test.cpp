@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -610,16 +611,23 @@ TEST_F(JobSequenceTest, TheTwoPagesOfABookletFaceLieInItsTwoHalves) {
 }
 
 TEST_F(JobSequenceTest, ReverseOrderWithCopiesMadeByTheDriverReplaysTheWholeJobEachTime) {
-  Job job;
-  job.device.numbers[16] = 1;
-  job.device.numbers[1312] = 1;
-  job.device.numbers[12] = 3;
-  job.device.numbers[18] = 1;
-  ASSERT_TRUE(job.StartDoc());
-  ASSERT_TRUE(job.record->jobSettings.driverCopies);
-  PrintNumberedPages(job, 2);
-  ASSERT_TRUE(job.EndDoc());
-  EXPECT_EQ(PrintedFaces(), "[1] [0] [1] [0] [1] [0]");
+  // A DEVMODE's count below 1 still prints the job once, and the job is a good one.
+  const struct {
+    int copies;
+    std::string faces;
+  } cases[] = {{3, "[1] [0] [1] [0] [1] [0]"}, {0, "[1] [0]"}, {-1, "[1] [0]"}};
+  for (const auto& c : cases) {
+    Job job;
+    job.device.numbers[16] = 1;
+    job.device.numbers[1312] = 1;
+    job.device.numbers[12] = c.copies;
+    job.device.numbers[18] = 1;
+    ASSERT_TRUE(job.StartDoc());
+    ASSERT_TRUE(job.record->jobSettings.driverCopies) << c.copies;
+    PrintNumberedPages(job, 2);
+    EXPECT_TRUE(job.EndDoc()) << c.copies;
+    EXPECT_EQ(PrintedFaces(), c.faces) << c.copies;
+  }
 }
 
 TEST_F(JobSequenceTest, AnAutomaticColourPageCarriesTheColourItWasFoundToHave) {
@@ -678,8 +686,12 @@ TEST_F(JobSequenceTest, ADamagedRecordingFailsTheJobRatherThanPrintingPartOfIt) 
     std::string name;
     uint16_t kind, length;
     bool printerFails;
+    float width = 0;  // of a whole begin-page record
   } cases[] = {
       {"a begin-page record a byte short", 0, 59, false},
+      {"a begin-page record of no size", 0, kBeginPageSize, false, std::numeric_limits<float>::quiet_NaN()},
+      {"a begin-page record past any paper", 0, kBeginPageSize, false, 3.0e38f},
+      {"a begin-page record of a negative size", 0, kBeginPageSize, false, -612},
       {"a transform record a byte short", 3, 71, false},
       {"an end-page record with data", 1, 4, false},
       {"a record kind the replay does not know", 7, 0, false},
@@ -695,7 +707,13 @@ TEST_F(JobSequenceTest, ADamagedRecordingFailsTheJobRatherThanPrintingPartOfIt) 
     ASSERT_EQ(BeginGroup(r, 0x06), 0);
     EXPECT_EQ(BeginGroup(r, 0x06), -1) << "a group is open";
     EXPECT_EQ(EndRange(r), -1) << "a group is open";
-    const uint8_t data[80] = {};
+    uint8_t data[80] = {};
+    if (c.width != 0) {
+      BeginPageRecord page;
+      page.width = c.width;
+      page.height = 792;
+      StoreBeginPageRecord(data, page);
+    }
     ASSERT_EQ(WritePageRecord(r->output.sink, c.kind, c.length, data), 0);
     ASSERT_EQ(EndGroup(r), 0);
     EXPECT_EQ(BeginRange(r, 0, 80), -1) << "the range is open";
