@@ -230,15 +230,13 @@ int FinishSheetGroup(RenderPdev* record) {
   if (job.deferredPages) return 0;
   if (job.booklet) {
     const PageJobState& state = record->state;
-    if (job.bookletBinding == 2 &&
-        IsBookletRangeComplete(state.rangeCount, job.bookletSheetsPerSet, job.separateCover, state.rangeFirst == 0))
-    {
-      // The work file goes whether or not the replay held.
-      const int replayed = ReplayBookletRange(record);
-      const int closed = EndRange(record);
-      return replayed == 0 && closed == 0 ? 0 : -1;
-    }
-    return 0;
+    if (job.bookletBinding != 2 ||
+        !IsBookletRangeComplete(state.rangeCount, job.bookletSheetsPerSet, job.separateCover, state.rangeFirst == 0))
+      return 0;
+    // The work file goes whether or not the replay held.
+    const int replayed = ReplayBookletRange(record);
+    const int closed = EndRange(record);
+    return replayed == 0 && closed == 0 ? 0 : -1;
   }
   if (job.poster) {
     const int slot = record->state.rangeFirst + record->state.rangeCount - 1;
