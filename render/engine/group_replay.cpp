@@ -157,6 +157,10 @@ PageColourSet LoadColourSet(const uint8_t bytes[kSlotColourSetSize]) {
 
 // The begin-page record taken over into the page state and geometry, then 'Ec' for it.
 int ReplayBeginPage(RenderPdev* record, const BeginPageRecord& r, int colourMode, int forcedSource) {
+  // A size no paper has comes from a damaged work file: it never reaches 'Ec'.
+  constexpr float kLargest = 1.0e9f;
+  for (float v : {r.width, r.height})
+    if (!std::isfinite(v) || v < 0 || v > kLargest) return -1;
   PageJobState& state = record->state;
   state.paperSourceId = r.paperSourceId;
   state.pageContent = r.pageContent;

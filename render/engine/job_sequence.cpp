@@ -149,7 +149,7 @@ int PrepareJobSettings(RenderPdev* record, HANDLE printer) {
   qv::render::IRenderDevice* device = record->owner ? record->owner->device : nullptr;
   int result = qv::render::FillJobSettings(record->jobSettings, device) == 0 ? 0 : -1;
   JobSettings& job = record->jobSettings;
-  if ((job.sheetDrawFront && job.sheetDrawFlag) || (job.sheetDrawBack && job.sheetDrawValue)) job.deferredPages = 1;
+  ForceDeferredForSheetDraw(job);
   job.hostHandle = printer;
   BOOL heisei = FALSE, ryobi = FALSE;
   HasCapability(record, kCapHeiseiFont, &heisei);
@@ -246,10 +246,12 @@ int StartJobOutput(RenderPdev* record) {
   }
   if (result == 0) result = ResetGraphicsState(record, TRUE);
   JobSettings& job = record->jobSettings;
-  if (result == 0) {
-    if (job.formRegistration == 1) job.deferredPages = 1;
-    else if (!job.prologueDeferred) result = WriteJobPrologue(record, 0);
+  if (result == 0 && job.formRegistration == 1) {
+    // The registration page has no writer yet: refused, never sent as an ordinary page.
+    SetLastError(ERROR_NOT_SUPPORTED);
+    result = -1;
   }
+  if (result == 0 && !job.prologueDeferred) result = WriteJobPrologue(record, 0);
   if (result != 0) {
     // The abort's clean-up must not hide why the job stopped.
     const DWORD error = GetLastError();
@@ -267,7 +269,12 @@ int WriteJobPrologue(RenderPdev* record, int) {
   if (!services || !services->buildJobHeaderBlock || !services->freeJobHeaderBlock) return -1;
   BYTE* block = nullptr;
   DWORD size = 0;
-  if (!services->buildJobHeaderBlock(owner, &block, &size, TRUE, 0)) return -1;
+  // A deferred prologue is written with the range still open: the header counts the booklet's faces.
+  const PageJobState& state = record->state;
+  const LONG faces = job.bookletCountInHeader && (state.recordMode & kRecordRangeOpen)
+                         ? BookletFaceCount(0, state.rangeCount - 1, job.separateCover != 0)
+                         : 0;
+  if (!services->buildJobHeaderBlock(owner, &block, &size, TRUE, faces)) return -1;
   const int written = SendRaw(record, block, size);
   services->freeJobHeaderBlock(block);
   if (written != 0) return -1;
@@ -437,15 +444,20 @@ int FinishJobStream(RenderPdev* record) {
 int EndJobOutput(RenderPdev* record) {
   if (!Usable(record)) return -1;
   PageJobState& state = record->state;
+  // The page still open is finished here: when its replay fails, the job fails with it.
   if (state.flags & kLogicalPageOpen) {
     WriteJobLogEvent(record, kLogEndJobInsidePage);
-    EndLogicalPage(record);
-    if (state.flags & kLogicalPageOpen) return -1;
+    if (EndLogicalPage(record) != 0 || (state.flags & kLogicalPageOpen)) {
+      AbortJobOutput(record);
+      return -1;
+    }
   }
   if (state.flags & kSheetOpen) {
     WriteJobLogEvent(record, kLogEndJobLeftNup);
-    EndPhysicalPage(record);
-    if (state.flags & kSheetOpen) return -1;
+    if (EndPhysicalPage(record) != 0 || (state.flags & kSheetOpen)) {
+      AbortJobOutput(record);
+      return -1;
+    }
   }
   // Recorded pages go out now; a job whose replay failed is not finished as if it were whole.
   if (FinishRecordedPages(record) != 0) {

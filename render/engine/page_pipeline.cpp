@@ -10,6 +10,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/base/win_errors.h"
 #include "render/engine/group_replay.h"
+#include "render/engine/job_sequence.h"
 #include "render/engine/page_framing.h"
 #include "render/engine/render_engine.h"
 #include "render/engine/sheet_layout.h"
@@ -20,10 +21,16 @@ std::atomic<int> g_fontGroups{1};
 
 }  // namespace
 
+void ForceDeferredForSheetDraw(qv::render::JobSettings& job) {
+  if ((job.sheetDrawFront && job.sheetDrawFlag) || (job.sheetDrawBack && job.sheetDrawValue)) job.deferredPages = 1;
+}
+
 int SetUpJobPages(RenderPdev* record) {
   if (!record) return -1;
   qv::render::IRenderDevice* device = record->owner ? record->owner->device : nullptr;
   if (qv::render::FillJobSettings(record->jobSettings, device) != 0) return -1;
+  // The fill does not know the sheet-draw request: it is applied again over the new settings.
+  ForceDeferredForSheetDraw(record->jobSettings);
   if (SetUpPageGeometry(record) != 0) return -1;
   PageJobState& state = record->state;
   state.pageContent = 2;
@@ -223,14 +230,19 @@ int FinishSheetGroup(RenderPdev* record) {
   if (job.deferredPages) return 0;
   if (job.booklet) {
     const PageJobState& state = record->state;
-    if (job.bookletBinding == 2 &&
-        IsBookletRangeComplete(state.rangeCount, job.bookletSheetsPerSet, job.separateCover, state.rangeFirst == 0))
-      return ReplayBookletRange(record) == 0 && EndRange(record) == 0 ? 0 : -1;
-    return 0;
+    if (job.bookletBinding != 2 ||
+        !IsBookletRangeComplete(state.rangeCount, job.bookletSheetsPerSet, job.separateCover, state.rangeFirst == 0))
+      return 0;
+    // The work file goes whether or not the replay held.
+    const int replayed = ReplayBookletRange(record);
+    const int closed = EndRange(record);
+    return replayed == 0 && closed == 0 ? 0 : -1;
   }
   if (job.poster) {
     const int slot = record->state.rangeFirst + record->state.rangeCount - 1;
-    return ReplayPosterTiles(record, slot) == 0 && EndRange(record) == 0 ? 0 : -1;
+    const int replayed = ReplayPosterTiles(record, slot);
+    const int closed = EndRange(record);
+    return replayed == 0 && closed == 0 ? 0 : -1;
   }
   return ReplayForColour(record);
 }
@@ -239,9 +251,11 @@ int FinishRecordedPages(RenderPdev* record) {
   if (!record) return -1;
   if (!RangeOpen(record)) return 0;
   if (GroupOpen(record)) return -1;
-  int result = 0;
-  if (record->jobSettings.deferredPages) result = ReplayDeferredPages(record);
-  else if (record->jobSettings.booklet) result = ReplayBookletRange(record);
+  const JobSettings& job = record->jobSettings;
+  // A prologue held back for the job's end goes in front of the replayed pages.
+  int result = job.prologueDeferred ? WriteJobPrologue(record, 0) : 0;
+  if (result == 0 && job.deferredPages) result = ReplayDeferredPages(record);
+  else if (result == 0 && job.booklet) result = ReplayBookletRange(record);
   // The work file goes in every case.
   if (EndRange(record) != 0) result = -1;
   return result;

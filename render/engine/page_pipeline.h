@@ -19,6 +19,9 @@ inline constexpr int kBindingSimplex = 0;
 inline constexpr int kBindingShortEdge = 1;
 inline constexpr int kBindingLongEdge = 2;
 
+// A sheet drawn by the document events needs the whole job recorded first.
+void ForceDeferredForSheetDraw(qv::render::JobSettings& job);
+
 // At the job's output start: settings again, resolution, paper, source, orientation and the page
 // counters. 0, or -1 when a step failed.
 int SetUpJobPages(RenderPdev* record);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,9 +50,11 @@ BOOL CapturePrinterWrite(HANDLE, LPVOID data, DWORD size, LPDWORD written) {
 }
 
 bool g_headerFails = false;  // the job-control header cannot be built
+std::vector<LONG> g_headerBooklets;  // the booklet face count of each header built
 
-BOOL BuildHeader(RenderPdevOwner*, BYTE** buffer, DWORD* size, BOOL, LONG) {
+BOOL BuildHeader(RenderPdevOwner*, BYTE** buffer, DWORD* size, BOOL, LONG booklet) {
   if (g_headerFails) return FALSE;
+  g_headerBooklets.push_back(booklet);
   *size = sizeof kHeader - 1;
   *buffer = new BYTE[*size];
   std::copy(kHeader, kHeader + *size, *buffer);
@@ -77,6 +81,7 @@ struct Job {
   Job() {
     g_printer = Printer{};
     g_headerFails = false;
+    g_headerBooklets.clear();
     g_monitorSends = 0;
     SetJobMonitorOps(&kCountingMonitor);
     devobj.pdevOEM = &owner;
@@ -606,16 +611,23 @@ TEST_F(JobSequenceTest, TheTwoPagesOfABookletFaceLieInItsTwoHalves) {
 }
 
 TEST_F(JobSequenceTest, ReverseOrderWithCopiesMadeByTheDriverReplaysTheWholeJobEachTime) {
-  Job job;
-  job.device.numbers[16] = 1;
-  job.device.numbers[1312] = 1;
-  job.device.numbers[12] = 3;
-  job.device.numbers[18] = 1;
-  ASSERT_TRUE(job.StartDoc());
-  ASSERT_TRUE(job.record->jobSettings.driverCopies);
-  PrintNumberedPages(job, 2);
-  ASSERT_TRUE(job.EndDoc());
-  EXPECT_EQ(PrintedFaces(), "[1] [0] [1] [0] [1] [0]");
+  // A DEVMODE's count below 1 still prints the job once, and the job is a good one.
+  const struct {
+    int copies;
+    std::string faces;
+  } cases[] = {{3, "[1] [0] [1] [0] [1] [0]"}, {0, "[1] [0]"}, {-1, "[1] [0]"}};
+  for (const auto& c : cases) {
+    Job job;
+    job.device.numbers[16] = 1;
+    job.device.numbers[1312] = 1;
+    job.device.numbers[12] = c.copies;
+    job.device.numbers[18] = 1;
+    ASSERT_TRUE(job.StartDoc());
+    ASSERT_TRUE(job.record->jobSettings.driverCopies) << c.copies;
+    PrintNumberedPages(job, 2);
+    EXPECT_TRUE(job.EndDoc()) << c.copies;
+    EXPECT_EQ(PrintedFaces(), c.faces) << c.copies;
+  }
 }
 
 TEST_F(JobSequenceTest, AnAutomaticColourPageCarriesTheColourItWasFoundToHave) {
@@ -674,8 +686,12 @@ TEST_F(JobSequenceTest, ADamagedRecordingFailsTheJobRatherThanPrintingPartOfIt) 
     std::string name;
     uint16_t kind, length;
     bool printerFails;
+    float width = 0;  // of a whole begin-page record
   } cases[] = {
       {"a begin-page record a byte short", 0, 59, false},
+      {"a begin-page record of no size", 0, kBeginPageSize, false, std::numeric_limits<float>::quiet_NaN()},
+      {"a begin-page record past any paper", 0, kBeginPageSize, false, 3.0e38f},
+      {"a begin-page record of a negative size", 0, kBeginPageSize, false, -612},
       {"a transform record a byte short", 3, 71, false},
       {"an end-page record with data", 1, 4, false},
       {"a record kind the replay does not know", 7, 0, false},
@@ -691,7 +707,13 @@ TEST_F(JobSequenceTest, ADamagedRecordingFailsTheJobRatherThanPrintingPartOfIt) 
     ASSERT_EQ(BeginGroup(r, 0x06), 0);
     EXPECT_EQ(BeginGroup(r, 0x06), -1) << "a group is open";
     EXPECT_EQ(EndRange(r), -1) << "a group is open";
-    const uint8_t data[80] = {};
+    uint8_t data[80] = {};
+    if (c.width != 0) {
+      BeginPageRecord page;
+      page.width = c.width;
+      page.height = 792;
+      StoreBeginPageRecord(data, page);
+    }
     ASSERT_EQ(WritePageRecord(r->output.sink, c.kind, c.length, data), 0);
     ASSERT_EQ(EndGroup(r), 0);
     EXPECT_EQ(BeginRange(r, 0, 80), -1) << "the range is open";
@@ -706,6 +728,91 @@ TEST_F(JobSequenceTest, ADamagedRecordingFailsTheJobRatherThanPrintingPartOfIt) 
     const Lines records = Job::Records();
     EXPECT_EQ(std::count(records.begin(), records.end(), "EB"), 0) << c.name;
   }
+}
+
+// The sheet still open at the job's end is replayed by the end itself: its failure is the job's.
+TEST_F(JobSequenceTest, AReplayFailingAtTheJobsEndFailsTheJob) {
+  const struct {
+    std::string name;
+    std::map<uint32_t, int64_t> numbers;
+    bool pageSent;
+  } cases[] = {
+      {"a poster whose page was never ended", {{321, 1}, {296, 514}}, false},
+      {"an automatic-colour 2-up sheet left half full", {{270, 0}, {295, 2}}, true},
+      {"an automatic-colour 2-up page never ended", {{270, 0}, {295, 2}}, false},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    for (const auto& [id, value] : c.numbers) job.device.numbers[id] = value;
+    ASSERT_TRUE(job.StartDoc()) << c.name;
+    ASSERT_TRUE(DrvStartPageImpl(&job.surface)) << c.name;
+    ASSERT_TRUE(job.Draw()) << c.name;
+    if (c.pageSent) ASSERT_TRUE(DrvSendPageImpl(&job.surface)) << c.name;
+    RenderPdev* r = job.record;
+    ASSERT_TRUE(r->state.recordMode & kRecordGroupOpen) << c.name << ": the sheet is recorded";
+    const uint8_t data[4] = {};
+    ASSERT_EQ(WritePageRecord(r->output.sink, 7, 0, data), 0) << c.name;
+    EXPECT_FALSE(job.EndDoc()) << c.name;
+    EXPECT_TRUE(r->state.flags & kJobAborted) << c.name;
+    EXPECT_EQ(r->state.recordMode, 0u) << c.name << ": the work file went with the job";
+    const Lines records = Job::Records();
+    EXPECT_EQ(std::count(records.begin(), records.end(), "EB"), 0) << c.name;
+    EXPECT_EQ(g_monitorSends, 0) << c.name;
+  }
+}
+
+// A booklet whose face count goes into the job header holds its prologue back until its pages are known.
+TEST_F(JobSequenceTest, ABookletCountedInTheHeaderGetsItsPrologueAtTheEnd) {
+  Job job;
+  job.device.numbers[321] = 2;
+  job.device.numbers[446] = 1;
+  job.device.numbers[1328] = 1;
+  job.device.capabilities = {qv::render::kCapQjclBookletCount};
+  ASSERT_TRUE(job.StartDoc());
+  ASSERT_EQ(job.record->jobSettings.bookletCountInHeader, 1u);
+  PrintNumberedPages(job, 5);
+  EXPECT_TRUE(g_headerBooklets.empty()) << "no header before the pages are counted";
+  ASSERT_TRUE(job.EndDoc());
+  EXPECT_EQ(g_headerBooklets, std::vector<LONG>{4}) << "5 pages fold onto 4 faces";
+  EXPECT_EQ(g_printer.bytes.find(kHeader), 0u) << "the header opens the stream";
+  const Lines records = Job::Records();
+  ASSERT_GE(records.size(), 3u);
+  EXPECT_EQ(Lines(records.begin(), records.begin() + 3), Lines({"version", "version", "EA"}));
+  EXPECT_EQ(std::count(records.begin(), records.end(), "EA"), 1);
+  EXPECT_EQ(PrintedFaces(), "[0] [1] [2] [3 4]");
+}
+
+// The sheet drawn by the document events needs the pages recorded, however often the settings are filled.
+TEST_F(JobSequenceTest, ASheetDrawRequestKeepsTheJobRecordedThroughTheOutputStart) {
+  Job job;
+  job.device.texts = {{297, u"front"}, {299, u"text"}};
+  job.device.numbers[1288] = 1;
+  job.device.numbers[1286] = 1;
+  ASSERT_TRUE(job.StartDoc());
+  ASSERT_EQ(job.record->jobSettings.deferredPages, 1u);
+  ASSERT_TRUE(DrvStartPageImpl(&job.surface));
+  ASSERT_TRUE(job.Draw());
+  EXPECT_EQ(job.record->jobSettings.deferredPages, 1u);
+  EXPECT_TRUE(job.record->state.recordMode & kRecordRangeOpen) << "the page goes to the work file";
+  ASSERT_TRUE(DrvSendPageImpl(&job.surface));
+  ASSERT_TRUE(job.EndDoc());
+  const Lines records = Job::Records();
+  EXPECT_EQ(std::count(records.begin(), records.end(), "Ec"), 1) << "the page is replayed once";
+}
+
+// The registration page has no writer: such a job is refused rather than sent as an ordinary page.
+TEST_F(JobSequenceTest, AFormRegistrationJobIsRefusedBeforeAnyByte) {
+  Job job;
+  job.device.numbers[336] = 1;
+  ASSERT_TRUE(job.StartDoc());
+  ASSERT_EQ(job.record->jobSettings.formRegistration, 1);
+  SetLastError(0);
+  EXPECT_FALSE(job.Page());
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  EXPECT_TRUE(job.record->state.flags & kJobAborted);
+  EXPECT_FALSE(job.EndDoc());
+  EXPECT_TRUE(g_headerBooklets.empty());
+  EXPECT_TRUE(g_printer.bytes.empty()) << "nothing reached the printer";
 }
 
 TEST_F(JobSequenceTest, APosterPrintsEachPageOnItsOwnSheetsWhateverNUpIsKept) {
