@@ -195,6 +195,20 @@ TEST_F(ColourPipelineProfileTest, AProfileThatCannotBeUsedAsksTheUser) {
   FakeDevice longPath({{286, 2}, {1303, 1}}, {}, {}, {{1832, u"C:\\p\\s.icc" + std::u16string(250, u' ')}});
   qv::user::Recorder::SetMessageBoxScript("IDCANCEL");
   EXPECT_EQ(CreateColourPipeline(&pipeline, &longPath, {}), -3);
+  // At 258 bytes the profile loads; one byte more fails, though its first 258 bytes name that profile.
+  const std::string folder(258 - std::string("C:\\\\s.icc").size(), 'd');
+  std::filesystem::create_directories(machine().DriveC() / folder);
+  std::filesystem::copy_file(dir / "s.icc", machine().DriveC() / folder / "s.icc");
+  const std::u16string atLimit = u"C:\\" + std::u16string(folder.begin(), folder.end()) + u"\\s.icc";
+  ASSERT_EQ(atLimit.size(), 258u);
+  FakeDevice limit({{286, 2}, {1303, 1}}, {}, {}, {{1832, atLimit}});
+  EXPECT_EQ(CreateColourPipeline(&pipeline, &limit, {}), 0);
+  EXPECT_NE(pipeline.firstIcc, nullptr);
+  FakeDevice pastLimit({{286, 2}, {1303, 1}}, {}, {}, {{1832, atLimit + u"x"}});
+  qv::user::Recorder::Clear();
+  qv::user::Recorder::SetMessageBoxScript("IDCANCEL");
+  EXPECT_EQ(CreateColourPipeline(&pipeline, &pastLimit, {}), -3);
+  EXPECT_EQ(qv::user::Recorder::Calls().size(), 1u);
   DestroyColourPipeline(&pipeline);
 }
 
