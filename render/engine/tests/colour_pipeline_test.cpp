@@ -57,6 +57,13 @@ TEST(ColourPipelineTest, RequestsFollowTheAttributes) {
   FakeDevice unreadable({{286, 2}, {1303, 1}, {1304, 1}, {1305, 0}}, {}, {}, {{1832, path}, {1833, path}});
   unreadable.unreadable.insert(1305);
   EXPECT_EQ(ColourRequests(&unreadable), 0x100);
+  // A governing attribute that cannot be read asks for nothing: not the engine, not every part.
+  for (uint16_t id : {270, 1314, 273, 286, 1326, 1327, 291}) {
+    FakeDevice failed({{273, 1}, {282, 20}, {1327, 1}, {286, 1}, {287, 1}, {288, 0}, {291, 2}});
+    EXPECT_EQ(ColourRequests(&failed), 0x4E0);
+    failed.unreadable.insert(id);
+    EXPECT_EQ(ColourRequests(&failed), 0) << id;
+  }
 }
 
 TEST(ColourPipelineTest, GreyCurvesClampTheirValues) {
