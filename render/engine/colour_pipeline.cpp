@@ -168,6 +168,9 @@ GreyCurve BuildGreyCurve(int brightness, int contrast) {
 
 WORD ColourRequests(IRenderDevice* device) {
   if (!device) return 0;
+  // A governing attribute that cannot be read (-1) asks for nothing, rather than for every part.
+  for (uint16_t id : {270, 1314, 273, 286, 1326, 1327, 291})
+    if (Number(device, id) < 0) return 0;
   WORD requests = 0;
   const bool mono = Number(device, 270) == 1;
   const int32_t which = Number(device, 273);

@@ -322,6 +322,8 @@ int WriteAtOnce(RenderPdev* record, PreparedImage& p) {
     p.pixels.block.Unlock();
     const bool indexed = h.format == kImageFormatRgbIndexed;
     const uint32_t pixels = static_cast<uint32_t>(h.width) * h.height;
+    // The black-and-white mark holds for this image too, not only for those after it.
+    if (indexed && p.blackWhite && record->output.imageSpool) record->output.imageSpool->greyConversion = TRUE;
     const int converted = indexed ? ConvertImage(record, nullptr, 0, p.palette.data(), h.paletteEntries)
                                   : ConvertImage(record, data.data(), pixels, nullptr, 0);
     if (converted < 0) return 0;
@@ -336,7 +338,6 @@ int WriteAtOnce(RenderPdev* record, PreparedImage& p) {
         data.resize(h.sampleLength);
       }
     }
-    if (indexed && p.blackWhite && record->output.imageSpool) record->output.imageSpool->greyConversion = TRUE;
     h.palette = p.palette.empty() ? nullptr : p.palette.data();
     const uint32_t bitsPerPixel = h.format == kImageFormatRgb ? 24 : h.bitsPerSample;
     if (TurnIfDue(record, h, data, p.mask, bitsPerPixel)) {

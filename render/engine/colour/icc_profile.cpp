@@ -375,16 +375,24 @@ int Load(ProfileSource& src, ColourLut* lut) {
   try {
     std::vector<BYTE> table(static_cast<std::size_t>(tableBytes));
     if (!src.Read(kHeaderSize, table.data(), table.size())) return -3;
+    // The last entry of a kind counts; each tag is read once, so a table naming one tag over and
+    // over costs no more than the table itself.
+    uint64_t offsets[kTagKinds] = {}, sizes[kTagKinds] = {};
     for (std::size_t e = 0; e < table.size(); e += 12) {
       const uint32_t sig = Be32(&table[e]);
       const auto* kind = std::find(std::begin(kSigs), std::end(kSigs), sig);
       if (kind == std::end(kSigs)) continue;
       const uint64_t offset = Be32(&table[e + 4]), size = Be32(&table[e + 8]);
       if (offset + size > src.Size()) return -3;
-      std::vector<BYTE>& tag = tags[kind - std::begin(kSigs)];
-      tag.resize(static_cast<std::size_t>(size));
-      if (!src.Read(offset, tag.data(), tag.size())) return -3;
-      read[kind - std::begin(kSigs)] = true;
+      const auto k = kind - std::begin(kSigs);
+      offsets[k] = offset;
+      sizes[k] = size;
+      read[k] = true;
+    }
+    for (int k = 0; k < kTagKinds; ++k) {
+      if (!read[k]) continue;
+      tags[k].resize(static_cast<std::size_t>(sizes[k]));
+      if (!src.Read(offsets[k], tags[k].data(), tags[k].size())) return -3;
     }
   } catch (const std::bad_alloc&) {
     return -8;

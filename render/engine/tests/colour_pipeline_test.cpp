@@ -57,6 +57,13 @@ TEST(ColourPipelineTest, RequestsFollowTheAttributes) {
   FakeDevice unreadable({{286, 2}, {1303, 1}, {1304, 1}, {1305, 0}}, {}, {}, {{1832, path}, {1833, path}});
   unreadable.unreadable.insert(1305);
   EXPECT_EQ(ColourRequests(&unreadable), 0x100);
+  // A governing attribute that cannot be read asks for nothing: not the engine, not every part.
+  for (uint16_t id : {270, 1314, 273, 286, 1326, 1327, 291}) {
+    FakeDevice failed({{273, 1}, {282, 20}, {1327, 1}, {286, 1}, {287, 1}, {288, 0}, {291, 2}});
+    EXPECT_EQ(ColourRequests(&failed), 0x4E0);
+    failed.unreadable.insert(id);
+    EXPECT_EQ(ColourRequests(&failed), 0) << id;
+  }
 }
 
 TEST(ColourPipelineTest, GreyCurvesClampTheirValues) {
@@ -195,6 +202,20 @@ TEST_F(ColourPipelineProfileTest, AProfileThatCannotBeUsedAsksTheUser) {
   FakeDevice longPath({{286, 2}, {1303, 1}}, {}, {}, {{1832, u"C:\\p\\s.icc" + std::u16string(250, u' ')}});
   qv::user::Recorder::SetMessageBoxScript("IDCANCEL");
   EXPECT_EQ(CreateColourPipeline(&pipeline, &longPath, {}), -3);
+  // At 258 bytes the profile loads; one byte more fails, though its first 258 bytes name that profile.
+  const std::string folder(258 - std::string("C:\\\\s.icc").size(), 'd');
+  std::filesystem::create_directories(machine().DriveC() / folder);
+  std::filesystem::copy_file(dir / "s.icc", machine().DriveC() / folder / "s.icc");
+  const std::u16string atLimit = u"C:\\" + std::u16string(folder.begin(), folder.end()) + u"\\s.icc";
+  ASSERT_EQ(atLimit.size(), 258u);
+  FakeDevice limit({{286, 2}, {1303, 1}}, {}, {}, {{1832, atLimit}});
+  EXPECT_EQ(CreateColourPipeline(&pipeline, &limit, {}), 0);
+  EXPECT_NE(pipeline.firstIcc, nullptr);
+  FakeDevice pastLimit({{286, 2}, {1303, 1}}, {}, {}, {{1832, atLimit + u"x"}});
+  qv::user::Recorder::Clear();
+  qv::user::Recorder::SetMessageBoxScript("IDCANCEL");
+  EXPECT_EQ(CreateColourPipeline(&pipeline, &pastLimit, {}), -3);
+  EXPECT_EQ(qv::user::Recorder::Calls().size(), 1u);
   DestroyColourPipeline(&pipeline);
 }
 

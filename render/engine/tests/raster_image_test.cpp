@@ -510,9 +510,9 @@ TEST_F(OutsideLibraryTest, OneBitImagesGoThroughTheJobsOutsideLibrary) {
     int64_t level;
     const char* header;
   };
-  // Images use the library from level 0x01010901 on.
-  const Case cases[] = {{0x01010901, "format=11 depth=8 entries=2 palette=6 bits=1 method=7 size="},
-                        {0x01010801, "format=11 depth=8 entries=2 palette=6 bits=1 method=1 size=2048"}};
+  // Images use the library from level 0x01010901 on; a black-and-white palette goes out grey.
+  const Case cases[] = {{0x01010901, "format=10 depth=8 entries=2 palette=2 bits=1 method=7 size="},
+                        {0x01010801, "format=10 depth=8 entries=2 palette=2 bits=1 method=1 size=2048"}};
   for (const Case& c : cases) {
     RenderOwnerServices services = qv::render::test::kHeaderServices;
     services.buildDriverLibraryPath = LibraryPath;
@@ -628,6 +628,35 @@ TEST_F(RasterImageTest, PaletteEntriesGoOutBlueGreenRed) {
   EXPECT_EQ(WriteImage(job.record, Blit(s, 0, 0, &palette.xlate)), 1);
   job.Ops();
   EXPECT_EQ(job.TailOf("AV", 6), std::string("\x33\x22\x11\x66\x55\x44", 6));
+}
+
+// In a colour job an indexed image of only black and white goes out grey, the first such image
+// included, and so does every image after it; a job whose first palette is coloured keeps it.
+TEST_F(RasterImageTest, BlackAndWhiteIndexedImagesGoOutGreyFromTheFirst) {
+  struct Case {
+    const char* name;
+    std::vector<ULONG> first;
+    std::string firstPalette, secondPalette;
+  } cases[] = {
+      {"black and white first", {0, 0xFFFFFF}, "AV format=10 depth=8 entries=2 length=2 data=2",
+       "AV format=10 depth=8 entries=2 length=2 data=2"},
+      {"coloured first", {0, 0xFF0000}, "AV format=11 depth=8 entries=2 length=6 data=6",
+       "AV format=10 depth=8 entries=2 length=2 data=2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawingJob job(std::map<uint16_t, int64_t>{{270, 0}});
+    ASSERT_EQ(BeginDrawing(job.record), 1);
+    Source s(8, 2, BMF_8BPP, 8, 1);
+    // The second palette differs from the first, so that its own palette record goes out.
+    Palette first(c.first), blackWhite({0xFFFFFF, 0});
+    EXPECT_EQ(WriteImage(job.record, Blit(s, 0, 0, &first.xlate)), 1);
+    EXPECT_EQ(WriteImage(job.record, Blit(s, 0, 0, &blackWhite.xlate)), 1);
+    std::vector<std::string> palettes;
+    for (const std::string& op : Images(job.Ops()))
+      if (op.rfind("AV", 0) == 0) palettes.push_back(op);
+    EXPECT_EQ(palettes, (std::vector<std::string>{c.firstPalette, c.secondPalette}));
+  }
 }
 
 TEST(ColourSetTest, CollectsDistinctColoursByModeUpToItsCapacity) {

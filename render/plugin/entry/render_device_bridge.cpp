@@ -24,6 +24,9 @@ uint32_t Qvpf::CRenderDeviceBridge::GetDeviceAttributeByType(uint16_t id, uint16
 
 std::u16string Qvpf::CRenderDeviceBridge::GetDeviceAttributeText(uint16_t id) {
   LPCWSTR text = GetDeviceAttributeString(owner_->renderPdev, id);
+  // The profile paths are numbers in the table but texts in the model: the model's text answers
+  // for an id whose definition is not a text.
+  if (!text && !GetDeviceModelAttributeText(owner_, id, &text)) text = nullptr;
   return text ? std::u16string(text) : std::u16string();
 }
 

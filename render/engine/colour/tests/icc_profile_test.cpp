@@ -4,6 +4,7 @@
 #include <lcms2.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -286,6 +287,30 @@ TEST_F(IccProfileTest, ProfilesCutAnywhereFailWithoutATable) {
       ASSERT_EQ(lut.mode, kLutNone);
     }
   }
+}
+
+// A user's file can name one tag many times over the whole file: each tag is read once, so the
+// load stays linear in the file's size, and the last entry of a kind is the one that counts.
+TEST_F(IccProfileTest, RepeatedTagEntriesAreReadOnce) {
+  constexpr std::size_t kRepeats = 100000, kPad = 2 << 20;
+  Profile p = MatrixProfile();
+  ColourLut plain;
+  const Bytes plainBytes = p.Build();
+  ASSERT_EQ(LoadIccProfileLutFromBytes(plainBytes.data(), plainBytes.size(), &plain), 0);
+  p.tags.insert(p.tags.begin(), kRepeats, {"rTRC", Bytes{}});
+  p.tags.push_back({"pad ", Bytes(kPad, 0)});
+  Bytes b = p.Build();
+  for (std::size_t i = 0; i < kRepeats; ++i) {
+    Put32(b, 132 + 12 * i + 4, 0);
+    Put32(b, 132 + 12 * i + 8, static_cast<uint32_t>(b.size()));
+  }
+  const std::string path = Store("repeated.icc", b);
+  ColourLut lut;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(LoadIccProfileLut(path.c_str(), &lut), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(std::memcmp(lut.curves, plain.curves, sizeof lut.curves), 0);
+  EXPECT_EQ(std::memcmp(lut.matrix, plain.matrix, sizeof lut.matrix), 0);
 }
 
 TEST_F(IccProfileTest, CurvesFollowTheirCount) {

@@ -232,6 +232,24 @@ TEST_F(DeviceAttributeTest, TextsAndTheSetter) {
   EXPECT_EQ(copies, 3);
 }
 
+// The profile paths are numbers in the table (non-zero when a path is set) and texts in the model:
+// the engine's text read through the device seam must reach the model's text all the same.
+TEST_F(DeviceAttributeTest, TheEngineReadsProfilePathsAsTexts) {
+  defaults_.texts = {u"Built in"};
+  Default(259, 1);
+  Model().texts[1832] = u"C:\\icc\\monitor.icc";
+  qv::render::IRenderDevice* device = pdev_.device;
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(device->GetDeviceAttributeText(1832), u"C:\\icc\\monitor.icc");
+  EXPECT_EQ(device->GetDeviceAttributeText(1833), u"");
+  // A text attribute keeps its default when the model has none, and the model's text over it.
+  EXPECT_EQ(device->GetDeviceAttributeText(259), u"Built in");
+  Model().texts[259] = u"From the model";
+  EXPECT_EQ(device->GetDeviceAttributeText(259), u"From the model");
+  pdev_.withModel = false;
+  EXPECT_EQ(device->GetDeviceAttributeText(1832), u"");
+}
+
 TEST_F(DeviceAttributeTest, EffectiveValuesAsTheJobSeesThem) {
   struct Case {
     const char* name;
