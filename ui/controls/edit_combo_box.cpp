@@ -71,9 +71,12 @@ bool CEditComboBox::ShouldValidateOnKillFocus(CMsgInfo*) {
   if (stateBits_ != 0) return false;
   HWND focus = GetFocus();
   if (!focus) return true;
+  HWND dialog = GetDlgWindow();
   for (int id : {2, 3110, 3033})
-    if (focus == GetDlgItem(GetDlgWindow(), id)) return false;
-  return true;
+    if (focus == GetDlgItem(dialog, id)) return false;
+  // On a property page the real Cancel is the sheet's, not the page's.
+  HWND sheet = dialog ? GetParent(dialog) : nullptr;
+  return !sheet || focus != GetDlgItem(sheet, 2);
 }
 
 void CEditComboBox::SubclassEdit() {

@@ -151,6 +151,23 @@ TEST_F(EditComboBoxTest, AFocusLossToACancelButtonOrAfterThePageWasLeftIsNotVali
     EXPECT_EQ(box->ShouldValidateOnKillFocus(nullptr), validated);
     DestroyWindow(button);
   }
+  {
+    // A page inside a sheet: the sheet's Cancel counts, its OK does not.
+    HWND sheet = CreateWindowExW(0, u"Static", u"Sheet", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                                 nullptr, nullptr);
+    auto child = [sheet](int id) {
+      return CreateWindowExW(0, u"Button", u"", WS_CHILD | WS_VISIBLE, 0, 0, 40, 14, sheet,
+                             reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
+    };
+    HWND page = child(100);
+    CEditComboBox onPage(&context_, &data_, page, kLayout);
+    for (const auto& [id, validated] : {std::pair{2, false}, {1, true}}) {
+      SCOPED_TRACE(id);
+      SetFocus(child(id));
+      EXPECT_EQ(onPage.ShouldValidateOnKillFocus(nullptr), validated);
+    }
+    DestroyWindow(sheet);
+  }
   HWND other = Button(1);
   SetFocus(other);
   EXPECT_EQ(box->OnPageDeactivate(nullptr), 0);
