@@ -86,7 +86,8 @@ class CEditComboBox_Favorite : public CEditComboBox {
   virtual LRESULT OnCloseUp(CMsgInfo* message);
   virtual bool IsValidName(const std::u16string& text, bool strict);
   virtual bool FitsMaxLength(const std::u16string& text);
-  // In bytes of the description's code page for FitsMaxLength, in characters for IsValidName.
+  // In bytes of the description's code page (of UTF-8 when that page cannot convert) for
+  // FitsMaxLength and TrimToMaxLength, in characters for IsValidName.
   virtual unsigned GetMaxLength() = 0;
   virtual unsigned GetMinLength() = 0;
 

@@ -226,6 +226,14 @@ TEST_F(EditComboBoxTest, TrimmingCutsCharactersOffTheEndUntilTheBytesFit) {
     EXPECT_EQ(box->TrimToMaxLength(text), c.cut);
     EXPECT_EQ(text, c.trimmed);
   }
+
+  // A code page that cannot convert: the text is still measured, and what trimming leaves fits.
+  machine().SetKnob(qv::knob::kAnsiCodePage, "12345");
+  std::u16string text = u"ABCDEF";
+  EXPECT_TRUE(box->TrimToMaxLength(text));
+  EXPECT_EQ(text, u"ABCD");
+  EXPECT_TRUE(box->FitsMaxLength(text));
+  EXPECT_FALSE(box->FitsMaxLength(u"ABCDE"));
 }
 
 TEST_F(EditComboBoxTest, TheInputRulesLimitTheFieldToTheMaximum) {
