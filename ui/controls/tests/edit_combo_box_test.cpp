@@ -260,6 +260,16 @@ TEST_F(EditComboBoxTest, TheSelectionEndedFlagIsSetByAChoiceAndClearedByTheNextE
     Command(*box, step.code);
     EXPECT_EQ(box->IsSelectionEnded(), step.ended);
   }
+  // Closing the list reloads the text from the model only after a choice ended.
+  auto* info = static_cast<test::CFixedChoiceInfo*>(box->GetDspInfo());
+  info->text = u"Behind";
+  Command(*box, CBN_CLOSEUP);
+  EXPECT_EQ(box->GetEditText(), u"One");
+  Command(*box, CBN_SELENDOK);
+  Command(*box, CBN_CLOSEUP);
+  EXPECT_EQ(box->GetEditText(), u"Behind");
+  info->text = u"One";
+
   // A choice goes to the model through the rules.
   SendMessageW(box_, CB_SETCURSEL, 1, 0);
   EXPECT_EQ(Command(*box, CBN_SELENDOK), 1);
