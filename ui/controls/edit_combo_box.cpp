@@ -71,9 +71,12 @@ bool CEditComboBox::ShouldValidateOnKillFocus(CMsgInfo*) {
   if (stateBits_ != 0) return false;
   HWND focus = GetFocus();
   if (!focus) return true;
+  HWND dialog = GetDlgWindow();
   for (int id : {2, 3110, 3033})
-    if (focus == GetDlgItem(GetDlgWindow(), id)) return false;
-  return true;
+    if (focus == GetDlgItem(dialog, id)) return false;
+  // On a property page the real Cancel is the sheet's, not the page's.
+  HWND sheet = dialog ? GetParent(dialog) : nullptr;
+  return !sheet || focus != GetDlgItem(sheet, 2);
 }
 
 void CEditComboBox::SubclassEdit() {
@@ -179,7 +182,13 @@ long long CEditComboBox_Favorite::CodePageLength(const std::u16string& text) {
   if (text.empty()) return 0;
   IDataMgr_UI* dataMgr = GetDataMgr();
   const UINT codePage = GetDeviceCodePage(dataMgr ? dataMgr->GetModelMgr() : nullptr);
-  const int bytes = WideCharToMultiByte(codePage, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  const auto measure = [&text](UINT page) {
+    return WideCharToMultiByte(page, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  };
+  // A code page the system cannot use (a broken "*CodePage:") measures in UTF-8, which never
+  // counts fewer bytes than an ANSI page: fitting and trimming then still agree.
+  int bytes = measure(codePage);
+  if (bytes <= 0) bytes = measure(CP_UTF8);
   return bytes > 0 ? bytes : -1;
 }
 

@@ -5,8 +5,9 @@
 // OnEditKillFocus only report handled, for the subclasses that take it.
 // - The edit field (the combo's last child window) is taken over on the first refresh so that hot
 //   keys reach CHotKeyEvent first; the destructor gives the field its procedure back.
-// - A focus loss is to be validated unless the focus went to Cancel (items 2, 3110, 3033) or the
-//   page was left (state bit 2, cleared as the page becomes active again).
+// - A focus loss is to be validated unless the focus went to Cancel (items 2, 3110, 3033 of the
+//   page, or the sheet's item 2) or the page was left (state bit 2, cleared as the page becomes
+//   active again).
 //
 // CEditComboBox_Favorite: a saved-setting name. Its subclasses give the limits; a name fits when the
 // feature's character rules take it and its bytes in the description's code page are within the
@@ -85,7 +86,8 @@ class CEditComboBox_Favorite : public CEditComboBox {
   virtual LRESULT OnCloseUp(CMsgInfo* message);
   virtual bool IsValidName(const std::u16string& text, bool strict);
   virtual bool FitsMaxLength(const std::u16string& text);
-  // In bytes of the description's code page for FitsMaxLength, in characters for IsValidName.
+  // In bytes of the description's code page (of UTF-8 when that page cannot convert) for
+  // FitsMaxLength and TrimToMaxLength, in characters for IsValidName.
   virtual unsigned GetMaxLength() = 0;
   virtual unsigned GetMinLength() = 0;
 

@@ -62,9 +62,16 @@ std::u16string CurrentFolder() {
   return length > 0 && length < kFileDialogChars ? std::u16string(buffer, length) : std::u16string();
 }
 
+// "X:\..." or "\\server\...": a stored folder is never made below whatever the current directory is.
+bool IsAbsolute(const std::u16string& path) {
+  const char16_t letter = path.empty() ? u'\0' : static_cast<char16_t>(path[0] | 0x20);
+  const bool drive = path.size() >= 3 && letter >= u'a' && letter <= u'z' && path[1] == u':' && path[2] == u'\\';
+  return drive || path.starts_with(u"\\\\");
+}
+
 // The walk of both dialogs (see file_dialogs.h); true when the folder was there or made.
 bool MakeStartFolder(std::u16string& path) {
-  if (path.size() >= kFileDialogChars || ClimbsUp(path) || !CreateEachLevel(path)) {
+  if (path.size() >= kFileDialogChars || !IsAbsolute(path) || ClimbsUp(path) || !CreateEachLevel(path)) {
     path = GetMyDocumentsFolder();
     return false;
   }

@@ -6,7 +6,8 @@
 // The start folder (EnsureFolder): an existing folder is used as it is. Otherwise the open dialog
 // without its create flag starts in the current folder (and answers false); every other dialog
 // creates the missing folders one level at a time, in order, and when a level cannot be made (or
-// the path is too long for the dialog or climbs with "..") starts in the user's documents folder.
+// the path is too long for the dialog, climbs with "..", or is not absolute) starts in the user's
+// documents folder.
 // The open dialog answers false after the walk, the save dialog true.
 //
 // The filter list holds the (description, pattern) pairs in order within the dialog's 260

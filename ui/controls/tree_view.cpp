@@ -24,10 +24,10 @@ CNodeItem::~CNodeItem() { DeleteChildren(); }
 
 bool CNodeItem::IsFeatureAvailable() { return LayoutFeature().empty() || CCtrlBase::IsFeatureAvailable(); }
 
-bool CNodeItem::IsOnPath(const std::string& layout) const {
-  for (const CNodeItem* node = this; node; node = node->parent_)
-    if (node->GetLayoutName() == layout) return true;
-  return false;
+bool CNodeItem::MarkVisited(const std::string& layout) const {
+  const CNodeItem* root = this;
+  while (root->parent_) root = root->parent_;
+  return root->visited_.insert(layout).second;
 }
 
 void CNodeItem::GetNodeText(std::u16string& text) {
@@ -60,6 +60,7 @@ bool CNodeItem::Initialize(CToolTip*) {
 
 void CNodeItem::BuildChildren() {
   IDataMgr_UI* dataMgr = GetDataMgr();
+  if (!parent_) visited_ = {GetLayoutName()};  // a new build of the whole tree
   std::list<std::string> layouts;
   try {
     if (!dataMgr || !dataMgr->EnumLayout(GetLayoutName(), layouts, true)) return;
@@ -73,7 +74,7 @@ void CNodeItem::BuildChildren() {
     } catch (const std::exception&) {
       continue;  // a name the layout does not define
     }
-    if (type != kTreeItemLayout || IsOnPath(layout)) continue;
+    if (type != kTreeItemLayout || !MarkVisited(layout)) continue;
     auto child = std::make_unique<CNodeItem>(GetContext(), dataMgr, GetDlgWindow(), layout, tree_, this);
     if (child->Initialize(nullptr)) children_.push_back(std::move(child));
   }

@@ -4,14 +4,16 @@
 //   its "Name" resource; either passes the layout name's text variant, and is empty when it
 //   cannot be read.
 // - A node of a feature the model lacks is left out; so is a node without a feature and without
-//   children of its own. A node whose layout is already one of its ancestors is left out too: a
-//   description that nests a layout inside itself gives a finite tree.
+//   children of its own. Each layout gives at most one node in the whole tree: a layout nested
+//   inside itself, or listed by several nodes, is built the first time only, so no description
+//   makes the tree grow beyond its number of layouts.
 // - The tree is hidden (state 7) and its Initialize fails when no node is left; the items go into
 //   the window as the page is shown, and the nodes are built and inserted again whenever the tree's
 //   binding or feature state changes.
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,8 +53,9 @@ class CNodeItem : public CCtrlBase {
   const std::u16string& GetText() const { return text_; }
 
  protected:
-  // The layout is this node's or one of its ancestors'.
-  bool IsOnPath(const std::string& layout) const;
+  // False when the layout already has a node in this build (or is the root's own); otherwise
+  // marks it as built and answers true.
+  bool MarkVisited(const std::string& layout) const;
 
  private:
   HTREEITEM item_ = nullptr;
@@ -60,6 +63,8 @@ class CNodeItem : public CCtrlBase {
   std::u16string text_;
   std::vector<std::unique_ptr<CNodeItem>> children_;
   const CNodeItem* parent_;
+  // Only the root's is used: the layouts built since its last BuildChildren began.
+  mutable std::set<std::string> visited_;
 };
 
 class CTreeView : public CNodeItem {

@@ -111,6 +111,16 @@ TEST_F(CheckBoxTest, WithoutOnOffNamesBothStatesStayOnTheFirstOption) {
   Click(*box);
   EXPECT_TRUE(data_.changes.empty());
   EXPECT_EQ(test::RefreshesPosted(page_->Window()), 2);  // each click still refreshes the page
+
+  // From "B", checking and unchecking both choose "A".
+  for (const UINT before : {BST_UNCHECKED, BST_CHECKED}) {
+    SCOPED_TRACE(before);
+    data_.changes.clear();
+    auto fromB = Make({{"A", u"A", 0}, {"B", u"B", 0}}, 1);
+    SendMessageW(button_, BM_SETCHECK, before, 0);
+    Click(*fromB);
+    EXPECT_EQ(data_.changes, std::vector<std::string>{"F=A"});
+  }
 }
 
 TEST_F(CheckBoxTest, AnOptionBehindAHiddenOneIsChosenByItsOwnNameAndAHiddenOneNever) {

@@ -151,6 +151,23 @@ TEST_F(EditComboBoxTest, AFocusLossToACancelButtonOrAfterThePageWasLeftIsNotVali
     EXPECT_EQ(box->ShouldValidateOnKillFocus(nullptr), validated);
     DestroyWindow(button);
   }
+  {
+    // A page inside a sheet: the sheet's Cancel counts, its OK does not.
+    HWND sheet = CreateWindowExW(0, u"Static", u"Sheet", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                                 nullptr, nullptr);
+    auto child = [sheet](int id) {
+      return CreateWindowExW(0, u"Button", u"", WS_CHILD | WS_VISIBLE, 0, 0, 40, 14, sheet,
+                             reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
+    };
+    HWND page = child(100);
+    CEditComboBox onPage(&context_, &data_, page, kLayout);
+    for (const auto& [id, validated] : {std::pair{2, false}, {1, true}}) {
+      SCOPED_TRACE(id);
+      SetFocus(child(id));
+      EXPECT_EQ(onPage.ShouldValidateOnKillFocus(nullptr), validated);
+    }
+    DestroyWindow(sheet);
+  }
   HWND other = Button(1);
   SetFocus(other);
   EXPECT_EQ(box->OnPageDeactivate(nullptr), 0);
@@ -209,6 +226,14 @@ TEST_F(EditComboBoxTest, TrimmingCutsCharactersOffTheEndUntilTheBytesFit) {
     EXPECT_EQ(box->TrimToMaxLength(text), c.cut);
     EXPECT_EQ(text, c.trimmed);
   }
+
+  // A code page that cannot convert: the text is still measured, and what trimming leaves fits.
+  machine().SetKnob(qv::knob::kAnsiCodePage, "12345");
+  std::u16string text = u"ABCDEF";
+  EXPECT_TRUE(box->TrimToMaxLength(text));
+  EXPECT_EQ(text, u"ABCD");
+  EXPECT_TRUE(box->FitsMaxLength(text));
+  EXPECT_FALSE(box->FitsMaxLength(u"ABCDE"));
 }
 
 TEST_F(EditComboBoxTest, TheInputRulesLimitTheFieldToTheMaximum) {
@@ -235,6 +260,16 @@ TEST_F(EditComboBoxTest, TheSelectionEndedFlagIsSetByAChoiceAndClearedByTheNextE
     Command(*box, step.code);
     EXPECT_EQ(box->IsSelectionEnded(), step.ended);
   }
+  // Closing the list reloads the text from the model only after a choice ended.
+  auto* info = static_cast<test::CFixedChoiceInfo*>(box->GetDspInfo());
+  info->text = u"Behind";
+  Command(*box, CBN_CLOSEUP);
+  EXPECT_EQ(box->GetEditText(), u"One");
+  Command(*box, CBN_SELENDOK);
+  Command(*box, CBN_CLOSEUP);
+  EXPECT_EQ(box->GetEditText(), u"Behind");
+  info->text = u"One";
+
   // A choice goes to the model through the rules.
   SendMessageW(box_, CB_SETCURSEL, 1, 0);
   EXPECT_EQ(Command(*box, CBN_SELENDOK), 1);

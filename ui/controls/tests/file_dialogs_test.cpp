@@ -73,6 +73,9 @@ TEST_F(FileDialogsTest, TheStartFolderIsUsedMadeOrReplaced) {
       {"save, climbing with ..", true, 0, u"C:\\Qv\\Up\\..\\Down", u"", true, {}},
       {"save, longer than the dialog takes", true, 0, tooLong, u"", true, {}},
       {"open, a creation refused", false, 1, u"C:\\Qv\\settings.qvs\\Sub", u"", false, {}},
+      {"save, a relative folder", true, 0, u"Rel\\Deep", u"", true, {}},
+      {"open, a folder on the current drive, create flag", false, 1, u"\\Rel", u"", false, {}},
+      {"save, a path relative to a drive", true, 0, u"C:Rel", u"", true, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,6 +94,7 @@ TEST_F(FileDialogsTest, TheStartFolderIsUsedMadeOrReplaced) {
   }
   EXPECT_FALSE(IsFolder(u"C:\\Qv\\New"));
   EXPECT_FALSE(IsFolder(u"C:\\Qv\\Up"));
+  for (const char16_t* relative : {u"Rel", u"\\Rel", u"C:Rel", u"C:\\Rel"}) EXPECT_FALSE(IsFolder(relative));
 }
 
 TEST_F(FileDialogsTest, TheOpenDialogGivesTheFolderAndTheNameOfTheChosenFile) {

@@ -104,6 +104,12 @@ TEST_F(ListBoxCtrlTest, HiddenEntriesAreNotListedAndAPickChoosesTheEntryBehindIt
   EXPECT_EQ(SendMessageW(list_, LB_GETCURSEL, 0, 0), 0);
 }
 
+TEST_F(ListBoxCtrlTest, AHiddenCurrentOptionHighlightsNoEntry) {
+  auto box = Make({{"O0", u"Zero", 0}, {"O1", u"One", 7}, {"O2", u"Two", 0}}, 1);
+  EXPECT_EQ(Listed(), (std::vector<std::u16string>{u"Zero", u"Two"}));
+  EXPECT_EQ(SendMessageW(list_, LB_GETCURSEL, 0, 0), LB_ERR);
+}
+
 TEST_F(ListBoxCtrlTest, APickOfNoEntrySelectsNothingButStillRefreshes) {
   auto box = Make({{"O0", u"Zero", 0}, {"O1", u"One", 0}}, 1);
   EXPECT_EQ(Pick(*box, -1), 1);

@@ -1,6 +1,6 @@
 // The tree view: the nodes its layout gives in layout order, the ones left out (missing features,
 // empty groups, unknown names, a layout nested inside itself), the items it inserts as the page
-// shows, and the rebuild after a new binding.
+// shows, the rebuild after a new binding, and a description whose nodes all list each other.
 #include <gtest/gtest.h>
 
 #include <list>
@@ -76,7 +76,7 @@ class TreeViewTest : public qv::test::MachineTest {
 };
 
 TEST_F(TreeViewTest, TheNodesFollowTheLayoutAndLeaveOutWhatCannotStand) {
-  Tree({"ND_Group", "ND_Missing", "ND_Empty", "TXT_NotANode", "ND_Undefined", "ND_Loop", "ND_Unnamed"});
+  Tree({"ND_Group", "ND_Missing", "ND_Empty", "TXT_NotANode", "ND_Undefined", "ND_Loop", "ND_Unnamed", "ND_Staple"});
   Node("ND_Group", nullptr, {"ND_Staple", "ND_Punch"}, 900);
   Node("ND_Staple", "Staple");
   Node("ND_Punch", "Punch");
@@ -84,7 +84,8 @@ TEST_F(TreeViewTest, TheNodesFollowTheLayoutAndLeaveOutWhatCannotStand) {
   Node("ND_Empty", nullptr, {}, 900);                   // a group without children
   data_.layouts["TXT_NotANode"] = {5, {}, {}, ""};      // a static text inside the tree
   Node("ND_Loop", nullptr, {"ND_Loop"}, 900);           // holds itself, nothing else
-  Node("ND_Unnamed", nullptr, {"ND_Staple"}, 999);      // its name string is missing
+  Node("ND_Unnamed", nullptr, {"ND_StapleToo"}, 999);   // its name string is missing
+  Node("ND_StapleToo", "Staple");                        // ND_Staple, listed again, is built once
   CTreeView tree(&context_, &data_, page_->Window(), kLayout);
   ASSERT_TRUE(tree.Initialize(nullptr));
   EXPECT_EQ(tree.OnPageActivate(nullptr), 1);
@@ -94,6 +95,19 @@ TEST_F(TreeViewTest, TheNodesFollowTheLayoutAndLeaveOutWhatCannotStand) {
   // Showing the page again makes the same items, not a second set.
   tree.OnPageActivate(nullptr);
   EXPECT_EQ(SendMessageW(tree_, TVM_GETCOUNT, 0, 0), 5);
+}
+
+// Every node lists every node: building each layout once per path would make about 8! nodes.
+TEST_F(TreeViewTest, NodesListingEachOtherGiveOneNodeALayout) {
+  std::list<std::string> names;
+  for (int i = 0; i < 8; ++i) names.push_back("ND_" + std::to_string(i));
+  Tree(names);
+  for (const std::string& name : names) Node(name, "Staple", names);
+  CTreeView tree(&context_, &data_, page_->Window(), kLayout);
+  ASSERT_TRUE(tree.Initialize(nullptr));
+  tree.OnPageActivate(nullptr);
+  EXPECT_EQ(SendMessageW(tree_, TVM_GETCOUNT, 0, 0), 8);
+  EXPECT_EQ(tree.GetChildren().size(), 1u);  // the first node holds the others, depth first
 }
 
 TEST_F(TreeViewTest, ATreeWithoutNodesIsHiddenAndFailsItsInitialization) {
