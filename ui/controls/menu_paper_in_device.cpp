@@ -131,6 +131,8 @@ bool CMenuItems_PaperInDevice::ReadTray(int number, CTrayRecord& tray) {
       return false;
     tray.size = kCustomSize;
   }
+  // A custom size needs both numbers: a bare "SpecifySize" or a zero side lists no tray.
+  if (tray.size == kCustomSize && (tray.width <= 0 || tray.length <= 0)) return false;
   std::u16string text, part;
   auto append = [&text](const std::u16string& piece) {
     if (piece.empty()) return;
@@ -158,7 +160,7 @@ bool CMenuItems_PaperInDevice::GetSizeText(const CTrayRecord& tray, std::u16stri
   IDataMgr_UI* dataMgr = GetDataMgr();
   if (tray.size == kCustomSize) {
     std::vector<std::string> unit;
-    const bool inches = dataMgr && dataMgr->GetFeatureKeyword("Units", "*DefaultOption:", unit) == S_OK &&
+    const bool inches = dataMgr && dataMgr->GetFeatureKeyword("Units", "DefaultOption", unit) == S_OK &&
                         !unit.empty() && unit.front() == "Inches";
     char buffer[64];
     const long width = tray.width;
@@ -235,12 +237,25 @@ bool CMenuItems_PaperInDevice::ChangeSilently(const std::string& feature, const 
 bool CMenuItems_PaperInDevice::ApplyTray(const CTrayRecord& tray) {
   IDataMgr_UI* dataMgr = GetDataMgr();
   if (!dataMgr) return false;
-  if (tray.size == kCustomSize) {
-    dataMgr->SetCurrentOptionInt("CustomPageWidth", tray.width / 100);
-    dataMgr->SetCurrentOptionInt("CustomPageLength", tray.length / 100);
+  if (tray.size != kCustomSize)
+    return ChangeSilently(sizeFeature_, tray.size) && ChangeSilently(typeFeature_, tray.type) &&
+           ChangeSilently(colourFeature_, tray.colour);
+  // The custom numbers go back when the size they belong to cannot be chosen, so that a refused
+  // tray leaves no half-written paper behind.
+  LONG oldWidth = 0, oldLength = 0;
+  const bool hadWidth = dataMgr->GetCurrentOptionValue("CustomPageWidth", &oldWidth) == S_OK;
+  const bool hadLength = dataMgr->GetCurrentOptionValue("CustomPageLength", &oldLength) == S_OK;
+  auto restore = [&] {
+    if (hadWidth) dataMgr->SetCurrentOptionInt("CustomPageWidth", oldWidth);
+    if (hadLength) dataMgr->SetCurrentOptionInt("CustomPageLength", oldLength);
+  };
+  if (FAILED(dataMgr->SetCurrentOptionInt("CustomPageWidth", tray.width / 100)) ||
+      FAILED(dataMgr->SetCurrentOptionInt("CustomPageLength", tray.length / 100)) ||
+      !ChangeSilently(sizeFeature_, tray.size)) {
+    restore();
+    return false;
   }
-  return ChangeSilently(sizeFeature_, tray.size) && ChangeSilently(typeFeature_, tray.type) &&
-         ChangeSilently(colourFeature_, tray.colour);
+  return ChangeSilently(typeFeature_, tray.type) && ChangeSilently(colourFeature_, tray.colour);
 }
 
 }  // namespace Qvpf

@@ -7,8 +7,8 @@
 //   from "PaperSize_Tray"n, "PaperColor_Tray"n and "PaperType_Tray"n (n mapped as the job's tray
 //   numbers are); a custom size reads "*Size:WIDTH,LENGTH" in micrometres.
 // - A tray is left out when a value cannot be read or is empty, a custom size is malformed (no
-//   colon, no comma, a comma before the colon, or a width or length that is no decimal number), an
-//   option is "*Undefined" or hidden, or an earlier tray has the same text.
+//   colon, no comma, a comma before the colon, a width or length that is no decimal number or is 0,
+//   or a bare "SpecifySize"), an option is "*Undefined" or hidden, or an earlier tray has the same text.
 // - Item text: size, colour and type joined by ", ", each left out when it has no text. A custom
 //   size reads "210x297mm", or "8.2x11.6"" when "Units" defaults to "Inches" (tenths truncated);
 //   other sizes and types are their display names without the bracketed part (the marks are the
@@ -49,7 +49,8 @@ class CMenuItems_PaperInDevice : public CMenuItems {
                                const std::vector<std::string>& types, const std::vector<std::string>& colours);
   static bool ListContains(const std::vector<std::string>& list, const std::string& option);
   virtual bool IsTrayCurrent(const CTrayRecord& tray);
-  // Writes the tray's paper; false at the first setting that fails.
+  // Writes the tray's paper; false at the first setting that fails. A custom width and length that
+  // cannot be stored, or whose size is refused, are put back as they were.
   virtual bool ApplyTray(const CTrayRecord& tray);
   virtual bool ChangeSilently(const std::string& feature, const std::string& option);
   virtual bool ReadTray(int number, CTrayRecord& tray);

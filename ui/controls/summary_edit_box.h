@@ -1,6 +1,8 @@
 // The read-only box that sums up settings beside a summary button. It never keeps the focus: taking
 // it passes the focus on to the next tab item and opens the box's menu (GetSummaryMenuName) below
-// the box, posting the page refresh when a menu showed. Its right-click menu stays shut, and it is
+// the box, posting the page refresh when a menu showed (a hidden menu, or one with nothing to list,
+// does not show). A box the focus only passed through on its way from another summary box opens
+// nothing and hands the focus back to none of them. Its right-click menu stays shut, and it is
 // drawn in the colours of a normal field although it is read-only.
 //
 // The subclass that shuts the right-click menu takes the window over after the edit box's own

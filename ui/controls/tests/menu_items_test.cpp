@@ -37,6 +37,7 @@ class CMenuData : public test::CControlData {
   std::map<std::string, LONG> numbers;
   std::vector<std::string> changes;  // "FEATURE=OPTION", silent ones marked "(silent)"
   std::string failSilently;          // a feature whose silent change fails
+  std::string failNumber;            // a feature whose number cannot be stored
 
   using CControlData::ChangeOption;
   bool ChangeOption(const std::string& feature, const std::string& option, ICstHandler*,
@@ -58,6 +59,7 @@ class CMenuData : public test::CControlData {
     return S_OK;
   }
   HRESULT SetCurrentOptionInt(const std::string& feature, int value) override {
+    if (feature == failNumber) return E_INVALIDARG;
     numbers[feature] = value;
     changes.push_back(feature + "=" + std::to_string(value));
     return S_OK;
@@ -148,6 +150,29 @@ TEST_F(MenuEntryTest, SeparatorsAreTidiedAndIdsRunInBuildOrderFromTheMenusOwnIte
   EXPECT_EQ(Items(*menu->GetChildren()[1]), (std::vector<std::string>{"5 -"}));
   EXPECT_EQ(Items(*menu->GetChildren()[2]), (std::vector<std::string>{"6 &About..."}));
   EXPECT_EQ(menu->GetNextCommandId(), 7u) << "the trailing separator's id is put back";
+
+  // A child that adds no item (here a hidden sub-menu) leaves the separators around it as they were.
+  Menu("MN_Hidden", {"MI_Duplex"}, "NotThere");
+  struct Case {
+    std::list<std::string> children;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {{"MI_About", "S1", "MN_Hidden", "S2", "MI_About"}, {"2 &About...", "3 -", "4 &About..."}},
+      {{"MI_About", "S1", "MN_Hidden"}, {"2 &About..."}},
+      {{"MN_Hidden", "S1", "MI_About"}, {"2 &About..."}},
+  };
+  for (const Case& c : cases) {
+    Menu("MN_Case", c.children);
+    auto built = Make(24, "MN_Case");
+    auto* tidied = dynamic_cast<CMenu*>(built.get());
+    ASSERT_NE(tidied, nullptr);
+    std::vector<std::string> shown;
+    for (const auto& child : tidied->GetChildren())
+      for (const auto& line : Items(*child)) shown.push_back(line);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(tidied->GetNextCommandId(), 2u + c.shown.size());
+  }
 
   // A sub-menu continues the ids and shows its items under its own item; the ids of the tree stay
   // unique when the menu is shown.
@@ -319,7 +344,8 @@ class TrayMenuEntryTest : public MenuEntryTest {
     data_.features["PaperSize"] = {u"Size", {}, {{"A4", u"A4 (210 x 297 mm)"}, {"SpecifySize", u"Custom"}}};
     data_.features["PaperType"] = {u"Type", {}, {{"Plain", u"Plain [80 g]"}, {"Thick", u"Thick [106-220 g]"}}};
     data_.features["PaperColor"] = {u"Colour", {}, {{"White", u"White (bright)"}}};
-    data_.features["Units"] = {u"Units", {{"*DefaultOption:", {"Millimeter"}}}, {}};
+    // The customised default, as the model answers it; the raw keyword says otherwise.
+    data_.features["Units"] = {u"Units", {{"DefaultOption", {"Millimeter"}}, {"*DefaultOption:", {"Inches"}}}, {}};
     data_.strings[35091] = u"()";
     data_.strings[35092] = u"[]";
     Tray(1, "A4", "White", "Plain");
@@ -342,7 +368,7 @@ TEST_F(TrayMenuEntryTest, TraysReadAsTheDeviceReportsThem) {
   // Tray 1, the manual feed counted as 2, tray 2 read as 3; tray 3 (number 4) is undefined.
   EXPECT_EQ(Items(*entry), (std::vector<std::string>{"5 A4, White (bright), Plain", "6 210x297mm, White (bright), Thick"}));
 
-  data_.features["Units"].keywords["*DefaultOption:"] = {"Inches"};
+  data_.features["Units"].keywords["DefaultOption"] = {"Inches"};
   EXPECT_EQ(Items(*MakeTrays())[1], "6 8.2x11.6\", White (bright), Thick");
 
   // Without the device query nothing is listed.
@@ -363,6 +389,9 @@ TEST_F(TrayMenuEntryTest, BrokenOrRepeatedTraysAreDropped) {
       {"no width digits", "*Size:,297000", "White", {"5 A4, White (bright), Plain"}},
       {"no length digits", "*Size:210000,", "White", {"5 A4, White (bright), Plain"}},
       {"letters in the width", "*Size:21x000,297000", "White", {"5 A4, White (bright), Plain"}},
+      {"a zero size", "*Size:0,0", "White", {"5 A4, White (bright), Plain"}},
+      {"a zero width", "*Size:0,297000", "White", {"5 A4, White (bright), Plain"}},
+      {"a custom size without numbers", "SpecifySize", "White", {"5 A4, White (bright), Plain"}},
       {"an empty colour", "*Size:210000,297000", "", {"5 A4, White (bright), Plain"}},
       {"an undefined colour", "*Size:210000,297000", "*Undefined", {"5 A4, White (bright), Plain"}},
       {"a colour the model lacks", "*Size:100000,148000", "Pink", {"5 A4, White (bright), Plain", "6 100x148mm, Plain"}},
@@ -398,6 +427,34 @@ TEST_F(TrayMenuEntryTest, ChoosingATrayWritesItsPaperSilentlyUntilAFailure) {
   EXPECT_TRUE(entry->OnMenuCommand(5));
   EXPECT_EQ(data_.changes, (std::vector<std::string>{"PaperSize=A4 (silent)"}));
   EXPECT_FALSE(entry->OnMenuCommand(7));
+}
+
+TEST_F(TrayMenuEntryTest, ARefusedCustomTrayLeavesTheStoredSizeAsItWas) {
+  struct Case {
+    const char* name;
+    const char* failSilently;
+    const char* failNumber;
+  };
+  const Case cases[] = {
+      {"the custom size refused", "PaperSize", ""},
+      {"the width not stored", "", "CustomPageWidth"},
+      {"the length not stored", "", "CustomPageLength"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    data_.values["PaperSize"] = "A4";
+    data_.numbers["CustomPageWidth"] = 1000;
+    data_.numbers["CustomPageLength"] = 1500;
+    data_.failSilently = c.failSilently;
+    data_.failNumber = c.failNumber;
+    auto entry = MakeTrays();
+    EXPECT_TRUE(entry->OnMenuCommand(6));
+    EXPECT_EQ(data_.values["PaperSize"], "A4");
+    EXPECT_EQ(data_.numbers["CustomPageWidth"], 1000);
+    EXPECT_EQ(data_.numbers["CustomPageLength"], 1500);
+    for (const auto& change : data_.changes) EXPECT_EQ(change.find("PaperType"), std::string::npos) << change;
+    data_.changes.clear();
+  }
 }
 
 TEST_F(MenuEntryTest, ADropDownNarrowerThanItsButtonIsPaddedToIt) {

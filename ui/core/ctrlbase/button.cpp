@@ -85,7 +85,9 @@ LRESULT CButton::OnCommand(CMsgInfo* message) {
 void CButton::OpenMenu(const std::string& menuLayout) {
   std::unique_ptr<CMenuEntry> entry =
       CMenuCreator(GetContext(), GetDataMgr()).CreateMenu(GetDlgWindow(), kMenuType, menuLayout, 1);
-  if (auto* menu = dynamic_cast<CMenu*>(entry.get())) menu->TrackBelow(MenuAnchor());
+  // A hidden menu, or one with nothing to list, does not show.
+  auto* menu = dynamic_cast<CMenu*>(entry.get());
+  if (menu && !menu->GetChildren().empty()) menu->TrackBelow(MenuAnchor());
 }
 
 int CButton::OpenActionDialog(const std::string& dialogLayout) {

@@ -155,8 +155,11 @@ void CMenu::BuildChildren() {
     const bool separator = typeId == kLayoutTypeMenuSeparator;
     const UINT before = GetNextCommandId();
     const UINT after = child->GetNextCommandId();
+    // A child that added no items (hidden, or nothing to list) is dropped, so that the separators
+    // around it are tidied as if it were not there.
+    if (!separator && after == before) continue;
     if (separator) beforeSeparator = before;
-    else if (after != before) itemsKept = true;
+    else itemsKept = true;
     lastIsSeparator = separator;
     AddChild(std::move(child));
     SetNextCommandId(after);

@@ -14,7 +14,7 @@
 // - Building a menu (BuildMenu): nothing when hidden (display state 7); otherwise its own item (the
 //   stand-in for a sub-menu) and its children, without leading, doubled or trailing separators.
 //   Children whose layout type is no menu entry, that the factory cannot make, or that name a menu
-//   being built (a menu that holds itself) are passed over.
+//   being built (a menu that holds itself) are passed over, and so are children that add no item.
 // - Showing (TrackPopup): a fresh pop-up of the children's items, tracked with TPM_RETURNCMD |
 //   TPM_NONOTIFY and owned by the dialog window; the chosen id goes to the children in order.
 #pragma once

@@ -303,6 +303,12 @@ TEST_F(ButtonTest, TheClickFollowsTheAction) {
     EXPECT_EQ(Posted(kMsgRefreshControls).size(), c.refreshes);
     EXPECT_EQ(data_.values["Duplex"], c.duplex);
   }
+  // The known menu lists nothing, so nothing is tracked under the button.
+  auto button = Make("Action");
+  data_.features["Action"].keywords["*Action:"] = {"OpenMenu", "MN_Menu"};
+  qv::user::Recorder::Clear();
+  Click(*button);
+  for (const auto& call : qv::user::Recorder::Calls()) EXPECT_NE(call.function, "TrackPopupMenu");
 }
 
 TEST_F(ButtonTest, TheHelpButtonOpensItsPageTopicUnlessTheHelpKeyWasJustPressed) {
