@@ -316,10 +316,23 @@ DWORD CDocEvent::StoreDevmode(const DEVMODEW* devmode, bool keep) {
   private_ = nullptr;
   devmode_ = std::move(copy);
   devmodeSize_ = size;
-  if (keep && !hadBlock) return size;
-  const auto* stored = reinterpret_cast<const DEVMODEW*>(devmode_.get());
-  if (ExtraSettingsOffset(stored) < stored->dmDriverExtra) CheckPrivateDevmode();
+  if (!keep || hadBlock) {
+    const auto* stored = reinterpret_cast<const DEVMODEW*>(devmode_.get());
+    if (ExtraSettingsOffset(stored) < stored->dmDriverExtra) CheckPrivateDevmode();
+  }
+  BindModelToCopy();
   return size;
+}
+
+void CDocEvent::BindModelToCopy() {
+  model_.SetPublicDevmode(reinterpret_cast<DEVMODEW*>(devmode_.get()));
+  std::span<BYTE> block;
+  if (private_)
+    block = GetPrivateDevmodeBlock(std::span<BYTE>(devmode_.get(), devmodeSize_), CoreKindOf(hostKind_));
+  model_.SetPrivateDevmode(block);
+  // A built model holds pointers into the copy that went: they follow the new one at once, a missing
+  // block as none, so that no later read finds freed bytes.
+  if (model_.IsInitialized()) model_.Reinitialize(model_.GetInitMode());
 }
 
 void CDocEvent::FetchRendererDevmode(bool keep) {
@@ -359,11 +372,7 @@ INT CDocEvent::SetUpModel() {
     }
   }
   HRESULT rc = S_OK;
-  if (devmode_) model_.SetPublicDevmode(reinterpret_cast<DEVMODEW*>(devmode_.get()));
-  if (private_) {
-    std::span<BYTE> block = GetPrivateDevmodeBlock(std::span<BYTE>(devmode_.get(), devmodeSize_), CoreKindOf(hostKind_));
-    model_.SetPrivateDevmode(block);
-  }
+  if (devmode_) BindModelToCopy();
   if (devmode_ && private_ && description_) {
     rc = model_.Initialize(1);
     if (!model_.IsSettingsLoaded()) model_.LoadSettings(printer_, 4, true, false);

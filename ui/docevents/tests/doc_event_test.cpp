@@ -393,9 +393,37 @@ TEST_F(DocEventRoadTest, AResetRefreshesTheModelAtTheNextPageWithoutADanglingBlo
   EXPECT_LT(events->PrivateBlock(), reinterpret_cast<const BYTE*>(events->Devmode()) + events->DevmodeSize());
   // A copy of another driver-extra size replaces a kept one: the block is not left in the old copy.
   EXPECT_EQ(events->StoreDevmode(reinterpret_cast<const DEVMODEW*>(devmode_.data()), true), devmode_.size());
-  if (events->PrivateBlock())
-    EXPECT_LT(events->PrivateBlock(), reinterpret_cast<const BYTE*>(events->Devmode()) + events->DevmodeSize());
+  ASSERT_NE(events->PrivateBlock(), nullptr);
+  EXPECT_GE(events->PrivateBlock(), reinterpret_cast<const BYTE*>(events->Devmode()));
+  EXPECT_LT(events->PrivateBlock(), reinterpret_cast<const BYTE*>(events->Devmode()) + events->DevmodeSize());
   EXPECT_EQ(events->SetUpModel(), 1);
+  // The model reads the new copy (ASan sees a read of the old one).
+  LONG jobType = -1;
+  EXPECT_EQ(events->Model().GetCurrentOptionValue("DocEventCreateJobType", &jobType), S_OK);
+  EXPECT_EQ(jobType, 0);
+  std::string orientation;
+  EXPECT_EQ(events->Model().GetCurrentOption("Orientation", orientation), S_OK);
+}
+
+// A renderer answering a DEVMODE without a private block: the model lets go of the old copy (ASan
+// sees any read of it) and has no private options to answer.
+TEST_F(DocEventRoadTest, ARendererDevmodeWithoutABlockLeavesTheModelNothingFreed) {
+  CDocEvent* events = StartDocument();
+  ASSERT_NE(events, nullptr);
+  ASSERT_NE(events->PrivateBlock(), nullptr);
+  std::vector<BYTE> bare(devmode_.begin(), devmode_.begin() + kBareDevmodeSize);
+  qv::StoreLE<WORD>(bare.data() + offsetof(DEVMODEW, dmSize), static_cast<WORD>(kBareDevmodeSize));
+  qv::StoreLE<WORD>(bare.data() + offsetof(DEVMODEW, dmDriverExtra), 0);
+  renderer_.devmode = bare;
+  EXPECT_EQ(Send(DOCUMENTEVENT_RESETDCPOST), 1);
+  EXPECT_EQ(Send(DOCUMENTEVENT_ENDPAGE), 1);
+  EXPECT_EQ(events->DevmodeSize(), bare.size());
+  EXPECT_EQ(events->PrivateBlock(), nullptr);
+  EXPECT_EQ(events->Model().GetPublicDevmode(), events->Devmode());
+  std::string orientation;
+  EXPECT_EQ(events->Model().GetCurrentOption("Orientation", orientation), S_OK);
+  LONG jobType = -1;
+  EXPECT_NE(events->Model().GetCurrentOptionValue("DocEventCreateJobType", &jobType), S_OK);
 }
 
 TEST_F(DocEventRoadTest, ShortOrMissingInputsAreTakenAsAbsent) {
