@@ -126,6 +126,8 @@ TEST_F(UiPluginHostTest, DocumentEventsFollowTheApplicationsCallsAndAFailureStop
       {DOCUMENTEVENT_CREATEDCPRE, false, false, false, false, {"14", "1", "10"}},
       {DOCUMENTEVENT_RESETDCPRE, true, false, true, true, {"14", "1", "2", "3", "5 Letter", "13", "11", "6", "7", "8", "12", "10"}},
       {DOCUMENTEVENT_STARTDOCPRE, true, true, false, true, {"14", "1", "2", "3", "4", "5 Letter", "11", "10"}},
+      // A refused STARTDOCPOST aborts the job the spooler had opened.
+      {DOCUMENTEVENT_STARTDOCPOST, true, true, false, true, {"14", "1", "2", "3", "4", "5 Letter", "13", "9", "11", "10"}},
       {DOCUMENTEVENT_ESCAPE, true, true, true, false, whole},
   };
   for (const auto& row : rows) {
