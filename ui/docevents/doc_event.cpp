@@ -299,7 +299,8 @@ BYTE* CDocEvent::LocateBlock(BYTE* devmode, DWORD size) const {
 }
 
 DWORD CDocEvent::StoreDevmode(const DEVMODEW* devmode, bool keep) {
-  if (!devmode) return 0;
+  // The copy's sizes are read from its public fields: a DEVMODE too short to hold them is not taken.
+  if (!devmode || devmode->dmSize < qv::kDevmodeMinPublicSize) return 0;
   const DWORD size = static_cast<DWORD>(devmode->dmSize) + devmode->dmDriverExtra;
   auto copy = std::make_unique<BYTE[]>(size);
   std::memcpy(copy.get(), devmode, size);
@@ -433,6 +434,8 @@ INT CDocEvent::StartDocPre(ULONG, PVOID) {
   AnnounceStartDoc();
   FetchRendererDevmode(false);
   INT result = SetUpModel();
+  // A new job's record: nothing of the DC's previous document goes with it.
+  jobInfo_.Reset();
   jobInfo_.Bind(&model_);
   LONG created = 0;
   CreateJobType(created);

@@ -439,6 +439,30 @@ TEST_F(DocEventRoadTest, ShortOrMissingInputsAreTakenAsAbsent) {
   EXPECT_EQ(events->JobId(), 0u);
 }
 
+// A DEVMODE whose own size leaves out the public fields the copy's sizes are read from is not taken.
+TEST_F(DocEventRoadTest, ACreateDcDevmodeShorterThanItsPublicFieldsIsNotStored) {
+  std::vector<BYTE> shortOne(devmode_.begin(), devmode_.begin() + 80);  // room for the size words
+  qv::StoreLE<WORD>(shortOne.data() + offsetof(DEVMODEW, dmSize), 40);
+  qv::StoreLE<WORD>(shortOne.data() + offsetof(DEVMODEW, dmDriverExtra), 8);
+  DOCEVENT_CREATEDCPRE pre{nullptr, nullptr, reinterpret_cast<DEVMODEW*>(shortOne.data()), FALSE};
+  EXPECT_EQ(Send(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre), 1);
+  CDocEvent* events = CDocEventMap::Instance().Find(printer_);
+  ASSERT_NE(events, nullptr);
+  EXPECT_EQ(events->Devmode(), nullptr);
+}
+
+// Each document's record starts afresh: nothing of the previous job on the DC goes to the renderer.
+TEST_F(DocEventRoadTest, ASecondDocumentOnTheDcKeepsNothingOfTheFirstJobsRecord) {
+  CDocEvent* events = StartDocument();
+  ASSERT_NE(events, nullptr);
+  ASSERT_TRUE(events->JobInfo().SetString(kJobInfoMailAddress, "first@example.com"));
+  ASSERT_EQ(Send(DOCUMENTEVENT_ENDDOCPRE), 0);
+  EndDoc(dc_);
+  EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPRE), 1);
+  EXPECT_EQ(events->JobInfo().GetValueSize(kJobInfoMailAddress), 0u);
+  EXPECT_STREQ(events->JobInfo().GetStringA(kJobInfoJobType), "NormalPrint");
+}
+
 // Inside "splwow64" with a confirmed renderer the package goes by the job-info file or a relay job.
 TEST_F(DocEventRoadTest, InsideTheHelperProcessThePackageTakesTheFileOrTheRelayJob) {
   const struct {
