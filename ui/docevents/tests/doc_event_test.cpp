@@ -106,16 +106,21 @@ TEST_F(DocEventFilterTest, AnObjectLivesFromCreateDcPreToDeleteDc) {
   EXPECT_EQ(send(DOCUMENTEVENT_RESETDCPOST), 0);
   EXPECT_EQ(send(DOCUMENTEVENT_DELETEDC), 0);
 
-  // A printer DC, with and without its input.
-  DOCEVENT_CREATEDCPRE dc{nullptr, nullptr, nullptr, FALSE};
+  // A printer DC, with and without its input; the first keeps the DC's DEVMODE.
+  std::vector<BYTE> devmode(kBareDevmodeSize + 16, 0);
+  qv::StoreLE<WORD>(devmode.data() + offsetof(DEVMODEW, dmSize), static_cast<WORD>(kBareDevmodeSize));
+  qv::StoreLE<WORD>(devmode.data() + offsetof(DEVMODEW, dmDriverExtra), 16);
+  DOCEVENT_CREATEDCPRE dc{nullptr, nullptr, reinterpret_cast<DEVMODEW*>(devmode.data()), FALSE};
   EXPECT_EQ(send(DOCUMENTEVENT_CREATEDCPRE, sizeof dc, &dc), 1);
   CDocEvent* first = map.Find(handle);
   ASSERT_NE(first, nullptr);
+  EXPECT_NE(first->Devmode(), nullptr);
   EXPECT_EQ(send(DOCUMENTEVENT_CREATEDCPOST), 1);
-  // A second CREATEDCPRE replaces the object.
+  // A second CREATEDCPRE replaces the object: the new one holds no DEVMODE.
   EXPECT_EQ(send(DOCUMENTEVENT_CREATEDCPRE), 1);
   EXPECT_EQ(map.Size(), before + 1);
-  EXPECT_NE(map.Find(handle), nullptr);
+  ASSERT_NE(map.Find(handle), nullptr);
+  EXPECT_EQ(map.Find(handle)->Devmode(), nullptr);
   // Codes outside the table are not handled; the object stays.
   EXPECT_EQ(send(DOCUMENTEVENT_QUERYFILTER + 7), 0);
   EXPECT_EQ(send(0), 0);
@@ -501,6 +506,9 @@ TEST_F(DocEventRoadTest, InsideTheHelperProcessThePackageTakesTheFileOrTheRelayJ
       ASSERT_GE(written.size(), 28u);
       EXPECT_EQ(qv::LoadLE<DWORD>(written.data()), kRenderDataStartId);
       EXPECT_EQ(qv::LoadLE<DWORD>(written.data() + written.size() - 8), kRenderDataEndId);
+      // The file holds the package itself: the job's record and the stamp's start record.
+      EXPECT_EQ(PackageBlock(written, kRenderBlockJobInfo), events->JobInfo().Serialise());
+      EXPECT_EQ(PackageBlock(written, kRenderBlockHeaderFooter).size(), HeaderFooterRecord::kSize);
       EXPECT_EQ(renderer_.createdWith.size(), 0u);
     } else {
       EXPECT_TRUE(written.empty());
@@ -520,6 +528,12 @@ TEST_F(DocEventRoadTest, InsideTheHelperProcessThePackageTakesTheFileOrTheRelayJ
       const auto packages = EscapesOn(relayDc, kEscapeRenderData);
       ASSERT_EQ(packages.size(), 1u);
       EXPECT_EQ(qv::LoadLE<DWORD>(packages[0].in.data()), kRenderDataStartId);
+      EXPECT_EQ(PackageBlock(packages[0].in, kRenderBlockJobInfo), events->JobInfo().Serialise());
+      // The file's name goes before the package.
+      std::vector<int> relayCodes;
+      for (const SeenEscape& e : renderer_.escapes)
+        if (e.dc == relayDc && (e.code == kEscapeJobFileName || e.code == kEscapeRenderData)) relayCodes.push_back(e.code);
+      EXPECT_EQ(relayCodes, (std::vector<int>{kEscapeJobFileName, kEscapeRenderData}));
       // The relay job has priority 99.
       DWORD needed = 0;
       GetJobW(printer_, renderer_.lastJob, 1, nullptr, 0, &needed);
