@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -148,6 +149,7 @@ struct Renderer {
   std::vector<BYTE> devmode;      // answered to 'mKRS' {3}
   std::optional<int> sizeAnswer;  // a size answered instead of the DEVMODE's
   DWORD confirm = 0;              // the first word answered to 'mKRS' {2}
+  std::map<int, int> refusals;    // answers other than 1 to escapes outside the queries, by code
   std::vector<SeenEscape> escapes;
   std::vector<std::vector<BYTE>> createdWith;  // the DEVMODE of each DC made
   int dcs = 0;
@@ -173,7 +175,10 @@ class ScriptedDevice final : public qv::gdi::PrinterDevice {
     const auto* bytes = reinterpret_cast<const BYTE*>(in);
     g_renderer->escapes.push_back(
         {number_, code, bytes ? std::vector<BYTE>(bytes, bytes + cjIn) : std::vector<BYTE>(), cjOut});
-    if (code != kEscapeQuery) return 1;
+    if (code != kEscapeQuery) {
+      const auto refused = g_renderer->refusals.find(code);
+      return refused == g_renderer->refusals.end() ? 1 : refused->second;
+    }
     if (!bytes || cjIn != 8) return -1;
     const DWORD item = qv::LoadLE<DWORD>(bytes);
     if (item == 2 || item == 6) {
@@ -442,6 +447,36 @@ TEST_F(DocEventRoadTest, ShortOrMissingInputsAreTakenAsAbsent) {
   EXPECT_EQ(events->JobId(), 0u);
   EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPOST), 1);
   EXPECT_EQ(events->JobId(), 0u);
+}
+
+// A renderer that refuses the package prints without it: the job goes on and nothing is retried.
+TEST_F(DocEventRoadTest, ARefusedPackageIsNotRetriedAndTheJobGoesOn) {
+  for (const int answer : {0, -1}) {
+    SCOPED_TRACE(answer);
+    renderer_.escapes.clear();
+    renderer_.refusals[kEscapeRenderData] = answer;
+    DOCEVENT_CREATEDCPRE pre{nullptr, nullptr, reinterpret_cast<DEVMODEW*>(devmode_.data()), FALSE};
+    EXPECT_EQ(Send(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre), 1);
+    EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPRE), 1);
+    DWORD job = 7;
+    EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPOST, sizeof job, &job), 1);
+    EXPECT_EQ(EscapesOn(1, kEscapeRenderData).size(), 1u);
+  }
+}
+
+// A relay DC that refuses the file's name gets no package; the application's job goes on.
+TEST_F(DocEventRoadTest, ARelayRefusingTheFileNameGetsNoPackage) {
+  machine().SetKnob(qv::knob::kProcessCommandLine, "C:\\Windows\\splwow64.exe 8192");
+  renderer_.confirm = 2;
+  MakeSharedNetworkPrinter(1);
+  renderer_.refusals[kEscapeJobFileName] = 0;
+  renderer_.createdWith.clear();  // the fixture's own DC
+  ASSERT_NE(StartDocument(), nullptr);
+  ASSERT_EQ(renderer_.createdWith.size(), 1u);
+  const int relayDc = renderer_.dcs;
+  EXPECT_EQ(EscapesOn(relayDc, kEscapeJobFileName).size(), 1u);
+  EXPECT_TRUE(EscapesOn(relayDc, kEscapeRenderData).empty());
+  EXPECT_TRUE(EscapesOn(1, kEscapeRenderData).empty());
 }
 
 // A DEVMODE whose own size leaves out the public fields the copy's sizes are read from is not taken.
