@@ -7,8 +7,8 @@
 // sends every event.
 //
 // What the DC sends where (render_device.cpp): CREATEDCPRE before the PDEV (no DC yet; driver,
-// device, the DEVMODE the DC will use, bIC 0), CREATEDCPOST once the DC exists, STARTDOCPRE (the
-// DOCINFOW) before the spooler's job, STARTDOCPOST (the job id, 4 bytes) after DrvStartDoc,
+// device, the DEVMODE the DC will use, bIC 0), CREATEDCPOST once the DC exists, STARTDOCPRE (a pointer
+// to the DOCINFOW) before the spooler's job, STARTDOCPOST (the job id, 4 bytes) after DrvStartDoc,
 // STARTPAGE and ENDPAGE before the driver's page calls, ENDDOCPRE and ENDDOCPOST around EndDoc,
 // ABORTDOC, RESETDCPRE and RESETDCPOST around ResetDCW, ESCAPE (DOCEVENT_ESCAPE) before DrvEscape,
 // DELETEDC before the device goes. An answer of -1 fails the GDI call with the event's last error.

@@ -332,8 +332,11 @@ class Device final : public RenderDevice {
 
   int StartDoc(const DOCINFOW& info) override {
     if (docOpen_) return Error(ERROR_INVALID_PARAMETER);
+    // The event's input holds a pointer to the DOCINFOW, as for the other events that pass a structure.
     DOCINFOW eventInfo = info;
-    if (Event(DOCUMENTEVENT_STARTDOCPRE, sizeof eventInfo, &eventInfo) == DOCUMENTEVENT_FAILURE) return EventFailed();
+    const DOCINFOW* eventInput = &eventInfo;
+    if (Event(DOCUMENTEVENT_STARTDOCPRE, sizeof eventInput, &eventInput) == DOCUMENTEVENT_FAILURE)
+      return EventFailed();
     std::u16string docName = info.lpszDocName ? std::u16string(info.lpszDocName) : std::u16string();
     DOC_INFO_1W doc{docName.data(), const_cast<LPWSTR>(info.lpszOutput), const_cast<LPWSTR>(u"RAW")};
     DWORD job = StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&doc));

@@ -37,11 +37,19 @@ struct DOCEVENT_CREATEDCPRE {
   BOOL bIC;
 };
 
+static_assert(sizeof(DOCEVENT_CREATEDCPRE) == 32);
+static_assert(offsetof(DOCEVENT_CREATEDCPRE, pszDevice) == 8);
+static_assert(offsetof(DOCEVENT_CREATEDCPRE, pdm) == 16);
+static_assert(offsetof(DOCEVENT_CREATEDCPRE, bIC) == 24);
+
 struct DOCEVENT_ESCAPE {
   int iEscape;
   int cjInput;
   PVOID pvInData;
 };
+static_assert(sizeof(DOCEVENT_ESCAPE) == 16);
+static_assert(offsetof(DOCEVENT_ESCAPE, cjInput) == 4);
+static_assert(offsetof(DOCEVENT_ESCAPE, pvInData) == 8);
 
 struct DOCEVENT_FILTER {
   UINT cbSize;

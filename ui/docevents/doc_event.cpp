@@ -299,7 +299,8 @@ BYTE* CDocEvent::LocateBlock(BYTE* devmode, DWORD size) const {
 }
 
 DWORD CDocEvent::StoreDevmode(const DEVMODEW* devmode, bool keep) {
-  if (!devmode) return 0;
+  // The copy's sizes are read from its public fields: a DEVMODE too short to hold them is not taken.
+  if (!devmode || devmode->dmSize < qv::kDevmodeMinPublicSize) return 0;
   const DWORD size = static_cast<DWORD>(devmode->dmSize) + devmode->dmDriverExtra;
   auto copy = std::make_unique<BYTE[]>(size);
   std::memcpy(copy.get(), devmode, size);
@@ -316,10 +317,23 @@ DWORD CDocEvent::StoreDevmode(const DEVMODEW* devmode, bool keep) {
   private_ = nullptr;
   devmode_ = std::move(copy);
   devmodeSize_ = size;
-  if (keep && !hadBlock) return size;
-  const auto* stored = reinterpret_cast<const DEVMODEW*>(devmode_.get());
-  if (ExtraSettingsOffset(stored) < stored->dmDriverExtra) CheckPrivateDevmode();
+  if (!keep || hadBlock) {
+    const auto* stored = reinterpret_cast<const DEVMODEW*>(devmode_.get());
+    if (ExtraSettingsOffset(stored) < stored->dmDriverExtra) CheckPrivateDevmode();
+  }
+  BindModelToCopy();
   return size;
+}
+
+void CDocEvent::BindModelToCopy() {
+  model_.SetPublicDevmode(reinterpret_cast<DEVMODEW*>(devmode_.get()));
+  std::span<BYTE> block;
+  if (private_)
+    block = GetPrivateDevmodeBlock(std::span<BYTE>(devmode_.get(), devmodeSize_), CoreKindOf(hostKind_));
+  model_.SetPrivateDevmode(block);
+  // A built model holds pointers into the copy that went: they follow the new one at once, a missing
+  // block as none, so that no later read finds freed bytes.
+  if (model_.IsInitialized()) model_.Reinitialize(model_.GetInitMode());
 }
 
 void CDocEvent::FetchRendererDevmode(bool keep) {
@@ -359,11 +373,7 @@ INT CDocEvent::SetUpModel() {
     }
   }
   HRESULT rc = S_OK;
-  if (devmode_) model_.SetPublicDevmode(reinterpret_cast<DEVMODEW*>(devmode_.get()));
-  if (private_) {
-    std::span<BYTE> block = GetPrivateDevmodeBlock(std::span<BYTE>(devmode_.get(), devmodeSize_), CoreKindOf(hostKind_));
-    model_.SetPrivateDevmode(block);
-  }
+  if (devmode_) BindModelToCopy();
   if (devmode_ && private_ && description_) {
     rc = model_.Initialize(1);
     if (!model_.IsSettingsLoaded()) model_.LoadSettings(printer_, 4, true, false);
@@ -424,6 +434,8 @@ INT CDocEvent::StartDocPre(ULONG, PVOID) {
   AnnounceStartDoc();
   FetchRendererDevmode(false);
   INT result = SetUpModel();
+  // A new job's record: nothing of the DC's previous document goes with it.
+  jobInfo_.Reset();
   jobInfo_.Bind(&model_);
   LONG created = 0;
   CreateJobType(created);

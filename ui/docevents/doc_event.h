@@ -107,6 +107,8 @@ class CDocEvent {
   DWORD StoreDevmode(const DEVMODEW* devmode, bool keep);
   void FetchRendererDevmode(bool keep);
   INT SetUpModel();
+  // Points the model at the current copy and its block (none when the copy has no block).
+  void BindModelToCopy();
 
   void AnnounceStartDoc();
   void QueryConnection();

@@ -11,7 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/win_errors.h"
 #include "platform/coredriver/core_driver.h"
+#include "platform/gdi/dc_entry.h"
+#include "platform/gdi/printer_dc.h"
+#include "platform/spooler/document_events.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
@@ -41,6 +45,8 @@ class UiPluginHostTest : public qv::test::MachineTest {
   }
   void TearDown() override {
     unsetenv("QV_FAKE_UI_FAIL_GETINFO");
+    unsetenv("QV_FAKE_UI_EVENT_LOG");
+    unsetenv("QV_FAKE_UI_FAIL_EVENT");
     if (printer_) ClosePrinter(printer_);
     MachineTest::TearDown();
   }
@@ -68,6 +74,75 @@ TEST_F(UiPluginHostTest, DevModeWorkNeedsTheSignatureAndTheVersion) {
       EXPECT_NE(std::find(log.begin(), log.end(), row.line), log.end()) << ::testing::PrintToString(log);
     }
     core->UnloadUiPlugin();
+  }
+}
+
+// An application's calls on a DC of the printer reach the plug-in's document events in GDI's order
+// (the filter unanswered: every event); a -1 fails the call that sent it.
+TEST_F(UiPluginHostTest, DocumentEventsFollowTheApplicationsCallsAndAFailureStopsTheCall) {
+  const fs::path log = Root() / "events.log";
+  setenv("QV_FAKE_UI_EVENT_LOG", log.c_str(), 1);
+  struct Outcome {
+    bool created = false;
+    bool reset = false;
+    int startDoc = 0;
+    DWORD startDocError = 0;
+    int escape = 0;
+    int endDoc = 0;
+    std::vector<std::string> events;
+  };
+  const auto run = [&](INT failing) {
+    fs::remove(log);
+    setenv("QV_FAKE_UI_FAIL_EVENT", std::to_string(failing).c_str(), 1);
+    Outcome out;
+    HDC dc = CreateDCW(u"WINSPOOL", kPrinter, nullptr, nullptr);
+    out.created = dc != nullptr;
+    if (dc) {
+      out.reset = ResetDCW(dc, nullptr) != nullptr;
+      DOCINFOW doc{sizeof(DOCINFOW), u"Letter", nullptr, nullptr, 0};
+      out.startDoc = StartDocW(dc, &doc);
+      out.startDocError = GetLastError();
+      const char in[4] = {1, 2, 3, 4};
+      out.escape = ExtEscape(dc, 0x7F01, sizeof in, in, 0, nullptr);
+      if (out.startDoc > 0) {
+        StartPage(dc);
+        EndPage(dc);
+        out.endDoc = EndDoc(dc);
+      }
+      DeleteDC(dc);
+    }
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) out.events.push_back(line);
+    return out;
+  };
+  using V = std::vector<std::string>;
+  const V whole{"14", "1", "2", "3", "4", "5 Letter", "13", "11", "6", "7", "8", "12", "10"};
+  const struct {
+    INT failing;
+    bool created, reset, started, escaped;
+    V events;
+  } rows[] = {
+      {0, true, true, true, true, whole},
+      {DOCUMENTEVENT_CREATEDCPRE, false, false, false, false, {"14", "1", "10"}},
+      {DOCUMENTEVENT_RESETDCPRE, true, false, true, true, {"14", "1", "2", "3", "5 Letter", "13", "11", "6", "7", "8", "12", "10"}},
+      {DOCUMENTEVENT_STARTDOCPRE, true, true, false, true, {"14", "1", "2", "3", "4", "5 Letter", "11", "10"}},
+      // A refused STARTDOCPOST aborts the job the spooler had opened.
+      {DOCUMENTEVENT_STARTDOCPOST, true, true, false, true, {"14", "1", "2", "3", "4", "5 Letter", "13", "9", "11", "10"}},
+      {DOCUMENTEVENT_ESCAPE, true, true, true, false, whole},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.failing);
+    const Outcome out = run(row.failing);
+    EXPECT_EQ(out.created, row.created);
+    EXPECT_EQ(out.reset, row.reset);
+    EXPECT_EQ(out.startDoc > 0, row.started) << out.startDoc;
+    if (!row.started && row.created) {
+      EXPECT_EQ(out.startDoc, SP_ERROR);
+      EXPECT_EQ(out.startDocError, ERROR_CANCELLED);  // the event's own error
+    }
+    if (row.created) EXPECT_EQ(out.escape != DOCUMENTEVENT_FAILURE, row.escaped) << out.escape;
+    if (row.started) EXPECT_GT(out.endDoc, 0);
+    EXPECT_EQ(out.events, row.events);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -106,16 +107,21 @@ TEST_F(DocEventFilterTest, AnObjectLivesFromCreateDcPreToDeleteDc) {
   EXPECT_EQ(send(DOCUMENTEVENT_RESETDCPOST), 0);
   EXPECT_EQ(send(DOCUMENTEVENT_DELETEDC), 0);
 
-  // A printer DC, with and without its input.
-  DOCEVENT_CREATEDCPRE dc{nullptr, nullptr, nullptr, FALSE};
+  // A printer DC, with and without its input; the first keeps the DC's DEVMODE.
+  std::vector<BYTE> devmode(kBareDevmodeSize + 16, 0);
+  qv::StoreLE<WORD>(devmode.data() + offsetof(DEVMODEW, dmSize), static_cast<WORD>(kBareDevmodeSize));
+  qv::StoreLE<WORD>(devmode.data() + offsetof(DEVMODEW, dmDriverExtra), 16);
+  DOCEVENT_CREATEDCPRE dc{nullptr, nullptr, reinterpret_cast<DEVMODEW*>(devmode.data()), FALSE};
   EXPECT_EQ(send(DOCUMENTEVENT_CREATEDCPRE, sizeof dc, &dc), 1);
   CDocEvent* first = map.Find(handle);
   ASSERT_NE(first, nullptr);
+  EXPECT_NE(first->Devmode(), nullptr);
   EXPECT_EQ(send(DOCUMENTEVENT_CREATEDCPOST), 1);
-  // A second CREATEDCPRE replaces the object.
+  // A second CREATEDCPRE replaces the object: the new one holds no DEVMODE.
   EXPECT_EQ(send(DOCUMENTEVENT_CREATEDCPRE), 1);
   EXPECT_EQ(map.Size(), before + 1);
-  EXPECT_NE(map.Find(handle), nullptr);
+  ASSERT_NE(map.Find(handle), nullptr);
+  EXPECT_EQ(map.Find(handle)->Devmode(), nullptr);
   // Codes outside the table are not handled; the object stays.
   EXPECT_EQ(send(DOCUMENTEVENT_QUERYFILTER + 7), 0);
   EXPECT_EQ(send(0), 0);
@@ -143,6 +149,7 @@ struct Renderer {
   std::vector<BYTE> devmode;      // answered to 'mKRS' {3}
   std::optional<int> sizeAnswer;  // a size answered instead of the DEVMODE's
   DWORD confirm = 0;              // the first word answered to 'mKRS' {2}
+  std::map<int, int> refusals;    // answers other than 1 to escapes outside the queries, by code
   std::vector<SeenEscape> escapes;
   std::vector<std::vector<BYTE>> createdWith;  // the DEVMODE of each DC made
   int dcs = 0;
@@ -168,7 +175,10 @@ class ScriptedDevice final : public qv::gdi::PrinterDevice {
     const auto* bytes = reinterpret_cast<const BYTE*>(in);
     g_renderer->escapes.push_back(
         {number_, code, bytes ? std::vector<BYTE>(bytes, bytes + cjIn) : std::vector<BYTE>(), cjOut});
-    if (code != kEscapeQuery) return 1;
+    if (code != kEscapeQuery) {
+      const auto refused = g_renderer->refusals.find(code);
+      return refused == g_renderer->refusals.end() ? 1 : refused->second;
+    }
     if (!bytes || cjIn != 8) return -1;
     const DWORD item = qv::LoadLE<DWORD>(bytes);
     if (item == 2 || item == 6) {
@@ -393,9 +403,37 @@ TEST_F(DocEventRoadTest, AResetRefreshesTheModelAtTheNextPageWithoutADanglingBlo
   EXPECT_LT(events->PrivateBlock(), reinterpret_cast<const BYTE*>(events->Devmode()) + events->DevmodeSize());
   // A copy of another driver-extra size replaces a kept one: the block is not left in the old copy.
   EXPECT_EQ(events->StoreDevmode(reinterpret_cast<const DEVMODEW*>(devmode_.data()), true), devmode_.size());
-  if (events->PrivateBlock())
-    EXPECT_LT(events->PrivateBlock(), reinterpret_cast<const BYTE*>(events->Devmode()) + events->DevmodeSize());
+  ASSERT_NE(events->PrivateBlock(), nullptr);
+  EXPECT_GE(events->PrivateBlock(), reinterpret_cast<const BYTE*>(events->Devmode()));
+  EXPECT_LT(events->PrivateBlock(), reinterpret_cast<const BYTE*>(events->Devmode()) + events->DevmodeSize());
   EXPECT_EQ(events->SetUpModel(), 1);
+  // The model reads the new copy (ASan sees a read of the old one).
+  LONG jobType = -1;
+  EXPECT_EQ(events->Model().GetCurrentOptionValue("DocEventCreateJobType", &jobType), S_OK);
+  EXPECT_EQ(jobType, 0);
+  std::string orientation;
+  EXPECT_EQ(events->Model().GetCurrentOption("Orientation", orientation), S_OK);
+}
+
+// A renderer answering a DEVMODE without a private block: the model lets go of the old copy (ASan
+// sees any read of it) and has no private options to answer.
+TEST_F(DocEventRoadTest, ARendererDevmodeWithoutABlockLeavesTheModelNothingFreed) {
+  CDocEvent* events = StartDocument();
+  ASSERT_NE(events, nullptr);
+  ASSERT_NE(events->PrivateBlock(), nullptr);
+  std::vector<BYTE> bare(devmode_.begin(), devmode_.begin() + kBareDevmodeSize);
+  qv::StoreLE<WORD>(bare.data() + offsetof(DEVMODEW, dmSize), static_cast<WORD>(kBareDevmodeSize));
+  qv::StoreLE<WORD>(bare.data() + offsetof(DEVMODEW, dmDriverExtra), 0);
+  renderer_.devmode = bare;
+  EXPECT_EQ(Send(DOCUMENTEVENT_RESETDCPOST), 1);
+  EXPECT_EQ(Send(DOCUMENTEVENT_ENDPAGE), 1);
+  EXPECT_EQ(events->DevmodeSize(), bare.size());
+  EXPECT_EQ(events->PrivateBlock(), nullptr);
+  EXPECT_EQ(events->Model().GetPublicDevmode(), events->Devmode());
+  std::string orientation;
+  EXPECT_EQ(events->Model().GetCurrentOption("Orientation", orientation), S_OK);
+  LONG jobType = -1;
+  EXPECT_NE(events->Model().GetCurrentOptionValue("DocEventCreateJobType", &jobType), S_OK);
 }
 
 TEST_F(DocEventRoadTest, ShortOrMissingInputsAreTakenAsAbsent) {
@@ -409,6 +447,60 @@ TEST_F(DocEventRoadTest, ShortOrMissingInputsAreTakenAsAbsent) {
   EXPECT_EQ(events->JobId(), 0u);
   EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPOST), 1);
   EXPECT_EQ(events->JobId(), 0u);
+}
+
+// A renderer that refuses the package prints without it: the job goes on and nothing is retried.
+TEST_F(DocEventRoadTest, ARefusedPackageIsNotRetriedAndTheJobGoesOn) {
+  for (const int answer : {0, -1}) {
+    SCOPED_TRACE(answer);
+    renderer_.escapes.clear();
+    renderer_.refusals[kEscapeRenderData] = answer;
+    DOCEVENT_CREATEDCPRE pre{nullptr, nullptr, reinterpret_cast<DEVMODEW*>(devmode_.data()), FALSE};
+    EXPECT_EQ(Send(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre), 1);
+    EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPRE), 1);
+    DWORD job = 7;
+    EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPOST, sizeof job, &job), 1);
+    EXPECT_EQ(EscapesOn(1, kEscapeRenderData).size(), 1u);
+  }
+}
+
+// A relay DC that refuses the file's name gets no package; the application's job goes on.
+TEST_F(DocEventRoadTest, ARelayRefusingTheFileNameGetsNoPackage) {
+  machine().SetKnob(qv::knob::kProcessCommandLine, "C:\\Windows\\splwow64.exe 8192");
+  renderer_.confirm = 2;
+  MakeSharedNetworkPrinter(1);
+  renderer_.refusals[kEscapeJobFileName] = 0;
+  renderer_.createdWith.clear();  // the fixture's own DC
+  ASSERT_NE(StartDocument(), nullptr);
+  ASSERT_EQ(renderer_.createdWith.size(), 1u);
+  const int relayDc = renderer_.dcs;
+  EXPECT_EQ(EscapesOn(relayDc, kEscapeJobFileName).size(), 1u);
+  EXPECT_TRUE(EscapesOn(relayDc, kEscapeRenderData).empty());
+  EXPECT_TRUE(EscapesOn(1, kEscapeRenderData).empty());
+}
+
+// A DEVMODE whose own size leaves out the public fields the copy's sizes are read from is not taken.
+TEST_F(DocEventRoadTest, ACreateDcDevmodeShorterThanItsPublicFieldsIsNotStored) {
+  std::vector<BYTE> shortOne(devmode_.begin(), devmode_.begin() + 80);  // room for the size words
+  qv::StoreLE<WORD>(shortOne.data() + offsetof(DEVMODEW, dmSize), 40);
+  qv::StoreLE<WORD>(shortOne.data() + offsetof(DEVMODEW, dmDriverExtra), 8);
+  DOCEVENT_CREATEDCPRE pre{nullptr, nullptr, reinterpret_cast<DEVMODEW*>(shortOne.data()), FALSE};
+  EXPECT_EQ(Send(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre), 1);
+  CDocEvent* events = CDocEventMap::Instance().Find(printer_);
+  ASSERT_NE(events, nullptr);
+  EXPECT_EQ(events->Devmode(), nullptr);
+}
+
+// Each document's record starts afresh: nothing of the previous job on the DC goes to the renderer.
+TEST_F(DocEventRoadTest, ASecondDocumentOnTheDcKeepsNothingOfTheFirstJobsRecord) {
+  CDocEvent* events = StartDocument();
+  ASSERT_NE(events, nullptr);
+  ASSERT_TRUE(events->JobInfo().SetString(kJobInfoMailAddress, "first@example.com"));
+  ASSERT_EQ(Send(DOCUMENTEVENT_ENDDOCPRE), 0);
+  EndDoc(dc_);
+  EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPRE), 1);
+  EXPECT_EQ(events->JobInfo().GetValueSize(kJobInfoMailAddress), 0u);
+  EXPECT_STREQ(events->JobInfo().GetStringA(kJobInfoJobType), "NormalPrint");
 }
 
 // Inside "splwow64" with a confirmed renderer the package goes by the job-info file or a relay job.
@@ -449,6 +541,9 @@ TEST_F(DocEventRoadTest, InsideTheHelperProcessThePackageTakesTheFileOrTheRelayJ
       ASSERT_GE(written.size(), 28u);
       EXPECT_EQ(qv::LoadLE<DWORD>(written.data()), kRenderDataStartId);
       EXPECT_EQ(qv::LoadLE<DWORD>(written.data() + written.size() - 8), kRenderDataEndId);
+      // The file holds the package itself: the job's record and the stamp's start record.
+      EXPECT_EQ(PackageBlock(written, kRenderBlockJobInfo), events->JobInfo().Serialise());
+      EXPECT_EQ(PackageBlock(written, kRenderBlockHeaderFooter).size(), HeaderFooterRecord::kSize);
       EXPECT_EQ(renderer_.createdWith.size(), 0u);
     } else {
       EXPECT_TRUE(written.empty());
@@ -468,6 +563,12 @@ TEST_F(DocEventRoadTest, InsideTheHelperProcessThePackageTakesTheFileOrTheRelayJ
       const auto packages = EscapesOn(relayDc, kEscapeRenderData);
       ASSERT_EQ(packages.size(), 1u);
       EXPECT_EQ(qv::LoadLE<DWORD>(packages[0].in.data()), kRenderDataStartId);
+      EXPECT_EQ(PackageBlock(packages[0].in, kRenderBlockJobInfo), events->JobInfo().Serialise());
+      // The file's name goes before the package.
+      std::vector<int> relayCodes;
+      for (const SeenEscape& e : renderer_.escapes)
+        if (e.dc == relayDc && (e.code == kEscapeJobFileName || e.code == kEscapeRenderData)) relayCodes.push_back(e.code);
+      EXPECT_EQ(relayCodes, (std::vector<int>{kEscapeJobFileName, kEscapeRenderData}));
       // The relay job has priority 99.
       DWORD needed = 0;
       GetJobW(printer_, renderer_.lastJob, 1, nullptr, 0, &needed);

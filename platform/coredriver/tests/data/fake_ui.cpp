@@ -1,14 +1,20 @@
 // A stand-in user-interface plug-in for the core's plug-in host: its object answers GetInfo with a
 // signature, a version and the helper request, and DevMode SIZE with 16 bytes (DEFAULT and the
 // rest S_OK, the area left as the core filled it); every other slot answers E_NOTIMPL.
-// Environment variable: QV_FAKE_UI_FAIL_GETINFO=N makes GetInfo mode N answer E_FAIL.
+// Environment variables: QV_FAKE_UI_FAIL_GETINFO=N makes GetInfo mode N answer E_FAIL;
+// QV_FAKE_UI_EVENT_LOG=FILE makes DocumentEvent handle every event, appending its code to FILE
+// (STARTDOCPRE with the document's name), answering 1, 0 to the filter query, and -1 with
+// ERROR_CANCELLED to the code named by QV_FAKE_UI_FAIL_EVENT.
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/base/win_errors.h"
 #include "platform/coredriver/oem_ui.h"
+#include "platform/gdi/printer_dc.h"
+#include "platform/spooler/document_events.h"
 
 namespace {
 
@@ -70,7 +76,30 @@ class FakeUi final : public IPrintOemUI2 {
   HRESULT UpdateExternalFonts(HANDLE, HANDLE, LPWSTR) override { return E_NOTIMPL; }
   HRESULT QueryJobAttributes(HANDLE, DEVMODEW*, DWORD, LPBYTE) override { return E_NOTIMPL; }
   HRESULT HideStandardUI(DWORD) override { return S_OK; }
-  HRESULT DocumentEvent(HANDLE, HDC, INT, ULONG, PVOID, ULONG, PVOID, INT*) override { return E_NOTIMPL; }
+  HRESULT DocumentEvent(HANDLE, HDC, INT code, ULONG inSize, PVOID in, ULONG, PVOID, INT* result) override {
+    const char* log = std::getenv("QV_FAKE_UI_EVENT_LOG");
+    if (!log || !result) return E_NOTIMPL;
+    std::string line = std::to_string(code);
+    // STARTDOCPRE's input holds a pointer to the DOCINFOW.
+    if (code == DOCUMENTEVENT_STARTDOCPRE && in && inSize >= sizeof(const DOCINFOW*)) {
+      const DOCINFOW* info = *static_cast<const DOCINFOW* const*>(in);
+      line += " ";
+      if (info && info->lpszDocName)
+        for (const char16_t* c = info->lpszDocName; *c; ++c) line += static_cast<char>(*c);
+    }
+    if (FILE* file = std::fopen(log, "a")) {
+      std::fprintf(file, "%s\n", line.c_str());
+      std::fclose(file);
+    }
+    const char* failing = std::getenv("QV_FAKE_UI_FAIL_EVENT");
+    if (failing && std::to_string(code) == failing) {
+      SetLastError(ERROR_CANCELLED);
+      *result = -1;
+    } else {
+      *result = code == DOCUMENTEVENT_QUERYFILTER ? 0 : 1;  // an unanswered filter: every event comes
+    }
+    return S_OK;
+  }
 
  private:
   ~FakeUi() = default;
