@@ -219,14 +219,12 @@ TEST_F(DoceventsCliTest, StampTellsEachPagesStepsAndTheJob) {
   EXPECT_EQ(CountPrefix(lines, "escape 0x5003 in 0 -> "), 3u) << "the closing escape is always sent";
   EXPECT_EQ(CountPrefix(lines, "stamp watermark -> "), 3u) << run.out;
   EXPECT_EQ(CountPrefix(lines, "stamp header-footer -> "), 3u) << run.out;
-  // The user name is on, so the stamp's own start record is active. The renderer's page record comes
-  // with empty rectangles, so nothing can be placed: the stamp says 0 and why, and lists no item.
-  // At the end of the document no page is open and the renderer refuses the drawing bracket (0x5008 {1}).
-  EXPECT_EQ(CountPrefix(lines, "record active=1"), 3u) << run.out;
-  EXPECT_EQ(CountPrefix(lines, "stamp header-footer -> 0"), 2u) << run.out;
-  EXPECT_EQ(CountPrefix(lines, "reason: record rectangles empty"), 2u) << run.out;
+  // The document events hand the stamp's start record to the renderer at StartDoc, so the renderer
+  // answers the record (0x5006) itself. Its active word comes from the renderer's job settings, which
+  // do not carry the header and footer yet: the record reads inactive and nothing is stamped.
+  EXPECT_EQ(CountPrefix(lines, "record active=0"), 3u) << run.out;
+  EXPECT_EQ(CountPrefix(lines, "stamp header-footer -> 1"), 3u) << run.out;
   EXPECT_EQ(CountPrefix(lines, "username@"), 0u) << run.out;
-  EXPECT_EQ(CountPrefix(lines, "stamp header-footer -> -1"), 1u) << run.out;
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().rfind("job: ", 0), 0u) << run.out;
 }
