@@ -245,7 +245,7 @@ void Colour(const std::string& printerName, const std::string& adjust, const std
 
 const bool registered = qvhost::Register([](CLI::App& app) {
   auto* render = qvhost::Subcommand(app, "render", "the rendering plug-in's side");
-  auto* icc = render->add_subcommand("icc", "a colour look-up table from an ICC profile or a preset, and colours through it");
+  auto* icc = render->add_subcommand("icc", "an ICC profile's or a preset's colour look-up table, and colours through it");
   auto file = std::make_shared<std::string>();
   auto preset = std::make_shared<std::string>();
   auto toConvert = std::make_shared<std::vector<std::string>>();

@@ -50,9 +50,9 @@ TEST_F(CstSamplePrinterTest, MacroValuesAnswerTheirResolvedOption) {
 TEST_F(CstSamplePrinterTest, TheFinisherBinIsNotAllowedUnderThePolicyTheMacroGives) {
   std::unique_ptr<CCstHandler> handler(CreateCstHandler(Manager().GetDescription(), &Manager()));
   ASSERT_NE(handler, nullptr);
-  // Twelve arrays of the main file (three put the finishing picture's layers), two of the model
-  // variant's file; two forced.
-  EXPECT_EQ(handler->GetArrays().size(), 14u);
+  // Twelve arrays of the main file (three put the finishing picture's layers), the finisher's shipped
+  // state, two of the special pages' include, two of the model variant's file; two forced.
+  EXPECT_EQ(handler->GetArrays().size(), 17u);
   EXPECT_EQ(handler->GetForcedArrays().size(), 2u);
   const CConstraint* binRule = nullptr;
   for (const auto& array : handler->GetArrays())
