@@ -39,7 +39,7 @@ inline DescriptionFiles SampleDescriptionSet(const std::filesystem::path& folder
   set.loaded.emplace_back("qvsample.dxd", main);
   for (const char* name : {"qvsample.dxdt", "qvsample.dxds"})
     if (std::filesystem::exists(folder / name)) set.loaded.emplace_back(name, ReadHostText(folder / name));
-  for (const char* name : {"qvsample_media.inc", "qvsample_special.inc"})
+  for (const char* name : {"qvsample_media.inc", "qvsample_extrapages.inc"})
     set.included.emplace_back(name, ReadHostText(folder / name));
   return set;
 }
@@ -52,8 +52,8 @@ inline DescriptionFiles RealShapedDescriptionSet(const std::filesystem::path& fo
   DescriptionFiles set;
   const std::string main = ReadHostText(folder / "qvsample.dxd");
   const std::string media = ReadHostText(folder / "qvsample_media.inc");
-  const std::string special = ReadHostText(folder / "qvsample_special.inc");
-  if (main.empty() || media.empty() || special.empty()) return set;
+  const std::string extraPages = ReadHostText(folder / "qvsample_extrapages.inc");
+  if (main.empty() || media.empty() || extraPages.empty()) return set;
   // Top-level pieces: a piece starts at an unindented line that is not a comment, outside blocks.
   std::vector<std::string> pieces;
   std::string pending;
@@ -75,7 +75,7 @@ inline DescriptionFiles RealShapedDescriptionSet(const std::filesystem::path& fo
   pieces.push_back(pending);
   const std::regex names(R"((\*(?:Feature|ConstraintsArray|Tab|PropSheet|Dialog):[ \t]*)([A-Za-z0-9_]+))");
   const std::pair<std::regex, const std::string*> includes[] = {{std::regex(R"(qvsample_media\.inc)"), &media},
-                                                                 {std::regex(R"(qvsample_special\.inc)"), &special}};
+                                                                 {std::regex(R"(qvsample_extrapages\.inc)"), &extraPages}};
   std::string text;
   std::size_t total = 0;
   for (int copy = 0; total < bytes; ++copy) {
@@ -86,8 +86,8 @@ inline DescriptionFiles RealShapedDescriptionSet(const std::filesystem::path& fo
       for (std::size_t i = 0; i < std::size(includes); ++i) {
         const auto& [include, included] = includes[i];
         if (!std::regex_search(renamed, include)) continue;
-        const std::string name = copy == 0 ? (i == 0 ? "qvsample_media.inc" : "qvsample_special.inc")
-                                           : (i == 0 ? "media" : "special") + suffix + ".inc";
+        const std::string name = copy == 0 ? (i == 0 ? "qvsample_media.inc" : "qvsample_extrapages.inc")
+                                           : (i == 0 ? "media" : "extrapages") + suffix + ".inc";
         renamed = std::regex_replace(renamed, include, name);
         std::string includedText = copy == 0 ? *included : std::regex_replace(*included, names, "$1$2" + suffix);
         total += includedText.size();
