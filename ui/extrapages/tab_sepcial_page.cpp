@@ -1,5 +1,6 @@
 #include "ui/extrapages/tab_sepcial_page.h"
 
+#include "ui/core/pages/dsp_makers.h"
 #include "ui/extrapages/sp_constraint_checker.h"
 #include "ui/extrapages/sp_constraint_mgr.h"
 #include "ui/extrapages/sp_list_info.h"
@@ -16,6 +17,11 @@ LRESULT CTabSepcialPage::OnSetActive(CMsgInfo* message) {
 LRESULT CTabSepcialPage::OnKillActive(CMsgInfo* message) {
   CSPConstraintChecker(GetDataMgr()).CheckAllElements();
   return CDspTab::OnKillActive(message);
+}
+
+void RegisterSpecialPagesClasses() {
+  SetSPListSource([](int listId) -> ISPList* { return GetSPListInfoMap()->GetListInfo(listId); });
+  RegisterTabMaker("TAB_T010_SpecialPages", &MakeDisplay<CDspBase, CTabSepcialPage>);
 }
 
 }  // namespace Qvpf
