@@ -164,20 +164,25 @@ TEST(SPConstraintMgrTest, RefreshPutsTheDialogValuesBackOnEveryWayOut) {
   }
 }
 
-// The tab comes from the display factory once the special pages are registered. Becoming active it
-// refreshes the constraint manager and loads the sheet's list before the base stores the page;
-// left, it writes the flags before the base resets the units.
-TEST(SPConstraintMgrTest, TheTabRefreshesAndLoadsOnActivationAndChecksBeforeItIsLeft) {
+// The Special Pages tab from the display factory over `data`, whose stored list holds one insert
+// and whose units the base resets.
+std::unique_ptr<CDspBase> MakeTabWithAnInsert(CStatesData& data) {
   RegisterSpecialPagesClasses();
-  CStatesData data;
-  data.states["SPPaperType"] = {{"Thick", 8}};
   data.values["Units"] = "Inches";
   data.keywords["Units DefaultOption"] = {"Millimeter"};
   const auto value = sp::SummaryBuilder().Insert(2, 3, 1, sp::Media{9, 1, 3, 0, 1, 0, 0}).Bytes();
   data.data["SpecialPagesSummary"].assign(value.begin(), value.end());
   GetSPListInfoMap()->GetListInfo(0)->Clear();
+  return CDspCreator().CreateTab(nullptr, &data, true, "TAB_T010_SpecialPages");
+}
 
-  std::unique_ptr<CDspBase> made = CDspCreator().CreateTab(nullptr, &data, true, "TAB_T010_SpecialPages");
+// The tab comes from the display factory once the special pages are registered. Becoming active it
+// refreshes the constraint manager and loads the sheet's list before the base stores the page;
+// left, it writes the flags before the base resets the units.
+TEST(SPConstraintMgrTest, TheTabRefreshesAndLoadsOnActivationAndChecksBeforeItIsLeft) {
+  CStatesData data;
+  data.states["SPPaperType"] = {{"Thick", 8}};
+  std::unique_ptr<CDspBase> made = MakeTabWithAnInsert(data);
   auto* tab = dynamic_cast<CTabSepcialPage*>(made.get());
   ASSERT_NE(tab, nullptr);
   CMsgInfo message(WM_NOTIFY, 0, 0, nullptr);
@@ -201,17 +206,10 @@ TEST(SPConstraintMgrTest, TheTabRefreshesAndLoadsOnActivationAndChecksBeforeItIs
 // the sheet's list is still loaded and the base still stores the page, then validates it and resets
 // the units.
 TEST(SPConstraintMgrTest, TheTabStillLoadsAndLetsGoOfThePageWhenTheEngineFails) {
-  RegisterSpecialPagesClasses();
   CStatesData data;
   data.throwsOn = "CoverOptions";
   data.macrosThrow = true;
-  data.values["Units"] = "Inches";
-  data.keywords["Units DefaultOption"] = {"Millimeter"};
-  const auto value = sp::SummaryBuilder().Insert(2, 3, 1, sp::Media{9, 1, 3, 0, 1, 0, 0}).Bytes();
-  data.data["SpecialPagesSummary"].assign(value.begin(), value.end());
-  GetSPListInfoMap()->GetListInfo(0)->Clear();
-
-  std::unique_ptr<CDspBase> made = CDspCreator().CreateTab(nullptr, &data, true, "TAB_T010_SpecialPages");
+  std::unique_ptr<CDspBase> made = MakeTabWithAnInsert(data);
   auto* tab = dynamic_cast<CTabSepcialPage*>(made.get());
   ASSERT_NE(tab, nullptr);
   CMsgInfo message(WM_NOTIFY, 0, 0, nullptr);
