@@ -6,8 +6,10 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -219,14 +221,42 @@ TEST_F(DoceventsCliTest, StampTellsEachPagesStepsAndTheJob) {
   EXPECT_EQ(CountPrefix(lines, "escape 0x5003 in 0 -> "), 3u) << "the closing escape is always sent";
   EXPECT_EQ(CountPrefix(lines, "stamp watermark -> "), 3u) << run.out;
   EXPECT_EQ(CountPrefix(lines, "stamp header-footer -> "), 3u) << run.out;
-  // The document events hand the stamp's start record to the renderer at StartDoc, so the renderer
-  // answers the record (0x5006) itself. Its active word comes from the renderer's job settings, which
-  // do not carry the header and footer yet: the record reads inactive and nothing is stamped.
-  EXPECT_EQ(CountPrefix(lines, "record active=0"), 3u) << run.out;
-  EXPECT_EQ(CountPrefix(lines, "stamp header-footer -> 1"), 3u) << run.out;
-  EXPECT_EQ(CountPrefix(lines, "username@"), 0u) << run.out;
+  // The renderer answers the record the document events handed it at StartDoc, with the job's
+  // positions and the page's number: one joined footer per page, inside the page's rectangles.
+  EXPECT_EQ(CountPrefix(lines, "page 1 due sheet=0 page=0 hf=0 rect1=0,0,4901,6401 rect2=0,0,4901,6401"), 1u)
+      << run.out;
+  EXPECT_EQ(CountPrefix(lines, "record active=1"), 3u) << run.out;
+  EXPECT_EQ(CountPrefix(lines, "stamp header-footer -> 1"), 2u) << run.out;
+  EXPECT_EQ(CountPrefix(lines, "username@Bottom \"user1 : Page 1\""), 1u) << run.out;
+  EXPECT_EQ(CountPrefix(lines, "username@Bottom \"user1 : Page 2\""), 1u) << run.out;
+  // After the last page no sheet is open: the page record is empty and the drawing bracket refused.
+  EXPECT_EQ(CountPrefix(lines, "stamp header-footer -> -1"), 1u) << run.out;
+  // Sheet drawing waits for the job's sheet-drawing settings: the watermark is refused.
+  EXPECT_EQ(CountPrefix(lines, "stamp watermark -> -1"), 3u) << run.out;
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back().rfind("job: ", 0), 0u) << run.out;
+  ASSERT_EQ(lines.back().rfind("job: ", 0), 0u) << run.out;
+
+  // Each footer is placed by its own page matrix, which puts it in the page's bottom inch (the
+  // sheet's points grow upwards from the paper's bottom edge), centred across.
+  const auto ops = Run({"jobs", "ops", lines.back().substr(5)});
+  ASSERT_EQ(ops.status, 0) << ops.err;
+  std::vector<std::array<double, 6>> matrices;
+  for (const std::string& line : Lines(ops.out)) {
+    const std::size_t at = line.find("\tAa\tmatrix=");
+    if (at == std::string::npos) continue;
+    std::array<double, 6> m{};
+    ASSERT_EQ(std::sscanf(line.c_str() + at + 11, "%lf,%lf,%lf,%lf,%lf,%lf", &m[0], &m[1], &m[2], &m[3], &m[4], &m[5]),
+              6)
+        << line;
+    matrices.push_back(m);
+  }
+  ASSERT_EQ(matrices.size(), 4u) << ops.out;
+  for (std::size_t footer : {1u, 3u}) {
+    EXPECT_GT(matrices[footer][5], 0) << footer;
+    EXPECT_LT(matrices[footer][5], 72) << footer;
+    EXPECT_GT(matrices[footer][4], 200) << footer;
+    EXPECT_LT(matrices[footer][4], 306) << footer;
+  }
 }
 
 TEST_F(DoceventsCliTest, StampRefusesNoPagesAndAnUnknownPrinter) {

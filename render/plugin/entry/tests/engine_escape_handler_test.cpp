@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -363,6 +364,58 @@ TEST_F(EngineEscapeTest, TheUserInformationRecordRoundTripsWithPart2FromTheAttri
     EXPECT_EQ(out.out, expected) << c.name;
   }
   Record()->deviceData = nullptr;
+}
+
+TEST_F(EngineEscapeTest, TheHeaderFooterSettingsGiveTheRecordItsActiveWordPositionsAndPageNumber) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> options;
+    DWORD active;
+    SHORT positions[6];
+  };
+  const Case cases[] = {
+      {"user name and page number at the bottom, the date off",
+       {{"HFUserNameToPrint", "On"},
+        {"HFUserNamePosition", "Bottom"},
+        {"HFPageNumberToPrint", "On"},
+        {"HFPageNumberPosition", "RightTop"},
+        {"HFDateToPrint", "Off"},
+        {"HFDatePosition", "Top"}},
+       1,
+       {0x203, -1, -1, 0x301, -1, -1}},
+      // A place outside the six, or one that cannot be read, prints nothing.
+      {"on without a known place",
+       {{"HFUserIDToPrint", "On"}, {"HFUserIDPosition", "Center"}, {"HFTimeToPrint", "On"}},
+       0,
+       {-1, -1, -1, -1, -1, -1}},
+      {"all six", {{"HFUserNameToPrint", "On"}, {"HFUserNamePosition", "LeftTop"}, {"HFUserIDToPrint", "On"},
+                   {"HFUserIDPosition", "Top"}, {"HFDocNameToPrint", "On"}, {"HFDocNamePosition", "RightTop"},
+                   {"HFPageNumberToPrint", "On"}, {"HFPageNumberPosition", "LeftBottom"}, {"HFDateToPrint", "On"},
+                   {"HFDatePosition", "Bottom"}, {"HFTimeToPrint", "On"}, {"HFTimePosition", "RightBottom"}},
+       1, {0x101, 0x201, 0x301, 0x103, 0x203, 0x303}},
+      {"nothing set", {}, 0, {-1, -1, -1, -1, -1, -1}},
+  };
+  ASSERT_EQ(Escape(0x5007, UserInfoInput(), std::nullopt).result, 1u);
+  for (const Case& c : cases) {
+    Model().options = c.options;
+    LoadHeaderFooterSettings(Record());
+    Answer out = Escape(0x5006, std::nullopt, 768u);
+    ASSERT_EQ(out.result, 1u) << c.name;
+    EXPECT_EQ(LoadLE<DWORD>(out.out.data()), c.active) << c.name;
+    for (int i = 0; i < 6; ++i)
+      EXPECT_EQ(static_cast<SHORT>(LoadLE<WORD>(out.out.data() + 4 + 2 * i)), c.positions[i]) << c.name << " " << i;
+    EXPECT_EQ(LoadLE<DWORD>(out.out.data() + 16), 0x11111111u) << "the texts stay the document's";
+  }
+
+  // The page number counts the pages started and stops at its top.
+  Record()->pluginPart.escape500DValue = 0;
+  CountStartedPage(Record());
+  CountStartedPage(Record());
+  EXPECT_EQ(LoadLE<WORD>(Escape(0x5006, std::nullopt, 768u).out.data() + 730), 2);
+  EXPECT_EQ(LoadLE<DWORD>(Escape(0x500D, std::nullopt, 4u).out.data()), 2u);
+  Record()->pluginPart.escape500DValue = 0xFFFF;
+  CountStartedPage(Record());
+  EXPECT_EQ(Record()->pluginPart.escape500DValue, 0xFFFF);
 }
 
 TEST_F(EngineEscapeTest, UserInformationPartsAreTakenOnlyWhenPresentAndNotUnderTheLock) {
