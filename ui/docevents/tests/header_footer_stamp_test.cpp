@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,10 +11,13 @@
 
 #include "framework/description/model/tests/sample_printer_fixture.h"
 #include "framework/description/model/tests/scripted_model_mgr.h"
+#include "platform/base/utf.h"
 #include "platform/gdi/dc_entry.h"
+#include "platform/gdi/font_enum.h"
 #include "platform/gdi/printer_dc.h"
 #include "platform/kernel/clock.h"
 #include "platform/testing/machine_fixture.h"
+#include "platform/user/window.h"
 #include "ui/docevents/tests/recording_printer.h"
 
 namespace {
@@ -203,6 +207,48 @@ TEST_F(RecordThroughRendererTest, AnActiveStartRecordTakesItsPositionsFromTheSet
   EndDoc(dc_);
 }
 
+TEST_F(RecordThroughRendererTest, TheRendererAnswersTheJobsPositionsAndEachPagesNumber) {
+  TurnOn({"HFUserNameToPrint", "HFPageNumberToPrint", "HFDateToPrint"});
+  ASSERT_EQ(Manager().SetCurrentOption("HFUserNamePosition", "Bottom"), S_OK);
+  ASSERT_EQ(Manager().SetCurrentOption("HFPageNumberPosition", "RightBottom"), S_OK);
+  ASSERT_EQ(Manager().SetCurrentOption("HFDocNamePosition", "Top"), S_OK);
+  const DEVMODEW* devmode = Manager().GetPublicDevmode();
+  ASSERT_NE(devmode, nullptr);
+  HDC dc = CreateDCW(u"WINSPOOL", u"QV Sample", nullptr, devmode);
+  ASSERT_NE(dc, nullptr);
+  CHeaderFooterStamp stamp(&Manager(), devmode, printer_);
+  ASSERT_EQ(stamp.MakeStartRecord(), 1);
+  const DOCINFOW doc{sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(dc, &doc), 0);
+  const auto sent = stamp.Record().ToBytes();
+  ASSERT_EQ(ExtEscape(dc, kEscapeSetRecord, static_cast<int>(sent.size()), reinterpret_cast<LPCSTR>(sent.data()), 0,
+                      nullptr),
+            1);
+  for (std::uint16_t page = 1; page <= 2; ++page) {
+    ASSERT_GT(StartPage(dc), 0);
+    std::array<BYTE, HeaderFooterRecord::kSize> back{};
+    ASSERT_EQ(ExtEscape(dc, kEscapeReadRecord, 0, nullptr, static_cast<int>(back.size()),
+                        reinterpret_cast<LPSTR>(back.data())),
+              1);
+    const HeaderFooterRecord record = HeaderFooterRecord::FromBytes(back);
+    EXPECT_EQ(record.active, 1u);
+    // The document name is off, whatever its position; the date keeps the sample's default place.
+    EXPECT_EQ(record.positions, (std::array<std::int16_t, 6>{0x203, -1, -1, 0x303, 0x101, -1}));
+    EXPECT_EQ(record.pageNumber, page);
+    EXPECT_EQ(record.userName, u"user1");
+    EXPECT_EQ(record.date, u"03/02/2024");
+    ASSERT_GT(EndPage(dc), 0);
+  }
+  EndDoc(dc);
+  DeleteDC(dc);
+
+  // A face the screen does not have takes the character set of the printer's resource library.
+  LOGFONTW font{};
+  ASSERT_EQ(Manager().SetCurrentOption("HFFont", "No Such Face"), S_OK);
+  ASSERT_TRUE(stamp.GetHeaderFooterFont(font, 600));
+  EXPECT_EQ(font.lfCharSet, 1);
+}
+
 TEST_F(RecordThroughRendererTest, TheSamplesDevmodeGivesTheStampItsColourModeAndPaper) {
   auto* devmode = reinterpret_cast<DEVMODEW*>(devmode_.data());
   const DWORD size = static_cast<DWORD>(devmode_.size());
@@ -329,6 +375,126 @@ TEST_F(HeaderFooterDrawingTest, BookletWithoutNupPlacesInTheFirstRectangleWithou
   model_.current["MultipleUp"] = "None";
   ASSERT_EQ(stamp.DrawHeaderFooter(dc_, page_, 0), 1);
   EXPECT_TRUE(Qvpf::test::Placements().empty());
+}
+
+TEST_F(HeaderFooterDrawingTest, BookletWithNupAsksThePageRecordAgainForEachText) {
+  HeaderFooterRecord record;
+  record.active = 1;
+  record.positions = {0x203, -1, -1, -1, 0x101, -1};
+  record.userName = u"user1";
+  record.date = u"03/02/2024";
+  Answer(record);
+  model_.current["PageLayout"] = "Booklet";
+  model_.current["MultipleUp"] = "2";
+  // The cell the renderer answers is half the page the caller had: the texts go into it.
+  std::vector<BYTE> cell(Qvpf::PageStampInfo::kSize, 0);
+  const float rect[4] = {0, 0, 2480, 3508};
+  for (int r = 0; r < 2; ++r)
+    for (int i = 0; i < 4; ++i) {
+      std::uint32_t bits = 0;
+      std::memcpy(&bits, &rect[i], sizeof bits);
+      qv::StoreLE<std::uint32_t>(cell.data() + 12 + 16 * r + 4 * i, bits);
+    }
+  Qvpf::test::g_seen.pageRecord = cell;
+  CHeaderFooterStamp stamp(&model_, &devmode_, nullptr);
+  ASSERT_EQ(stamp.DrawHeaderFooter(dc_, page_, 1), 1);
+  ASSERT_EQ(stamp.Placed().size(), 2u);
+  std::vector<std::uint32_t> asked;
+  for (const auto& e : Qvpf::test::g_seen.escapes)
+    if (e.code == Qvpf::kEscapePageStampInfo) asked.push_back(qv::LoadLE<std::uint32_t>(e.in.data()));
+  EXPECT_EQ(asked, (std::vector<std::uint32_t>{1, 1})) << "once per text, with the stamping's own input";
+  // Placed through the renderer's origin (N-up is not the single case), inside the answered cell.
+  const auto placements = Qvpf::test::Placements();
+  ASSERT_EQ(placements.size(), 2u);
+  EXPECT_GT(placements[0].first, 0);
+  EXPECT_LT(placements[0].first, 2480 / 2);
+  EXPECT_GT(placements[0].second, 3508 - 200) << "the footer sits at the cell's bottom";
+  EXPECT_LT(placements[0].second, 3508);
+  EXPECT_EQ(placements[1], std::make_pair(0L, 0L)) << "the header at the cell's top left";
+
+  // A renderer that refuses the page record: a page-record failure, and the bracket still closes.
+  Qvpf::test::g_seen = Qvpf::test::Seen{};
+  Answer(record);
+  EXPECT_EQ(stamp.DrawHeaderFooter(dc_, page_, 0), 0);
+  EXPECT_TRUE(stamp.Placed().empty());
+  EXPECT_EQ(Qvpf::test::CountCalls("DrvTextOut"), 0u);
+  EXPECT_EQ(DrawBrackets(), (std::vector<std::uint32_t>{1, 0}));
+}
+
+TEST_F(HeaderFooterDrawingTest, ARefusedDrawingBracketOrAnUnreadableFontSizeDrawsNothing) {
+  HeaderFooterRecord record;
+  record.active = 1;
+  record.positions = {0x203, -1, -1, -1, -1, -1};
+  record.userName = u"user1";
+  Answer(record);
+  CHeaderFooterStamp stamp(&model_, &devmode_, nullptr);
+  Qvpf::test::g_seen.answers[0x5008] = -1;
+  EXPECT_EQ(stamp.DrawHeaderFooter(dc_, page_, 0), -1);
+  EXPECT_EQ(DrawBrackets(), (std::vector<std::uint32_t>{1, 0})) << "the closing escape is sent all the same";
+
+  Qvpf::test::g_seen = Qvpf::test::Seen{};
+  Answer(record);
+  model_.current.erase("HFFontSize");
+  EXPECT_EQ(stamp.DrawHeaderFooter(dc_, page_, 0), 0) << "a drawing failure";
+  EXPECT_EQ(DrawBrackets(), (std::vector<std::uint32_t>{1, 0}));
+  EXPECT_EQ(Qvpf::test::CountCalls("DrvTextOut"), 0u);
+  EXPECT_TRUE(stamp.Placed().empty());
+}
+
+int FirstFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM data) {
+  *reinterpret_cast<LOGFONTW*>(data) = *font;
+  return 0;
+}
+
+TEST_F(HeaderFooterDrawingTest, TheFontIsTheScreensFaceOrTheNamedOneAtTheSettingsSize) {
+  LOGFONTW screenFace{};
+  HDC screen = GetDC(nullptr);
+  ASSERT_NE(screen, nullptr);
+  EnumFontFamiliesW(screen, nullptr, &FirstFace, reinterpret_cast<LPARAM>(&screenFace));
+  ReleaseDC(nullptr, screen);
+  ASSERT_NE(screenFace.lfFaceName[0], 0) << "the machine has no screen font";
+  const std::u16string known(screenFace.lfFaceName);
+
+  struct Case {
+    const char* name;
+    std::u16string face;
+    const char* bold;
+    const char* italic;
+    std::u16string expectedFace;
+    bool enumerated;
+  };
+  const Case cases[] = {
+      {"a face of the screen is copied whole", known, "Off", "Off", known, true},
+      {"bold and italic over the screen's face", known, "On", "On", known, true},
+      {"an unknown face keeps its name", u"No Such Face", "Off", "On", u"No Such Face", false},
+      {"a long name is cut to the field", std::u16string(40, u'F'), "On", "Off", std::u16string(31, u'F'), false},
+  };
+  CHeaderFooterStamp stamp(&model_, &devmode_, nullptr);
+  for (const Case& c : cases) {
+    model_.current["HFFont"] = qv::Utf16ToUtf8(c.face);
+    model_.current["HFFontBold"] = c.bold;
+    model_.current["HFFontItalic"] = c.italic;
+    LOGFONTW font{};
+    ASSERT_TRUE(stamp.GetHeaderFooterFont(font, 600)) << c.name;
+    EXPECT_EQ(std::u16string(font.lfFaceName), c.expectedFace) << c.name;
+    EXPECT_EQ(font.lfHeight, -83) << c.name << ": 10 points at 600 dpi";
+    EXPECT_EQ(font.lfWidth, 0) << c.name;
+    EXPECT_EQ(font.lfEscapement, 0) << c.name;
+    const bool bold = std::string(c.bold) == "On";
+    const bool italic = std::string(c.italic) == "On";
+    if (c.enumerated) {
+      EXPECT_EQ(font.lfCharSet, screenFace.lfCharSet) << c.name;
+      EXPECT_EQ(font.lfQuality, screenFace.lfQuality) << c.name;
+      EXPECT_EQ(font.lfWeight, bold ? 700 : screenFace.lfWeight) << c.name;
+      EXPECT_EQ(font.lfItalic, italic ? 1 : screenFace.lfItalic) << c.name;
+    } else {
+      // Without a resource library the character set is 0.
+      EXPECT_EQ(font.lfCharSet, 0) << c.name;
+      EXPECT_EQ(font.lfQuality, 2) << c.name << ": proof quality";
+      EXPECT_EQ(font.lfWeight, bold ? 700 : 0) << c.name;
+      EXPECT_EQ(font.lfItalic, italic ? 1 : 0) << c.name;
+    }
+  }
 }
 
 TEST_F(HeaderFooterDrawingTest, WithoutARecordNothingIsDrawnAndTheBracketStillCloses) {
