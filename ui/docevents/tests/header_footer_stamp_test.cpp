@@ -15,6 +15,7 @@
 #include "platform/gdi/dc_entry.h"
 #include "platform/gdi/font_enum.h"
 #include "platform/gdi/printer_dc.h"
+#include "platform/gdi/text_out.h"
 #include "platform/kernel/clock.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/window.h"
@@ -119,6 +120,10 @@ TEST_F(StartRecordTest, NothingOnOrAnEmptyDocumentNameLeavesTheRecordInactive) {
   EXPECT_EQ(stamp.Record().documentName, std::u16string(260, u'r'));
 }
 
+void TurnOn(Qvpf::CDeviceModelMgr& manager, std::initializer_list<const char*> items) {
+  for (const char* item : items) ASSERT_EQ(manager.SetCurrentOption(item, "On"), S_OK) << item;
+}
+
 // The sample printer's DC reaches the rendering plug-in, which keeps the record and answers it back.
 class RecordThroughRendererTest : public Qvpf::test::SamplePrinterTest {
  protected:
@@ -135,14 +140,11 @@ class RecordThroughRendererTest : public Qvpf::test::SamplePrinterTest {
     if (dc_) DeleteDC(dc_);
     SamplePrinterTest::TearDown();
   }
-  void TurnOn(std::initializer_list<const char*> items) {
-    for (const char* item : items) ASSERT_EQ(Manager().SetCurrentOption(item, "On"), S_OK) << item;
-  }
   HDC dc_ = nullptr;
 };
 
 TEST_F(RecordThroughRendererTest, StartRecordTextsComeBackUnchanged) {
-  TurnOn({"HFUserNameToPrint", "HFUserIDToPrint", "HFDateToPrint", "HFTimeToPrint", "HFDocNameToPrint"});
+  TurnOn(Manager(), {"HFUserNameToPrint", "HFUserIDToPrint", "HFDateToPrint", "HFTimeToPrint", "HFDocNameToPrint"});
   CHeaderFooterStamp stamp(&Manager(), nullptr, printer_);
   stamp.SetDocumentName(u"Quarterly report");
   ASSERT_EQ(stamp.MakeStartRecord(), 1);
@@ -163,7 +165,7 @@ TEST_F(RecordThroughRendererTest, StartRecordTextsComeBackUnchanged) {
 }
 
 TEST_F(RecordThroughRendererTest, WithoutAStartRecordThePageRecordComesFromTheJob) {
-  TurnOn({"HFUserNameToPrint", "HFDocNameToPrint", "HFDateToPrint"});
+  TurnOn(Manager(), {"HFUserNameToPrint", "HFDocNameToPrint", "HFDateToPrint"});
   CHeaderFooterStamp stamp(&Manager(), nullptr, printer_);
   HeaderFooterRecord record;
   EXPECT_FALSE(stamp.MakePageRecord(dc_, record)) << "no job yet";
@@ -185,7 +187,7 @@ TEST_F(RecordThroughRendererTest, WithoutAStartRecordThePageRecordComesFromTheJo
 }
 
 TEST_F(RecordThroughRendererTest, AnActiveStartRecordTakesItsPositionsFromTheSettings) {
-  TurnOn({"HFUserNameToPrint", "HFPageNumberToPrint", "HFDocNameToPrint"});
+  TurnOn(Manager(), {"HFUserNameToPrint", "HFPageNumberToPrint", "HFDocNameToPrint"});
   ASSERT_EQ(Manager().SetCurrentOption("HFUserNamePosition", "Bottom"), S_OK);
   ASSERT_EQ(Manager().SetCurrentOption("HFDocNamePosition", "Top"), S_OK);
   ASSERT_EQ(Manager().SetCurrentOption("HFDatePosition", "RightTop"), S_OK);
@@ -208,7 +210,7 @@ TEST_F(RecordThroughRendererTest, AnActiveStartRecordTakesItsPositionsFromTheSet
 }
 
 TEST_F(RecordThroughRendererTest, TheRendererAnswersTheJobsPositionsAndEachPagesNumber) {
-  TurnOn({"HFUserNameToPrint", "HFPageNumberToPrint", "HFDateToPrint"});
+  TurnOn(Manager(), {"HFUserNameToPrint", "HFPageNumberToPrint", "HFDateToPrint"});
   ASSERT_EQ(Manager().SetCurrentOption("HFUserNamePosition", "Bottom"), S_OK);
   ASSERT_EQ(Manager().SetCurrentOption("HFPageNumberPosition", "RightBottom"), S_OK);
   ASSERT_EQ(Manager().SetCurrentOption("HFDocNamePosition", "Top"), S_OK);
@@ -247,6 +249,53 @@ TEST_F(RecordThroughRendererTest, TheRendererAnswersTheJobsPositionsAndEachPages
   ASSERT_EQ(Manager().SetCurrentOption("HFFont", "No Such Face"), S_OK);
   ASSERT_TRUE(stamp.GetHeaderFooterFont(font, 600));
   EXPECT_EQ(font.lfCharSet, 1);
+}
+
+// The sample printer installed with a resource library whose page-number format is longer than the
+// stamp takes (the sample's other files are linked in).
+class LongPageFormatTest : public Qvpf::test::SamplePrinterTest {
+ protected:
+  void SetUp() override {
+    SamplePrinterTest::SetUp();
+    UseFixedMachine(machine());
+    const std::filesystem::path folder = Root() / "long_page_format_driver";
+    std::filesystem::create_directories(folder);
+    for (const auto& entry : std::filesystem::directory_iterator(SamplesBuildDir() / "driver"))
+      if (entry.path().filename() != "qvres.dll")
+        std::filesystem::create_symlink(entry.path(), folder / entry.path().filename());
+    std::filesystem::copy_file(std::filesystem::path(QV_DOCEVENTS_TESTDATA) / "long_page_format.dll",
+                               folder / "qvres.dll");
+    OpenSamplePrinter(nullptr, folder);
+  }
+};
+
+TEST_F(LongPageFormatTest, APageNumberFormatLongerThanNineCharactersIsCut) {
+  TurnOn(Manager(), {"HFPageNumberToPrint"});
+  ASSERT_EQ(Manager().SetCurrentOption("HFPageNumberPosition", "Bottom"), S_OK);
+  const DEVMODEW* devmode = Manager().GetPublicDevmode();
+  HDC dc = CreateDCW(u"WINSPOOL", u"QV Sample", nullptr, devmode);
+  ASSERT_NE(dc, nullptr);
+  CHeaderFooterStamp stamp(&Manager(), devmode, printer_);
+  ASSERT_EQ(stamp.MakeStartRecord(), 1);
+  const DOCINFOW doc{sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(dc, &doc), 0);
+  const auto sent = stamp.Record().ToBytes();
+  ASSERT_EQ(ExtEscape(dc, kEscapeSetRecord, static_cast<int>(sent.size()), reinterpret_cast<LPCSTR>(sent.data()), 0,
+                      nullptr),
+            1);
+  ASSERT_GT(StartPage(dc), 0);
+  ASSERT_TRUE(TextOutW(dc, 0, 0, u"x", 1));  // the sheet opens with the page's first drawing
+  std::array<BYTE, Qvpf::PageStampInfo::kSize> bytes{};
+  BYTE in[4] = {};
+  ASSERT_EQ(ExtEscape(dc, Qvpf::kEscapePageStampInfo, sizeof in, reinterpret_cast<LPCSTR>(in),
+                      static_cast<int>(bytes.size()), reinterpret_cast<LPSTR>(bytes.data())),
+            1);
+  EXPECT_EQ(stamp.DrawHeaderFooter(dc, Qvpf::PageStampInfo::FromBytes(bytes), 0), 1);
+  ASSERT_EQ(stamp.Placed().size(), 1u);
+  EXPECT_EQ(stamp.Placed()[0].text, u"Blatt 1 ") << "\"Blatt %d von\" taken as \"Blatt %d \"";
+  EndPage(dc);
+  EndDoc(dc);
+  DeleteDC(dc);
 }
 
 TEST_F(RecordThroughRendererTest, TheSamplesDevmodeGivesTheStampItsColourModeAndPaper) {
