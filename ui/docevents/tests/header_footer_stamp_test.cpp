@@ -124,6 +124,22 @@ void TurnOn(Qvpf::CDeviceModelMgr& manager, std::initializer_list<const char*> i
   for (const char* item : items) ASSERT_EQ(manager.SetCurrentOption(item, "On"), S_OK) << item;
 }
 
+// A DC on the sample printer inside a document whose renderer holds the stamp's start record, as
+// the document events hand it over; null when a step fails.
+HDC StartDocumentWithRecord(const DEVMODEW* devmode, CHeaderFooterStamp& stamp) {
+  HDC dc = CreateDCW(u"WINSPOOL", u"QV Sample", nullptr, devmode);
+  if (!dc) return nullptr;
+  const DOCINFOW doc{sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};
+  if (stamp.MakeStartRecord() == 1 && StartDocW(dc, &doc) > 0) {
+    const auto sent = stamp.Record().ToBytes();
+    if (ExtEscape(dc, kEscapeSetRecord, static_cast<int>(sent.size()), reinterpret_cast<LPCSTR>(sent.data()), 0,
+                  nullptr) == 1)
+      return dc;
+  }
+  DeleteDC(dc);
+  return nullptr;
+}
+
 // The sample printer's DC reaches the rendering plug-in, which keeps the record and answers it back.
 class RecordThroughRendererTest : public Qvpf::test::SamplePrinterTest {
  protected:
@@ -216,16 +232,9 @@ TEST_F(RecordThroughRendererTest, TheRendererAnswersTheJobsPositionsAndEachPages
   ASSERT_EQ(Manager().SetCurrentOption("HFDocNamePosition", "Top"), S_OK);
   const DEVMODEW* devmode = Manager().GetPublicDevmode();
   ASSERT_NE(devmode, nullptr);
-  HDC dc = CreateDCW(u"WINSPOOL", u"QV Sample", nullptr, devmode);
-  ASSERT_NE(dc, nullptr);
   CHeaderFooterStamp stamp(&Manager(), devmode, printer_);
-  ASSERT_EQ(stamp.MakeStartRecord(), 1);
-  const DOCINFOW doc{sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};
-  ASSERT_GT(StartDocW(dc, &doc), 0);
-  const auto sent = stamp.Record().ToBytes();
-  ASSERT_EQ(ExtEscape(dc, kEscapeSetRecord, static_cast<int>(sent.size()), reinterpret_cast<LPCSTR>(sent.data()), 0,
-                      nullptr),
-            1);
+  HDC dc = StartDocumentWithRecord(devmode, stamp);
+  ASSERT_NE(dc, nullptr);
   for (std::uint16_t page = 1; page <= 2; ++page) {
     ASSERT_GT(StartPage(dc), 0);
     std::array<BYTE, HeaderFooterRecord::kSize> back{};
@@ -273,16 +282,9 @@ TEST_F(LongPageFormatTest, APageNumberFormatLongerThanNineCharactersIsCut) {
   TurnOn(Manager(), {"HFPageNumberToPrint"});
   ASSERT_EQ(Manager().SetCurrentOption("HFPageNumberPosition", "Bottom"), S_OK);
   const DEVMODEW* devmode = Manager().GetPublicDevmode();
-  HDC dc = CreateDCW(u"WINSPOOL", u"QV Sample", nullptr, devmode);
-  ASSERT_NE(dc, nullptr);
   CHeaderFooterStamp stamp(&Manager(), devmode, printer_);
-  ASSERT_EQ(stamp.MakeStartRecord(), 1);
-  const DOCINFOW doc{sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};
-  ASSERT_GT(StartDocW(dc, &doc), 0);
-  const auto sent = stamp.Record().ToBytes();
-  ASSERT_EQ(ExtEscape(dc, kEscapeSetRecord, static_cast<int>(sent.size()), reinterpret_cast<LPCSTR>(sent.data()), 0,
-                      nullptr),
-            1);
+  HDC dc = StartDocumentWithRecord(devmode, stamp);
+  ASSERT_NE(dc, nullptr);
   ASSERT_GT(StartPage(dc), 0);
   ASSERT_TRUE(TextOutW(dc, 0, 0, u"x", 1));  // the sheet opens with the page's first drawing
   std::array<BYTE, Qvpf::PageStampInfo::kSize> bytes{};
@@ -340,6 +342,15 @@ class HeaderFooterDrawingTest : public StartRecordTest {
     qv::gdi::SetPrinterDeviceMaker(coreMaker_);
     StartRecordTest::TearDown();
   }
+  // An active record of the user name and the date at the positions given.
+  static HeaderFooterRecord UserAndDate(const std::array<std::int16_t, HeaderFooterRecord::kItemCount>& positions) {
+    HeaderFooterRecord record;
+    record.active = 1;
+    record.positions = positions;
+    record.userName = u"user1";
+    record.date = u"03/02/2024";
+    return record;
+  }
   void Answer(const HeaderFooterRecord& record) {
     const auto bytes = record.ToBytes();
     Qvpf::test::g_seen.headerFooterRecord = std::vector<BYTE>(bytes.begin(), bytes.end());
@@ -358,11 +369,7 @@ class HeaderFooterDrawingTest : public StartRecordTest {
 };
 
 TEST_F(HeaderFooterDrawingTest, ItemsAtOnePositionAreOneTextJoinedByColons) {
-  HeaderFooterRecord record;
-  record.active = 1;
-  record.positions = {0x203, -1, -1, -1, 0x203, -1};
-  record.userName = u"user1";
-  record.date = u"03/02/2024";
+  HeaderFooterRecord record = UserAndDate({0x203, -1, -1, -1, 0x203, -1});
   Answer(record);
   CHeaderFooterStamp stamp(&model_, &devmode_, nullptr);
   EXPECT_EQ(stamp.DrawHeaderFooter(dc_, page_, 0), 1);
@@ -386,10 +393,7 @@ TEST_F(HeaderFooterDrawingTest, ItemsAtOnePositionAreOneTextJoinedByColons) {
 }
 
 TEST_F(HeaderFooterDrawingTest, APageRecordWithoutASizePlacesNothingAndSaysSo) {
-  HeaderFooterRecord record;
-  record.active = 1;
-  record.positions = {0x203, -1, -1, -1, -1, -1};
-  record.userName = u"user1";
+  const HeaderFooterRecord record = UserAndDate({0x203, -1, -1, -1, -1, -1});
   Answer(record);
   CHeaderFooterStamp stamp(&model_, &devmode_, nullptr);
   const std::array<float, 4> empty[] = {{0, 0, 0, 0}, {100, 100, 100, 900}, {0, 0, 4960, 0}};
@@ -411,10 +415,7 @@ TEST_F(HeaderFooterDrawingTest, APageRecordWithoutASizePlacesNothingAndSaysSo) {
 }
 
 TEST_F(HeaderFooterDrawingTest, BookletWithoutNupPlacesInTheFirstRectangleWithoutPlacement) {
-  HeaderFooterRecord record;
-  record.active = 1;
-  record.positions = {0x203, -1, -1, -1, -1, -1};
-  record.userName = u"user1";
+  const HeaderFooterRecord record = UserAndDate({0x203, -1, -1, -1, -1, -1});
   Answer(record);
   CHeaderFooterStamp stamp(&model_, &devmode_, nullptr);
   ASSERT_EQ(stamp.DrawHeaderFooter(dc_, page_, 0), 1);
@@ -427,11 +428,7 @@ TEST_F(HeaderFooterDrawingTest, BookletWithoutNupPlacesInTheFirstRectangleWithou
 }
 
 TEST_F(HeaderFooterDrawingTest, BookletWithNupAsksThePageRecordAgainForEachText) {
-  HeaderFooterRecord record;
-  record.active = 1;
-  record.positions = {0x203, -1, -1, -1, 0x101, -1};
-  record.userName = u"user1";
-  record.date = u"03/02/2024";
+  HeaderFooterRecord record = UserAndDate({0x203, -1, -1, -1, 0x101, -1});
   Answer(record);
   model_.current["PageLayout"] = "Booklet";
   model_.current["MultipleUp"] = "2";
@@ -471,10 +468,7 @@ TEST_F(HeaderFooterDrawingTest, BookletWithNupAsksThePageRecordAgainForEachText)
 }
 
 TEST_F(HeaderFooterDrawingTest, ARefusedDrawingBracketOrAnUnreadableFontSizeDrawsNothing) {
-  HeaderFooterRecord record;
-  record.active = 1;
-  record.positions = {0x203, -1, -1, -1, -1, -1};
-  record.userName = u"user1";
+  const HeaderFooterRecord record = UserAndDate({0x203, -1, -1, -1, -1, -1});
   Answer(record);
   CHeaderFooterStamp stamp(&model_, &devmode_, nullptr);
   Qvpf::test::g_seen.answers[0x5008] = -1;
