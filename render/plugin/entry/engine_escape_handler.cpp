@@ -169,6 +169,7 @@ ULONG PageArea(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID 
   }
   const WORD n = job.pagesPerSheet;
   if (n == 0) return kRefused;
+  // The counts as they stand once this page ends; the engine counts them itself when it does.
   WORD k = state.logicalPageCount;
   WORD m = state.faceCount;
   WORD r = 0;
@@ -213,8 +214,6 @@ ULONG PageArea(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID 
     std::swap(floats[4], floats[5]);
     std::swap(floats[6], floats[7]);
   }
-  state.logicalPageCount = k;
-  state.faceCount = m;
   for (int i = 0; i < 3; ++i) qv::StoreLE<DWORD>(output + 4 * i, words[i]);
   for (int i = 0; i < 8; ++i) {
     const float value = Rounded(floats[i]);

@@ -459,10 +459,9 @@ TEST_F(EngineEscapeTest, AFailedPartAllocationAnswers255AndPart5Refuses) {
 
 struct PageAreaWords {
   DWORD w[3];
-  WORD k, m;
 };
 
-TEST_F(EngineEscapeTest, PageAreaCountsPagesAndFacesAndAnswersTheWords) {
+TEST_F(EngineEscapeTest, PageAreaAnswersTheWordsForThePageBeingEndedWithoutCountingIt) {
   struct Case {
     const char* name;
     DWORD f;
@@ -473,16 +472,16 @@ TEST_F(EngineEscapeTest, PageAreaCountsPagesAndFacesAndAnswersTheWords) {
   };
   const Case cases[] = {
       // f clear: k counts up first; a full sheet counts the face.
-      {"2-up, first page", 0, 2, 0, 0, kLogicalPageOpen | kPageHasDrawing, 1, 1, 5, {{0, 1, 0}, 1, 0}},
-      {"2-up, second page", 0, 2, 1, 0, kLogicalPageOpen | kPageHasDrawing, 1, 1, 5, {{1, 1, 5}, 2, 1}},
-      {"2-up, no drawing", 0, 2, 1, 0, kLogicalPageOpen, 1, 1, 5, {{0, 1, 0}, 2, 1}},
-      {"no logical page", 0, 2, 1, 0, kPageHasDrawing, 1, 1, 5, {{1, 0, 5}, 2, 1}},
-      {"second mode off", 0, 1, 3, 3, kLogicalPageOpen | kPageHasDrawing, 1, 0, 2, {{1, 0, 2}, 4, 4}},
-      {"first mode off", 0, 1, 3, 3, kLogicalPageOpen | kPageHasDrawing, 0, 1, 2, {{0, 1, 2}, 4, 4}},
+      {"2-up, first page", 0, 2, 0, 0, kLogicalPageOpen | kPageHasDrawing, 1, 1, 5, {{0, 1, 0}}},
+      {"2-up, second page", 0, 2, 1, 0, kLogicalPageOpen | kPageHasDrawing, 1, 1, 5, {{1, 1, 5}}},
+      {"2-up, no drawing", 0, 2, 1, 0, kLogicalPageOpen, 1, 1, 5, {{0, 1, 0}}},
+      {"no logical page", 0, 2, 1, 0, kPageHasDrawing, 1, 1, 5, {{1, 0, 5}}},
+      {"second mode off", 0, 1, 3, 3, kLogicalPageOpen | kPageHasDrawing, 1, 0, 2, {{1, 0, 2}}},
+      {"first mode off", 0, 1, 3, 3, kLogicalPageOpen | kPageHasDrawing, 0, 1, 2, {{0, 1, 2}}},
       // f set: no counting of k; a part-filled sheet counts the face.
-      {"flag, part-filled", 1, 2, 1, 0, kLogicalPageOpen | kPageHasDrawing, 1, 1, 5, {{1, 0, 5}, 1, 1}},
-      {"flag, full", 1, 2, 2, 4, kLogicalPageOpen | kPageHasDrawing, 1, 1, 5, {{0, 0, 0}, 2, 4}},
-      {"counters stop", 0, 1, 0xFFFF, 0xFFFF, kLogicalPageOpen, 1, 1, 0, {{0, 1, 0}, 0xFFFF, 0xFFFF}},
+      {"flag, part-filled", 1, 2, 1, 0, kLogicalPageOpen | kPageHasDrawing, 1, 1, 5, {{1, 0, 5}}},
+      {"flag, full", 1, 2, 2, 4, kLogicalPageOpen | kPageHasDrawing, 1, 1, 5, {{0, 0, 0}}},
+      {"counters stop", 0, 1, 0xFFFF, 0xFFFF, kLogicalPageOpen, 1, 1, 0, {{0, 1, 0}}},
   };
   for (const Case& c : cases) {
     OpenSheet();
@@ -497,8 +496,10 @@ TEST_F(EngineEscapeTest, PageAreaCountsPagesAndFacesAndAnswersTheWords) {
     Answer a = Escape(0x5001, c.f ? std::optional(Dword(1)) : std::nullopt, 44u);
     ASSERT_EQ(a.result, 1u) << c.name;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(LoadLE<DWORD>(a.out.data() + 4 * i), c.expected.w[i]) << c.name << " " << i;
-    EXPECT_EQ(Record()->state.logicalPageCount, c.expected.k) << c.name;
-    EXPECT_EQ(Record()->state.faceCount, c.expected.m) << c.name;
+    // The answer is about the page being ended: the page and face counts stay the engine's, which
+    // counts them when the page ends (counted here too, a stamped job reported its pages twice).
+    EXPECT_EQ(Record()->state.logicalPageCount, c.k) << c.name;
+    EXPECT_EQ(Record()->state.faceCount, c.m) << c.name;
   }
   // Zero pages per sheet inside a job is refused, and nothing is counted.
   Record()->jobSettings.pagesPerSheet = 0;
