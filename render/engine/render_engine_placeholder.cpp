@@ -49,10 +49,11 @@ ULONG HandleAccountNameEscape(RenderPdev*, ULONG, PVOID, ULONG, PVOID, BOOL) { r
 
 namespace {
 
-// The page placed at a sheet offset, sent as the page matrix.
+// The page placed at a sheet offset, sent as the page matrix. The offset is in the page's own
+// pixels: a landscape page is laid out on a sheet of its own shape, so the offset is not turned.
 int PlaceSheetOffset(RenderPdev* record, LONG x, LONG y, DWORD) {
   qv::render::Matrix m;
-  if (!record || ComputeOffsetPageTransform(record, &m, x, y, record->pageGeometry.orientation != 0) != 0) return -1;
+  if (!record || ComputeOffsetPageTransform(record, &m, x, y, false) != 0) return -1;
   return SetPageTransform(record, m.data());
 }
 

@@ -11,6 +11,7 @@
 #include "platform/base/win_errors.h"
 #include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/render_keywords.h"
+#include "render/plugin/entry/render_settings_bridge.h"
 
 namespace {
 
@@ -168,6 +169,7 @@ ULONG PageArea(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID 
   }
   const WORD n = job.pagesPerSheet;
   if (n == 0) return kRefused;
+  // The counts as they stand once this page ends; the engine counts them itself when it does.
   WORD k = state.logicalPageCount;
   WORD m = state.faceCount;
   WORD r = 0;
@@ -212,8 +214,6 @@ ULONG PageArea(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID 
     std::swap(floats[4], floats[5]);
     std::swap(floats[6], floats[7]);
   }
-  state.logicalPageCount = k;
-  state.faceCount = m;
   for (int i = 0; i < 3; ++i) qv::StoreLE<DWORD>(output + 4 * i, words[i]);
   for (int i = 0; i < 8; ++i) {
     const float value = Rounded(floats[i]);
@@ -494,6 +494,45 @@ int CopySheetTransform(LONG* to, const LONG* from) {
   if (!to || !from) return -1;
   std::copy(from, from + 6, to);
   return 0;
+}
+
+void LoadHeaderFooterSettings(RenderPdev* record) {
+  if (!record) return;
+  struct Item {
+    LPCSTR toPrint;
+    LPCSTR position;
+  };
+  // In the record's order: user name, user ID, document name, page number, date, time.
+  static constexpr Item kItems[6] = {{"HFUserNameToPrint", "HFUserNamePosition"},
+                                     {"HFUserIDToPrint", "HFUserIDPosition"},
+                                     {"HFDocNameToPrint", "HFDocNamePosition"},
+                                     {"HFPageNumberToPrint", "HFPageNumberPosition"},
+                                     {"HFDateToPrint", "HFDatePosition"},
+                                     {"HFTimeToPrint", "HFTimePosition"}};
+  struct Place {
+    const char* name;
+    SHORT code;
+  };
+  static constexpr Place kPlaces[6] = {{"LeftTop", 0x101},    {"Top", 0x201},    {"RightTop", 0x301},
+                                       {"LeftBottom", 0x103}, {"Bottom", 0x203}, {"RightBottom", 0x303}};
+  RenderPdevOwner* owner = RecordOwner(record);
+  DWORD active = 0;
+  for (int i = 0; i < 6; ++i) {
+    SHORT position = -1;
+    char option[32] = {};
+    if (GetFeatureValueText(owner, kItems[i].toPrint, sizeof option, option) && std::strcmp(option, "On") == 0 &&
+        GetFeatureValueText(owner, kItems[i].position, sizeof option, option)) {
+      for (const Place& place : kPlaces)
+        if (std::strcmp(option, place.name) == 0) position = place.code;
+    }
+    record->pluginPart.userInfoPresence[i] = position;
+    if (position != -1) active = 1;
+  }
+  record->pluginPart.userInfoValue = active;
+}
+
+void CountStartedPage(RenderPdev* record) {
+  if (record && record->pluginPart.escape500DValue != 0xFFFF) ++record->pluginPart.escape500DValue;
 }
 
 UserInfoPartAllocator SetUserInfoPartAllocator(UserInfoPartAllocator allocator) {
