@@ -13,6 +13,7 @@
 #include "platform/coredriver/core_driver.h"
 #include "platform/coredriver/document_event_road.h"
 #include "platform/coredriver/plugin_ini.h"
+#include "platform/coredriver/ps_watermark_receiver.h"
 #include "platform/gdi/engine.h"
 #include "platform/kernel/modules.h"
 #include "platform/spooler/document_events.h"
@@ -417,6 +418,14 @@ class Device final : public RenderDevice {
     if (Event(DOCUMENTEVENT_ESCAPE, sizeof escape, &escape) == DOCUMENTEVENT_FAILURE) {
       NoteDocEventEscape(code, cjIn, in, cjOut, DOCUMENTEVENT_FAILURE);
       return DOCUMENTEVENT_FAILURE;
+    }
+    // The PScript5 core keeps the settings plug-in's watermark packets itself.
+    if (core_ && core_->Kind() == CoreKind::PostScript && code == kEscapeWatermarkPacket) {
+      const int taken = in && cjIn > 0 ? ReceivedPsWatermarkPieces().Take(std::span<const BYTE>(
+                                             reinterpret_cast<const BYTE*>(in), static_cast<std::size_t>(cjIn)))
+                                       : 0;
+      NoteDocEventEscape(code, cjIn, in, cjOut, taken);
+      return taken;
     }
     // Passed on as given: the sizes are the caller's claims, the buffers its own.
     ULONG answer = CallDdi<INDEX_DrvEscape>(*this, Surface(), static_cast<ULONG>(code), static_cast<ULONG>(cjIn),
