@@ -1,5 +1,6 @@
 // The PScript5 core's side of the settings plug-in's watermark packets (escape 'oKRS'), which the
-// real host keeps outside the driver. A packet is 65548 bytes: u32 continued (0 first, 1 further),
+// real host keeps outside the driver. The same core answers the plug-in's question 'mKRS' {4} with
+// the DC's DEVMODE (render_device.cpp), as the host does, so that the pages see the job's settings. A packet is 65548 bytes: u32 continued (0 first, 1 further),
 // u32 0x00010000, u16 kind (102 background, 17 procedure, 105 foreground), u16 page index, 65535
 // text bytes (NUL-padded) and a NUL. The core answers 1 to a packet of that size and word, 0 to
 // anything else, and keeps the pieces in arrival order, a continued packet joined to the last piece
@@ -22,6 +23,8 @@
 namespace qv::coredriver {
 
 inline constexpr int kEscapeWatermarkPacket = 0x53524B6F;  // 'oKRS'
+// The settings plug-in's questions; the PScript5 core answers {4}, the job's DEVMODE.
+inline constexpr int kEscapeDevmodeQuery = 0x53524B6D;  // 'mKRS'
 inline constexpr std::size_t kWatermarkPacketBytes = 65548;
 inline constexpr std::size_t kWatermarkPacketTextBytes = 65535;
 inline constexpr DWORD kWatermarkPacketWord = 0x00010000;
