@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -211,6 +212,8 @@ class CDocEventPS : public CDocEvent {
   DWORD PageCounter() const { return pageCounter_; }
 
  private:
+  // The copy's "PaperSize" option; false when it cannot be read.
+  bool CopyPaper(std::string& paper);
   DWORD pageCounter_ = 0;
   std::unique_ptr<BYTE[]> packet_;
 };

@@ -27,16 +27,22 @@ INT CDocEventPS::StartPage() {
 }
 
 bool CDocEventPS::ReadPaperImageableArea(LONG& left, LONG& top, LONG& right, LONG& bottom) {
-  const DEVMODEW* copy = Devmode();
-  if (!copy) return false;
-  LPCSTR paper = nullptr;
-  if (model_.GetOptionFromDevmode(copy, devmodeSize_, "PaperSize", &paper) != S_OK || !paper || !*paper) return false;
+  std::string paper;
   WMArea area;
-  if (!ReadImageableAreaValues(&model_, "PaperSize", paper, area)) return false;
+  if (!CopyPaper(paper) || !ReadImageableAreaValues(&model_, "PaperSize", paper, area)) return false;
   left = area.left;
   top = area.top;
   right = area.right;
   bottom = area.bottom;
+  return true;
+}
+
+bool CDocEventPS::CopyPaper(std::string& paper) {
+  const DEVMODEW* copy = Devmode();
+  LPCSTR option = nullptr;
+  if (!copy || model_.GetOptionFromDevmode(copy, devmodeSize_, "PaperSize", &option) != S_OK || !option || !*option)
+    return false;
+  paper = option;
   return true;
 }
 
@@ -45,10 +51,13 @@ void CDocEventPS::SendWatermarkPages() {
   WMArea area;
   if (!ReadPaperImageableArea(area.left, area.top, area.right, area.bottom)) return;
   const DEVMODEW* copy = Devmode();
+  std::string paper;
+  short length = copy->dmPaperLength, width = copy->dmPaperWidth;
+  if (CopyPaper(paper)) ReadJobPaperTenths(&model_, copy, paper, length, width);
   const auto page = static_cast<WORD>(pageCounter_);
   CWMJobContext context;
-  context.SetJobParameters(&model_, copy, printer_, copy->dmOrientation, copy->dmPaperLength, copy->dmPaperWidth,
-                           area, copy->dmPrintQuality, page);
+  context.SetJobParameters(&model_, copy, printer_, copy->dmOrientation, length, width, area, copy->dmPrintQuality,
+                           page);
   std::string text;
   context.MakeBackgroundPage(text);
   SendWatermarkPacket(kWatermarkPieceBackground, text, page);

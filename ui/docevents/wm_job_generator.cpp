@@ -80,6 +80,26 @@ bool ReadImageableAreaValues(IDeviceModelMgr* model, const std::string& feature,
          AreaFromValues(values, area);
 }
 
+bool ReadJobPaperTenths(IDeviceModelMgr* model, const DEVMODEW* devmode, const std::string& paper, short& length,
+                        short& width) {
+  if (!devmode) return false;
+  if ((devmode->dmFields & DM_PAPERLENGTH) && (devmode->dmFields & DM_PAPERWIDTH) && devmode->dmPaperLength > 0 &&
+      devmode->dmPaperWidth > 0) {
+    length = devmode->dmPaperLength;
+    width = devmode->dmPaperWidth;
+    return true;
+  }
+  std::vector<std::string> values;
+  if (!model || model->GetOptionAttributeValues("PaperSize", paper, "PaperDimension", values) != S_OK ||
+      values.size() < 2)
+    return false;
+  const long w = std::strtol(values[0].c_str(), nullptr, 10) / 100, l = std::strtol(values[1].c_str(), nullptr, 10) / 100;
+  if (w <= 0 || l <= 0 || w > 0x7FFF || l > 0x7FFF) return false;
+  length = static_cast<short>(l);
+  width = static_cast<short>(w);
+  return true;
+}
+
 // ---- the generator ----
 
 template <class Model>

@@ -46,6 +46,12 @@ struct WMSize {
 bool ReadImageableAreaValues(IDeviceModelMgr* model, const std::string& feature, const std::string& option,
                              WMArea& area);
 
+// The paper of a job in tenths of a millimetre: the DEVMODE's length and width when it marks them
+// and they are positive, else the "PaperDimension" of its "PaperSize" option `paper` (a PostScript
+// core's DEVMODE names its paper by number only). False, both left as they are, when neither is had.
+bool ReadJobPaperTenths(IDeviceModelMgr* model, const DEVMODEW* devmode, const std::string& paper, short& length,
+                        short& width);
+
 template <class Model>
 class CWMJobGenerator {
  public:
