@@ -80,17 +80,19 @@ TEST_F(DoceventsWmpsCliTest, AJobCarriesThePiecesAndGhostscriptDrawsTheWordOnEve
     // The frame of the imageable area, 12 points in.
     EXPECT_EQ(page.At(12, 396), (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(page.At(306, 12), (std::vector<int>{0, 0, 0}));
-    // Light red along the rising diagonal through the centre, nothing on the falling one.
-    auto red = [&](int dx, int dy) {
+    // Light red along the rising diagonal through the centre, none on the falling one away from
+    // the word's own thickness.
+    auto red = [&](int dx, int dy, int from) {
       int count = 0;
       for (int d = -150; d <= 150; ++d) {
+        if (d > -from && d < from) continue;
         const auto c = page.At(306 + d * dx, 396 + d * dy);
         if (c.size() == 3 && c[0] > 200 && c[1] < 200 && c[1] > 60 && c[2] < 200) ++count;
       }
       return count;
     };
-    EXPECT_GT(red(1, -1), 60);
-    EXPECT_LT(red(1, 1), 20);
+    EXPECT_GT(red(1, -1, 0), 60);
+    EXPECT_EQ(red(1, 1, 40), 0);
   }
 }
 
