@@ -9,6 +9,7 @@
 #include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/pages/dsp_makers.h"
 #include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/tab_dialog_classes.h"
 
 namespace Qvpf {
 
@@ -34,6 +35,7 @@ void RegisterDialogClasses() {
     };
     for (const auto& [name, maker] : makers) RegisterControlMaker(name, maker);
     RegisterDlgMaker("DLG_D029_About", &MakeDisplay<CDspDlg, CDlgAbout>);
+    RegisterTabDialogClasses();
   });
 }
 
