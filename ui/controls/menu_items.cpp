@@ -192,7 +192,6 @@ void RegisterMenuClasses() {
       {"CMenuSeparator", &Menu<CMenuSeparator>},
       {"CMenu_SPSelectPaper", &Menu<CMenu>},
       {"CMenuItems_PaperSize", &Menu<CMenuItems>},
-      {"CMenuItems_InputBin", &Menu<CMenuItems>},
       {"CMenuItems_PaperInDevice", &Menu<CMenuItems_PaperInDevice>},
       {"CMenuItems_SPPaperInDevice", &Menu<CMenuItems>},
       {"CMenuItems_SPPaper", &Menu<CMenuItems>},
