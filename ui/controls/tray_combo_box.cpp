@@ -35,8 +35,6 @@ constexpr int kHiddenState = 7;
 // DT_WORD_ELLIPSIS, which the text stand-in does not name.
 constexpr UINT kWordEllipsis = 0x00040000;
 
-bool IsAutoBin(const std::string& bin) { return bin == "Auto" || bin == "Auto_Type_Color"; }
-
 }  // namespace
 
 CComboBox_InputBinAndPaperInfo::~CComboBox_InputBinAndPaperInfo() = default;

@@ -152,6 +152,8 @@ bool GetCurrentOptionDisplayName(IDataMgr_UI* dataMgr, const std::string& featur
   return ReadValue(dataMgr, feature, option) && OptionName(dataMgr, feature, option, text);
 }
 
+bool IsAutoBin(const std::string& bin) { return bin == "Auto" || bin == "Auto_Type_Color"; }
+
 bool GetMixedSizePartnerPaper(const std::string& paperSize, std::string& partner) {
   static constexpr std::pair<const char*, const char*> kPairs[] = {
       {"A3", "A4"}, {"B4", "B5"}, {"Tabloid", "Letter"}, {"8KAI", "16KAI"}, {"8KAI_GCO", "16KAI_GCO"},

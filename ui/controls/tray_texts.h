@@ -50,6 +50,9 @@ bool AppendTabStockNumber(IDataMgr_UI* dataMgr, const std::string& paperType, st
 // The display name of the feature's current option; false for none or "unknown".
 bool GetCurrentOptionDisplayName(IDataMgr_UI* dataMgr, const std::string& feature, std::u16string& text);
 
+// "Auto" or "Auto_Type_Color": a bin the device picks, no tray of its own.
+bool IsAutoBin(const std::string& bin);
+
 // The partner size of mixed-size printing: A3/A4, B4/B5, Tabloid/Letter, 8KAI/16KAI and
 // 8KAI_GCO/16KAI_GCO, both ways; false and empty for other sizes.
 bool GetMixedSizePartnerPaper(const std::string& paperSize, std::string& partner);

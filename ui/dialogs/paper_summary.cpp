@@ -20,8 +20,6 @@ constexpr UINT kSeparatorsLabel = 3042;
 constexpr UINT kTransparencyLabel = 3043;
 constexpr UINT kAutoTransparencyText = 3044;
 
-bool IsAutoBin(const std::string& bin) { return bin == "Auto" || bin == "Auto_Type_Color"; }
-
 }  // namespace
 
 CEditBox_PaperSummary::CEditBox_PaperSummary(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent,
