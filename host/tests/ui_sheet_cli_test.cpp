@@ -719,12 +719,34 @@ TEST_F(UiSheetCliTest, TheContextMenuOffersTheControlsHelpTopic) {
   EXPECT_NE(help[0].find("\\qvsample.chm::2010\t"), std::string::npos) << help[0];
 }
 
+// The advanced paper selection: its tray list holds the trays with their paper, a tray chosen there
+// reaches the model and the Paper/Output tab's summary names it.
+TEST_F(UiSheetCliTest, TheAdvancedTraySelectionChoosesATrayTheSummaryNames) {
+  Install();
+  auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:2;click:#1037;ok", "--dialog", "select:#1100=Tray 2;ok",
+                    "--controls"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_NE(sheet.out.find("DLG_D066_AdvancedTraySelection CMB_D066_InputBin CComboBox_InputBinAndPaperInfo InputBin "
+                           "#1100: 1100 ComboBox \"Tray 2\""),
+            std::string::npos)
+      << sheet.out;
+  EXPECT_NE(sheet.out.find("items \"Auto Select\" \"Tray 1\" *\"Tray 2\" \"Manual Feed\""), std::string::npos)
+      << sheet.out;
+  EXPECT_NE(sheet.out.find("EDT_T003_PaperSummary CEditBox_PaperSummary PaperSize #1036: 1036 Edit \"Paper Size: "
+                           "Letter\\r\\nPaper Type: Plain Paper\\r\\nPaper Tray: Tray 2\""),
+            std::string::npos)
+      << sheet.out;
+  auto model = Run({"model", "show", kPrinter});
+  ASSERT_EQ(model.status, 0) << model.err;
+  EXPECT_NE(model.out.find("feature InputBin\tPaper Source\tcurrent=Tray2\t"), std::string::npos) << model.out;
+}
+
 // The paper summary box passes the focus on to the next item as it takes it.
 TEST_F(UiSheetCliTest, TheSummaryBoxNeverKeepsTheFocus) {
   Install();
   auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:2;focus:#1036;cancel", "--controls"});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
-  EXPECT_NE(sheet.out.find("  focus:#1036 done: the focus went on to #1030\n"), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("  focus:#1036 done: the focus went on to #1037\n"), std::string::npos) << sheet.out;
   EXPECT_NE(sheet.out.find("EDT_T003_PaperSummary CEditBox_PaperSummary PaperSize #1036: 1036 Edit"), std::string::npos)
       << sheet.out;
 }

@@ -104,7 +104,6 @@ void RegisterControlClasses() {
       {"CEditBox_JobOwnerName_Popup", &MakePlain<CEditBoxMBCS>},
       {"CEditBox_MailBoxNumber", &MakePlain<CEditBox_Value>},
       {"CEditBox_Pages", &MakePlain<CEditBox>},
-      {"CEditBox_PaperSummary", &MakePlain<CEditBox_PaperSummary>},
       {"CEditBox_SPPaperSummary", &MakePlain<CEditBox_Summary>},
       {"CEditBox_SecurePrintPasscode", &MakePlain<CEditBoxSBCS>},
       {"CEditBox_SecurePrintUserID", &MakePlain<CEditBoxMBCS>},

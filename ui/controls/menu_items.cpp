@@ -191,7 +191,6 @@ void RegisterMenuClasses() {
       {"CMenuSeparator", &Menu<CMenuSeparator>},
       {"CMenu_SPSelectPaper", &Menu<CMenu>},
       {"CMenuItems_PaperSize", &Menu<CMenuItems>},
-      {"CMenuItems_InputBin", &Menu<CMenuItems>},
       {"CMenuItems_SPPaperInDevice", &Menu<CMenuItems>},
       {"CMenuItems_SPPaper", &Menu<CMenuItems>},
       {"CMenuItems_Watermark", &Menu<CMenuItems>},

@@ -9,6 +9,8 @@
 #include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/pages/dsp_makers.h"
 #include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/paper_summary.h"
+#include "ui/dialogs/tab_dialog_classes.h"
 
 namespace Qvpf {
 
@@ -31,9 +33,16 @@ void RegisterDialogClasses() {
         {"CFinishingBitmap", &MakePlain<CBitmapCtrl>},
         {"CButton_ExecuteWebSite", &MakeWithPageLayout<CButton_ExecuteWebSite>},
         {"CStaticText_VersionInfo", &MakeWithPageLayout<CStaticText_VersionInfo>},
+        {"CEditBox_PaperSummary", &MakePlain<CEditBox_PaperSummary>},
     };
     for (const auto& [name, maker] : makers) RegisterControlMaker(name, maker);
     RegisterDlgMaker("DLG_D029_About", &MakeDisplay<CDspDlg, CDlgAbout>);
+    RegisterMenuMaker("CMenuItems_InputBin",
+                      [](CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND owner, const std::string& layoutName,
+                         UINT firstCommandId) -> std::unique_ptr<CMenuEntry> {
+                        return std::make_unique<CMenuItems_InputBin>(context, dataMgr, owner, layoutName, firstCommandId);
+                      });
+    RegisterTabDialogClasses();
   });
 }
 

@@ -25,15 +25,8 @@ struct TabRow {
 };
 
 constexpr TabRow kTabRows[] = {
-    {"TAB_T003_PaperOutput", Make<CTabPaperOutput>},
     {"TAB_T007_Advanced", Make<CDspAdvanced>},
     {"TAB_T008_AdvancedConfiguration", Make<CDspAdvancedConfiguration>},
-    {"TAB_T006_LayoutWatermark", Make<CTabLayoutWatermark>},
-    {"TAB_T013_Basic", Make<CTabBasic>},
-    {"TAB_T014_WatermarkForm", Make<CTabWatermarkForm>},
-    {"TAB_T012_Fax", Make<CTabFax>},
-    {"TAB_T001_Configuration", Make<CTabConfiguration>},
-    {"TAB_T016_TrayOutput", Make<CTabTrayOutput>},
 };
 
 template <typename Base, typename Display>
@@ -48,39 +41,15 @@ struct DlgRow {
 
 #define QV_DLG_ROW(Name, Class) {Name, MakeAs<CDspDlg, Class>}
 constexpr DlgRow kDlgRows[] = {
-    QV_DLG_ROW("DLG_D066_AdvancedTraySelection", CDlgAdvancedTraySelection),
-    QV_DLG_ROW("DLG_D008_SeparatorsCovers", CDlgSeparatorsCovers),
-    QV_DLG_ROW("DLG_D009_TransparencySeparators", CDlgTransparencySeparators),
-    QV_DLG_ROW("DLG_D060_TransparencySeparators", CDlgTransparencySeparators),
-    QV_DLG_ROW("DLG_D018_SaveSetting", CDlgSaveSetting),
-    QV_DLG_ROW("DLG_D019_LoadSetting", CDlgLoadSetting),
-    QV_DLG_ROW("DLG_D026_EditWatermark", CDlgEditWatermark),
-    QV_DLG_ROW("DLG_D030_EnterUserDetails", CDlgEnterUserDetails),
     QV_DLG_ROW("DLG_D035_AddCovers", CDlgAddCovers),
     QV_DLG_ROW("DLG_D036_AddInserts", CDlgAddInserts),
     QV_DLG_ROW("DLG_D037_AddExceptions", CDlgAddExceptions),
     QV_DLG_ROW("DLG_D034_SpecifyPaperSize", CDlgSpecifyPaperSize),
     QV_DLG_ROW("D032_InstallableOptions", CDlgSpecifyPaperSize),
-    QV_DLG_ROW("DLG_D010_MixedSizeSettings", CDlgMixedSizeSettings),
-    QV_DLG_ROW("DLG_D010_MixedSizeSettings_Second", CDlgMixedSizeSettings),
     QV_DLG_ROW("DLG_D045_SpecialPages", CDlgSepcialPage),
     QV_DLG_ROW("DLG_D040_SPSpecifyPaperSize", CDlgSPSpecifyPaperSize),
     QV_DLG_ROW("DLG_D040_SPSpecifyPaperSize2nd", CDlgSPSpecifyPaperSize2nd),
     QV_DLG_ROW("DLG_D052_CustomForm", CDlgCustomForm),
-    QV_DLG_ROW("DLG_D016_BookletCreation", CDlgBookletCreation),
-    QV_DLG_ROW("DLG_D025_BookletFinishing", CDlgBookletCreation),
-    QV_DLG_ROW("DLG_D048_EditSetting", CDlgEditSetting),
-    QV_DLG_ROW("DLG_D058_SaveSetting", CDlgFavoriteSaveSetting),
-    QV_DLG_ROW("DLG_D059_TrimmerSquareFold", CDlgTrimmerSquareFold),
-    QV_DLG_ROW("DLG_D014_Folding", CDlgFolding),
-    QV_DLG_ROW("DLG_D014_FoldingWithTrimmer", CDlgFolding),
-    QV_DLG_ROW("DLG_D061_PosterBooklet", CDlgPosterBooklet),
-    QV_DLG_ROW("DLG_D061_PosterBookletWithTrimmer", CDlgPosterBooklet),
-    QV_DLG_ROW("DLG_D061_PosterBooklet_Creep", CDlgPosterBooklet),
-    QV_DLG_ROW("DLG_D061_PosterBookletWithTrimmer_Creep", CDlgPosterBooklet),
-    QV_DLG_ROW("DLG_D001_Accounting", CDlgAccounting),
-    QV_DLG_ROW("DLG_D002_SecurePrint", CDlgSecurePrint),
-    QV_DLG_ROW("DLG_D003_SamplePrint", CDlgSamplePrint),
 };
 #undef QV_DLG_ROW
 
