@@ -9,6 +9,7 @@
 #include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/pages/dsp_makers.h"
 #include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/dsp_advanced.h"
 
 namespace Qvpf {
 
@@ -34,6 +35,9 @@ void RegisterDialogClasses() {
     };
     for (const auto& [name, maker] : makers) RegisterControlMaker(name, maker);
     RegisterDlgMaker("DLG_D029_About", &MakeDisplay<CDspDlg, CDlgAbout>);
+    // The tree tabs.
+    RegisterTabMaker("TAB_T007_Advanced", &MakeDisplay<CDspBase, CDspAdvanced>);
+    RegisterTabMaker("TAB_T008_AdvancedConfiguration", &MakeDisplay<CDspBase, CDspAdvancedConfiguration>);
   });
 }
 

@@ -26,8 +26,6 @@ struct TabRow {
 
 constexpr TabRow kTabRows[] = {
     {"TAB_T003_PaperOutput", Make<CTabPaperOutput>},
-    {"TAB_T007_Advanced", Make<CDspAdvanced>},
-    {"TAB_T008_AdvancedConfiguration", Make<CDspAdvancedConfiguration>},
     {"TAB_T006_LayoutWatermark", Make<CTabLayoutWatermark>},
     {"TAB_T013_Basic", Make<CTabBasic>},
     {"TAB_T014_WatermarkForm", Make<CTabWatermarkForm>},
