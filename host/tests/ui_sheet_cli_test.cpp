@@ -216,10 +216,10 @@ TEST_F(UiSheetCliTest, TheAdvancedTreesTonerSaveLastsAfterOkAndNotAfterCancel) {
   const std::string before = tonerSave();
   ASSERT_TRUE(before == "checked" || before == "unchecked") << before;
   const std::string toggled = before == "checked" ? "unchecked" : "checked";
-  auto cancelled = Run({"ui", "sheet", kPrinter, "--do", "page:4;ecb:Graphics/Color Mode;cancel"});
+  auto cancelled = Run({"ui", "sheet", kPrinter, "--do", "page:4;ecb:Document Options/Graphics/Color Mode;cancel"});
   ASSERT_EQ(cancelled.status, 0) << cancelled.err;
   EXPECT_EQ(tonerSave(), before);
-  auto applied = Run({"ui", "sheet", kPrinter, "--do", "page:4;ecb:Graphics/Color Mode;ok"});
+  auto applied = Run({"ui", "sheet", kPrinter, "--do", "page:4;ecb:Document Options/Graphics/Color Mode;ok"});
   ASSERT_EQ(applied.status, 0) << applied.err;
   EXPECT_NE(applied.out.find("answer 1"), std::string::npos) << applied.out;
   EXPECT_EQ(tonerSave(), toggled);
@@ -244,11 +244,11 @@ TEST_F(UiSheetCliTest, AFailingStepEndsTheScriptAndTheSheetKeepsNothing) {
   struct Case {
     std::string steps, failed, why;
   } cases[] = {
-      {"page:4;ecb:Graphics/Color Mode;tree:Graphics/Resolution=9999 dpi;ok", "tree:Graphics/Resolution=9999 dpi",
-       "\"Graphics/Resolution\" has no option \"9999 dpi\""},
-      {"page:4;ecb:Graphics/Color Mode;tree:Graphics/Nothing=1;ok", "tree:Graphics/Nothing=1",
-       "no item \"Graphics/Nothing\" in the option tree"},
-      {"page:4;ecb:Graphics/Color Mode;page:Nowhere;ok", "page:Nowhere", "no page \"Nowhere\"; the pages: \""},
+      {"page:4;ecb:Document Options/Graphics/Color Mode;tree:Document Options/Graphics/Resolution=9999 dpi;ok", "tree:Document Options/Graphics/Resolution=9999 dpi",
+       "\"Document Options/Graphics/Resolution\" has no option \"9999 dpi\""},
+      {"page:4;ecb:Document Options/Graphics/Color Mode;tree:Document Options/Graphics/Nothing=1;ok", "tree:Document Options/Graphics/Nothing=1",
+       "no item \"Document Options/Graphics/Nothing\" in the option tree"},
+      {"page:4;ecb:Document Options/Graphics/Color Mode;page:Nowhere;ok", "page:Nowhere", "no page \"Nowhere\"; the pages: \""},
       {"click:#9999;ok", "click:#9999", "no item \"#9999\" here"},
   };
   for (const auto& c : cases) {
@@ -583,14 +583,14 @@ TEST_F(UiSheetButtonsCliTest, AMenuButtonWhoseMenuTheLayoutLacksDoesNothing) {
 TEST_F(UiSheetCliTest, TheAdvancedTabsChoicesReachTheKeptSettings) {
   Install();
   auto sheet = Run({"ui", "sheet", kPrinter, "--do",
-                    "page:Advanced;tree:Graphics/Resolution=1200 dpi;ecb:Graphics/Color Mode;ok", "--dump"});
+                    "page:Advanced;tree:Document Options/Graphics/Resolution=1200 dpi;ecb:Document Options/Graphics/Color Mode;ok", "--dump"});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
   EXPECT_NE(Section(sheet.out, "pages added:").find(kTreePage), std::string::npos) << sheet.out;
   EXPECT_NE(sheet.out.find("  page 4 \"Advanced\" option tree current\n"), std::string::npos) << sheet.out;
   EXPECT_NE(sheet.out.find("\"Resolution\" combobox sel 1 \"1200 dpi\""), std::string::npos) << sheet.out;
   // The toner-save extension was checked when handed over (flags 0x4C) and is cleared by the toggle.
   EXPECT_NE(sheet.out.find("ecb \"Toner Save\" unchecked"), std::string::npos) << sheet.out;
-  EXPECT_NE(sheet.out.find("  tree:Graphics/Resolution=1200 dpi done\n  ecb:Graphics/Color Mode done\n  ok done\n"
+  EXPECT_NE(sheet.out.find("  tree:Document Options/Graphics/Resolution=1200 dpi done\n  ecb:Document Options/Graphics/Color Mode done\n  ok done\n"
                            "answer 1\n"),
             std::string::npos)
       << sheet.out;
@@ -601,9 +601,9 @@ TEST_F(UiSheetCliTest, TheAdvancedTabsChoicesReachTheKeptSettings) {
   // Without permission the tree's settings cannot change (the failed step ends the script), while
   // the About button still works.
   auto locked = Run({"ui", "sheet", kPrinter, "--no-permission", "--do",
-                     "page:Advanced;tree:Graphics/Resolution=600 dpi;cancel", "--dump"});
+                     "page:Advanced;tree:Document Options/Graphics/Resolution=600 dpi;cancel", "--dump"});
   EXPECT_EQ(locked.status, 2) << locked.err;
-  EXPECT_NE(locked.out.find("  tree:Graphics/Resolution=600 dpi failed: \"Graphics/Resolution\" cannot be changed"),
+  EXPECT_NE(locked.out.find("  tree:Document Options/Graphics/Resolution=600 dpi failed: \"Document Options/Graphics/Resolution\" cannot be changed"),
             std::string::npos)
       << locked.out;
   EXPECT_NE(locked.out.find("\"Copies\" spin 1 range 1..999 disabled callback\n"), std::string::npos) << locked.out;

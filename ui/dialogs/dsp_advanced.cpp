@@ -24,7 +24,7 @@
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/data/font_substitute.h"
 #include "ui/core/data/system_ui_info.h"
-#include "ui/docevents/dorrik_loader.h"
+#include "ui/docevents/jobdata/dorrik_loader.h"
 
 namespace Qvpf {
 
@@ -82,12 +82,15 @@ void ShowContextMenu(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND page, co
   }
 }
 
-// The largest control id among the page's children.
+// The largest control id among the page's children. Static texts without an id (-1) do not count:
+// read as unsigned they would make the buttons' ids wrap to 0.
 UINT LargestChildId(HWND page) {
-  UINT largest = 0;
-  for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-    largest = std::max(largest, static_cast<UINT>(GetDlgCtrlID(child)));
-  return largest;
+  int largest = 0;
+  for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    const int id = GetDlgCtrlID(child);
+    if (id > 0 && id < 0xFFFF) largest = std::max(largest, id);
+  }
+  return static_cast<UINT>(largest);
 }
 
 bool IsButtonWindow(HWND window) {
@@ -115,10 +118,11 @@ int CButton_Advanced::ResetToDefault() {
 }
 
 CAdvancedTabSubClass::~CAdvancedTabSubClass() {
+  // The window first: while it goes, its procedure still reaches the live button.
   for (auto& [id, button] : buttons_) {
     HWND window = button->GetCtrlWindow();
-    button.reset();
     if (window && IsWindow(window)) DestroyWindow(window);
+    button.reset();
   }
 }
 
@@ -171,7 +175,7 @@ void CAdvancedTabSubClass::MakeButtons(HWND page) {
     if (!window) continue;
     SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
     auto button = std::make_unique<CButton_Advanced>(context_, dataMgr_, page, place.layout, tabLayout_, window, id);
-    if (button->Initialize(nullptr)) button->Refresh(kCtrlBindingChanged | kCtrlFeatureStateChanged, true);
+    if (button->Initialize(nullptr)) button->UpdateFromDspInfo(nullptr);
     if (place.layout == kDefaultsButton && !(context_ && context_->Permission())) EnableWindow(window, FALSE);
     buttons_[id] = std::move(button);
   }

@@ -349,7 +349,7 @@ TEST_F(ComPropSheetTest, OptionTreeShowsItemsByLevelAndCallsBackOnlyForChangesIt
   EXPECT_EQ(g_events, (std::vector<std::string>{
                           "added page count 1", "callback 10 Paper old 0 sel 64077 data 42",
                           "callback 7 Paper Size old 0 sel 0 data 42", "callback 0 Paper Size old 0 sel 1 once data 42",
-                          "callback 2 Paper Size old 1 sel 1 checked data 42",
+                          "callback 2 Paper Size old 1 sel 1 checked once data 42",
                           "callback 1 Defaults old 0 sel 0 data 42", "callback 6 Paper old -1 sel 64077 data 42"}));
   std::vector<std::string> steps;
   for (const auto& c : Recorder::Calls())

@@ -1,4 +1,4 @@
-#include "ui/docevents/dorrik_loader.h"
+#include "ui/docevents/jobdata/dorrik_loader.h"
 
 #include <memory>
 #include <mutex>
