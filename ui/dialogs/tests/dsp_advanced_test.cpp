@@ -204,10 +204,13 @@ TEST_F(AdvancedTabsTest, TheFactoryMakesBothTreeTabsAndTheDocumentOptionsHeadThe
   }
   // Without the job-monitor tool its switch hides, like the two features that never show.
   EXPECT_FALSE(IsDorrikAvailable());
-  EXPECT_EQ(HiddenItems(*advanced), (std::vector<std::string>{"RESDLL", "PageRegion", "UseTallyglass"}));
+  EXPECT_EQ(HiddenItems(*advanced), (std::vector<std::string>{"RESDLL", "UseTallyglass"}));
+  // The page region is the PostScript core's: this Unidrv printer has no item of it, and the hook
+  // would hide it.
+  EXPECT_EQ(advanced->GetNavoline()->GetFeatureState("PageRegion"), kCstLevelHide);
   made.reset();
   InstallMonitor();
-  EXPECT_EQ(HiddenItems(Advanced()), (std::vector<std::string>{"RESDLL", "PageRegion"}));
+  EXPECT_EQ(HiddenItems(Advanced()), (std::vector<std::string>{"RESDLL"}));
 }
 
 TEST_F(AdvancedTabsTest, SpinsShowTheirTabsUnitTexts) {
