@@ -11,6 +11,7 @@
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/paper_summary.h"
 #include "ui/dialogs/tab_dialog_classes.h"
+#include "ui/dialogs/dsp_advanced.h"
 
 namespace Qvpf {
 
@@ -43,6 +44,9 @@ void RegisterDialogClasses() {
                         return std::make_unique<CMenuItems_InputBin>(context, dataMgr, owner, layoutName, firstCommandId);
                       });
     RegisterTabDialogClasses();
+    // The tree tabs.
+    RegisterTabMaker("TAB_T007_Advanced", &MakeDisplay<CDspBase, CDspAdvanced>);
+    RegisterTabMaker("TAB_T008_AdvancedConfiguration", &MakeDisplay<CDspBase, CDspAdvancedConfiguration>);
   });
 }
 

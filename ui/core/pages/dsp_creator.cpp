@@ -4,7 +4,6 @@
 
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/pages/dsp_makers.h"
-#include "ui/core/pages/dsp_tree_tab.h"
 
 namespace Qvpf {
 
@@ -18,16 +17,6 @@ template <typename Tab>
 std::unique_ptr<CDspBase> Make(CSystemUIInfo* context, IDataMgr_UI* dataMgr, const std::string& name, bool mayModify) {
   return std::unique_ptr<CDspBase>(new (std::nothrow) Tab(context, dataMgr, name, mayModify));
 }
-
-struct TabRow {
-  const char* name;
-  TabMaker make;
-};
-
-constexpr TabRow kTabRows[] = {
-    {"TAB_T007_Advanced", Make<CDspAdvanced>},
-    {"TAB_T008_AdvancedConfiguration", Make<CDspAdvancedConfiguration>},
-};
 
 template <typename Base, typename Display>
 std::unique_ptr<Base> MakeAs(CSystemUIInfo* context, IDataMgr_UI* dataMgr, const std::string& name, bool mayModify) {
@@ -70,8 +59,6 @@ std::unique_ptr<CDspDlg> CDspCreator::CreateDlg(CSystemUIInfo* context, IDataMgr
 std::unique_ptr<CDspBase> CDspCreator::CreateTab(CSystemUIInfo* context, IDataMgr_UI* dataMgr, bool mayModify,
                                                  const std::string& name) {
   if (TabMaker maker = FindTabMaker(name)) return maker(context, dataMgr, name, mayModify);
-  for (const auto& row : kTabRows)
-    if (name == row.name) return row.make(context, dataMgr, name, mayModify);
   if (!dataMgr || dataMgr->GetLayoutTypeID(name) != kLayoutTypeTab) return nullptr;
   return Make<CDspTab>(context, dataMgr, name, mayModify);
 }

@@ -1,11 +1,7 @@
 // CDspCreator: the one place that makes tabs from layout names. A name the display maker table
-// holds (dsp_makers.h, filled by ui/dialogs and ui/extrapages) gets that class; else a name of the
-// core's own rows gets its class; any other name of a "*Tab:" layout gets the generic CDspTab, with
-// the default life cycle; anything else gets none. Dialogs and property pages likewise.
-//
-// The core's own rows: "TAB_T007_Advanced" and "TAB_T008_AdvancedConfiguration" are the tree tabs
-// (dsp_tree_tab.h), whatever keyword declares their layout; the special pages' dialogs keep their
-// least form below.
+// holds (dsp_makers.h, filled by ui/dialogs and ui/extrapages) gets that class; any other name of a
+// "*Tab:" layout gets the generic CDspTab, with the default life cycle; anything else gets none.
+// Dialogs and property pages likewise; the special pages' dialogs keep their least form below.
 #pragma once
 
 #include <memory>
