@@ -451,7 +451,8 @@ TEST_F(UiSheetCliTest, WithoutARegSubKeyTheFilesAreListedUnderTheUndefinedKey) {
 TEST_F(UiSheetCliTest, ALayoutWithoutDocumentTabsOpensASheetWithoutPages) {
   Install("    *Tab: TAB_T013_Basic\r\n    {\r\n        *Dialog: DLG_D029_About\r\n"
           "        *Dialog: DLG_D050_JobNotification\r\n    }\r\n"
-          "    *Tab: TAB_T003_PaperOutput\r\n    *Tab: TAB_T005_Finishing\r\n    *Tab: TAB_T007_Advanced\r\n",
+          "    *Tab: TAB_T003_PaperOutput\r\n    {\r\n        *Dialog: DLG_D066_AdvancedTraySelection\r\n    }\r\n"
+          "    *Tab: TAB_T005_Finishing\r\n    *Tab: TAB_T007_Advanced\r\n",
           "");
   auto sheet = Run({"ui", "sheet", kPrinter});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
