@@ -189,7 +189,9 @@ ULONG PageArea(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID 
   words[2] = words[0];
   if (words[0]) {
     if (job.sheetDrawFront == 0 || (record->pageGeometry.singlePageFlag && m != 1)) words[0] = 0;
-    words[2] = record->pageGeometry.impositionValue;
+    // Headers and footers are due when the job has an item on: the value the page's settings
+    // give the user-information record (nothing else in the job carries it).
+    words[2] = record->pluginPart.userInfoValue;
   }
 
   const RenderPageGeometry& geometry = record->pageGeometry;

@@ -467,7 +467,7 @@ TEST_F(EngineEscapeTest, PageAreaAnswersTheWordsForThePageBeingEndedWithoutCount
     DWORD f;
     WORD n, k, m;
     DWORD extraFlags;
-    DWORD modeFirst, modeSecond, imposition;
+    DWORD modeFirst, modeSecond, headerFooter;
     PageAreaWords expected;
   };
   const Case cases[] = {
@@ -490,7 +490,7 @@ TEST_F(EngineEscapeTest, PageAreaAnswersTheWordsForThePageBeingEndedWithoutCount
     job.pagesPerSheet = c.n;
     job.sheetDrawFront = c.modeFirst;
     job.sheetDrawBack = c.modeSecond;
-    Record()->pageGeometry.impositionValue = c.imposition;
+    Record()->pluginPart.userInfoValue = c.headerFooter;
     Record()->state.logicalPageCount = c.k;
     Record()->state.faceCount = c.m;
     Answer a = Escape(0x5001, c.f ? std::optional(Dword(1)) : std::nullopt, 44u);
@@ -500,6 +500,18 @@ TEST_F(EngineEscapeTest, PageAreaAnswersTheWordsForThePageBeingEndedWithoutCount
     // counts them when the page ends (counted here too, a stamped job reported its pages twice).
     EXPECT_EQ(Record()->state.logicalPageCount, c.k) << c.name;
     EXPECT_EQ(Record()->state.faceCount, c.m) << c.name;
+  }
+  // Headers and footers are due exactly when the page's settings switch an item on.
+  for (const bool on : {true, false}) {
+    OpenSheet();
+    Record()->state.flags |= kLogicalPageOpen | kPageHasDrawing;
+    Record()->jobSettings.pagesPerSheet = 1;
+    Record()->state.logicalPageCount = 0;
+    Model().options = {{"HFPageNumberToPrint", on ? "On" : "Off"}, {"HFPageNumberPosition", "Bottom"}};
+    LoadHeaderFooterSettings(Record());
+    Answer a = Escape(0x5001, std::nullopt, 44u);
+    ASSERT_EQ(a.result, 1u);
+    EXPECT_EQ(LoadLE<DWORD>(a.out.data() + 8), on ? 1u : 0u) << on;
   }
   // Zero pages per sheet inside a job is refused, and nothing is counted.
   Record()->jobSettings.pagesPerSheet = 0;
