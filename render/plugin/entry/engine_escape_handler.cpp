@@ -345,7 +345,14 @@ ULONG ReadAccount(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVO
 
 ULONG CountSuppressed(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
   if (out && outSize == 4) qv::StoreLE<DWORD>(Bytes(out), record->state.countSuppressed);
-  if (in && inSize == 4) record->state.countSuppressed = qv::LoadLE<DWORD>(Bytes(in));
+  if (in && inSize == 4) {
+    const DWORD value = qv::LoadLE<DWORD>(Bytes(in));
+    // The page the document events add at end of document was numbered when it started, but it is
+    // not one of the document's pages: its footer carries the last page's number.
+    WORD& number = record->pluginPart.escape500DValue;
+    if (value && !record->state.countSuppressed && number != 0 && number != 0xFFFF) --number;
+    record->state.countSuppressed = value;
+  }
   return 1;
 }
 

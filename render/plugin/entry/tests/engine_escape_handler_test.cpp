@@ -416,6 +416,16 @@ TEST_F(EngineEscapeTest, TheHeaderFooterSettingsGiveTheRecordItsActiveWordPositi
   Record()->pluginPart.escape500DValue = 0xFFFF;
   CountStartedPage(Record());
   EXPECT_EQ(Record()->pluginPart.escape500DValue, 0xFFFF);
+
+  // The page added at end of document is started, then its count suppressed: its footer reads the
+  // document's last page, however often the suppression is repeated.
+  Record()->pluginPart.escape500DValue = 0;
+  Record()->state.countSuppressed = 0;
+  for (int page = 0; page < 4; ++page) CountStartedPage(Record());
+  for (DWORD value : {1u, 1u, 0u}) {
+    ASSERT_EQ(Escape(0x5044, Dword(value), std::nullopt).result, 1u);
+    EXPECT_EQ(LoadLE<DWORD>(Escape(0x500D, std::nullopt, 4u).out.data()), 3u) << value;
+  }
 }
 
 TEST_F(EngineEscapeTest, UserInformationPartsAreTakenOnlyWhenPresentAndNotUnderTheLock) {
