@@ -143,9 +143,19 @@ ULONG ReadUserInfo(RenderPdev* record, ULONG outSize, PVOID out) {
     return kRefused;
   }
   std::memset(output, 0, kUserInfoRecordSize);
-  qv::StoreLE<DWORD>(output, record->pluginPart.userInfoValue);
-  for (int i = 0; i < 6; ++i)
-    qv::StoreLE<WORD>(output + 4 + 2 * i, static_cast<WORD>(record->pluginPart.userInfoPresence[i]));
+  // An item whose text did not come (or came empty) has no place: the stamp would draw an empty
+  // text or a dangling separator. The page number is the renderer's own and always there.
+  static constexpr int kItemPart[6] = {0, 1, 2, -1, 3, 4};
+  DWORD active = 0;
+  for (int i = 0; i < 6; ++i) {
+    SHORT position = record->pluginPart.userInfoPresence[i];
+    const int part = kItemPart[i];
+    if (part >= 0 && (!record->userInfo->parts[part] || qv::LoadLE<WORD>(record->userInfo->parts[part]) == 0))
+      position = -1;
+    if (position != -1) active = 1;
+    qv::StoreLE<WORD>(output + 4 + 2 * i, static_cast<WORD>(position));
+  }
+  qv::StoreLE<DWORD>(output, record->pluginPart.userInfoValue ? active : 0);
   for (std::size_t i = 0; i < std::size(kUserInfoParts); ++i)
     if (record->userInfo->parts[i])
       std::memcpy(output + kUserInfoParts[i].offset, record->userInfo->parts[i], kUserInfoParts[i].size);

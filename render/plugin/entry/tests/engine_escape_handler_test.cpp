@@ -395,6 +395,22 @@ TEST_F(EngineEscapeTest, TheHeaderFooterSettingsGiveTheRecordItsActiveWordPositi
        1, {0x101, 0x201, 0x301, 0x103, 0x203, 0x303}},
       {"nothing set", {}, 0, {-1, -1, -1, -1, -1, -1}},
   };
+  // An item on whose text came empty has no place; with nothing else on, nothing is active.
+  std::vector<BYTE> noDocument = UserInfoInput();
+  std::memset(noDocument.data() + 208, 0, 522);
+  ASSERT_EQ(Escape(0x5007, noDocument, std::nullopt).result, 1u);
+  for (const bool withUser : {true, false}) {
+    Model().options = {{"HFDocNameToPrint", "On"}, {"HFDocNamePosition", "Top"},
+                       {"HFUserNameToPrint", withUser ? "On" : "Off"}, {"HFUserNamePosition", "Bottom"},
+                       {"HFPageNumberToPrint", "Off"}};
+    LoadHeaderFooterSettings(Record());
+    Answer out = Escape(0x5006, std::nullopt, 768u);
+    ASSERT_EQ(out.result, 1u);
+    EXPECT_EQ(LoadLE<DWORD>(out.out.data()), withUser ? 1u : 0u) << withUser;
+    EXPECT_EQ(static_cast<SHORT>(LoadLE<WORD>(out.out.data() + 4)), withUser ? 0x203 : -1) << withUser;
+    EXPECT_EQ(static_cast<SHORT>(LoadLE<WORD>(out.out.data() + 8)), -1) << withUser;
+  }
+
   ASSERT_EQ(Escape(0x5007, UserInfoInput(), std::nullopt).result, 1u);
   for (const Case& c : cases) {
     Model().options = c.options;
