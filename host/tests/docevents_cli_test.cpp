@@ -236,7 +236,8 @@ TEST_F(DoceventsCliTest, StampTellsEachPagesStepsAndTheJob) {
   EXPECT_EQ(CountPrefix(lines, "stamp header-footer -> "), 3u) << run.out;
   // The renderer answers the record the document events handed it at StartDoc, with the job's
   // positions and the page's number: one joined footer per page, inside the page's rectangles.
-  EXPECT_EQ(CountPrefix(lines, "page 1 due sheet=0 page=0 hf=0 rect1=0,0,4901,6401 rect2=0,0,4901,6401"), 1u)
+  // With an item on, the page record says headers and footers are due.
+  EXPECT_EQ(CountPrefix(lines, "page 1 due sheet=0 page=0 hf=1 rect1=0,0,4901,6401 rect2=0,0,4901,6401"), 1u)
       << run.out;
   EXPECT_EQ(CountPrefix(lines, "record active=1"), 3u) << run.out;
   EXPECT_EQ(CountPrefix(lines, "stamp header-footer -> 1"), 2u) << run.out;
@@ -272,7 +273,7 @@ TEST_F(DoceventsCliTest, StampTellsEachPagesStepsAndTheJob) {
   const auto landscape = Run({"docevents", "stamp", kPrinter});
   ASSERT_EQ(landscape.status, 0) << landscape.err;
   const std::vector<std::string> across = Lines(landscape.out);
-  EXPECT_EQ(CountPrefix(across, "page 1 due sheet=0 page=0 hf=0 rect1=0,0,6401,4901 rect2=0,0,6401,4901"), 1u)
+  EXPECT_EQ(CountPrefix(across, "page 1 due sheet=0 page=0 hf=1 rect1=0,0,6401,4901 rect2=0,0,6401,4901"), 1u)
       << landscape.out;
   EXPECT_EQ(CountPrefix(across, "username@RightBottom \"user1\""), 1u) << landscape.out;
   ASSERT_FALSE(across.empty());

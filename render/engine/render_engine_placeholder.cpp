@@ -70,10 +70,20 @@ int ApplyCurrentPageTransform(RenderPdev* record, float* x, float* y) {
   return 0;
 }
 
+// A placement ends with the writer's clip reset: one sent earlier is reset, none is nothing to do.
+// The origin reset belongs to sheet drawing, which is not built yet.
+int ResetPlacementClip(RenderPdev* record, BOOL origin) {
+  if (!record || origin) return -1;
+  if (record->clip.clipState == kClipNone) return 0;
+  if (!record->output.writer || qv::render::QntResetClip(record->output.writer) != 0) return -1;
+  record->clip.clipState = kClipNone;
+  return 0;
+}
+
 // The rest of the sheet placement is not built yet: those operations fail.
 const PageTransformOps kNoPageTransform = {
     [](RenderPdev*, float, float, LONG*) { return -1; },
-    [](RenderPdev*, BOOL) { return -1; },
+    ResetPlacementClip,
     [](RenderPdev*, const LONG*) { return -1; },
     [](RenderPdev*, DWORD) { return -1; },
     PlaceSheetOffset,

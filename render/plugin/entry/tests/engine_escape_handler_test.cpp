@@ -395,6 +395,22 @@ TEST_F(EngineEscapeTest, TheHeaderFooterSettingsGiveTheRecordItsActiveWordPositi
        1, {0x101, 0x201, 0x301, 0x103, 0x203, 0x303}},
       {"nothing set", {}, 0, {-1, -1, -1, -1, -1, -1}},
   };
+  // An item on whose text came empty has no place; with nothing else on, nothing is active.
+  std::vector<BYTE> noDocument = UserInfoInput();
+  std::memset(noDocument.data() + 208, 0, 522);
+  ASSERT_EQ(Escape(0x5007, noDocument, std::nullopt).result, 1u);
+  for (const bool withUser : {true, false}) {
+    Model().options = {{"HFDocNameToPrint", "On"}, {"HFDocNamePosition", "Top"},
+                       {"HFUserNameToPrint", withUser ? "On" : "Off"}, {"HFUserNamePosition", "Bottom"},
+                       {"HFPageNumberToPrint", "Off"}};
+    LoadHeaderFooterSettings(Record());
+    Answer out = Escape(0x5006, std::nullopt, 768u);
+    ASSERT_EQ(out.result, 1u);
+    EXPECT_EQ(LoadLE<DWORD>(out.out.data()), withUser ? 1u : 0u) << withUser;
+    EXPECT_EQ(static_cast<SHORT>(LoadLE<WORD>(out.out.data() + 4)), withUser ? 0x203 : -1) << withUser;
+    EXPECT_EQ(static_cast<SHORT>(LoadLE<WORD>(out.out.data() + 8)), -1) << withUser;
+  }
+
   ASSERT_EQ(Escape(0x5007, UserInfoInput(), std::nullopt).result, 1u);
   for (const Case& c : cases) {
     Model().options = c.options;
@@ -416,6 +432,16 @@ TEST_F(EngineEscapeTest, TheHeaderFooterSettingsGiveTheRecordItsActiveWordPositi
   Record()->pluginPart.escape500DValue = 0xFFFF;
   CountStartedPage(Record());
   EXPECT_EQ(Record()->pluginPart.escape500DValue, 0xFFFF);
+
+  // The page added at end of document is started, then its count suppressed: its footer reads the
+  // document's last page, however often the suppression is repeated.
+  Record()->pluginPart.escape500DValue = 0;
+  Record()->state.countSuppressed = 0;
+  for (int page = 0; page < 4; ++page) CountStartedPage(Record());
+  for (DWORD value : {1u, 1u, 0u}) {
+    ASSERT_EQ(Escape(0x5044, Dword(value), std::nullopt).result, 1u);
+    EXPECT_EQ(LoadLE<DWORD>(Escape(0x500D, std::nullopt, 4u).out.data()), 3u) << value;
+  }
 }
 
 TEST_F(EngineEscapeTest, UserInformationPartsAreTakenOnlyWhenPresentAndNotUnderTheLock) {
@@ -467,7 +493,7 @@ TEST_F(EngineEscapeTest, PageAreaAnswersTheWordsForThePageBeingEndedWithoutCount
     DWORD f;
     WORD n, k, m;
     DWORD extraFlags;
-    DWORD modeFirst, modeSecond, imposition;
+    DWORD modeFirst, modeSecond, headerFooter;
     PageAreaWords expected;
   };
   const Case cases[] = {
@@ -490,7 +516,7 @@ TEST_F(EngineEscapeTest, PageAreaAnswersTheWordsForThePageBeingEndedWithoutCount
     job.pagesPerSheet = c.n;
     job.sheetDrawFront = c.modeFirst;
     job.sheetDrawBack = c.modeSecond;
-    Record()->pageGeometry.impositionValue = c.imposition;
+    Record()->pluginPart.userInfoValue = c.headerFooter;
     Record()->state.logicalPageCount = c.k;
     Record()->state.faceCount = c.m;
     Answer a = Escape(0x5001, c.f ? std::optional(Dword(1)) : std::nullopt, 44u);
@@ -500,6 +526,18 @@ TEST_F(EngineEscapeTest, PageAreaAnswersTheWordsForThePageBeingEndedWithoutCount
     // counts them when the page ends (counted here too, a stamped job reported its pages twice).
     EXPECT_EQ(Record()->state.logicalPageCount, c.k) << c.name;
     EXPECT_EQ(Record()->state.faceCount, c.m) << c.name;
+  }
+  // Headers and footers are due exactly when the page's settings switch an item on.
+  for (const bool on : {true, false}) {
+    OpenSheet();
+    Record()->state.flags |= kLogicalPageOpen | kPageHasDrawing;
+    Record()->jobSettings.pagesPerSheet = 1;
+    Record()->state.logicalPageCount = 0;
+    Model().options = {{"HFPageNumberToPrint", on ? "On" : "Off"}, {"HFPageNumberPosition", "Bottom"}};
+    LoadHeaderFooterSettings(Record());
+    Answer a = Escape(0x5001, std::nullopt, 44u);
+    ASSERT_EQ(a.result, 1u);
+    EXPECT_EQ(LoadLE<DWORD>(a.out.data() + 8), on ? 1u : 0u) << on;
   }
   // Zero pages per sheet inside a job is refused, and nothing is counted.
   Record()->jobSettings.pagesPerSheet = 0;
