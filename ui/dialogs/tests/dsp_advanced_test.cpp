@@ -247,13 +247,13 @@ TEST_F(AdvancedTabsTest, OffsetStackingOpensItsDialogAndACancelPutsTheOldOptionB
     const char* after;
   };
   const Case cases[] = {
-      {"OffsetPerPage", IDCANCEL, -2, "DLG_D043_SpecifyPage", "Off"},
+      {"OffsetPerPage", IDCANCEL, -2, "DLG_D043_SpecifyPage", "None"},
       {"OffsetPerCollate", IDOK, -2, "DLG_D044_SpecifyCollate", "OffsetPerCollate"},
       {"OffsetPerCollate", IDCANCEL, 1, "DLG_D044_SpecifyCollate", "OffsetPerPage"},
       // An old index outside the option list names nothing to put back.
       {"OffsetPerPage", IDCANCEL, 7, "DLG_D043_SpecifyPage", "OffsetPerPage"},
       {"OffsetPerPage", IDCANCEL, -1, "DLG_D043_SpecifyPage", "OffsetPerPage"},
-      {"Off", IDCANCEL, 1, "", "Off"},
+      {"None", IDCANCEL, 1, "", "None"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.option + std::string(" answered ") + std::to_string(c.answer));
