@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "platform/base/byte_order.h"
-#include "render/engine/page_pipeline.h"
 #include "render/engine/render_engine.h"
 
 namespace qv::render {

@@ -10,7 +10,6 @@
 #include "platform/base/byte_order.h"
 #include "platform/base/win_errors.h"
 #include "render/engine/group_replay.h"
-#include "render/engine/job_sequence.h"
 #include "render/engine/page_framing.h"
 #include "render/engine/render_engine.h"
 #include "render/engine/sheet_layout.h"
@@ -247,13 +246,13 @@ int FinishSheetGroup(RenderPdev* record) {
   return ReplayForColour(record);
 }
 
-int FinishRecordedPages(RenderPdev* record) {
+int FinishRecordedPages(RenderPdev* record, int (*writePrologue)(RenderPdev* record)) {
   if (!record) return -1;
   if (!RangeOpen(record)) return 0;
   if (GroupOpen(record)) return -1;
   const JobSettings& job = record->jobSettings;
   // A prologue held back for the job's end goes in front of the replayed pages.
-  int result = job.prologueDeferred ? WriteJobPrologue(record, 0) : 0;
+  int result = job.prologueDeferred ? writePrologue(record) : 0;
   if (result == 0 && job.deferredPages) result = ReplayDeferredPages(record);
   else if (result == 0 && job.booklet) result = ReplayBookletRange(record);
   // The work file goes in every case.
