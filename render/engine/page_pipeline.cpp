@@ -58,6 +58,16 @@ int SetUpPageGeometry(RenderPdev* record) {
                                  marginBlock ? &margins : nullptr) != 0)
     return -1;
   g.rotated = g.orientation ? TRUE : FALSE;
+  // The stamps' page record: the printable area as the page's drawing sees it (the paper record is
+  // upright, a landscape page is drawn across it), and the sheet's, whose pairs the page-area escape
+  // exchanges for a turned page itself.
+  const LONG printableWidth = paper.imageable[2] - paper.imageable[0];
+  const LONG printableHeight = paper.imageable[3] - paper.imageable[1];
+  const LONG pageRect[4] = {0, 0, g.rotated ? printableHeight : printableWidth,
+                            g.rotated ? printableWidth : printableHeight};
+  const LONG sheetRect[4] = {0, 0, printableWidth, printableHeight};
+  std::copy(pageRect, pageRect + 4, g.pageRect);
+  std::copy(sheetRect, sheetRect + 4, g.secondRect);
   PageJobState& state = record->state;
   const int32_t source = EngineAttribute(record, 13, qv::render::kAttrShort, 2);
   state.paperSourceId = static_cast<WORD>(source < 0 ? 7 : source);
