@@ -121,7 +121,7 @@ TEST_F(SettingsCliTest, SaveAndShowSayWhatTheStoresDid) {
   EXPECT_EQ(saved.out,
             "store 1\tPRINTERDATA\tsaved to printer data\n"
             "store 2\tEXTERNAL/DOC_PROPERTY\tsaved nothing (it holds no features)\n"
-            "store 3\tEXTERNAL/PRINTER_PROPERTY\tsaved nothing (it holds no features)\n"
+            "store 3\tEXTERNAL/PRINTER_PROPERTY\tsaved to printer data\n"
             "store 4\tEXTERNAL/POPUP\tsaved nothing (it holds no features)\n"
             "store 5\tOEMDM\tsaved to printer data\n"
             "store 6\tTEMPORARY\tsaved nothing\n"

@@ -69,16 +69,20 @@ TEST_F(UiCliTest, ShowsTheSheetsHierarchies) {
             "    DLG_D029_About\n"
             "    DLG_D050_JobNotification\n"
             "  TAB_T003_PaperOutput\n"
+            "    DLG_D066_AdvancedTraySelection\n"
             "  TAB_T005_Finishing\n"
             "  TAB_T007_Advanced\n"
-            "top-levels DLG_D029_About DLG_D050_JobNotification TAB_T003_PaperOutput TAB_T005_Finishing "
-            "TAB_T007_Advanced TAB_T013_Basic\n"
+            "top-levels DLG_D029_About DLG_D050_JobNotification DLG_D066_AdvancedTraySelection TAB_T003_PaperOutput "
+            "TAB_T005_Finishing TAB_T007_Advanced TAB_T013_Basic\n"
             "sheet DEVPROP\n"
             "  TAB_T020_DeviceOptions\n"
-            "top-levels TAB_T020_DeviceOptions\n");
+            "  TAB_T008_AdvancedConfiguration\n"
+            "top-levels TAB_T008_AdvancedConfiguration TAB_T020_DeviceOptions\n");
   const auto device = Run({"ui", "layout", kPrinter, "DEVPROP"});
   ASSERT_EQ(device.status, 0) << device.err;
-  EXPECT_EQ(device.out, "sheet DEVPROP\n  TAB_T020_DeviceOptions\ntop-levels TAB_T020_DeviceOptions\n");
+  EXPECT_EQ(device.out,
+            "sheet DEVPROP\n  TAB_T020_DeviceOptions\n  TAB_T008_AdvancedConfiguration\n"
+            "top-levels TAB_T008_AdvancedConfiguration TAB_T020_DeviceOptions\n");
 }
 
 // A printer whose description names a layout twice in its hierarchy and holds a tree node inside a

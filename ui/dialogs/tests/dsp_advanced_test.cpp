@@ -302,7 +302,7 @@ TEST_F(AdvancedTabsTest, TheTrayRuleOfApplicationsSheets) {
       {"PCL", 0, "FormSource", "Application", "Auto"},
       {"PS", 0, "FormSource", "Application", "Tray2"},
       {"QNT", DM_USER_DEFAULT, "FormSource", "Application", "Tray2"},
-      {"QNT", 0, "TraySource", "Application", "Tray2"},
+      {"QNT", 0, "Tray1", "Application", "Tray2"},
       {"QNT", 0, "FormSource", "Printer", "Tray2"},
   };
   for (const auto& c : cases) {

@@ -150,7 +150,7 @@ class MailboxJobTest : public JobServicesTest {
  protected:
   MailboxJobTest() {
     defaults_["OutputMethod"] = "MailBin1";
-    defaults_["OffsetStacking"] = "Offset";
+    defaults_["OffsetStacking"] = "OffsetPerPage";
   }
 };
 
@@ -162,7 +162,7 @@ TEST_F(MailboxJobTest, AMailboxTurnsOffsetStackingOffExceptForPostScript) {
     RenderPdevOwner* owner = StartDocument(pdev);
     ASSERT_EQ(Model(pdev)->SetCurrentOption("PDLKind", kind), S_OK);
     ASSERT_FALSE(Block(owner, TRUE).empty());
-    EXPECT_EQ(Option(pdev, "OffsetStacking"), std::string(kind) == "PS" ? "Offset" : "None");
+    EXPECT_EQ(Option(pdev, "OffsetStacking"), std::string(kind) == "PS" ? "OffsetPerPage" : "None");
     Qvpf::OEMEndDoc(&pdev.surface, 0);
   }
 }
