@@ -62,10 +62,10 @@ TEST_F(RenderAttributesSampleTest, KeywordsOfTheSampleDescription) {
   GlobalFree(folder);
   EXPECT_EQ(BuildDriverDllPath(record, printer_, 2), nullptr);
 
-  // The sample has no "BypassPaperType".
+  // The sample's bypass paper type (Plain) is one the duplex rule lists.
   DWORD result = 77;
-  EXPECT_EQ(CanSelectPaperTypeWithDuplex(record, &result), 1);
-  EXPECT_EQ(result, 77u);
+  EXPECT_EQ(CanSelectPaperTypeWithDuplex(record, &result), 0);
+  EXPECT_EQ(result, 1u);
 }
 
 TEST_F(RenderAttributesSampleTest, AttributesFromTheModelAndTheSampleDefaults) {
