@@ -44,24 +44,39 @@ class CBidiADCInitializer {
   IDataMgr_UI* dataMgr_;
 };
 
+// What the Paper/Output and Basic tabs answer to their initialisation, given the base's answer: 0
+// stays 0 (nothing started); otherwise the program starts when the sheets start it and
+// "pfsst_FeatureSet" is "MN", and the answer is 1.
+LRESULT StartBidiAfterInit(LRESULT baseAnswer, IDataMgr_UI* dataMgr, CBidiADCInitializer& bidi);
+
+// The Paper/Output and Basic tabs are siblings over the generic tab: a hook meant for one of them
+// must not catch the other.
 class CTabPaperOutput : public CDspTab {
  public:
   CTabPaperOutput(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify)
       : CDspTab(context, dataMgr, std::move(layoutName), mayModify), bidi_(dataMgr) {}
 
-  // The tab's initialisation (0 stays 0), then the bidirectional start when it applies; 1.
-  LRESULT OnInitPage(CMsgInfo* message) override;
+  LRESULT OnInitPage(CMsgInfo* message) override {
+    return StartBidiAfterInit(CDspTab::OnInitPage(message), dataMgr_, bidi_);
+  }
   bool Validate() override { return ValidateWithJobTypeInputs(); }
-
-  CBidiADCInitializer& BidiInitializer() { return bidi_; }
 
  private:
   CBidiADCInitializer bidi_;
 };
 
-class CTabBasic : public CTabPaperOutput {
+class CTabBasic : public CDspTab {
  public:
-  using CTabPaperOutput::CTabPaperOutput;
+  CTabBasic(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify)
+      : CDspTab(context, dataMgr, std::move(layoutName), mayModify), bidi_(dataMgr) {}
+
+  LRESULT OnInitPage(CMsgInfo* message) override {
+    return StartBidiAfterInit(CDspTab::OnInitPage(message), dataMgr_, bidi_);
+  }
+  bool Validate() override { return ValidateWithJobTypeInputs(); }
+
+ private:
+  CBidiADCInitializer bidi_;
 };
 
 class CTabLayoutWatermark : public CDspTab {
@@ -141,6 +156,8 @@ QV_OPEN_STATE_DLG(CDlgPosterBooklet, CDspDlg_OpenStateOnInit, "IsOpenPosterBookl
 QV_OPEN_STATE_DLG(CDlgAdvancedTraySelection, CDspDlg_OpenStateOnInit, "IsOpenAdvancedTraySelection")
 #undef QV_OPEN_STATE_DLG
 
+// The saved-settings dialogs (save, load, edit, save-as) get their members, their preparation and
+// release and the edit dialog's data cache with their own handlers; until then they are plain.
 #define QV_PLAIN_DLG(Name)  \
   class Name : public CDspDlg { \
    public:                  \
