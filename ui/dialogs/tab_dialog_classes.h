@@ -49,11 +49,13 @@ class CBidiADCInitializer {
 // "pfsst_FeatureSet" is "MN", and the answer is 1.
 LRESULT StartBidiAfterInit(LRESULT baseAnswer, IDataMgr_UI* dataMgr, CBidiADCInitializer& bidi);
 
-// The Paper/Output and Basic tabs are siblings over the generic tab: a hook meant for one of them
-// must not catch the other.
-class CTabPaperOutput : public CDspTab {
+// The Paper/Output and Basic tabs: the generic tab with the bidirectional start on initialisation
+// and the job type's inputs checked on validation. Each tab makes its own instance, so the two
+// stay siblings: a hook meant for one of them never catches the other.
+template <class Tab>
+class CTabWithBidiStart : public CDspTab {
  public:
-  CTabPaperOutput(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify)
+  CTabWithBidiStart(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify)
       : CDspTab(context, dataMgr, std::move(layoutName), mayModify), bidi_(dataMgr) {}
 
   LRESULT OnInitPage(CMsgInfo* message) override {
@@ -65,18 +67,14 @@ class CTabPaperOutput : public CDspTab {
   CBidiADCInitializer bidi_;
 };
 
-class CTabBasic : public CDspTab {
+class CTabPaperOutput : public CTabWithBidiStart<CTabPaperOutput> {
  public:
-  CTabBasic(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify)
-      : CDspTab(context, dataMgr, std::move(layoutName), mayModify), bidi_(dataMgr) {}
+  using CTabWithBidiStart::CTabWithBidiStart;
+};
 
-  LRESULT OnInitPage(CMsgInfo* message) override {
-    return StartBidiAfterInit(CDspTab::OnInitPage(message), dataMgr_, bidi_);
-  }
-  bool Validate() override { return ValidateWithJobTypeInputs(); }
-
- private:
-  CBidiADCInitializer bidi_;
+class CTabBasic : public CTabWithBidiStart<CTabBasic> {
+ public:
+  using CTabWithBidiStart::CTabWithBidiStart;
 };
 
 class CTabLayoutWatermark : public CDspTab {
