@@ -334,7 +334,8 @@ void CComboBox_InputBinAndPaperInfo::GetCurrentOptionText(std::u16string& text) 
   const int space = MeasureText(u" ");
   text = PadToColumn(name, MeasureText(name), columns_[0], space) +
          PadToColumn(tray->size, MeasureText(tray->size), columns_[1], space) +
-         PadToColumn(tray->type, MeasureText(tray->type), columns_[2], space) + tray->colour;
+         PadToColumn(tray->type, MeasureText(tray->type), columns_[2], space) +
+         PadToColumn(tray->colour, MeasureText(tray->colour), columns_[3], space);
 }
 
 }  // namespace Qvpf

@@ -181,6 +181,7 @@ LRESULT CEditBox_PaperSummary::UpdateFromDspInfo(CMsgInfo*) {
 }
 
 std::u16string CMenuItems_InputBin::GetItemText(unsigned index) {
+  ++builtItems_;
   std::u16string text = CMenuItems::GetItemText(index);
   CDspInfo* info = GetDspInfo();
   if (!info || index >= info->GetCount()) return text;

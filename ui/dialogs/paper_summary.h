@@ -55,11 +55,19 @@ class CEditBox_PaperSummary : public CEditBox_Summary {
 
 // The input-bin menu: every tray but "Auto", "Auto_Type_Color" and "Bypass" shows its paper,
 // "name - size, direction, type, colour".
+// Made with its tray list marked for rebuilding; counts the items it builds.
 class CMenuItems_InputBin : public CMenuItems {
  public:
   using CMenuItems::CMenuItems;
 
   std::u16string GetItemText(unsigned index) override;
+
+  bool TrayListNeedsRebuild() const { return rebuildTrays_ != 0; }
+  unsigned BuiltItems() const { return builtItems_; }
+
+ private:
+  BYTE rebuildTrays_ = 1;
+  unsigned builtItems_ = 0;
 };
 
 }  // namespace Qvpf

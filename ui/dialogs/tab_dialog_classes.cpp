@@ -35,9 +35,9 @@ bool CBidiADCInitializer::Start() {
   return program.Init(dataMgr_) && program.Run(false);
 }
 
-LRESULT CTabPaperOutput::OnInitPage(CMsgInfo* message) {
-  if (CDspTab::OnInitPage(message) == 0) return 0;
-  if (IsBidiAutoStart(dataMgr_) && ValueOf(dataMgr_, "pfsst_FeatureSet") == "MN") bidi_.Start();
+LRESULT StartBidiAfterInit(LRESULT baseAnswer, IDataMgr_UI* dataMgr, CBidiADCInitializer& bidi) {
+  if (baseAnswer == 0) return 0;
+  if (IsBidiAutoStart(dataMgr) && ValueOf(dataMgr, "pfsst_FeatureSet") == "MN") bidi.Start();
   return 1;
 }
 
@@ -59,11 +59,22 @@ LRESULT CTabConfiguration::OnInitPage(CMsgInfo* message) {
 }
 
 void CTabConfiguration::ResetUserDetails() {
+  // The layout handler refuses a name the description does not declare by throwing
+  // std::invalid_argument: a description without the dialog, or a dialog naming an entry it never
+  // declares, resets what it can and the apply goes on.
   std::list<std::string> entries;
-  dataMgr_->EnumLayout(kUserDetailsLayout, entries, false);
+  try {
+    dataMgr_->EnumLayout(kUserDetailsLayout, entries, false);
+  } catch (const std::invalid_argument&) {
+    return;
+  }
   for (const auto& entry : entries) {
     std::vector<std::string> features;
-    if (!dataMgr_->EnumLayoutFeatures(entry, features)) continue;
+    try {
+      if (!dataMgr_->EnumLayoutFeatures(entry, features)) continue;
+    } catch (const std::invalid_argument&) {
+      continue;
+    }
     for (const auto& feature : features) {
       std::vector<std::string> defaults;
       if (dataMgr_->GetFeatureKeyword(feature, "DefaultOption", defaults) == S_OK && defaults.size() == 1)
@@ -76,11 +87,7 @@ LRESULT CTabConfiguration::OnApply(CMsgInfo* message) {
   const std::string admin = ValueOf(dataMgr_, "DisplayPreviousAccountSettings_Admin");
   const std::string user = ValueOf(dataMgr_, "DisplayPreviousAccountSettings_User");
   if (dataMgr_ && (admin != adminShown_ || user != userShown_)) {
-    // A layout the description lacks leaves the settings as they are; the apply still runs.
-    try {
-      ResetUserDetails();
-    } catch (const std::invalid_argument&) {
-    }
+    ResetUserDetails();
     dataMgr_->SaveSettings(context_ ? context_->Printer() : nullptr, kUserDetailsStoreKind);
     adminShown_ = admin;
     userShown_ = user;

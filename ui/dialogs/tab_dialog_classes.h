@@ -44,24 +44,37 @@ class CBidiADCInitializer {
   IDataMgr_UI* dataMgr_;
 };
 
-class CTabPaperOutput : public CDspTab {
+// What the Paper/Output and Basic tabs answer to their initialisation, given the base's answer: 0
+// stays 0 (nothing started); otherwise the program starts when the sheets start it and
+// "pfsst_FeatureSet" is "MN", and the answer is 1.
+LRESULT StartBidiAfterInit(LRESULT baseAnswer, IDataMgr_UI* dataMgr, CBidiADCInitializer& bidi);
+
+// The Paper/Output and Basic tabs: the generic tab with the bidirectional start on initialisation
+// and the job type's inputs checked on validation. Each tab makes its own instance, so the two
+// stay siblings: a hook meant for one of them never catches the other.
+template <class Tab>
+class CTabWithBidiStart : public CDspTab {
  public:
-  CTabPaperOutput(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify)
+  CTabWithBidiStart(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify)
       : CDspTab(context, dataMgr, std::move(layoutName), mayModify), bidi_(dataMgr) {}
 
-  // The tab's initialisation (0 stays 0), then the bidirectional start when it applies; 1.
-  LRESULT OnInitPage(CMsgInfo* message) override;
+  LRESULT OnInitPage(CMsgInfo* message) override {
+    return StartBidiAfterInit(CDspTab::OnInitPage(message), dataMgr_, bidi_);
+  }
   bool Validate() override { return ValidateWithJobTypeInputs(); }
-
-  CBidiADCInitializer& BidiInitializer() { return bidi_; }
 
  private:
   CBidiADCInitializer bidi_;
 };
 
-class CTabBasic : public CTabPaperOutput {
+class CTabPaperOutput : public CTabWithBidiStart<CTabPaperOutput> {
  public:
-  using CTabPaperOutput::CTabPaperOutput;
+  using CTabWithBidiStart::CTabWithBidiStart;
+};
+
+class CTabBasic : public CTabWithBidiStart<CTabBasic> {
+ public:
+  using CTabWithBidiStart::CTabWithBidiStart;
 };
 
 class CTabLayoutWatermark : public CDspTab {
@@ -141,6 +154,8 @@ QV_OPEN_STATE_DLG(CDlgPosterBooklet, CDspDlg_OpenStateOnInit, "IsOpenPosterBookl
 QV_OPEN_STATE_DLG(CDlgAdvancedTraySelection, CDspDlg_OpenStateOnInit, "IsOpenAdvancedTraySelection")
 #undef QV_OPEN_STATE_DLG
 
+// The saved-settings dialogs (save, load, edit, save-as) get their members, their preparation and
+// release and the edit dialog's data cache with their own handlers; until then they are plain.
 #define QV_PLAIN_DLG(Name)  \
   class Name : public CDspDlg { \
    public:                  \

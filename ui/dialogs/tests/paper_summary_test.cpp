@@ -125,10 +125,12 @@ TEST_F(PaperSummaryTest, InputBinMenuItemsCarryTheTraysPaper) {
                                           {"Tray1", u"Tray 1", 0},
                                           {"Tray2", u"Tray 2", 0},
                                           {"Bypass", u"Bypass Tray", 0}}));
+  EXPECT_TRUE(menu.TrayListNeedsRebuild());
   EXPECT_EQ(menu.GetItemText(0), u"Auto Select");
   EXPECT_EQ(menu.GetItemText(1), u"Tray 1");
   EXPECT_EQ(menu.GetItemText(2), u"Tray 2 - A4 Base, Short Edge, Plain, White");
   EXPECT_EQ(menu.GetItemText(3), u"Bypass Tray");
+  EXPECT_EQ(menu.BuiltItems(), 4u);
 }
 
 }  // namespace

@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
+#include "framework/settings/stores/per_user_printer_keys.h"
 #include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/message_box.h"
+#include "platform/user/recorder.h"
+#include "ui/core/data/bidi_reg_key.h"
 #include "ui/core/pages/dsp_creator.h"
 #include "ui/core/tests/scripted_sheet_data.h"
 #include "ui/dialogs/dialog_classes.h"
@@ -30,7 +34,8 @@ class CDetailsData : public test::CScriptedSheetData {
   HRESULT EnumOptions(const std::string&, std::vector<std::string>&, int) override { return E_FAIL; }
   bool EnumLayoutFeatures(const std::string& name, std::vector<std::string>& features) override {
     auto it = entryFeatures.find(name);
-    if (it == entryFeatures.end()) return false;
+    // As the layout handler answers a name the description never declares.
+    if (it == entryFeatures.end()) throw std::invalid_argument("CLayoutHandler::GetInterpreter()");
     features = it->second;
     return true;
   }
@@ -43,7 +48,9 @@ class TabDialogClassesTest : public qv::test::MachineTest {
     // The watermark stores are the printer's: the editor needs an installed one.
     ASSERT_EQ(qv::spooler::InstallPrinter({u"QV", u"", SamplesBuildDir() / "driver", qv::spooler::CoreKind::Unidrv}),
               ERROR_SUCCESS);
-    ASSERT_TRUE(OpenPrinterW(u"QV", &printer_, nullptr));
+    // Full access: the bidirectional start writes the printer's per-user values.
+    PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(u"QV", &printer_, &access));
     data_.printer = printer_;
     RegisterDialogClasses();
     data_.layouts["TAB_T001_Configuration"] = {1, {}, {}, ""};
@@ -201,7 +208,8 @@ TEST_F(TabDialogClassesTest, ConfigurationApplyResetsUserDetailsOnlyAfterASwitch
   EXPECT_EQ(data_.savedKinds.size(), 1u);
 }
 
-// A description without the user-details dialog still applies the page and saves the switch.
+// A description without the user-details dialog still applies the page and saves the switch; a
+// dialog naming an entry it never declares still resets the entries after it.
 TEST_F(TabDialogClassesTest, ConfigurationApplyWithoutTheUserDetailsLayoutStillSaves) {
   data_.values = {{"DisplayPreviousAccountSettings_Admin", "True"}};
   data_.layouts.erase("DLG_D030_EnterUserDetails");
@@ -211,6 +219,86 @@ TEST_F(TabDialogClassesTest, ConfigurationApplyWithoutTheUserDetailsLayoutStillS
   data_.values["DisplayPreviousAccountSettings_Admin"] = "False";
   tab.OnApply(&message);
   EXPECT_EQ(data_.savedKinds, std::vector<int>{4});
+
+  data_.layouts["DLG_D030_EnterUserDetails"] = {2, {}, {"EDT_D030_Undeclared", "EDT_D030_Billing"}, ""};
+  data_.entryFeatures = {{"EDT_D030_Billing", {"BillingID_Popup"}}};
+  data_.defaults = {{"BillingID_Popup", {"0000"}}};
+  data_.values["BillingID_Popup"] = "4711";
+  data_.values["DisplayPreviousAccountSettings_Admin"] = "True";
+  tab.OnApply(&message);
+  EXPECT_EQ(data_.values["BillingID_Popup"], "0000");
+  EXPECT_EQ(data_.savedKinds, (std::vector<int>{4, 4}));
+}
+
+// The bidirectional program starts from a tab's initialisation only when the base initialised the
+// page, the sheets start the device's communication and the feature set is "MN"; starting writes
+// the program's values first and runs it without the uninstall switch. Both tabs do it.
+TEST_F(TabDialogClassesTest, TheTabsStartTheBidiProgramOnlyUnderAutoStartAndTheMNSet) {
+  data_.globals = {{"*BidiDAT:", "qvbidi.dat"}, {"*DeviceDLL:", "qvdev.dll"}, {"*BidiEXE:", "qvbidi.exe"}};
+  auto started = [&] {
+    std::vector<std::u16string> runs;
+    for (const auto& call : qv::user::Recorder::Calls())
+      if (call.function == "ShellExecuteW") runs.push_back(call.texts.at(2));
+    return runs;
+  };
+  auto interval = [&] {
+    DWORD value = 0;
+    return ReadPerUserDword(printer_, kBidiKeyName, u"PollingInterval", value) ? value : 0xFFFFFFFF;
+  };
+  struct Case {
+    const char* name;
+    LRESULT base;
+    const char* set;
+    const char* query;  // the set's device-query value
+    const char* protectedProcess;
+    LRESULT answer;
+    bool starts;
+  };
+  const Case cases[] = {
+      {"MN, auto-start on", 1, "MN", "On", "False", 1, true},
+      {"the base kept the page uninitialised", 0, "MN", "On", "False", 0, false},
+      {"another feature set", 1, "QV", "On", "False", 1, false},
+      {"the device query off", 1, "MN", "Off", "False", 1, false},
+      {"a browser's protected mode", 1, "MN", "On", "True", 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeletePerUserValue(printer_, kBidiKeyName, u"PollingInterval");
+    data_.values = {{"pfsst_FeatureSet", c.set},
+                    {"BiDirectionalCommunication", c.query},
+                    {"GetTrayInfomation", c.query},
+                    {"IsIEProtectedProcess", c.protectedProcess},
+                    {"NetworkAddress", "192.0.2.7"},
+                    {"CommunityName", "public"}};
+    qv::user::Recorder::Clear();
+    CBidiADCInitializer bidi(&data_);
+    EXPECT_EQ(StartBidiAfterInit(c.base, &data_, bidi), c.answer);
+    EXPECT_EQ(started(), c.starts ? std::vector<std::u16string>{u"\"QV\""} : std::vector<std::u16string>{});
+    EXPECT_EQ(interval(), c.starts ? 10u : 0xFFFFFFFF);
+  }
+
+  // Values the program would read stale keep it from starting.
+  data_.values.erase("NetworkAddress");
+  data_.values["IsIEProtectedProcess"] = "False";
+  qv::user::Recorder::Clear();
+  CBidiADCInitializer bidi(&data_);
+  EXPECT_FALSE(bidi.Start());
+  EXPECT_TRUE(started().empty());
+
+  data_.values["NetworkAddress"] = "192.0.2.7";
+  for (const char* layout : {"TAB_T003_PaperOutput", "TAB_T013_Basic"}) {
+    SCOPED_TRACE(layout);
+    data_.layouts[layout] = {1, {}, {}, ""};
+    auto tab = creator_.CreateTab(nullptr, &data_, true, layout);
+    ASSERT_NE(tab, nullptr);
+    qv::user::Recorder::Clear();
+    CMsgInfo message(WM_NOTIFY, 0, 0, nullptr);
+    EXPECT_EQ(static_cast<CDspTab&>(*tab).OnInitPage(&message), 1);
+    EXPECT_EQ(started(), std::vector<std::u16string>{u"\"QV\""});
+  }
+  EXPECT_EQ(dynamic_cast<CTabPaperOutput*>(creator_.CreateTab(nullptr, &data_, true, "TAB_T013_Basic").get()),
+            nullptr)
+      << "a Paper/Output hook must not catch the Basic tab";
 }
 
 // The watermark editor remembers the name it edits before the user changes it and marks itself
