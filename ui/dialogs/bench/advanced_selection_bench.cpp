@@ -80,6 +80,13 @@ void BM_AdvancedTreeSelection(benchmark::State& state) {
       param.Reason = CPSUICB_REASON_SEL_CHANGED;
       param.pCurItem = &chosen;
       param.UserData = reinterpret_cast<ULONG_PTR>(static_cast<Qvpf::CDspTreeTab*>(&tab));
+      // Two untimed changes first (there and back): the first change of a process pays for caches and page
+      // faults that would otherwise land on whichever case runs first.
+      for (int warm = 0; warm < 2; ++warm) {
+        param.OldSel = chosen.Sel;
+        chosen.Sel = chosen.Sel == 0 ? 1 : 0;
+        Qvpf::TreeTabCallback(&param);
+      }
       tab.refreshes = 0;
       const std::uint64_t readsBefore = qv::spooler::PrinterDataReadCount();
       for (auto _ : state) {
