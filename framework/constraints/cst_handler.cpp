@@ -272,12 +272,15 @@ bool CCstHandler::GetOptionsInfo(int, int, const std::string& feature, CCstOptio
 void CCstHandler::RefreshFeaturesInfo() {
   featureStates_.Clear();
   GetFeaturesInfo(0, 0, featureStates_);
+  // A tree asks for every feature after each refresh: index the states once. The first entry of a
+  // feature wins, as a scan of the list would find it.
+  stateIndex_.clear();
+  for (const CstFeatureState& state : featureStates_.GetEntries()) stateIndex_.emplace(state.feature, state.level);
 }
 
 int CCstHandler::GetFeatureState(const std::string& feature) {
-  for (const CstFeatureState& state : featureStates_.GetEntries())
-    if (state.feature == feature) return state.level;
-  return 0;
+  const auto it = stateIndex_.find(feature);
+  return it == stateIndex_.end() ? 0 : it->second;
 }
 
 bool CCstHandler::EvaluateMacro(const std::string& macro, const std::string& feature,

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/constraints/constraint.h"
@@ -72,6 +73,7 @@ class CCstHandler : public ICstModelHandler {
   std::vector<std::unique_ptr<CConstraintsArray>> arrays_;
   std::vector<std::unique_ptr<CConstraintsArray>> forcedArrays_;
   CCstFeaturesInfo featureStates_;
+  std::unordered_map<std::string, int> stateIndex_;
 };
 
 // A handler over the description's rules bound to `manager`; null without a description or manager.

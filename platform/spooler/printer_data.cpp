@@ -1,5 +1,7 @@
 #include "platform/spooler/printer_data.h"
+#include "platform/spooler/printer_data_stats.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -67,10 +69,15 @@ DWORD ReadValues(HKEY key, std::vector<Value>& values) {
   return ERROR_SUCCESS;
 }
 
+std::atomic<std::uint64_t> g_reads{0};
+
 }  // namespace
+
+std::uint64_t qv::spooler::PrinterDataReadCount() { return g_reads.load(std::memory_order_relaxed); }
 
 DWORD GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
                         LPDWORD pcbNeeded) {
+  g_reads.fetch_add(1, std::memory_order_relaxed);
   if (!pcbNeeded) return ERROR_INVALID_PARAMETER;
   return qv::GuardDbCall([&](MachineDb& db) -> DWORD {
     std::u16string path;

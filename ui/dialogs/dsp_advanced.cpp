@@ -38,7 +38,7 @@ constexpr const char* kVersionsButton = "BTN_T007_Versions";
 constexpr const char* kDefaultsButton = "BTN_T007_Defaults";
 constexpr const char* kHelpButton = "BTN_T007_Help";
 constexpr const char16_t* kTreeViewClass = u"SysTreeView32";
-constexpr int kMaxCaptionChars = 256;
+constexpr std::size_t kMaxCaptionChars = 255;
 // What the common sheet shows for an item without OPTTYPE.
 constexpr BYTE kNoOptType = 11;
 // The store kind of a sheet an application opened.
@@ -69,14 +69,13 @@ std::u16string DisplayName(IDataMgr_UI* dataMgr, const std::string& feature) {
   return StripAccelerator(name);
 }
 
-// The context menu of the advanced pages at the point of WM_CONTEXTMENU, with the tab's help topic.
+// The context menu of the advanced pages where WM_CONTEXTMENU asks for it, with the tab's help topic.
 void ShowContextMenu(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND page, const std::string& tabLayout,
                      LPARAM point) {
   try {
     const std::string topic = dataMgr->GetLayoutAttrID("*HelpTopic:", tabLayout);
     std::unique_ptr<CMenu> menu = CMenuCreator(context, dataMgr).CreateContextMenu(page, kAdvancedContextMenu, topic);
-    const auto packed = static_cast<DWORD>(point);
-    if (menu) menu->TrackPopup(POINT{static_cast<SHORT>(LOWORD(packed)), static_cast<SHORT>(HIWORD(packed))});
+    if (menu) menu->TrackPopup(ContextMenuPoint(page, point));
   } catch (const std::invalid_argument&) {
     // A description without the menu's layout offers none.
   }
@@ -224,10 +223,34 @@ LRESULT CAdvancedConfigurationTabSubClass::WindowProc(HWND window, UINT message,
 
 std::u16string FormatCaptionWithPrinter(const std::u16string& format, const std::u16string& printerName) {
   std::u16string caption = format;
-  const auto at = caption.find(u"%s");
-  if (at != std::u16string::npos) caption.replace(at, 2, printerName);
-  if (caption.size() > kMaxCaptionChars) caption.resize(kMaxCaptionChars);
+  // "%%" is a percent sign of its own: the "s" after it is text, not the place of the name.
+  for (std::size_t at = 0; at + 1 < caption.size(); ++at) {
+    if (caption[at] != u'%') continue;
+    if (caption[at + 1] == u's') {
+      caption.replace(at, 2, printerName);
+      break;
+    }
+    if (caption[at + 1] == u'%') ++at;
+  }
+  // The caption buffer holds the characters and the terminator; a surrogate pair is never split.
+  if (caption.size() > kMaxCaptionChars) {
+    std::size_t keep = kMaxCaptionChars;
+    if (caption[keep - 1] >= 0xD800 && caption[keep - 1] <= 0xDBFF) --keep;
+    caption.resize(keep);
+  }
   return caption;
+}
+
+POINT ContextMenuPoint(HWND window, LPARAM point) {
+  const auto packed = static_cast<DWORD>(point);
+  if (packed != 0xFFFFFFFFu) return POINT{static_cast<SHORT>(LOWORD(packed)), static_cast<SHORT>(HIWORD(packed))};
+  // From the keyboard (Shift+F10) the message names no point: the menu opens at the control that has
+  // the focus, or at the page.
+  HWND focus = GetFocus();
+  HWND anchor = focus && (focus == window || IsChild(window, focus)) ? focus : window;
+  RECT rect{};
+  if (!GetWindowRect(anchor, &rect)) return POINT{0, 0};
+  return POINT{rect.left, rect.top};
 }
 
 namespace {
@@ -241,7 +264,8 @@ void SubclassItemButtons(CDspTreeTab& tab, HWND page) {
   for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     if (!IsButtonWindow(child)) continue;
     if (advanced && advanced->OwnsControlId(static_cast<UINT>(GetDlgCtrlID(child)))) continue;
-    // One subclass object follows one window: the item's button, the first the page holds.
+    // The tab has one button subclass object, and a subclass follows one window: it goes to the
+    // first such button, which on the common sheet's tree page is the only one (the item's).
     if (subclass->GetWindow() != child) {
       if (subclass->GetWindow() && IsWindow(subclass->GetWindow())) subclass->Detach();
       subclass->Attach(child);
@@ -324,28 +348,41 @@ LONG CDspAdvanced::OnExtPush(CPSUICBPARAM* param) {
   return CDspTreeTab::OnExtPush(param);
 }
 
+bool CDspAdvanced::ApplyTrayRule(CPSUICBPARAM* param) {
+  if (ValueOf(dataMgr_, "PDLKind") == "PS" || !context_ ||
+      context_->GetHostKind(param->hDlg, nullptr) != kApplicationDocument ||
+      ValueOf(dataMgr_, "DefaultSource") != "FormSource" ||
+      ValueOf(dataMgr_, "PaperTraySelectionMethod") != "Application")
+    return false;
+  dataMgr_->SetValue("InputBin", "Auto");
+  return true;
+}
+
+void CDspAdvanced::AfterChange(const TreeItemRecord& record, const std::string& value, CPSUICBPARAM* param) {
+  followUpDone_ = true;
+  if (record.feature == "OffsetStacking") {
+    // The dialog belongs to the option the user picked, and only once the model holds it.
+    const std::string dialog = OffsetDialog(value);
+    if (!dialog.empty() && ValueOf(dataMgr_, record.feature) == value &&
+        OpenDialog(dialog, param->hDlg) == IDCANCEL) {
+      // The callback's old index names the option to put back; one outside the list names none.
+      if (param->OldSel >= 0 && static_cast<std::size_t>(param->OldSel) < record.options.size())
+        dataMgr_->SetValue(record.feature, record.options[static_cast<std::size_t>(param->OldSel)]);
+    }
+  } else if (record.feature == "PaperTraySelectionMethod") {
+    ApplyTrayRule(param);
+  }
+}
+
 LONG CDspAdvanced::OnSelChanged(CPSUICBPARAM* param) {
   OPTITEM* item = ItemOf(param);
   TreeItemRecord* record = item ? RecordOf(*item) : nullptr;
-  const LONG result = CDspTreeTab::OnSelChanged(param);
-  if (!record) return result;
-  if (record->feature == "OffsetStacking") {
-    const std::string dialog = OffsetDialog(ValueOf(dataMgr_, record->feature));
-    if (!dialog.empty() && OpenDialog(dialog, param->hDlg) == IDCANCEL) {
-      // The callback's old index names the option to put back; one outside the list names none.
-      if (param->OldSel >= 0 && static_cast<std::size_t>(param->OldSel) < record->options.size())
-        dataMgr_->SetValue(record->feature, record->options[static_cast<std::size_t>(param->OldSel)]);
-      RefreshItems();
-    }
-  } else if (record->feature == "PaperTraySelectionMethod") {
-    if (ValueOf(dataMgr_, "PDLKind") != "PS" && context_ &&
-        context_->GetHostKind(param->hDlg, nullptr) == kApplicationDocument &&
-        ValueOf(dataMgr_, "DefaultSource") == "FormSource" &&
-        ValueOf(dataMgr_, "PaperTraySelectionMethod") == "Application") {
-      dataMgr_->SetValue("InputBin", "Auto");
-      RefreshItems();
-    }
-  }
+  // The follow-ups run inside the base's change (AfterChange), so that its one refresh shows them.
+  followUpDone_ = false;
+  CDspTreeTab::OnSelChanged(param);
+  // A refused tray method still leaves the model's method in force: the rule holds for it too.
+  if (record && !followUpDone_ && record->feature == "PaperTraySelectionMethod" && ApplyTrayRule(param))
+    RefreshItems();
   return CPSUICB_ACTION_REINIT_ITEMS;
 }
 

@@ -120,6 +120,9 @@ class CDspAdvanced : public CDspTreeTab {
   ~CDspAdvanced() override;
 
   LONG OnSelChanged(CPSUICBPARAM* param) override;
+  // The offset-stacking dialog of the picked option (a cancel puts the old option back) and the
+  // tray rule, before the base's refresh.
+  void AfterChange(const TreeItemRecord& record, const std::string& value, CPSUICBPARAM* param) override;
   LONG OnExtPush(CPSUICBPARAM* param) override;
   LONG OnPageSetActive(CPSUICBPARAM* param) override;
   LONG OnItemSetFocus(CPSUICBPARAM* param) override;
@@ -134,8 +137,12 @@ class CDspAdvanced : public CDspTreeTab {
  private:
   // The offset dialog of an "OffsetStacking" option; empty for the others.
   static std::string OffsetDialog(const std::string& option);
+  // An application's sheet that takes the tray from the paper size puts the tray back to automatic;
+  // true when it did.
+  bool ApplyTrayRule(CPSUICBPARAM* param);
 
   std::u16string spinUnit_;
+  bool followUpDone_ = false;
   std::unique_ptr<CCstHandler_Navoline> navoline_;
 };
 
@@ -177,8 +184,13 @@ class CDspAdvancedConfiguration : public CDspTreeTab {
   std::vector<std::unique_ptr<OPTTYPE>> fontTypes_;
 };
 
-// The tab's caption: `format` with its first "%s" replaced by the printer name, other "%" sequences
-// kept as they are, cut to 256 characters.
+// The tab's caption: `format` with its first "%s" (not the "s" of a "%%") replaced by the printer
+// name, other "%" sequences kept as they are, cut to what a 256-unit buffer holds with its terminator
+// (255 units, one fewer rather than half a surrogate pair).
 std::u16string FormatCaptionWithPrinter(const std::u16string& format, const std::u16string& printerName);
+
+// The screen point of a WM_CONTEXTMENU's lParam; from the keyboard ((-1, -1)) the top-left corner of
+// the focused control inside `window`, else of `window`.
+POINT ContextMenuPoint(HWND window, LPARAM point);
 
 }  // namespace Qvpf

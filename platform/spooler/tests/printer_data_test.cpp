@@ -1,4 +1,5 @@
 #include "platform/spooler/printer_data.h"
+#include "platform/spooler/printer_data_stats.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -114,6 +115,16 @@ TEST_F(PrinterDataTest, SizeQueryAndTooSmallBufferReportTheSizeNeeded) {
   Bytes exact(300);
   EXPECT_EQ(GetPrinterDataExW(admin_, kData, u"Big", &type, exact.data(), 300, &needed), ERROR_SUCCESS);
   EXPECT_EQ(exact, big);
+}
+
+// Every read counts, answered or refused, and writes do not.
+TEST_F(PrinterDataTest, ReadsAreCounted) {
+  const std::uint64_t before = qv::spooler::PrinterDataReadCount();
+  DWORD needed = 0;
+  GetPrinterDataExW(admin_, kData, u"Missing", nullptr, nullptr, 0, &needed);
+  GetPrinterDataExW(admin_, kData, u"Missing", nullptr, nullptr, 0, nullptr);
+  ASSERT_EQ(Set(admin_, kData, u"Written", REG_BINARY, Bytes{1}), ERROR_SUCCESS);
+  EXPECT_EQ(qv::spooler::PrinterDataReadCount() - before, 2u);
 }
 
 TEST_F(PrinterDataTest, WritesNeedAdministeringHandleAndTheFaultKnobFailsThem) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <list>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -418,7 +419,10 @@ bool CDspTreeTab::RefreshSelection(OPTITEM& item) {
   } else if (item.pOptType->Type == TVOT_COMBOBOX) {
     std::string value;
     if (dataMgr_->GetValue(record->feature, value) != S_OK) return false;
-    sel = dataMgr_->GetOptionIndex(record->feature, value);
+    // The item's own list is what its OPTPARAMs were built from; the model's live list may have
+    // grown since (forms added), and its index would then point past the combo.
+    const auto at = std::find(record->options.begin(), record->options.end(), value);
+    sel = at == record->options.end() ? -1 : static_cast<LONG>(at - record->options.begin());
   } else {
     return false;
   }
@@ -431,6 +435,12 @@ bool CDspTreeTab::RefreshSelection(OPTITEM& item) {
 bool CDspTreeTab::RefreshItems() {
   if (cstHandler_) cstHandler_->RefreshFeaturesInfo();
   else dataMgr_->RefreshFeaturesInfo();
+  // One reading of the warning switch serves every combo of this refresh.
+  refreshWarnings_ = IsWarningDisplayingShow(dataMgr_->GetModelMgr());
+  struct ClearOnExit {
+    std::optional<bool>& value;
+    ~ClearOnExit() { value.reset(); }
+  } clear{refreshWarnings_};
   bool changed = false;
   for (auto& item : items_) {
     changed |= UpdateItemState(item);
@@ -499,7 +509,7 @@ bool CDspTreeTab::UpdateComboParams(OPTITEM& item) {
   if (!record || !item.pOptType || !item.pOptType->pOptParam) return false;
   CCstOptionsInfo states;
   dataMgr_->GetOptionsInfo(record->feature, states);
-  const bool warnings = IsWarningDisplayingShow(dataMgr_->GetModelMgr());
+  const bool warnings = refreshWarnings_ ? *refreshWarnings_ : IsWarningDisplayingShow(dataMgr_->GetModelMgr());
   const WORD count = item.pOptType->Count;
   for (WORD n = 0; n < count; ++n) {
     OPTPARAM& param = item.pOptType->pOptParam[n];
@@ -615,6 +625,7 @@ LONG CDspTreeTab::OnSelChanged(CPSUICBPARAM* param) {
   if (!value.empty() && dataMgr_->ChangeOption(record->feature, value, cstHandler_, param->hDlg)) {
     std::string verb, target;
     if (ReadAction(record->feature, &value, verb, target) && verb == "OpenDialog") OpenDialog(target, param->hDlg);
+    AfterChange(*record, value, param);
     RefreshItems();
     result = CPSUICB_ACTION_OPTIF_CHANGED;
   }

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,9 @@ class CDspTreeTab : public CDspBase {
   virtual LONG OnCallback(CPSUICBPARAM* param);
   virtual LONG OnApplyNow(CPSUICBPARAM* param);
   virtual LONG OnSelChanged(CPSUICBPARAM* param);
+  // Called by OnSelChanged after the model took the item's new option (the second argument) and
+  // before the one refresh that follows, so that a tab's own follow-up changes show in that refresh.
+  virtual void AfterChange(const TreeItemRecord&, const std::string&, CPSUICBPARAM*) {}
   virtual LONG OnEcbChanged(CPSUICBPARAM* param);
   virtual LONG OnExtPush(CPSUICBPARAM* param);
   virtual LONG OnPushButton(CPSUICBPARAM* param);
@@ -192,6 +196,8 @@ class CDspTreeTab : public CDspBase {
   DLGPAGE page_{};
   COMPROPSHEETUI sheet_{};
   int buildDepth_ = 0;
+  // The warning switch as read once at the start of RefreshItems; empty outside it.
+  std::optional<bool> refreshWarnings_;
 };
 
 // The common sheet's callback of the tree tabs: the tab is the parameter's UserData.

@@ -18,7 +18,7 @@ class SampleDataMgrTest : public SamplePrinterTest {
   void SetUp() override {
     SamplePrinterTest::SetUp();
     const PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    OpenSamplePrinter(&defaults);
+    OpenSamplePrinter(&defaults, SamplesBuildDir() / "driver", core_);
     if (HasFatalFailure()) return;
     ASSERT_NE(opened_, nullptr);
     ASSERT_TRUE(layout_.Initialize(Manager().GetDescription(), &Manager()));
@@ -33,6 +33,8 @@ class SampleDataMgrTest : public SamplePrinterTest {
     SamplePrinterTest::TearDown();
   }
 
+  // The core driver the printer is installed over; a fixture may choose PostScript before SetUp.
+  qv::spooler::CoreKind core_ = qv::spooler::CoreKind::Unidrv;
   CLayoutHandler layout_;
   std::unique_ptr<CCstHandler> cst_;
   CDataMgr data_;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <list>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -23,6 +24,8 @@
 #include "platform/user/property_sheet.h"
 #include "platform/user/tree_view.h"
 #include "platform/user/window.h"
+#include "framework/constraints/cst_action.h"
+#include "framework/constraints/cst_handler_override.h"
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/support/printer_identity.h"
 #include "ui/core/data/font_substitute.h"
@@ -44,8 +47,38 @@ class CScriptedAdvanced : public CDspAdvanced {
     opened.push_back(dialog);
     return answer;
   }
+  bool RefreshItems() override {
+    ++refreshes;
+    return CDspAdvanced::RefreshItems();
+  }
   std::vector<std::string> opened;
   int answer = IDOK;
+  int refreshes = 0;
+};
+
+// Refuses every change of one feature, as a rule that does not allow it would.
+class CRefusingHandler : public CCstHandler_Override {
+ public:
+  CRefusingHandler(ICstHandler* inner, std::string feature) : CCstHandler_Override(inner), feature_(std::move(feature)) {}
+  std::unique_ptr<CConstraintAction> GetAction(const std::string& feature, const std::string& option,
+                                               CWhyCstInfo& why) override {
+    if (feature == feature_) return nullptr;
+    return CCstHandler_Override::GetAction(feature, option, why);
+  }
+
+ private:
+  std::string feature_;
+};
+
+// The sample's layout without some of its nodes, as a broken description would have it.
+class CLayoutWithoutNodes : public CDataMgr {
+ public:
+  std::vector<std::string> missing;
+  bool EnumLayout(const std::string& name, std::list<std::string>& names, bool documentOrder) override {
+    const bool found = CDataMgr::EnumLayout(name, names, documentOrder);
+    names.remove_if([&](const std::string& node) { return std::find(missing.begin(), missing.end(), node) != missing.end(); });
+    return found;
+  }
 };
 
 // What the page and its frame receive.
@@ -95,16 +128,16 @@ class AdvancedTabsTest : public test::SampleDataMgrTest {
     context_ = std::make_unique<CSystemUIInfo>(nullptr, &params_, nullptr, sheetKind);
     return *context_;
   }
-  CScriptedAdvanced& Advanced(DWORD flags = 0) {
+  CScriptedAdvanced& Advanced(DWORD flags = 0, IDataMgr_UI* data = nullptr) {
     CSystemUIInfo& context = Context(kDocumentSheet, flags);
-    auto tab = std::make_unique<CScriptedAdvanced>(&context, &data_, "TAB_T007_Advanced", true);
+    auto tab = std::make_unique<CScriptedAdvanced>(&context, data ? data : &data_, "TAB_T007_Advanced", true);
     auto& made = *tab;
     tab_ = std::move(tab);
     return made;
   }
-  CDspAdvancedConfiguration& Configuration(DWORD flags = 0) {
+  CDspAdvancedConfiguration& Configuration(DWORD flags = 0, IDataMgr_UI* data = nullptr) {
     CSystemUIInfo& context = Context(kDeviceSheet, flags);
-    auto tab = CDspCreator().CreateTab(&context, &data_, true, "TAB_T008_AdvancedConfiguration");
+    auto tab = CDspCreator().CreateTab(&context, data ? data : &data_, true, "TAB_T008_AdvancedConfiguration");
     auto* made = dynamic_cast<CDspAdvancedConfiguration*>(tab.get());
     EXPECT_NE(made, nullptr);
     tab_ = std::move(tab);
@@ -114,6 +147,11 @@ class AdvancedTabsTest : public test::SampleDataMgrTest {
     for (const auto& item : tab.GetItems())
       if (item.pName && qv::Utf16ToUtf8(item.pName) == name) return const_cast<OPTITEM&>(item);
     throw std::out_of_range(name);
+  }
+  static OPTITEM& ItemOfFeature(const CDspTreeTab& tab, const std::string& feature) {
+    for (const auto& item : tab.GetItems())
+      if (CDspTreeTab::RecordOf(item) && CDspTreeTab::RecordOf(item)->feature == feature) return const_cast<OPTITEM&>(item);
+    throw std::out_of_range(feature);
   }
   static LONG Callback(CDspTreeTab& tab, WORD reason, OPTITEM* item, HWND page = nullptr, LONG oldSel = 0) {
     CPSUICBPARAM param{};
@@ -240,28 +278,40 @@ TEST_F(AdvancedTabsTest, SpinsShowTheirTabsUnitTexts) {
 
 TEST_F(AdvancedTabsTest, OffsetStackingOpensItsDialogAndACancelPutsTheOldOptionBack) {
   struct Case {
+    const char* before;
     const char* option;
     int answer;
     LONG oldSel;  // -2: the item's selection before
     const char* dialog;
     const char* after;
+    bool refused = false;
   };
   const Case cases[] = {
-      {"OffsetPerPage", IDCANCEL, -2, "DLG_D043_SpecifyPage", "None"},
-      {"OffsetPerCollate", IDOK, -2, "DLG_D044_SpecifyCollate", "OffsetPerCollate"},
-      {"OffsetPerCollate", IDCANCEL, 1, "DLG_D044_SpecifyCollate", "OffsetPerPage"},
+      {"None", "OffsetPerPage", IDCANCEL, -2, "DLG_D043_SpecifyPage", "None"},
+      {"None", "OffsetPerCollate", IDOK, -2, "DLG_D044_SpecifyCollate", "OffsetPerCollate"},
+      {"None", "OffsetPerCollate", IDCANCEL, 1, "DLG_D044_SpecifyCollate", "OffsetPerPage"},
       // An old index outside the option list names nothing to put back.
-      {"OffsetPerPage", IDCANCEL, 7, "DLG_D043_SpecifyPage", "OffsetPerPage"},
-      {"OffsetPerPage", IDCANCEL, -1, "DLG_D043_SpecifyPage", "OffsetPerPage"},
-      {"None", IDCANCEL, 1, "", "None"},
+      {"None", "OffsetPerPage", IDCANCEL, 7, "DLG_D043_SpecifyPage", "OffsetPerPage"},
+      {"None", "OffsetPerPage", IDCANCEL, -1, "DLG_D043_SpecifyPage", "OffsetPerPage"},
+      {"OffsetPerPage", "None", IDCANCEL, 1, "", "None"},
+      // A refused choice opens no dialog: not the picked option's, nor the kept option's.
+      {"OffsetPerCollate", "None", IDCANCEL, -2, "", "OffsetPerCollate", true},
+      {"None", "OffsetPerPage", IDOK, -2, "", "None", true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.option + std::string(" answered ") + std::to_string(c.answer));
+    SCOPED_TRACE(c.before + std::string(" to ") + c.option + " answered " + std::to_string(c.answer));
+    data_.SetValue("OffsetStacking", c.before);
     CScriptedAdvanced& tab = Advanced();
+    CRefusingHandler refusing(tab.GetNavoline(), "OffsetStacking");
+    if (c.refused) tab.SetCstHandler(&refusing);
     tab.answer = c.answer;
+    tab.refreshes = 0;
     EXPECT_EQ(Choose(tab, "Offset Stacking", c.option, nullptr, c.oldSel), CPSUICB_ACTION_REINIT_ITEMS);
     EXPECT_EQ(tab.opened, c.dialog[0] ? std::vector<std::string>{c.dialog} : std::vector<std::string>{});
     EXPECT_EQ(Value("OffsetStacking"), c.after);
+    // The choice, the dialog and a put-back option show in one refresh of the tree.
+    EXPECT_EQ(tab.refreshes, c.refused ? 0 : 1);
+    tab.SetCstHandler(tab.GetNavoline());
     // The item shows what the model holds.
     const auto& options = CDspTreeTab::RecordOf(Item(tab, "Offset Stacking"))->options;
     EXPECT_EQ(Item(tab, "Offset Stacking").Sel,
@@ -312,10 +362,24 @@ TEST_F(AdvancedTabsTest, TheTrayRuleOfApplicationsSheets) {
     data_.SetValue("DefaultSource", c.source);
     data_.SetValue("InputBin", "Tray2");
     data_.SetValue("PaperTraySelectionMethod", std::string(c.method) == "Printer" ? "Application" : "Printer");
+    tab.refreshes = 0;
     Choose(tab, "Paper Tray Selection", c.method);
     EXPECT_EQ(Value("PaperTraySelectionMethod"), c.method);
     EXPECT_EQ(Value("InputBin"), c.tray);
+    EXPECT_EQ(tab.refreshes, 1) << "the rule's change shows in the choice's own refresh";
   }
+  // A refused method leaves the model's method, under which the rule still holds.
+  CScriptedAdvanced& tab = Advanced();
+  data_.SetValue("PDLKind", "QNT");
+  data_.SetValue("DefaultSource", "FormSource");
+  data_.SetValue("PaperTraySelectionMethod", "Application");
+  data_.SetValue("InputBin", "Tray2");
+  CRefusingHandler refusing(tab.GetNavoline(), "PaperTraySelectionMethod");
+  tab.SetCstHandler(&refusing);
+  Choose(tab, "Paper Tray Selection", "Printer");
+  EXPECT_EQ(Value("PaperTraySelectionMethod"), "Application");
+  EXPECT_EQ(Value("InputBin"), "Auto");
+  tab.SetCstHandler(tab.GetNavoline());
 }
 
 TEST_F(AdvancedTabsTest, TheAdvancedPageMakesItsButtonsBelowTheResizedTree) {
@@ -405,7 +469,14 @@ TEST_F(AdvancedTabsTest, CaptionsAreFormattedWithThePrinterOnce) {
       {u"Advanced Configuration (%s)", u"QV Sample", u"Advanced Configuration (QV Sample)"},
       {u"%s and %s, %d%%", u"P", u"P and %s, %d%%"},
       {u"No name", u"P", u"No name"},
-      {u"%s", longName, longName.substr(0, 256)},
+      // The buffer holds 255 units and the terminator, and never half a surrogate pair.
+      {u"%s", longName, longName.substr(0, 255)},
+      {u"%s", std::u16string(254, u'n') + u"\U0001F5A8x", std::u16string(254, u'n')},
+      {u"%s", std::u16string(253, u'n') + u"\U0001F5A8x", std::u16string(253, u'n') + u"\U0001F5A8"},
+      // "%%" is a percent sign: the "s" after it is text.
+      {u"100%%s of %s", u"P", u"100%%s of P"},
+      {u"%%%s", u"P", u"%%P"},
+      {u"%", u"P", u"%"},
       {u"", u"P", u""},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatCaptionWithPrinter(c.format, c.printer), c.caption);
@@ -430,12 +501,18 @@ TEST_F(AdvancedTabsTest, TheEmulationSwitchFollowsTheDriversConfigurationFile) {
   ASSERT_TRUE(DeleteFileW(cfg.c_str()));
   Configuration();
   EXPECT_EQ(Value("DevmodeEmulationDisplaySwitch"), "False");
+  // A name that cannot be read as a file.
+  data_.SetValue("DevmodeEmulationDisplaySwitch", "True");
+  ASSERT_TRUE(CreateDirectoryW(cfg.c_str(), nullptr));
+  Configuration();
+  EXPECT_EQ(Value("DevmodeEmulationDisplaySwitch"), "False");
 }
 
 TEST_F(AdvancedTabsTest, FontItemsShowTheSubstitutesAndOnlyChangedOnesAreWritten) {
   // The stored table names the device fonts by file; one that is no device font of the printer
-  // shows the first choice.
-  const auto stored = EncodeFontSubTable({{u"Arial", u"QVHLV"}, {u"Courier New", u"QVCOR"}, {u"Tahoma", u"QVNONE"}});
+  // shows the first choice. A stored entry without a font name gets no item.
+  const auto stored = EncodeFontSubTable(
+      {{u"Arial", u"QVHLV"}, {u"Courier New", u"QVCOR"}, {u"Tahoma", u"QVNONE"}, {u"", u"QVHLV"}});
   ASSERT_EQ(SetPrinterDataExW(printer_, u"PrinterDriverData", u"FontSubTable", REG_BINARY, stored.data(), static_cast<DWORD>(stored.size())),
             ERROR_SUCCESS);
   CDspAdvancedConfiguration& tab = Configuration();
@@ -505,6 +582,120 @@ TEST_F(AdvancedTabsTest, AReadOnlySheetLeavesTheDevicesOwnSettingsAndDialogsUsab
     EXPECT_EQ(tab.ReadOnlyFlags(c.feature, c.state, c.type), c.flags) << c.feature << " " << c.state;
   EXPECT_FALSE(Item(tab, "Device Storage").Flags & OPTIF_DISABLED);
   EXPECT_TRUE(Item(tab, "Job Time-out").Flags & OPTIF_DISABLED);
+}
+
+// A focused push item names what the page's item button does: the setup items "Setup...", the
+// others their own text (the base's text with the focus suffix never shows); any other item clears
+// it. The caption goes to the page's item button, never to the Advanced page's own three.
+TEST_F(AdvancedTabsTest, AFocusedPushItemGivesThePagesItemButtonItsCaption) {
+  HWND frame = Dialog(140, nullptr, &FrameProc);
+  HWND page = Dialog(139, frame, &PageProc);
+  ASSERT_NE(page, nullptr);
+  std::u16string setup;
+  ASSERT_TRUE(data_.GetFeatureDisplayName("ActSetup", setup));
+  EXPECT_EQ(qv::Utf16ToUtf8(setup), "Setup...");
+  struct Case {
+    const char* feature;
+    bool setupCaption;  // else the item's own text, or none for an item that is no push button
+  };
+  const std::pair<const char*, std::vector<Case>> tabs[] = {
+      {"TAB_T007_Advanced", {{"OpenMargins", true}, {"About", false}, {"Resolution", false}}},
+      {"TAB_T008_AdvancedConfiguration", {{"OpenCustomPaperSize", true}, {"UsedPSMemory", false}}},
+  };
+  for (const auto& [layout, cases] : tabs) {
+    CDspTreeTab& tab = std::string(layout) == "TAB_T007_Advanced" ? static_cast<CDspTreeTab&>(Advanced())
+                                                                   : Configuration();
+    Callback(tab, CPSUICB_REASON_SETACTIVE, nullptr, page);
+    auto* own = dynamic_cast<CAdvancedTabSubClass*>(tab.GetTabSubclass());
+    // The page's template buttons go: the common sheet's item button comes after the tab's own.
+    std::vector<HWND> others;
+    for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      char16_t name[16] = {};
+      GetClassNameW(child, name, 16);
+      if (std::u16string(name) == u"Button" && !(own && own->OwnsControlId(static_cast<UINT>(GetDlgCtrlID(child)))))
+        others.push_back(child);
+    }
+    for (HWND other : others) DestroyWindow(other);
+    HWND itemButton = CreateWindowExW(0, u"Button", u"", WS_CHILD, 0, 0, 40, 14, page,
+                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(900)), nullptr, nullptr);
+    ASSERT_NE(itemButton, nullptr);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.feature);
+      OPTITEM& item = ItemOfFeature(tab, c.feature);
+      const bool push = item.pOptType && item.pOptType->Type == TVOT_PUSHBUTTON;
+      EXPECT_EQ(Callback(tab, CPSUICB_REASON_OPTITEM_SETFOCUS, &item, page), CPSUICB_ACTION_NONE);
+      const std::u16string expected = c.setupCaption ? setup : push ? std::u16string(item.pName) : std::u16string();
+      EXPECT_EQ(tab.GetButtonSubclass()->GetCaption(), expected);
+      if (!push) continue;
+      EXPECT_EQ(tab.GetButtonSubclass()->GetWindow(), itemButton);
+      SetWindowTextW(itemButton, u"Plain");
+      char16_t text[64] = {};
+      GetWindowTextW(itemButton, text, 64);
+      EXPECT_EQ(std::u16string(text), expected);
+    }
+    tab_.reset();
+    DestroyWindow(itemButton);
+  }
+}
+
+// WM_CONTEXTMENU's point, and from the keyboard ((-1, -1)) the focused control's corner.
+TEST_F(AdvancedTabsTest, AContextMenuFromTheKeyboardOpensAtTheFocusedControl) {
+  HWND frame = Dialog(140, nullptr, &FrameProc);
+  HWND page = Dialog(139, frame, &PageProc);
+  ASSERT_NE(page, nullptr);
+  HWND control = CreateWindowExW(0, u"Button", u"", WS_CHILD | WS_VISIBLE, 30, 40, 40, 14, page, nullptr, nullptr, nullptr);
+  RECT pageRect{}, controlRect{};
+  GetWindowRect(page, &pageRect);
+  GetWindowRect(control, &controlRect);
+  const POINT mouse = ContextMenuPoint(page, MAKELPARAM(static_cast<WORD>(-20), 300));
+  EXPECT_EQ(mouse.x, -20);
+  EXPECT_EQ(mouse.y, 300);
+  SetFocus(control);
+  POINT keyboard = ContextMenuPoint(page, static_cast<LPARAM>(static_cast<DWORD>(0xFFFFFFFF)));
+  EXPECT_EQ(keyboard.x, controlRect.left);
+  EXPECT_EQ(keyboard.y, controlRect.top);
+  SetFocus(nullptr);
+  keyboard = ContextMenuPoint(page, static_cast<LPARAM>(static_cast<DWORD>(0xFFFFFFFF)));
+  EXPECT_EQ(keyboard.x, pageRect.left);
+  EXPECT_EQ(keyboard.y, pageRect.top);
+}
+
+// A description whose trees lack the node of the unplaced features or of the font table builds the
+// rest, and the tabs' changes, apply and reset still work.
+TEST_F(AdvancedTabsTest, TreesWithoutTheirSpecialNodesBuildTheRest) {
+  CLayoutWithoutNodes broken;
+  broken.missing = {"ND_T007_Detail", "ND_T008_TrueTypeFontTable"};
+  broken.SetModelMgr(&Manager());
+  broken.SetLayoutHandler(&layout_);
+  broken.SetCstHandler(cst_.get());
+  broken.SetResourceHandler(resources_.get());
+  broken.SetPrinterHandle(printer_);
+
+  CScriptedAdvanced& advanced = Advanced(0, &broken);
+  EXPECT_THROW(Item(advanced, "Other Settings"), std::out_of_range);
+  EXPECT_EQ(advanced.GetItems().back().Level, 1) << "no unplaced features below a missing node";
+  EXPECT_EQ(Choose(advanced, "Offset Stacking", "OffsetPerPage"), CPSUICB_ACTION_REINIT_ITEMS);
+
+  CDspAdvancedConfiguration& configuration = Configuration(0, &broken);
+  EXPECT_THROW(Item(configuration, "Font Substitution Table"), std::out_of_range);
+  for (const auto& item : configuration.GetItems()) EXPECT_NE(item.UserItemID, kFontItemId) << Text(item.pName);
+  EXPECT_EQ(Callback(configuration, CPSUICB_REASON_APPLYNOW, nullptr), CPSUICB_ACTION_NO_APPLY_EXIT);
+  EXPECT_TRUE(configuration.ResetToDefaults());
+  tab_.reset();
+  broken.SetResourceHandler(nullptr);
+}
+
+// On the PostScript core the page region is the core's own feature: the tree has its item, hidden.
+class AdvancedTabsPostScriptTest : public AdvancedTabsTest {
+ protected:
+  AdvancedTabsPostScriptTest() { core_ = qv::spooler::CoreKind::PostScript; }
+};
+
+TEST_F(AdvancedTabsPostScriptTest, ThePageRegionItemIsHidden) {
+  CScriptedAdvanced& tab = Advanced();
+  OPTITEM& region = ItemOfFeature(tab, "PageRegion");
+  EXPECT_TRUE(region.Flags & OPTIF_HIDE);
+  EXPECT_EQ(HiddenItems(tab), (std::vector<std::string>{"RESDLL", "PageRegion", "UseTallyglass"}));
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ namespace {
 
 using namespace qv::outside;
 
-// Characters a folder value may hold, and a library path may have.
+// A path buffer's size in characters, terminator included: a folder value or a library path holds
+// one character fewer.
 constexpr DWORD kMaxInstallPathChars = 260;
 
 // The live handles: a handle is trusted only while the loader made it and has not released it.
@@ -28,7 +29,7 @@ std::set<const DorrikDll*>& LiveHandles() {
 void SilentLog(LPCWSTR) {}
 
 // The REG_SZ value of one try; false for any other type, a missing key or value, or a value that
-// does not fit kMaxInstallPathChars characters.
+// does not fit kMaxInstallPathChars characters with its terminator.
 bool ReadFolderValue(HKEY root, REGSAM access, const char16_t* key, const char16_t* value, std::u16string& text) {
   HKEY opened = nullptr;
   if (RegOpenKeyExW(root, key, 0, access, &opened) != ERROR_SUCCESS) return false;
@@ -97,7 +98,7 @@ HANDLE DorrikLoader_Init(DWORD monitor) {
     std::u16string folder;
     if (!DorrikInstallFolder(monitor, folder)) return nullptr;
     const std::u16string path = folder + kMonitorLibrary;
-    if (path.size() > kMaxInstallPathChars) return nullptr;
+    if (path.size() >= kMaxInstallPathChars) return nullptr;
     auto dll = std::make_unique<DorrikDll>();
     dll->monitor = monitor;
     dll->module = LoadLibraryW(path.c_str());
@@ -120,16 +121,19 @@ HANDLE DorrikLoader_Init(DWORD monitor) {
   }
 }
 
-void DorrikLoader_Uninit(HANDLE handle) {
+bool DorrikLoader_Uninit(HANDLE handle) {
   auto* dll = static_cast<DorrikDll*>(handle);
+  if (!dll) return true;
   {
     std::lock_guard lock(g_liveLock);
-    if (!dll || !LiveHandles().erase(dll)) return;
+    if (!LiveHandles().erase(dll)) return false;
   }
   std::unique_ptr<DorrikDll> owned(dll);
-  if (owned->size != kDorrikDllMark || !owned->module) return;
-  owned->uninit(owned->context);
+  if (owned->size != kDorrikDllMark || !owned->module) return false;
+  // The library goes and the handle with it even when it could not stop its context.
+  const bool stopped = owned->uninit(owned->context) != FALSE;
   FreeLibrary(owned->module);
+  return stopped;
 }
 
 bool IsDorrikAvailable() {

@@ -5,9 +5,10 @@
 // - A handle is a DorrikDll object; its first word is kDorrikDllMark, which the loader checks before
 //   trusting a handle it is given back.
 // - Every failure (no folder, a value of another type or too long, a folder without the library, a
-//   path over 260 characters, a library without one of the seven entry points, "Dorrik_Init"
+//   path of 260 characters or more (a 260-character buffer holds it with its terminator), a library without one of the seven entry points, "Dorrik_Init"
 //   answering 0) gives a null handle and leaves nothing loaded; no exception gets out.
-// - The log function handed to the library writes nothing.
+// - The log function handed to the library writes nothing, and the loader writes no trace of its own.
+// - The registry's 64-bit view is tried after the plain read; on this machine both read the same keys.
 #pragma once
 
 #include <string>
@@ -36,15 +37,16 @@ struct DorrikDll {
 };
 
 // The folder the library is loaded from (ending in a backslash); false when no registry try names
-// an existing file or folder within 260 characters. Monitor 1 reads "SOFTWARE\KORVANEL\Tallyglass\Tallyg"
+// an existing file or folder in fewer than 260 characters. Monitor 1 reads "SOFTWARE\KORVANEL\Tallyglass\Tallyg"
 // "InstallDir", monitor 0 "SOFTWARE\KORVANEL\Relayfort" "InstalledPath"; a file stands for its folder.
 bool DorrikInstallFolder(DWORD monitor, std::u16string& folder);
 
 // The library loaded and started for `monitor`; null on any failure.
 HANDLE DorrikLoader_Init(DWORD monitor);
-// Stops the library's context, frees the library and the handle. A null or foreign handle does
-// nothing.
-void DorrikLoader_Uninit(HANDLE handle);
+// Stops the library's context, frees the library and the handle; false when "Dorrik_Uninit" failed
+// (the library and the handle are released all the same). A null handle is nothing to release
+// (true); a foreign or already released one is left alone (false).
+bool DorrikLoader_Uninit(HANDLE handle);
 
 // Whether the job-monitor library loads and starts for monitor 1 (it is released at once).
 bool IsDorrikAvailable();

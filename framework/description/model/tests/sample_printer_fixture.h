@@ -43,12 +43,12 @@ class ModelStateTest : public qv::test::MachineTest {
 // The sample printer "QV Sample", opened through the device model with its default DEVMODE.
 class SamplePrinterTest : public ModelStateTest {
  protected:
-  // Installs "QV Sample" from `folder` (the sample driver unless given) and opens it with `defaults`
-  // (none: the default access). A caller's SetUp returns when this fails fatally.
+  // Installs "QV Sample" from `folder` (the sample driver unless given) over `coreKind` and opens it with
+  // `defaults` (none: the default access). A caller's SetUp returns when this fails fatally.
   void OpenSamplePrinter(const PRINTER_DEFAULTSW* defaults,
-                         const std::filesystem::path& folder = SamplesBuildDir() / "driver") {
-    ASSERT_EQ(qv::spooler::InstallPrinter({u"QV Sample", u"", folder, qv::spooler::CoreKind::Unidrv}),
-              ERROR_SUCCESS);
+                         const std::filesystem::path& folder = SamplesBuildDir() / "driver",
+                         qv::spooler::CoreKind coreKind = qv::spooler::CoreKind::Unidrv) {
+    ASSERT_EQ(qv::spooler::InstallPrinter({u"QV Sample", u"", folder, coreKind}), ERROR_SUCCESS);
     ASSERT_TRUE(OpenPrinterW(u"QV Sample", &printer_, defaults));
     const auto core = qv::coredriver::CoreDriver::ForPrinter(u"QV Sample");
     devmode_ = core->DefaultDevmode();

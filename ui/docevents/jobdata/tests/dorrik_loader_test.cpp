@@ -58,12 +58,20 @@ TEST_F(DorrikLoaderTest, TheLibraryIsFoundThroughEitherHiveAndAFileStandsForItsF
   EXPECT_EQ(dll->size, kDorrikDllMark);
   EXPECT_NE(dll->context, 0u);
   EXPECT_NE(dll->send, nullptr);
-  DorrikLoader_Uninit(handle);
-  // A handle that is not (or no longer) the loader's is left alone.
-  DorrikLoader_Uninit(handle);
-  DorrikLoader_Uninit(nullptr);
+  EXPECT_TRUE(DorrikLoader_Uninit(handle));
+  // A handle that is not (or no longer) the loader's is left alone; none is nothing to release.
+  EXPECT_FALSE(DorrikLoader_Uninit(handle));
+  EXPECT_TRUE(DorrikLoader_Uninit(nullptr));
   DorrikDll foreign;
-  DorrikLoader_Uninit(&foreign);
+  EXPECT_FALSE(DorrikLoader_Uninit(&foreign));
+  // A library that cannot stop its context is reported, and released all the same.
+  handle = DorrikLoader_Init(1);
+  ASSERT_NE(handle, nullptr);
+  machine().SetKnob("standin.dorrik.fail", "Dorrik_Uninit=0");
+  EXPECT_FALSE(DorrikLoader_Uninit(handle));
+  machine().ClearKnob("standin.dorrik.fail");
+  EXPECT_EQ(GetModuleHandleW(u"Dorrik32.dll"), nullptr);
+  EXPECT_FALSE(DorrikLoader_Uninit(handle)) << "released once";
   // Monitor 0 reads another key, which nobody wrote.
   EXPECT_EQ(DorrikLoader_Init(0), nullptr);
 }
@@ -107,6 +115,25 @@ TEST_F(DorrikLoaderTest, BadValuesAndLibrariesAnswerNotAvailable) {
   machine().SetKnob(qv::kFaultGetProcAddressKnob, "DORRIK32.DLL:Dorrik_Send");
   EXPECT_FALSE(IsDorrikAvailable());
   EXPECT_EQ(GetModuleHandleW(u"Dorrik32.dll"), nullptr);
+}
+
+// The folder value fits, but the folder with the library's name must still fit a 260-character
+// buffer with its terminator: "C:\\" + the folder + "\\Dorrik32.dll" is the folder's length + 16.
+TEST_F(DorrikLoaderTest, TheLibrarysPathMustFitTheBufferWithItsTerminator) {
+  struct Case {
+    std::size_t folderChars;
+    bool available;
+  };
+  const Case cases[] = {{243, true}, {244, false}, {250, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folderChars);
+    const std::string folder(c.folderChars, 'd');
+    InstallLibrary(folder);
+    SetValue(HKEY_CURRENT_USER, REG_SZ, u"C:\\" + qv::Utf8ToUtf16(folder));
+    EXPECT_EQ(IsDorrikAvailable(), c.available);
+    EXPECT_EQ(GetModuleHandleW(u"Dorrik32.dll"), nullptr);
+    std::filesystem::remove_all(machine().DriveC() / folder);
+  }
 }
 
 }  // namespace
