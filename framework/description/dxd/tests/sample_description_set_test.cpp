@@ -113,6 +113,7 @@ TEST_F(SampleDescriptionSetTest, NodeListsAgreeWithLookupsByValueOverTheWholeSam
   std::vector<std::optional<DxdNodeHandle>> parents{std::nullopt};
   std::size_t compared = 0;
   std::set<DWORD> seen;
+  std::set<std::string> coreFeatures;
   for (std::size_t next = 0; next < parents.size(); ++next) {
     // A copy: the list grows while its children are walked.
     const std::optional<DxdNodeHandle> current = parents[next];
@@ -126,7 +127,11 @@ TEST_F(SampleDescriptionSetTest, NodeListsAgreeWithLookupsByValueOverTheWholeSam
       ASSERT_EQ(nodes.size(), values.size()) << keyword;
       for (std::size_t i = 0; i < values.size(); ++i) {
         DxdNodeHandle plain;
-        ASSERT_TRUE(access.FindNodeByValue(parent, keyword, values[i], &plain)) << keyword << " " << values[i];
+        if (!access.FindNodeByValue(parent, keyword, values[i], &plain)) {
+          ASSERT_TRUE(parent != nullptr && keyword == "*Feature:") << keyword << " " << values[i];
+          coreFeatures.insert(values[i]);
+          continue;
+        }
         EXPECT_EQ(nodes[i].index, plain.index) << keyword << " " << values[i];
         ++compared;
         // Each node is walked once (features are found from any parent).
@@ -135,6 +140,9 @@ TEST_F(SampleDescriptionSetTest, NodeListsAgreeWithLookupsByValueOverTheWholeSam
     }
   }
   EXPECT_GT(compared, 400u) << "the sample's features, options and layout";
+  // The one layout node naming a feature the description leaves undefined: the Advanced tree shows the
+  // PostScript core's own PageRegion, which a definition here would replace.
+  EXPECT_EQ(coreFeatures, std::set<std::string>{"PageRegion"});
 }
 
 }  // namespace
