@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "framework/description/model/device_job_helpers.h"
@@ -37,6 +39,13 @@ std::optional<qv::coredriver::PsJobPage> PsJobPageOf(Qvpf::CDeviceModelMgr& mana
   page.right = area.right;
   page.bottom = area.bottom;
   page.resolution = dm->dmPrintQuality;
+  page.landscape = dm->dmOrientation == DMORIENT_LANDSCAPE;
+  LPCSTR up = nullptr;
+  if (manager.GetOptionFromDevmode(dm, static_cast<DWORD>(devmode.size()), "MultipleUp", &up) == S_OK && up) {
+    static constexpr std::pair<const char*, int> kCounts[] = {{"2Up", 2}, {"4Up", 4}, {"6Up", 6}, {"9Up", 9}, {"16Up", 16}};
+    for (const auto& [name, count] : kCounts)
+      if (std::string_view(up) == name) page.upCount = count;
+  }
   return page;
 }
 

@@ -96,4 +96,53 @@ TEST_F(DoceventsWmpsCliTest, AJobCarriesThePiecesAndGhostscriptDrawsTheWordOnEve
   }
 }
 
+bool LightRed(const std::vector<int>& c) { return c.size() == 3 && c[0] > 200 && c[1] < 200 && c[1] > 60 && c[2] < 200; }
+
+// Light red pixels along the diagonal (dx, dy) through (x, y), |d| <= reach, leaving out |d| < from.
+int RedAlong(const Picture& page, int x, int y, int dx, int dy, int reach, int from) {
+  int count = 0;
+  for (int d = -reach; d <= reach; ++d)
+    if ((d <= -from || d >= from) && LightRed(page.At(x + d * dx, y + d * dy))) ++count;
+  return count;
+}
+
+int RedIn(const Picture& page, int top, int bottom) {
+  int count = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = 0; x < page.width; ++x) count += LightRed(page.At(x, y));
+  return count;
+}
+
+TEST_F(DoceventsWmpsCliTest, TwoUpSheetsShowTheWordInEachCellOrRepeatedOverTheSheet) {
+  ASSERT_EQ(std::system("gs --version > /dev/null 2>&1"), 0)
+      << "Ghostscript (gs) checks the PostScript output: install the Debian package ghostscript";
+  auto sheet = [&](const char* repeat) {
+    const auto wm = root_ / (std::string("nup-") + repeat + ".ps");
+    const auto job = Run({"print", kPs, "--pages", "2", "--set", "MultipleUp=2Up", "--set",
+                          std::string("wmRepeatOnWholePage=") + repeat, "--ps-job", wm.string()});
+    EXPECT_EQ(job.status, 0) << job.err;
+    const std::string png = (root_ / (std::string("nup-") + repeat + "-%d.png")).string();
+    const std::string command = "gs -q -dSAFER -sDEVICE=png16m -r72 -o " + png + " " + wm.string() + " > /dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(root_ / (std::string("nup-") + repeat + "-2.png"))) << "two pages, one sheet";
+    return ReadPng(root_ / (std::string("nup-") + repeat + "-1.png"));
+  };
+  // Each page turned a quarter into its half of the sheet at 0.647: the word through the half's
+  // centre at its full length, rising on the page and so falling left to right on the sheet.
+  const Picture off = sheet("Off");
+  ASSERT_EQ(off.width, 612);
+  for (int centre : {198, 594}) {
+    SCOPED_TRACE(centre);
+    EXPECT_GT(RedAlong(off, 306, centre, 1, 1, 100, 0), 90);
+    EXPECT_EQ(RedAlong(off, 306, centre, 1, -1, 100, 30), 0);
+  }
+  const int half = RedIn(off, 0, 396);
+  EXPECT_EQ(RedIn(off, 396, 792), half);
+  // Repeated over the whole sheet: the words cover both halves, well beyond one word each.
+  const Picture on = sheet("On");
+  ASSERT_EQ(on.width, 612);
+  EXPECT_GT(RedIn(on, 0, 396), 2 * half);
+  EXPECT_GT(RedIn(on, 396, 792), 2 * half);
+}
+
 }  // namespace
