@@ -40,6 +40,25 @@ TEST(XSpoolerTest, GrowsOnceByTheAppendRoundedDownPlusOneKilobyte) {
   }
 }
 
+TEST(XSpoolerTest, ManySmallAppendsKeepTheCapacityRuleWithoutMovingTheContentEachTime) {
+  // A drawing's path text comes a few bytes at a time: 1000 appends of 100 bytes.
+  CXSpooler spooler;
+  std::vector<const char*> places;
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_TRUE(spooler.Append(std::string(100, static_cast<char>('a' + i % 26))));
+    if (places.empty() || places.back() != spooler.Data()) places.push_back(spooler.Data());
+  }
+  // 1 KiB more each time the next 100 bytes would not leave room for the NUL.
+  EXPECT_EQ(spooler.Capacity(), 100352u);
+  EXPECT_EQ(spooler.Size(), 100000u);
+  EXPECT_LE(places.size(), 10u);
+  auto buffer = spooler.Buffer();
+  ASSERT_EQ(buffer.size(), 100352u + 12u);
+  EXPECT_EQ(Le32(buffer, 4), 100352u);
+  EXPECT_EQ(spooler.View().substr(99900), std::string(100, static_cast<char>('a' + 999 % 26)));
+  EXPECT_TRUE(std::all_of(buffer.begin() + 8 + 100000, buffer.end(), [](std::uint8_t b) { return b == 0; }));
+}
+
 TEST(XSpoolerTest, TheWholeBufferCarriesItsSizesTheContentAndOnlyZerosBehind) {
   CXSpooler spooler;
   ASSERT_TRUE(spooler.Append(std::string(1500, 'a')));
