@@ -88,7 +88,9 @@ std::string CellSpace(const Grid& grid, int cell, double width, double height) {
   const double cellWidth = width / grid.columns, cellHeight = height / grid.rows;
   const double frameWidth = grid.turned ? height : width, frameHeight = grid.turned ? width : height;
   const double k = std::min(cellWidth / frameWidth, cellHeight / frameHeight);
-  const int column = cell % grid.columns, row = cell / grid.columns;
+  // Turned, the sheet's bottom edge becomes the left: a reading row is a column of the sheet.
+  const int column = grid.turned ? cell / grid.rows : cell % grid.columns;
+  const int row = grid.turned ? cell % grid.rows : cell / grid.columns;
   const double x = column * cellWidth + (cellWidth - frameWidth * k) / 2;
   const double y = (grid.turned ? row : grid.rows - 1 - row) * cellHeight + (cellHeight - frameHeight * k) / 2;
   std::string text = Number(x) + " " + Number(y) + " translate " + Number(k) + " " + Number(k) + " scale";
