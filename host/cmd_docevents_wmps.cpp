@@ -41,11 +41,8 @@ std::optional<qv::coredriver::PsJobPage> PsJobPageOf(Qvpf::CDeviceModelMgr& mana
   page.resolution = dm->dmPrintQuality;
   page.landscape = dm->dmOrientation == DMORIENT_LANDSCAPE;
   LPCSTR up = nullptr;
-  if (manager.GetOptionFromDevmode(dm, static_cast<DWORD>(devmode.size()), "MultipleUp", &up) == S_OK && up) {
-    static constexpr std::pair<const char*, int> kCounts[] = {{"2Up", 2}, {"4Up", 4}, {"6Up", 6}, {"9Up", 9}, {"16Up", 16}};
-    for (const auto& [name, count] : kCounts)
-      if (std::string_view(up) == name) page.upCount = count;
-  }
+  if (manager.GetOptionFromDevmode(dm, static_cast<DWORD>(devmode.size()), "MultipleUp", &up) == S_OK && up)
+    page.upCount = Qvpf::UpCountOf(up);
   return page;
 }
 

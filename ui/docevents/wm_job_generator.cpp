@@ -148,6 +148,14 @@ template class CWMJobGenerator<CDeviceModelMgr>;
 
 CWMJobContext::CWMJobContext() : generator_(std::make_unique<CWMJobGenerator<CDeviceModelMgr>>()) {}
 
+std::uint16_t UpCountOf(std::string_view multipleUp) {
+  static constexpr std::pair<std::string_view, std::uint16_t> kCounts[] = {
+      {"2Up", 2}, {"4Up", 4}, {"6Up", 6}, {"9Up", 9}, {"16Up", 16}};
+  for (const auto& [name, count] : kCounts)
+    if (multipleUp == name) return count;
+  return 1;
+}
+
 CWMJobContext::~CWMJobContext() = default;
 
 void CWMJobContext::SetJobParameters(IDeviceModelMgr* model, const DEVMODEW* devmode, HANDLE printer,
@@ -165,12 +173,7 @@ void CWMJobContext::SetJobParameters(IDeviceModelMgr* model, const DEVMODEW* dev
   pageIndex_ = pageIndex;
   upCount_ = 1;
   std::string up;
-  if (model_ && model_->GetCurrentOption("MultipleUp", up) == S_OK) {
-    static constexpr std::pair<const char*, std::uint16_t> kCounts[] = {
-        {"2Up", 2}, {"4Up", 4}, {"6Up", 6}, {"9Up", 9}, {"16Up", 16}};
-    for (const auto& [name, count] : kCounts)
-      if (up == name) upCount_ = count;
-  }
+  if (model_ && model_->GetCurrentOption("MultipleUp", up) == S_OK) upCount_ = UpCountOf(up);
 }
 
 bool CWMJobContext::IsOptionSelected(const char* feature, std::string_view value) {

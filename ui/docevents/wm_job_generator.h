@@ -50,6 +50,9 @@ struct WMSize {
 bool ReadImageableAreaValues(IDeviceModelMgr* model, const std::string& feature, const std::string& option,
                              WMArea& area);
 
+// Logical pages per sheet of a "MultipleUp" option; 1 for any other name.
+std::uint16_t UpCountOf(std::string_view multipleUp);
+
 // The paper of a job in tenths of a millimetre: the DEVMODE's length and width when they are
 // positive, else the "PaperDimension" of its "PaperSize" option `paper`, rounded (a PostScript
 // core's DEVMODE names its paper by number only). False, both left as they are, when neither is had.

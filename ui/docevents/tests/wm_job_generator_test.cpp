@@ -211,6 +211,21 @@ TEST_F(WMJobGeneratorTest, SettingsChooseThePiecesAndTheirCoordinateLines) {
   }
 }
 
+TEST_F(WMJobGeneratorTest, TheJobAndThePsJobReceiverCountPagesPerSheetFromOneTable) {
+  // The receiver places cells by UpCountOf; the pieces must count the same pages per sheet.
+  const std::pair<const char*, std::uint16_t> cases[] = {{"None", 1}, {"2Up", 2}, {"4Up", 4}, {"6Up", 6},
+                                                         {"9Up", 9},  {"16Up", 16}, {"2up", 1}, {"", 1}, {"32Up", 1}};
+  for (const auto& [name, count] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(UpCountOf(name), count);
+    model_.current_["MultipleUp"] = name;
+    CWMJobContext context;
+    context.SetJobParameters(&model_, &dm_, printer_, dm_.dmOrientation, dm_.dmPaperLength, dm_.dmPaperWidth, kA4Area,
+                             600, 0);
+    EXPECT_EQ(context.UpCount(), count);
+  }
+}
+
 TEST_F(WMJobGeneratorTest, APlainA4PageAndTheProcedureItCalls) {
   // Without N-up, a foreground text watermark with repeat off: the procedure on page 0 in global
   // VM, and each page's block calls it by name.
