@@ -37,6 +37,10 @@ CXSpooler::CXSpooler(std::string_view text) : CXSpooler() {
 
 CXSpooler::~CXSpooler() = default;
 
+std::unique_ptr<std::uint8_t[]> CXSpooler::AllocateZeroed(std::size_t capacity, std::size_t from) {
+  return ZeroedBuffer(capacity, from);
+}
+
 void CXSpooler::StoreHeader() {
   for (int i = 0; i < 4; ++i) {
     buffer_[i] = static_cast<std::uint8_t>(used_ >> (8 * i));
@@ -54,7 +58,11 @@ bool CXSpooler::Reserve(std::size_t length) {
   if (grown > reserved_) {
     std::uint64_t reserve = std::max<std::uint64_t>(grown, std::uint64_t{reserved_} * 2);
     if (reserve > kLimit) reserve = grown;
-    auto bigger = ZeroedBuffer(static_cast<std::size_t>(reserve), kHeaderSize + used_);
+    auto bigger = AllocateZeroed(static_cast<std::size_t>(reserve), kHeaderSize + used_);
+    if (!bigger && reserve != grown) {
+      reserve = grown;
+      bigger = AllocateZeroed(static_cast<std::size_t>(reserve), kHeaderSize + used_);
+    }
     if (!bigger) return false;
     std::memcpy(bigger.get(), buffer_.get(), kHeaderSize + used_);
     buffer_ = std::move(bigger);

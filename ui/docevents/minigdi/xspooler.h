@@ -6,7 +6,8 @@
 // zero-filled, so no byte of it is left over from memory. An append that cannot grow (out of memory,
 // or past 32-bit sizes) is refused and the content kept.
 // The memory behind the buffer grows at least twofold and is reused while the capacity grows into
-// it: a piece built of many small appends is not copied again at every 1 KiB.
+// it: a piece built of many small appends is not copied again at every 1 KiB. When twofold cannot be
+// had, the grown capacity alone is asked for: the append is refused only when that fails too.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +43,10 @@ class CXSpooler {
   std::string_view View() const { return {Data(), used_}; }
   // The whole buffer as laid out above: capacity + 12 bytes.
   std::span<const std::uint8_t> Buffer() const { return {buffer_.get(), kHeaderSize + capacity_ + 4}; }
+
+ protected:
+  // Memory for `capacity` content bytes whose bytes from `from` on are zero; null when it cannot be had.
+  virtual std::unique_ptr<std::uint8_t[]> AllocateZeroed(std::size_t capacity, std::size_t from);
 
  private:
   bool Reserve(std::size_t length);
