@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "framework/description/model/device_job_helpers.h"
@@ -37,6 +39,10 @@ std::optional<qv::coredriver::PsJobPage> PsJobPageOf(Qvpf::CDeviceModelMgr& mana
   page.right = area.right;
   page.bottom = area.bottom;
   page.resolution = dm->dmPrintQuality;
+  page.landscape = dm->dmOrientation == DMORIENT_LANDSCAPE;
+  LPCSTR up = nullptr;
+  if (manager.GetOptionFromDevmode(dm, static_cast<DWORD>(devmode.size()), "MultipleUp", &up) == S_OK && up)
+    page.upCount = Qvpf::UpCountOf(up);
   return page;
 }
 

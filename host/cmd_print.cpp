@@ -283,7 +283,9 @@ void WritePsJobFile(const std::string& file, const std::string& printer, const s
                     int pages) {
   qvhost::PrinterModel model(printer, PRINTER_ACCESS_USE);
   qvhost::SetOptionPairs(model.Manager(), settings);
-  const auto page = qvhost::PsJobPageOf(model.Manager(), model.Devmode());
+  // The DEVMODE the job ran with, as the core kept it; without packets, the printer's with --set.
+  const std::vector<BYTE>& kept = qv::coredriver::ReceivedPsWatermarkPieces().Devmode();
+  const auto page = qvhost::PsJobPageOf(model.Manager(), kept.empty() ? model.Devmode() : kept);
   if (!page) throw qvhost::CommandError{"--ps-job: the paper of \"" + qvhost::Field(printer) + "\" cannot be read"};
   const std::string text = qv::coredriver::WritePsJob(qv::coredriver::ReceivedPsWatermarkPieces(), *page, pages);
   std::ofstream out(file, std::ios::binary | std::ios::trunc);

@@ -96,4 +96,65 @@ TEST_F(DoceventsWmpsCliTest, AJobCarriesThePiecesAndGhostscriptDrawsTheWordOnEve
   }
 }
 
+bool LightRed(const std::vector<int>& c) { return c.size() == 3 && c[0] > 200 && c[1] < 200 && c[1] > 60 && c[2] < 200; }
+
+// Light red pixels along the diagonal (dx, dy) through (x, y), |d| <= reach, leaving out |d| < from.
+int RedAlong(const Picture& page, int x, int y, int dx, int dy, int reach, int from) {
+  int count = 0;
+  for (int d = -reach; d <= reach; ++d)
+    if ((d <= -from || d >= from) && LightRed(page.At(x + d * dx, y + d * dy))) ++count;
+  return count;
+}
+
+int RedIn(const Picture& page, int top, int bottom) {
+  int count = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = 0; x < page.width; ++x) count += LightRed(page.At(x, y));
+  return count;
+}
+
+TEST_F(DoceventsWmpsCliTest, TwoUpAndLandscapeSheetsShowTheWordWhereTheirPagesAre) {
+  ASSERT_EQ(std::system("gs --version > /dev/null 2>&1"), 0)
+      << "Ghostscript (gs) checks the PostScript output: install the Debian package ghostscript";
+  // The one sheet of a job of `pages` pages printed with `settings`.
+  auto sheet = [&](const std::string& name, const char* pages, const std::vector<std::string>& settings) {
+    const auto wm = root_ / (name + ".ps");
+    std::vector<std::string> args = {"print", kPs, "--pages", pages, "--ps-job", wm.string()};
+    for (const std::string& setting : settings) args.insert(args.end(), {"--set", setting});
+    const auto job = Run(args);
+    EXPECT_EQ(job.status, 0) << job.err;
+    const std::string command = "gs -q -dSAFER -sDEVICE=png16m -r72 -o " + (root_ / (name + "-%d.png")).string() +
+                                " " + wm.string() + " > /dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(root_ / (name + "-2.png"))) << "one sheet";
+    return ReadPng(root_ / (name + "-1.png"));
+  };
+  auto nup = [&](const char* repeat) {
+    return sheet(std::string("nup-") + repeat, "2", {"MultipleUp=2Up", std::string("wmRepeatOnWholePage=") + repeat,
+                                                "Orientation=Portrait"});
+  };
+  // Each page turned a quarter into its half of the sheet at 0.647: the word through the half's
+  // centre at its full length, rising on the page and so falling left to right on the sheet.
+  const Picture off = nup("Off");
+  ASSERT_EQ(off.width, 612);
+  for (int centre : {198, 594}) {
+    SCOPED_TRACE(centre);
+    EXPECT_GT(RedAlong(off, 306, centre, 1, 1, 100, 0), 90);
+    EXPECT_EQ(RedAlong(off, 306, centre, 1, -1, 100, 30), 0);
+  }
+  const int half = RedIn(off, 0, 396);
+  EXPECT_EQ(RedIn(off, 396, 792), half);
+  // Repeated over the whole sheet: the words cover both halves, well beyond one word each.
+  const Picture on = nup("On");
+  ASSERT_EQ(on.width, 612);
+  EXPECT_GT(RedIn(on, 0, 396), 2 * half);
+  EXPECT_GT(RedIn(on, 396, 792), 2 * half);
+  // A landscape page is turned on the sheet: its background word, drawn in the page's own space,
+  // rises on the page and so falls left to right through the sheet's centre.
+  const Picture landscape = sheet("landscape", "1", {"Orientation=Landscape", "WatermarkOptions=Background"});
+  ASSERT_EQ(landscape.width, 612);
+  EXPECT_GT(RedAlong(landscape, 306, 396, 1, 1, 150, 0), 60);
+  EXPECT_EQ(RedAlong(landscape, 306, 396, 1, -1, 150, 40), 0);
+}
+
 }  // namespace

@@ -315,8 +315,10 @@ class PscriptHelper final : public CoreHelperCommon<IPrintCoreHelperPS> {
     if (name == "ImageableArea" && entry.imageableArea) {
       *type = kADT_RECT;
       std::vector<BYTE> bytes;
-      for (LONG v : {entry.imageableArea->left, entry.imageableArea->top, entry.imageableArea->right,
-                     entry.imageableArea->bottom}) {
+      // As the settings plug-in's paper record keeps it: left, bottom, right, top (distances from
+      // the paper's top edge), so the record takes the four values unchanged.
+      for (LONG v : {entry.imageableArea->left, entry.imageableArea->bottom, entry.imageableArea->right,
+                     entry.imageableArea->top}) {
         auto b = ToBytes<LONG>(v);
         bytes.insert(bytes.end(), b.begin(), b.end());
       }

@@ -8,8 +8,13 @@
 //
 // WritePsJob places the pieces as a PostScript core would: "%!PS-Adobe-3.0" with the paper of the
 // DEVMODE; the kind 17 text in the document set-up; per page "%%Page: n n", the core's page space
-// (device pixels at dmPrintQuality, origin at the imageable area's top-left, y down), the kind 102
-// text, a thin frame of the imageable area as the page's content, the kind 105 text, "showpage".
+// (device pixels at dmPrintQuality, origin at the imageable area's top-left, y down; a landscape
+// page turned by "90 rotate" as the pieces turn it), the kind 102 text, a thin frame of the
+// imageable area as the page's content, the kind 105 text, "showpage".
+// N-up puts the logical pages of a sheet in cells (2 and 6 up turned a quarter), each page's
+// PostScript default space (points, y up) scaled into its cell. The pieces expect the background
+// in the page space and, on an N-up sheet, the foreground in the logical page's default space
+// (its lines set up points, y up, themselves); "initmatrix" gives the whole sheet.
 #pragma once
 
 #include <cstddef>
@@ -51,23 +56,33 @@ class PsWatermarkPieces {
   const std::vector<PsWatermarkPiece>& Pieces() const { return pieces_; }
   // The joined text of `kind` on page `page` (empty when none came).
   std::string Text(WORD kind, WORD page) const;
-  void Clear() { pieces_.clear(); }
+  // The DEVMODE of the DC that sent the last packet, as the core holds it.
+  void KeepDevmode(std::span<const BYTE> devmode) { devmode_.assign(devmode.begin(), devmode.end()); }
+  const std::vector<BYTE>& Devmode() const { return devmode_; }
+  void Clear() {
+    pieces_.clear();
+    devmode_.clear();
+  }
 
  private:
   std::vector<PsWatermarkPiece> pieces_;
+  std::vector<BYTE> devmode_;
 };
 
 // The pieces every PScript5 DC of the process received since the last take.
 PsWatermarkPieces& ReceivedPsWatermarkPieces();
 
-// Page geometry of the job, micrometres and dots per inch.
+// Page geometry of the job, micrometres (portrait, as the paper is fed) and dots per inch; logical
+// pages per sheet.
 struct PsJobPage {
   LONG paperWidth = 0, paperLength = 0;
   LONG left = 0, top = 0, right = 0, bottom = 0;
   int resolution = 0;
+  bool landscape = false;
+  int upCount = 1;
 };
 
-// The job of `pages` pages as a PostScript document.
+// The job of `pages` logical pages as a PostScript document.
 std::string WritePsJob(const PsWatermarkPieces& pieces, const PsJobPage& page, int pages);
 
 }  // namespace qv::coredriver

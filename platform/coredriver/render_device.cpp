@@ -427,6 +427,7 @@ class Device final : public RenderDevice {
       const int taken = in && cjIn > 0 ? ReceivedPsWatermarkPieces().Take(std::span<const BYTE>(
                                              reinterpret_cast<const BYTE*>(in), static_cast<std::size_t>(cjIn)))
                                        : 0;
+      if (taken) ReceivedPsWatermarkPieces().KeepDevmode(jobDevmode_);
       NoteDocEventEscape(code, cjIn, in, cjOut, taken);
       return taken;
     }

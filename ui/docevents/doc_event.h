@@ -215,6 +215,8 @@ class CDocEventPS : public CDocEvent {
   // The copy's "PaperSize" option; false when it cannot be read.
   bool CopyPaper(std::string& paper);
   DWORD pageCounter_ = 0;
+  // Page 0's procedure piece held the definition: later pieces may call it by name.
+  bool procedureSent_ = false;
   std::unique_ptr<BYTE[]> packet_;
 };
 

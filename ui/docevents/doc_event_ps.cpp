@@ -54,16 +54,19 @@ void CDocEventPS::SendWatermarkPages() {
   std::string paper;
   short length = copy->dmPaperLength, width = copy->dmPaperWidth;
   if (CopyPaper(paper)) ReadJobPaperTenths(&model_, copy, paper, length, width);
+  // The packet's index is 16 bits: page 65536 is index 0 again (no procedure is sent there).
   const auto page = static_cast<WORD>(pageCounter_);
   CWMJobContext context;
   context.SetJobParameters(&model_, copy, printer_, copy->dmOrientation, length, width, area, copy->dmPrintQuality,
                            page);
+  if (pageCounter_ != 0) context.SetProcedureDefined(procedureSent_);
   std::string text;
   context.MakeBackgroundPage(text);
   SendWatermarkPacket(kWatermarkPieceBackground, text, page);
   if (pageCounter_ == 0) {
     text.clear();
     context.MakeWatermarkProcedure(text);
+    procedureSent_ = !text.empty();
     SendWatermarkPacket(kWatermarkPieceProcedure, text, page);
   }
   text.clear();

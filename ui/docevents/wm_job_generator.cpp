@@ -83,8 +83,7 @@ bool ReadImageableAreaValues(IDeviceModelMgr* model, const std::string& feature,
 bool ReadJobPaperTenths(IDeviceModelMgr* model, const DEVMODEW* devmode, const std::string& paper, short& length,
                         short& width) {
   if (!devmode) return false;
-  if ((devmode->dmFields & DM_PAPERLENGTH) && (devmode->dmFields & DM_PAPERWIDTH) && devmode->dmPaperLength > 0 &&
-      devmode->dmPaperWidth > 0) {
+  if (devmode->dmPaperLength > 0 && devmode->dmPaperWidth > 0) {
     length = devmode->dmPaperLength;
     width = devmode->dmPaperWidth;
     return true;
@@ -93,7 +92,8 @@ bool ReadJobPaperTenths(IDeviceModelMgr* model, const DEVMODEW* devmode, const s
   if (!model || model->GetOptionAttributeValues("PaperSize", paper, "PaperDimension", values) != S_OK ||
       values.size() < 2)
     return false;
-  const long w = std::strtol(values[0].c_str(), nullptr, 10) / 100, l = std::strtol(values[1].c_str(), nullptr, 10) / 100;
+  const long w = (std::strtol(values[0].c_str(), nullptr, 10) + 50) / 100;
+  const long l = (std::strtol(values[1].c_str(), nullptr, 10) + 50) / 100;
   if (w <= 0 || l <= 0 || w > 0x7FFF || l > 0x7FFF) return false;
   length = static_cast<short>(l);
   width = static_cast<short>(w);
@@ -148,6 +148,14 @@ template class CWMJobGenerator<CDeviceModelMgr>;
 
 CWMJobContext::CWMJobContext() : generator_(std::make_unique<CWMJobGenerator<CDeviceModelMgr>>()) {}
 
+std::uint16_t UpCountOf(std::string_view multipleUp) {
+  static constexpr std::pair<std::string_view, std::uint16_t> kCounts[] = {
+      {"2Up", 2}, {"4Up", 4}, {"6Up", 6}, {"9Up", 9}, {"16Up", 16}};
+  for (const auto& [name, count] : kCounts)
+    if (multipleUp == name) return count;
+  return 1;
+}
+
 CWMJobContext::~CWMJobContext() = default;
 
 void CWMJobContext::SetJobParameters(IDeviceModelMgr* model, const DEVMODEW* devmode, HANDLE printer,
@@ -165,12 +173,7 @@ void CWMJobContext::SetJobParameters(IDeviceModelMgr* model, const DEVMODEW* dev
   pageIndex_ = pageIndex;
   upCount_ = 1;
   std::string up;
-  if (model_ && model_->GetCurrentOption("MultipleUp", up) == S_OK) {
-    static constexpr std::pair<const char*, std::uint16_t> kCounts[] = {
-        {"2Up", 2}, {"4Up", 4}, {"6Up", 6}, {"9Up", 9}, {"16Up", 16}};
-    for (const auto& [name, count] : kCounts)
-      if (up == name) upCount_ = count;
-  }
+  if (model_ && model_->GetCurrentOption("MultipleUp", up) == S_OK) upCount_ = UpCountOf(up);
 }
 
 bool CWMJobContext::IsOptionSelected(const char* feature, std::string_view value) {
@@ -387,14 +390,22 @@ void CWMJobContext::MakeNUpTransform(std::string& text) {
 
 // ---- the bodies and blocks ----
 
+bool CWMJobContext::CallsProcedure(std::uint32_t type) {
+  // The procedure's own conditions (MakeWatermarkProcedure), and a page 0 that made it.
+  return (type == 0 || type == 2) && !Mix() && RepOff() && procedureDefined_;
+}
+
+void CWMJobContext::MakeInlineBody(std::string& text, WMSize paper, WMArea area) {
+  Line(text, std::string("%%") + kProcedure);
+  text += Render(paper, area);
+}
+
 void CWMJobContext::MakeBody(std::string& text, std::uint32_t type) {
   if (type == 0 || type == 2) {
-    if (!Mix() && RepOff()) {
+    if (CallsProcedure(type))
       text += kProcedure;
-    } else {
-      Line(text, std::string("%%") + kProcedure);
-      text += Render(GetPaperSize(), GetImageableArea());
-    }
+    else
+      MakeInlineBody(text, GetPaperSize(), GetImageableArea());
   } else if (type == 1) {
     text += Render(GetPaperSize(), GetImageableArea());
   } else {
@@ -452,8 +463,10 @@ void CWMJobContext::MakeResizedBlock(std::string& text) {
   if (!rep) {
     Line(text, Int(-t.left) + " " + Int(-t.top) + " translate");
     Line(text, "0 0 translate ");
-    if (record.type == 0 || record.type == 2)
+    if (CallsProcedure(record.type))
       text += kProcedure;
+    else if (record.type == 0 || record.type == 2)
+      MakeInlineBody(text, GetPaperSize(), GetImageableArea());
     else
       text += Render(GetPaperSize(), GetImageableArea());
   } else {

@@ -11,7 +11,11 @@
 //   holds at most 259 characters.
 // - A print quality of 0 or below is no count of dots: every piece of such a page is empty (the
 //   pieces are still sent, in their order).
+// - So does a paper of no positive length or width.
 // - A fit zoom that cannot be computed leaves the page not resized (the resized block divides by it).
+// - A body calls "DrawWatermark" by name only where the job has it: on page 0 when the procedure's
+//   own conditions hold, later only when the caller says page 0 defined it; elsewhere the drawing
+//   is inline, as a printer would otherwise drop the job on an undefined name.
 #pragma once
 
 #include <array>
@@ -46,8 +50,11 @@ struct WMSize {
 bool ReadImageableAreaValues(IDeviceModelMgr* model, const std::string& feature, const std::string& option,
                              WMArea& area);
 
-// The paper of a job in tenths of a millimetre: the DEVMODE's length and width when it marks them
-// and they are positive, else the "PaperDimension" of its "PaperSize" option `paper` (a PostScript
+// Logical pages per sheet of a "MultipleUp" option; 1 for any other name.
+std::uint16_t UpCountOf(std::string_view multipleUp);
+
+// The paper of a job in tenths of a millimetre: the DEVMODE's length and width when they are
+// positive, else the "PaperDimension" of its "PaperSize" option `paper`, rounded (a PostScript
 // core's DEVMODE names its paper by number only). False, both left as they are, when neither is had.
 bool ReadJobPaperTenths(IDeviceModelMgr* model, const DEVMODEW* devmode, const std::string& paper, short& length,
                         short& width);
@@ -86,6 +93,8 @@ class CWMJobContext {
   void MakeBackgroundPage(std::string& text);
   void MakeWatermarkProcedure(std::string& text);
   void MakeForegroundPage(std::string& text);
+  // Whether the job's first page defined "DrawWatermark" (the caller knows; true until told).
+  void SetProcedureDefined(bool defined) { procedureDefined_ = defined; }
 
   bool IsOptionSelected(const char* feature, std::string_view value);
   std::uint16_t UpCount() const { return upCount_; }
@@ -101,7 +110,10 @@ class CWMJobContext {
   WMSize GetTargetPaperSize();
 
  private:
-  bool Usable() const { return resolution_ > 0; }
+  bool Usable() const { return resolution_ > 0 && paperLength_ > 0 && paperWidth_ > 0; }
+  // The body calls the procedure by name rather than drawing inline.
+  bool CallsProcedure(std::uint32_t type);
+  void MakeInlineBody(std::string& text, WMSize paper, WMArea area);
   bool Rep() { return IsOptionSelected("wmRepeatOnWholePage", "On"); }
   bool RepOff() { return IsOptionSelected("wmRepeatOnWholePage", "Off"); }
   bool Bg() { return IsOptionSelected("WatermarkOptions", "Background"); }
@@ -147,6 +159,7 @@ class CWMJobContext {
   WMArea area_{};
   HANDLE printer_ = nullptr;
   std::uint16_t pageIndex_ = 0;
+  bool procedureDefined_ = true;
 };
 
 }  // namespace Qvpf

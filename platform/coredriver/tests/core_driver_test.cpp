@@ -112,8 +112,11 @@ TEST_F(CoreDriverTest, PostScriptAddsItsOwnPercentFeaturesAndAnswersAttributes) 
   EXPECT_EQ(qv::LoadLE<LONG>(data + 4), 297039);
   ASSERT_EQ(helper->GetOptionAttribute("PageSize", "A4", "ImageableArea", &type, &data, &size), S_OK);
   EXPECT_EQ(type, kADT_RECT);
-  EXPECT_EQ(qv::LoadLE<LONG>(data), 4233);      // left, 12 pt
-  EXPECT_EQ(qv::LoadLE<LONG>(data + 4), 4233);  // top, from the paper's top edge
+  // Left, bottom, right, top; the edges measured from the paper's left and top edges.
+  EXPECT_EQ(qv::LoadLE<LONG>(data), 4233);        // 12 pt
+  EXPECT_EQ(qv::LoadLE<LONG>(data + 4), 292806);  // 830 pt from the top
+  EXPECT_EQ(qv::LoadLE<LONG>(data + 8), 205669);  // 583 pt
+  EXPECT_EQ(qv::LoadLE<LONG>(data + 12), 4233);
   ASSERT_EQ(helper->GetBaseAttribute("LanguageLevel", &type, &data, &size), S_OK);
   EXPECT_EQ(type, kADT_DWORD);
   EXPECT_EQ(qv::LoadLE<DWORD>(data), 3u);
@@ -333,6 +336,26 @@ TEST_F(CoreDriverTest, DevmodesThatLieAboutTheirSizeAreRefused) {
               E_INVALIDARG);
     EXPECT_EQ(copy, c.bytes);
   }
+}
+
+TEST_F(CoreDriverTest, PpdImageableAreasAreMeasuredFromThePapersTopEdge) {
+  // The PPD counts from the bottom-left corner: 30 points kept clear at the bottom, 12 at the top.
+  const auto path = (Root() / "margins.ppd").string();
+  std::ofstream(path, std::ios::binary)
+      << "*PPD-Adobe: \"4.3\"\n*OpenUI *PageSize/Page Size: PickOne\n*DefaultPageSize: A4\n"
+         "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n*CloseUI: *PageSize\n"
+         "*DefaultImageableArea: A4\n*ImageableArea A4/A4: \"12 30 583 830\"\n"
+         "*DefaultPaperDimension: A4\n*PaperDimension A4/A4: \"595 842\"\n";
+  const auto description = qv::coredriver::ReadPpd(path);
+  const int page = description.FindFeature("PageSize");
+  ASSERT_GE(page, 0);
+  ASSERT_EQ(description.features[page].options.size(), 1u);
+  const auto& area = description.features[page].options[0].imageableArea;
+  ASSERT_TRUE(area.has_value());
+  EXPECT_EQ(area->left, 4233);
+  EXPECT_EQ(area->top, 4233);       // 842 - 830 points
+  EXPECT_EQ(area->right, 205669);   // 583 points
+  EXPECT_EQ(area->bottom, 286456);  // 842 - 30 points
 }
 
 TEST_F(CoreDriverTest, BrokenCoreDescriptionsAreClearErrors) {

@@ -1,5 +1,6 @@
 #include "ui/docevents/minigdi/xspooler.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -20,7 +21,8 @@ std::unique_ptr<std::uint8_t[]> ZeroedBuffer(std::size_t capacity, std::size_t f
 
 }  // namespace
 
-CXSpooler::CXSpooler() : buffer_(ZeroedBuffer(kInitialCapacity)), capacity_(kInitialCapacity) {
+CXSpooler::CXSpooler()
+    : buffer_(ZeroedBuffer(kInitialCapacity)), capacity_(kInitialCapacity), reserved_(kInitialCapacity) {
   if (!buffer_) throw std::bad_alloc();
   StoreHeader();
 }
@@ -35,6 +37,10 @@ CXSpooler::CXSpooler(std::string_view text) : CXSpooler() {
 
 CXSpooler::~CXSpooler() = default;
 
+std::unique_ptr<std::uint8_t[]> CXSpooler::AllocateZeroed(std::size_t capacity, std::size_t from) {
+  return ZeroedBuffer(capacity, from);
+}
+
 void CXSpooler::StoreHeader() {
   for (int i = 0; i < 4; ++i) {
     buffer_[i] = static_cast<std::uint8_t>(used_ >> (8 * i));
@@ -46,11 +52,22 @@ bool CXSpooler::Reserve(std::size_t length) {
   if (length < static_cast<std::size_t>(capacity_ - used_)) return true;
   const std::uint64_t grown = std::uint64_t{capacity_} + (length / 1024) * 1024 + 1024;
   // The header keeps 32-bit sizes, and the buffer carries 12 bytes more than its capacity.
-  if (grown > std::numeric_limits<std::uint32_t>::max() - kHeaderSize - 4) return false;
-  auto bigger = ZeroedBuffer(static_cast<std::size_t>(grown), kHeaderSize + used_);
-  if (!bigger) return false;
-  std::memcpy(bigger.get(), buffer_.get(), kHeaderSize + used_);
-  buffer_ = std::move(bigger);
+  constexpr std::uint64_t kLimit = std::numeric_limits<std::uint32_t>::max() - kHeaderSize - 4;
+  if (grown > kLimit) return false;
+  // Bytes past the content are zero in the memory already held, so the capacity may grow into it.
+  if (grown > reserved_) {
+    std::uint64_t reserve = std::max<std::uint64_t>(grown, std::uint64_t{reserved_} * 2);
+    if (reserve > kLimit) reserve = grown;
+    auto bigger = AllocateZeroed(static_cast<std::size_t>(reserve), kHeaderSize + used_);
+    if (!bigger && reserve != grown) {
+      reserve = grown;
+      bigger = AllocateZeroed(static_cast<std::size_t>(reserve), kHeaderSize + used_);
+    }
+    if (!bigger) return false;
+    std::memcpy(bigger.get(), buffer_.get(), kHeaderSize + used_);
+    buffer_ = std::move(bigger);
+    reserved_ = static_cast<std::size_t>(reserve);
+  }
   capacity_ = static_cast<std::uint32_t>(grown);
   return true;
 }

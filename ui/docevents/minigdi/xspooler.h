@@ -5,6 +5,9 @@
 // (n >= capacity - used), the capacity grows by n rounded down to 1024 plus 1024. The whole buffer is
 // zero-filled, so no byte of it is left over from memory. An append that cannot grow (out of memory,
 // or past 32-bit sizes) is refused and the content kept.
+// The memory behind the buffer grows at least twofold and is reused while the capacity grows into
+// it: a piece built of many small appends is not copied again at every 1 KiB. When twofold cannot be
+// had, the grown capacity alone is asked for: the append is refused only when that fails too.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +44,10 @@ class CXSpooler {
   // The whole buffer as laid out above: capacity + 12 bytes.
   std::span<const std::uint8_t> Buffer() const { return {buffer_.get(), kHeaderSize + capacity_ + 4}; }
 
+ protected:
+  // Memory for `capacity` content bytes whose bytes from `from` on are zero; null when it cannot be had.
+  virtual std::unique_ptr<std::uint8_t[]> AllocateZeroed(std::size_t capacity, std::size_t from);
+
  private:
   bool Reserve(std::size_t length);
   void StoreHeader();
@@ -48,6 +55,8 @@ class CXSpooler {
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::uint32_t used_ = 0;
   std::uint32_t capacity_ = 0;
+  // The content bytes the memory holds (capacity_ or more).
+  std::size_t reserved_ = 0;
 };
 
 }  // namespace Qvpf

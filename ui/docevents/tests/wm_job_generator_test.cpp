@@ -211,6 +211,21 @@ TEST_F(WMJobGeneratorTest, SettingsChooseThePiecesAndTheirCoordinateLines) {
   }
 }
 
+TEST_F(WMJobGeneratorTest, TheJobAndThePsJobReceiverCountPagesPerSheetFromOneTable) {
+  // The receiver places cells by UpCountOf; the pieces must count the same pages per sheet.
+  const std::pair<const char*, std::uint16_t> cases[] = {{"None", 1}, {"2Up", 2}, {"4Up", 4}, {"6Up", 6},
+                                                         {"9Up", 9},  {"16Up", 16}, {"2up", 1}, {"", 1}, {"32Up", 1}};
+  for (const auto& [name, count] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(UpCountOf(name), count);
+    model_.current_["MultipleUp"] = name;
+    CWMJobContext context;
+    context.SetJobParameters(&model_, &dm_, printer_, dm_.dmOrientation, dm_.dmPaperLength, dm_.dmPaperWidth, kA4Area,
+                             600, 0);
+    EXPECT_EQ(context.UpCount(), count);
+  }
+}
+
 TEST_F(WMJobGeneratorTest, APlainA4PageAndTheProcedureItCalls) {
   // Without N-up, a foreground text watermark with repeat off: the procedure on page 0 in global
   // VM, and each page's block calls it by name.
@@ -283,6 +298,72 @@ TEST_F(WMJobGeneratorTest, BookletOntoAnotherPaperTakesTheResizedBlock) {
   EXPECT_TRUE(HasLine(plain, "0 729 translate"));
 }
 
+// A line that is the bare call of the procedure (not its "%%" comment).
+bool CallsProcedure(const std::string& text) {
+  return text.rfind("DrawWatermark\r\n", 0) == 0 || text.find("\nDrawWatermark\r\n") != std::string::npos;
+}
+
+TEST_F(WMJobGeneratorTest, APieceCallsTheProcedureOnlyWhereTheJobDefinedIt) {
+  // Every combination of the settings that steer the body: a page-0 piece that calls
+  // "DrawWatermark" by name comes with its definition, or the printer drops the job.
+  model_.SetPaper("B5", 182000, 257000);
+  const auto current = model_.current_;
+  const auto stored = model_.stored_;
+  int calls = 0, unused = 0;
+  for (const char* type : {"Text", "Bitmap"})
+    for (const char* mix : {"False", "True"})
+      for (const char* repeat : {"On", "Off", ""})
+        for (const char* layer : {"Foreground", "Background"})
+          for (const char* up : {"None", "2Up"})
+            for (bool booklet : {false, true}) {
+              SCOPED_TRACE(std::string(type) + " mix " + mix + " repeat '" + repeat + "' " + layer + " " + up +
+                           (booklet ? " booklet" : ""));
+              model_.current_ = current;
+              model_.stored_ = stored;
+              Set({{"wmType", type}, {"EnableMixSizePrint", mix}, {"WatermarkOptions", layer}, {"MultipleUp", up}});
+              if (*repeat)
+                Set({{"wmRepeatOnWholePage", repeat}});
+              else
+                model_.current_.erase("wmRepeatOnWholePage");
+              if (booklet) {
+                Set({{"BookletLayout", "On"}, {"BookletOutputPaperSize", "A3"}, {"OutputPaperSize", "A3"}});
+                model_.stored_["PaperSize"] = "B5";
+              }
+              const Pieces pieces = Page(0);
+              const bool calling = CallsProcedure(pieces.background) || CallsProcedure(pieces.foreground);
+              if (calling) EXPECT_NE(pieces.procedure, "") << pieces.foreground.substr(0, 300);
+              calls += calling;
+              unused += !calling && !pieces.procedure.empty();
+            }
+  EXPECT_GT(calls, 0);
+  EXPECT_EQ(unused, 0) << "definitions no piece calls";
+}
+
+TEST_F(WMJobGeneratorTest, LaterPagesDrawInlineWhenTheFirstPageDefinedNothing) {
+  // Mixed sizes with a booklet onto another paper: the resized block, drawn inline.
+  Set({{"EnableMixSizePrint", "True"}, {"BookletLayout", "On"}, {"BookletOutputPaperSize", "A3"},
+       {"OutputPaperSize", "A3"}});
+  model_.SetPaper("B5", 182000, 257000);
+  model_.stored_["PaperSize"] = "B5";
+  const Pieces mixed = Page(1);
+  EXPECT_FALSE(CallsProcedure(mixed.foreground)) << mixed.foreground.substr(0, 300);
+  EXPECT_TRUE(HasLine(mixed.foreground, "%%DrawWatermark")) << mixed.foreground.substr(0, 300);
+
+  // A first page printed at no usable quality defined nothing: the next page draws inline.
+  model_.current_ = JobModel().current_;
+  model_.stored_["PaperSize"] = "A4";
+  EXPECT_EQ(Page(0, 0).procedure, "");
+  CWMJobContext context;
+  context.SetJobParameters(&model_, &dm_, printer_, DMORIENT_PORTRAIT, 2970, 2100, kA4Area, 600, 1);
+  context.SetProcedureDefined(false);
+  std::string text;
+  context.MakeForegroundPage(text);
+  EXPECT_FALSE(CallsProcedure(text));
+  EXPECT_TRUE(HasLine(text, "%%DrawWatermark"));
+  EXPECT_NE(text.find("fill"), std::string::npos);
+  EXPECT_TRUE(CallsProcedure(Page(1).foreground));
+}
+
 TEST_F(WMJobGeneratorTest, UnreadableSettingsAndBadPagesGiveEmptyPiecesNeverACrash) {
   // "MultipleUp" readable from neither: up count 1 and every test fails, "None" too, so the plain
   // page block is not made.
@@ -327,12 +408,44 @@ TEST_F(WMJobGeneratorTest, UnreadableSettingsAndBadPagesGiveEmptyPiecesNeverACra
   CWMJobGenerator<CDeviceModelMgr> generator;
   EXPECT_EQ(generator.RenderWatermarkPS(nullptr, {210000, 297000}, kA4Area, printer_, &dm_), "");
 
-  // Papers of no or negative size draw a page without crashing.
-  for (short side : {0, -1}) {
-    dm_.dmPaperLength = side;
-    dm_.dmPaperWidth = side;
-    model_.current_["wmRepeatOnWholePage"] = "On";
-    ExpectWellFormed(Page(0).foreground);
+  // A paper of no or negative length or width is no page to place anything on: every piece empty.
+  model_.current_["wmRepeatOnWholePage"] = "On";
+  for (const auto& [length, width] : {std::pair<short, short>{0, 0}, {-1, -1}, {2970, 0}, {-1, 2100}}) {
+    SCOPED_TRACE(std::to_string(length) + " x " + std::to_string(width));
+    dm_.dmPaperLength = length;
+    dm_.dmPaperWidth = width;
+    const Pieces pieces = Page(0);
+    EXPECT_EQ(pieces.background + pieces.procedure + pieces.foreground, "");
+  }
+}
+
+TEST_F(WMJobGeneratorTest, TheJobsPaperComesFromTheDevmodeElseItsPaperSizeOption) {
+  struct Case {
+    const char* name;
+    short length, width;                   // in the DEVMODE
+    std::vector<std::string> dimension;    // "PaperDimension" of "PaperSize" "Odd", micrometres
+    bool read;
+    short wantLength, wantWidth;
+  };
+  const Case cases[] = {
+      {"the DEVMODE's own, whatever its flags say", 2970, 2100, {"1", "1"}, true, 2970, 2100},
+      {"named by number only: the option's, rounded", 0, 0, {"209960", "297049"}, true, 2970, 2100},
+      {"one side missing", 2970, -1, {"215900", "279400"}, true, 2794, 2159},
+      {"no dimension to fall back on", 0, 0, {}, false, 0, 0},
+      {"a dimension of no size", 0, 0, {"0", "297000"}, false, 0, 0},
+      {"a dimension too long for the field", 0, 0, {"210000", "4000000"}, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model_.attributes_.erase({"PaperSize", "Odd", "PaperDimension"});
+    if (!c.dimension.empty()) model_.attributes_[{"PaperSize", "Odd", "PaperDimension"}] = c.dimension;
+    dm_.dmFields = 0;
+    dm_.dmPaperLength = c.length;
+    dm_.dmPaperWidth = c.width;
+    short length = 0, width = 0;
+    EXPECT_EQ(ReadJobPaperTenths(&model_, &dm_, "Odd", length, width), c.read);
+    EXPECT_EQ(length, c.wantLength);
+    EXPECT_EQ(width, c.wantWidth);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,25 @@ TEST(XSpoolerTest, GrowsOnceByTheAppendRoundedDownPlusOneKilobyte) {
   }
 }
 
+TEST(XSpoolerTest, ManySmallAppendsKeepTheCapacityRuleWithoutMovingTheContentEachTime) {
+  // A drawing's path text comes a few bytes at a time: 1000 appends of 100 bytes.
+  CXSpooler spooler;
+  std::vector<const char*> places;
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_TRUE(spooler.Append(std::string(100, static_cast<char>('a' + i % 26))));
+    if (places.empty() || places.back() != spooler.Data()) places.push_back(spooler.Data());
+  }
+  // 1 KiB more each time the next 100 bytes would not leave room for the NUL.
+  EXPECT_EQ(spooler.Capacity(), 100352u);
+  EXPECT_EQ(spooler.Size(), 100000u);
+  EXPECT_LE(places.size(), 10u);
+  auto buffer = spooler.Buffer();
+  ASSERT_EQ(buffer.size(), 100352u + 12u);
+  EXPECT_EQ(Le32(buffer, 4), 100352u);
+  EXPECT_EQ(spooler.View().substr(99900), std::string(100, static_cast<char>('a' + 999 % 26)));
+  EXPECT_TRUE(std::all_of(buffer.begin() + 8 + 100000, buffer.end(), [](std::uint8_t b) { return b == 0; }));
+}
+
 TEST(XSpoolerTest, TheWholeBufferCarriesItsSizesTheContentAndOnlyZerosBehind) {
   CXSpooler spooler;
   ASSERT_TRUE(spooler.Append(std::string(1500, 'a')));
@@ -65,6 +85,39 @@ TEST(XSpoolerTest, CopiesAndSelfAppendsKeepTheContent) {
   ASSERT_TRUE(copy.Append(text));
   EXPECT_EQ(copy.View(), "abcabcabc");
   EXPECT_EQ(text.View(), "abc");
+}
+
+// A spooler on a machine short of memory: no buffer over `limit` content bytes can be had.
+class ShortSpooler : public CXSpooler {
+ public:
+  std::size_t limit = SIZE_MAX;
+  std::vector<std::size_t> asked;
+
+ protected:
+  std::unique_ptr<std::uint8_t[]> AllocateZeroed(std::size_t capacity, std::size_t from) override {
+    asked.push_back(capacity);
+    return capacity > limit ? nullptr : CXSpooler::AllocateZeroed(capacity, from);
+  }
+};
+
+TEST(XSpoolerTest, WhenTwofoldMemoryCannotBeHadTheGrownCapacityAloneIsTaken) {
+  ShortSpooler spooler;
+  ASSERT_TRUE(spooler.Append(std::string(1000, 'a')));
+  ASSERT_TRUE(spooler.Append(std::string(100, 'b')));  // capacity 2048, memory 2048
+  ASSERT_EQ(spooler.Capacity(), 2048u);
+  spooler.limit = 3072;
+  spooler.asked.clear();
+  // Twofold would be 4096; the rule asks only 3072.
+  ASSERT_TRUE(spooler.Append(std::string(1000, 'c')));
+  EXPECT_EQ(spooler.asked, (std::vector<std::size_t>{4096, 3072}));
+  EXPECT_EQ(spooler.Capacity(), 3072u);
+  EXPECT_EQ(spooler.View(), std::string(1000, 'a') + std::string(100, 'b') + std::string(1000, 'c'));
+  // Not even the grown capacity: refused, the content kept.
+  spooler.limit = 3500;
+  EXPECT_FALSE(spooler.Append(std::string(2000, 'd')));
+  EXPECT_EQ(spooler.Capacity(), 3072u);
+  EXPECT_EQ(spooler.Size(), 2100u);
+  EXPECT_EQ(spooler.Buffer().size(), 3072u + 12);
 }
 
 TEST(XSpoolerTest, AnAppendThatCannotGrowIsRefusedAndTheContentKept) {
