@@ -9,6 +9,9 @@
 #include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/pages/dsp_makers.h"
 #include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/layout_controls.h"
+#include "ui/dialogs/watermark_controls.h"
+#include "ui/dialogs/watermark_tabs.h"
 
 namespace Qvpf {
 
@@ -34,6 +37,9 @@ void RegisterDialogClasses() {
     };
     for (const auto& [name, maker] : makers) RegisterControlMaker(name, maker);
     RegisterDlgMaker("DLG_D029_About", &MakeDisplay<CDspDlg, CDlgAbout>);
+    RegisterWatermarkClasses();
+    RegisterWatermarkTabs();
+    RegisterLayoutClasses();
   });
 }
 

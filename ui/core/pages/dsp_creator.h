@@ -5,8 +5,8 @@
 //
 // The product's tab classes are here in their least form: each is its class over CDspTab with the
 // display objects' constructor and nothing of its own yet, except the job-type check of the
-// Paper/Output and Basic tabs. The Special Pages tab comes from ui/extrapages through the maker
-// table. "TAB_T007_Advanced" and "TAB_T008_AdvancedConfiguration" are the tree tabs
+// Paper/Output and Basic tabs. The Special Pages tab comes from ui/extrapages and the two watermark
+// tabs from ui/dialogs, through the maker table. "TAB_T007_Advanced" and "TAB_T008_AdvancedConfiguration" are the tree tabs
 // (dsp_tree_tab.h), whatever keyword declares their layout.
 #pragma once
 
@@ -24,8 +24,6 @@ namespace Qvpf {
     Name(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify) \
         : CDspTab(context, dataMgr, std::move(layoutName), mayModify) {}                        \
   };
-QV_LEAST_TAB(CTabLayoutWatermark)
-QV_LEAST_TAB(CTabWatermarkForm)
 QV_LEAST_TAB(CTabFax)
 QV_LEAST_TAB(CTabConfiguration)
 QV_LEAST_TAB(CTabTrayOutput)

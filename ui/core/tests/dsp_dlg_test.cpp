@@ -353,8 +353,7 @@ TEST_F(DspDlgTest, EveryNamedTabDialogAndPageGetsItsOwnClass) {
   CDspCreator creator;
   const std::pair<const char*, const std::type_info*> tabs[] = {
       {"TAB_T003_PaperOutput", &typeid(CTabPaperOutput)},
-      {"TAB_T006_LayoutWatermark", &typeid(CTabLayoutWatermark)}, {"TAB_T013_Basic", &typeid(CTabBasic)},
-      {"TAB_T014_WatermarkForm", &typeid(CTabWatermarkForm)}, {"TAB_T012_Fax", &typeid(CTabFax)},
+      {"TAB_T013_Basic", &typeid(CTabBasic)}, {"TAB_T012_Fax", &typeid(CTabFax)},
       {"TAB_T001_Configuration", &typeid(CTabConfiguration)}, {"TAB_T016_TrayOutput", &typeid(CTabTrayOutput)},
   };
   for (const auto& [name, type] : tabs) {

@@ -1,0 +1,116 @@
+#include "ui/dialogs/watermark_list.h"
+
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+#include "ui/core/ctrlbase/ui_command.h"
+#include "ui/core/data/data_mgr.h"
+#include "ui/core/data/system_ui_info.h"
+#include "ui/docevents/watermarks/watermark_defs.h"
+
+namespace Qvpf {
+
+namespace {
+
+constexpr char kEditorLayout[] = "DLG_D026_EditWatermark";
+
+std::u16string CurrentName(IDataMgr_UI* settings) {
+  std::u16string name;
+  if (!settings || settings->GetCurrentOptionW(kWmName, name) != S_OK) name.clear();
+  return name;
+}
+
+std::mutex g_listMutex;
+std::unique_ptr<CWaterMarkList> g_list;
+
+}  // namespace
+
+bool CWaterMarkList::IsPreDefined(const std::u16string& name) { return preDefined_ && preDefined_->Exists(name); }
+
+bool CWaterMarkList::IsUserDefined(const std::u16string& name) { return userDefined_ && userDefined_->Exists(name); }
+
+bool CWaterMarkList::Exists(const std::u16string& name) { return IsUserDefined(name) || IsPreDefined(name); }
+
+bool CWaterMarkList::IsModified(IDataMgr_UI* settings) {
+  const std::u16string name = CurrentName(settings);
+  return !name.empty() && IsUserDefined(name) && userDefined_->IsModified(settings);
+}
+
+HRESULT CWaterMarkList::SyncUserWatermark(IDataMgr_UI* settings, bool reload) {
+  const std::u16string name = CurrentName(settings);
+  if (name.empty() || !IsUserDefined(name)) return E_FAIL;
+  return userDefined_->Sync(settings, reload);
+}
+
+HRESULT CWaterMarkList::Load(IDataMgr_UI* settings, const std::u16string& name) {
+  ResetEditorSettings(settings);
+  if (name.empty()) return S_OK;
+  if (preDefined_ && preDefined_->Apply(settings, name) == S_OK) return S_OK;
+  if (userDefined_ && userDefined_->Load(settings, name) == S_OK) return S_OK;
+  return E_FAIL;
+}
+
+HRESULT CWaterMarkList::Delete(IDataMgr_UI* settings, const std::u16string& name) {
+  if (name.empty() || !IsUserDefined(name) || FAILED(userDefined_->Delete(name))) return E_FAIL;
+  Load(settings, {});
+  return S_OK;
+}
+
+HRESULT CWaterMarkList::DeleteAll(IDataMgr_UI* settings) {
+  if (!userDefined_ || FAILED(userDefined_->DeleteAll())) return E_FAIL;
+  Load(settings, {});
+  return S_OK;
+}
+
+HRESULT CWaterMarkList::Save(IDataMgr_UI* settings, const std::u16string& name) {
+  if (name.empty() || IsPreDefined(name) || !userDefined_) return E_FAIL;
+  return userDefined_->Write(settings, name);
+}
+
+int CWaterMarkList::GetCapacity(IDataMgr_UI* settings) {
+  return (preDefined_ ? preDefined_->GetCount() : 0) + GetUserCapacity(settings);
+}
+
+int CWaterMarkList::GetUserCapacity(IDataMgr_UI* settings) {
+  return userDefined_ ? userDefined_->GetCapacity(settings) : 0;
+}
+
+int CWaterMarkList::GetCount() {
+  return (preDefined_ ? preDefined_->GetCount() : 0) + (userDefined_ ? userDefined_->GetCount() : 0);
+}
+
+HRESULT CWaterMarkList::GetNames(std::vector<std::u16string>& names) {
+  names.clear();
+  if (!userDefined_ || FAILED(userDefined_->Enumerate(names))) return E_FAIL;
+  if (preDefined_) {
+    const auto& predefined = preDefined_->GetNames();
+    names.insert(names.begin(), predefined.begin(), predefined.end());
+  }
+  return S_OK;
+}
+
+void CWaterMarkList::ResetEditorSettings(IDataMgr_UI* settings) {
+  if (!settings) return;
+  try {
+    CUICmd_Default(settings, kDocumentSheet, kEditorLayout).Execute();
+  } catch (const std::invalid_argument&) {
+    // A description without the editor has no editor settings to reset.
+  }
+}
+
+CWaterMarkList* GetWaterMarkList(IDataMgr_UI* dataMgr) {
+  std::lock_guard lock(g_listMutex);
+  if (!g_list && dataMgr) g_list = std::make_unique<CWaterMarkList>(GetWaterMarkPreDef(dataMgr), GetWaterMarkUserDef(dataMgr));
+  return g_list.get();
+}
+
+void ResetWaterMarkListForTest() {
+  {
+    std::lock_guard lock(g_listMutex);
+    g_list.reset();
+  }
+  ResetWatermarkDefsForTest();
+}
+
+}  // namespace Qvpf
