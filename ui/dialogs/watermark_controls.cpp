@@ -114,19 +114,25 @@ int CMenuItems_Watermark::BuildMenu() {
 
 CMenuAction_NewWM::CMenuAction_NewWM(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND dialog,
                                      std::string layoutName, UINT firstCommandId)
-    : CMenuAction(context, dataMgr, dialog, std::move(layoutName), firstCommandId), list_(GetWaterMarkList(dataMgr)) {}
+    : CMenuAction(context, dataMgr, dialog, std::move(layoutName), firstCommandId) {}
+
+CWaterMarkList* CMenuAction_NewWM::List() {
+  if (!list_) list_ = GetWaterMarkList(GetDataMgr());
+  return list_;
+}
 
 CMenuAction_NewWM::~CMenuAction_NewWM() = default;
 
 bool CMenuAction_NewWM::OnMenuCommand(UINT commandId) {
   if (!OwnsCommand(commandId)) return false;
   IDataMgr_UI* dataMgr = GetDataMgr();
-  if (!list_ || !dataMgr) return true;
-  if (list_->GetCount() < list_->GetCapacity(dataMgr)) {
+  CWaterMarkList* list = List();
+  if (!list || !dataMgr) return true;
+  if (list->GetCount() < list->GetCapacity(dataMgr)) {
     dataMgr->SetValue("IsNewWatermark", "True");
     return CMenuAction::OnMenuCommand(commandId);
   }
-  CCstMessage_29(dataMgr, StringResourceLibrary(dataMgr), GetDlgWindow(), kWatermark, list_->GetUserCapacity(dataMgr))
+  CCstMessage_29(dataMgr, StringResourceLibrary(dataMgr), GetDlgWindow(), kWatermark, list->GetUserCapacity(dataMgr))
       .Show();
   return true;
 }
@@ -150,16 +156,18 @@ CMenuAction_DelWM::~CMenuAction_DelWM() = default;
 bool CMenuAction_DelWM::OnMenuCommand(UINT commandId) {
   if (!OwnsCommand(commandId)) return false;
   IDataMgr_UI* dataMgr = GetDataMgr();
-  if (!dataMgr || !list_) return false;
+  CWaterMarkList* list = List();
+  if (!dataMgr || !list) return false;
   CCstMessage_36 question(dataMgr, StringResourceLibrary(dataMgr), GetDlgWindow(), kWmName);
   if (question.Show() != kAnswerOk) return true;
-  return SUCCEEDED(list_->Delete(dataMgr, CurrentName(dataMgr)));
+  return SUCCEEDED(list->Delete(dataMgr, CurrentName(dataMgr)));
 }
 
 UINT CMenuAction_DelWM::GetItemState() {
   int state = GetDspState();
   // Predefined watermarks belong to the description: there is nothing of the user's to delete.
-  if (state != 6 && state != 7 && list_ && list_->IsPreDefined(CurrentName(GetDataMgr()))) state = 6;
+  CWaterMarkList* list = List();
+  if (state != 6 && state != 7 && list && list->IsPreDefined(CurrentName(GetDataMgr()))) state = 6;
   if (CSystemUIInfo* context = GetContext(); context && !context->Permission()) state = 6;
   return StateToMenuState(state);
 }

@@ -61,7 +61,11 @@ class CMenuAction_NewWM : public CMenuAction {
   UINT GetItemState() override;
 
  protected:
-  CWaterMarkList* list_;
+  // The process's list, fetched on first use: making the entry never builds the stores.
+  CWaterMarkList* List();
+
+ private:
+  CWaterMarkList* list_ = nullptr;
 };
 
 class CMenuAction_EditWM : public CMenuAction_NewWM {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <exception>
 #include <stdexcept>
 
 #include "ui/core/ctrlbase/ui_command.h"
@@ -101,7 +102,13 @@ void CWaterMarkList::ResetEditorSettings(IDataMgr_UI* settings) {
 
 CWaterMarkList* GetWaterMarkList(IDataMgr_UI* dataMgr) {
   std::lock_guard lock(g_listMutex);
-  if (!g_list && dataMgr) g_list = std::make_unique<CWaterMarkList>(GetWaterMarkPreDef(dataMgr), GetWaterMarkUserDef(dataMgr));
+  if (g_list || !dataMgr) return g_list.get();
+  try {
+    g_list = std::make_unique<CWaterMarkList>(GetWaterMarkPreDef(dataMgr), GetWaterMarkUserDef(dataMgr));
+  } catch (const std::exception&) {
+    // A data manager without a description gives no stores; a later caller's may.
+    return nullptr;
+  }
   return g_list.get();
 }
 
