@@ -86,21 +86,7 @@ bool CEditBox_AppZoomValue::Validate() {
     return true;
   const int state = GetDspState();
   if (state != 0 && state != 6 && state != 7) return true;
-  CDspInfo* info = GetDspInfo();
-  if (!info) return true;
-  std::u16string text;
-  GetEditText(text);
-  if (!IsInvalidNumber(text)) {
-    info->SetNumber(AcceptedModelValue());
-    info->StoreValue();
-    return true;
-  }
-  errorShown_ = 1;
-  ShowInputError();
-  ShowNumber(FromModel(info->GetNumber()));
-  FocusBack();
-  errorShown_ = 0;
-  return false;
+  return CEditBox_Value::Validate();
 }
 
 // ---- the mailbox number
