@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/user/menu.h"
 #include "platform/user/recorder.h"
+#include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/sample_data_fixture.h"
 #include "ui/dialogs/watermark_list.h"
 #include "ui/docevents/watermarks/watermark_defs.h"
@@ -140,6 +142,51 @@ TEST_F(WatermarkControlsTest, ActivationStoresRestoresOrSavesTheCurrentWatermark
   EXPECT_EQ(Boxes(), 4);
   EXPECT_EQ(list_->GetCount(), before);
   EXPECT_FALSE(list_->Exists(u"Latecomer"));
+}
+
+TEST_F(WatermarkControlsTest, NewIsRefusedWhenFullAndDeleteSparesPredefinedWatermarks) {
+  OEMUIPSPARAM params{};
+  CSystemUIInfo context(nullptr, &params, nullptr, kDocumentSheet);
+  context.SetPermission(true);
+  constexpr UINT kFirst = 100;
+  CMenuAction_NewWM create(&context, &data_, nullptr, "MI_NewWatermark", kFirst);
+  CMenuAction_DelWM remove(&context, &data_, nullptr, "MI_DeleteWatermark", kFirst + 1);
+  create.BuildMenu();
+  remove.BuildMenu();
+  const UINT dimmed = MFS_GRAYED | MFS_DISABLED;
+
+  SetWide(kWmName, predefined_.front());
+  EXPECT_EQ(remove.GetItemState(), dimmed);
+  EXPECT_EQ(create.GetItemState(), 0u);
+  SetWide(kWmText, u"mine");
+  ASSERT_EQ(list_->Save(&data_, u"Mine"), S_OK);
+  SetWide(kWmName, u"Mine");
+  EXPECT_EQ(remove.GetItemState(), 0u);
+  context.SetPermission(false);
+  EXPECT_EQ(remove.GetItemState(), dimmed);
+  EXPECT_EQ(create.GetItemState(), dimmed);
+  context.SetPermission(true);
+
+  // Delete asks first: Cancel keeps the watermark, OK deletes it and clears the settings' name.
+  qv::user::Recorder::SetMessageBoxScript("IDCANCEL,IDOK");
+  EXPECT_TRUE(remove.OnMenuCommand(kFirst + 1));
+  EXPECT_TRUE(list_->IsUserDefined(u"Mine"));
+  EXPECT_TRUE(remove.OnMenuCommand(kFirst + 1));
+  EXPECT_FALSE(list_->IsUserDefined(u"Mine"));
+  // Nothing of the user's is current now: the deletion fails and says so.
+  qv::user::Recorder::SetMessageBoxScript("IDOK");
+  EXPECT_FALSE(remove.OnMenuCommand(kFirst + 1));
+  EXPECT_FALSE(remove.OnMenuCommand(kFirst + 7));  // not its command
+
+  for (int i = 0; list_->GetCount() < list_->GetCapacity(&data_); ++i)
+    ASSERT_EQ(list_->Save(&data_, u"Filler" + std::u16string(1, static_cast<char16_t>(u'A' + i))), S_OK);
+  data_.SetValue("IsNewWatermark", "False");
+  const int before = Boxes();
+  EXPECT_TRUE(create.OnMenuCommand(kFirst));
+  EXPECT_EQ(Boxes(), before + 1);
+  std::string isNew;
+  data_.GetValue("IsNewWatermark", isNew);
+  EXPECT_NE(isNew, "True");
 }
 
 }  // namespace
