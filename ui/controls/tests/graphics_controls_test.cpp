@@ -213,6 +213,30 @@ TEST_F(GraphicsControlsTest, GeneralModeHidesTheCorrectionList) {
   EXPECT_EQ(handler.GetFeatureState("Anything"), 9);
 }
 
+TEST_F(GraphicsControlsTest, TonerSaveCaptionFollowsTheCheckBox) {
+  constexpr UINT kCaption = 1251;
+  HWND caption = page_->Add(u"Static", kCaption, u"Toner Save");
+  data_.layouts["TXT_T005_TonerSave"] = {13, {{"Resource", kCaption}}, {}, ""};
+  data_.itemFeatures["TXT_T005_TonerSave"] = "TonerSaveTitle";
+  data_.layouts[kLayout] = {14, {{"Resource", kEdit}}, {}, ""};
+  data_.features["TonerSave"] = {u"Toner Save", {}, {{"Off", u"Off"}, {"On", u"On"}}};
+  data_.itemFeatures[kLayout] = "TonerSave";
+  auto box = std::make_unique<CCheckBox_TonerSave>(&context_, &data_, page_->Window(), kLayout, 0);
+  box->Initialize(nullptr);
+  box->ShowByCurrentState();
+  EXPECT_TRUE(IsWindowVisible(caption));
+  // The feature gone: the box and its caption hide together.
+  data_.features.erase("TonerSave");
+  box->ShowByCurrentState();
+  EXPECT_FALSE(IsWindowVisible(edit_));
+  EXPECT_FALSE(IsWindowVisible(caption));
+  // A caption over another feature is not the box's.
+  ShowWindow(caption, SW_SHOW);
+  data_.itemFeatures["TXT_T005_TonerSave"] = "TonerSaveTitleComboBox";
+  box->ShowByCurrentState();
+  EXPECT_TRUE(IsWindowVisible(caption));
+}
+
 TEST_F(GraphicsControlsTest, ColourDefaultsEmptyTheProfilesFirst) {
   data_.layouts[kLayout] = {18, {{"Resource", kEdit}}, {}, ""};
   data_.itemFeatures[kLayout] = "Defaults";
