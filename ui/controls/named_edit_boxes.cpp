@@ -64,7 +64,8 @@ std::u16string CEditBox_ImageShiftSummary::SummaryText() {
 }
 
 LRESULT CEditBox_ImageShiftSummary::UpdateFromDspInfo(CMsgInfo*) {
-  GetStateFlags();
+  if (GetStateFlags() & kCtrlBindingChanged) UpdateText();
+  SubclassWindow();
   if (HWND window = GetCtrlWindow()) SetWindowTextW(window, SummaryText().c_str());
   ShowByCurrentState();
   return 0;

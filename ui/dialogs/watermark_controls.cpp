@@ -54,14 +54,14 @@ bool CDspInfo_WaterMarkList::BindFeature(const std::string& feature) {
 
 void CDspInfo_WaterMarkList::RebuildEntries() {
   std::vector<std::u16string> names;
-  if (list_) list_->GetNames(names);
+  namesComplete_ = list_ && list_->GetNames(names) == S_OK;
   for (auto it = names.rbegin(); it != names.rend(); ++it) AddOption({}, *it, 0);
   AddOption({}, NoWatermarkName(dataMgr_), 0);
 }
 
 bool CDspInfo_WaterMarkList::UpdateOptionStates() {
   std::vector<std::u16string> names;
-  if (list_) list_->GetNames(names);
+  namesComplete_ = list_ && list_->GetNames(names) == S_OK;
   bool same = options_.size() == names.size() + 1;
   for (std::size_t i = 0; same && i < names.size(); ++i) same = options_[i + 1].displayName == names[i];
   if (same) return false;
@@ -78,7 +78,8 @@ bool CDspInfo_WaterMarkList::LoadValue() {
       index = i;
       break;
     }
-  if (index == 0) {
+  // A name missing from a list the user store could not fully give may well be stored: keep it.
+  if (index == 0 && namesComplete_) {
     if (list_) list_->Load(dataMgr_, {});
     SetWatermarkPreviewDefaults(dataMgr_);
   }
@@ -127,7 +128,7 @@ bool CMenuAction_NewWM::OnMenuCommand(UINT commandId) {
   if (!OwnsCommand(commandId)) return false;
   IDataMgr_UI* dataMgr = GetDataMgr();
   CWaterMarkList* list = List();
-  if (!list || !dataMgr) return true;
+  if (!list || !dataMgr) return false;
   if (list->GetCount() < list->GetCapacity(dataMgr)) {
     dataMgr->SetValue("IsNewWatermark", "True");
     return CMenuAction::OnMenuCommand(commandId);
@@ -175,7 +176,9 @@ UINT CMenuAction_DelWM::GetItemState() {
 // ---- the summary
 
 LRESULT CEditBox_WatermarkSummary::UpdateFromDspInfo(CMsgInfo*) {
-  GetStateFlags();
+  if (GetStateFlags() & kCtrlBindingChanged) UpdateText();
+  // The summary's own window procedure (its menu, F1 and hot keys) hangs on the edit box's.
+  SubclassWindow();
   IDataMgr_UI* dataMgr = GetDataMgr();
   std::u16string text = CurrentName(dataMgr);
   if (text.empty()) text = NoWatermarkName(dataMgr);
@@ -219,10 +222,11 @@ void ReconcileCurrentWatermark(IDataMgr_UI* dataMgr, HWND owner) {
     list->SyncUserWatermark(dataMgr, question.Show() != kAnswerOk);
     return;
   }
+  // Saved first: the user is told it joined the list only once it has (a name too long for the store,
+  // a failed write or a list filled meanwhile all end in the reset).
   CCstMessage_32 notice(dataMgr, library, owner);
-  if (list->GetCount() < list->GetCapacity(dataMgr)) {
+  if (list->GetCount() < list->GetCapacity(dataMgr) && list->Save(dataMgr, name) == S_OK) {
     notice.ShowWithArgs(kSavedTitle, kSavedText);
-    list->Save(dataMgr, name);
   } else {
     notice.ShowWithArgs(kResetTitle, kResetText);
     list->Load(dataMgr, {});

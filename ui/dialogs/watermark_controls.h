@@ -44,6 +44,8 @@ class CDspInfo_WaterMarkList : public CDspInfo_Select {
  private:
   CWaterMarkList* list_;
   std::string nameFeature_ = "wmName";
+  // Whether the last reading of the names had the whole user store.
+  bool namesComplete_ = true;
 };
 
 class CMenuItems_Watermark : public CMenuItems {

@@ -1,5 +1,6 @@
 #include "ui/dialogs/watermark_list.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <exception>
@@ -22,6 +23,27 @@ std::u16string CurrentName(IDataMgr_UI* settings) {
   return name;
 }
 
+// The editor's reset, and every watermark setting besides: a description whose editor binds only
+// some of them (or has no editor) must still leave no part of a cleared watermark behind.
+class CUICmd_DefaultWatermark : public CUICmd_Default {
+ public:
+  CUICmd_DefaultWatermark(IDataMgr_UI* settings) : CUICmd_Default(settings, kDocumentSheet, kEditorLayout) {}
+  void CollectFeatures(FeatureList& list) override {
+    try {
+      CUICmd_Default::CollectFeatures(list);
+    } catch (const std::invalid_argument&) {
+      list.clear();
+    }
+    Add(list, kWmName);
+    for (const WmSetting& setting : kWmStoredSettings) Add(list, setting.name);
+  }
+
+ private:
+  static void Add(FeatureList& list, const std::string& feature) {
+    if (std::find(list.begin(), list.end(), feature) == list.end()) list.push_back(feature);
+  }
+};
+
 std::mutex g_listMutex;
 std::unique_ptr<CWaterMarkList> g_list;
 
@@ -33,14 +55,16 @@ bool CWaterMarkList::IsUserDefined(const std::u16string& name) { return userDefi
 
 bool CWaterMarkList::Exists(const std::u16string& name) { return IsUserDefined(name) || IsPreDefined(name); }
 
+// A user copy of a predefined name is shadowed: the settings hold the predefined definition, so
+// comparing them with the copy (or writing them over it) would act on a watermark nobody chose.
 bool CWaterMarkList::IsModified(IDataMgr_UI* settings) {
   const std::u16string name = CurrentName(settings);
-  return !name.empty() && IsUserDefined(name) && userDefined_->IsModified(settings);
+  return !name.empty() && !IsPreDefined(name) && IsUserDefined(name) && userDefined_->IsModified(settings);
 }
 
 HRESULT CWaterMarkList::SyncUserWatermark(IDataMgr_UI* settings, bool reload) {
   const std::u16string name = CurrentName(settings);
-  if (name.empty() || !IsUserDefined(name)) return E_FAIL;
+  if (name.empty() || IsPreDefined(name) || !IsUserDefined(name)) return E_FAIL;
   return userDefined_->Sync(settings, reload);
 }
 
@@ -81,23 +105,21 @@ int CWaterMarkList::GetCount() {
   return (preDefined_ ? preDefined_->GetCount() : 0) + (userDefined_ ? userDefined_->GetCount() : 0);
 }
 
+// The predefined names come whatever the user store answers: an unreadable store must not hide them.
 HRESULT CWaterMarkList::GetNames(std::vector<std::u16string>& names) {
   names.clear();
-  if (!userDefined_ || FAILED(userDefined_->Enumerate(names))) return E_FAIL;
+  const HRESULT result = userDefined_ ? userDefined_->Enumerate(names) : E_FAIL;
+  // A user copy of a predefined name would list the same name twice.
+  std::erase_if(names, [this](const std::u16string& name) { return IsPreDefined(name); });
   if (preDefined_) {
     const auto& predefined = preDefined_->GetNames();
     names.insert(names.begin(), predefined.begin(), predefined.end());
   }
-  return S_OK;
+  return FAILED(result) ? E_FAIL : S_OK;
 }
 
 void CWaterMarkList::ResetEditorSettings(IDataMgr_UI* settings) {
-  if (!settings) return;
-  try {
-    CUICmd_Default(settings, kDocumentSheet, kEditorLayout).Execute();
-  } catch (const std::invalid_argument&) {
-    // A description without the editor has no editor settings to reset.
-  }
+  if (settings) CUICmd_DefaultWatermark(settings).Execute();
 }
 
 CWaterMarkList* GetWaterMarkList(IDataMgr_UI* dataMgr) {

@@ -16,6 +16,7 @@
 #include "ui/controls/control_classes.h"
 #include "ui/controls/named_edit_boxes.h"
 #include "ui/core/ctrlbase/dsp_info.h"
+#include "ui/core/ctrlbase/sub_class.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/control_test_data.h"
 
@@ -186,6 +187,9 @@ TEST_F(GraphicsControlsTest, PrintPositionSummaryShowsShiftsInTheDefaultUnit) {
   data_.layouts[kLayout] = {12, {{"Resource", kEdit}}, {}, ""};
   auto& summary = Open<CEditBox_ImageShiftSummary>("PrintPosition");
   EXPECT_EQ(Shown(), u"Print Position: Custom\r\nShift: X:-2.5mm, Y:4.0mm");
+  // Its own window procedure is in place, so the summary's menu and keys reach it.
+  EXPECT_NE(summary.GetPreviousWindowProc(), nullptr);
+  EXPECT_NE(GetPropW(edit_, kSubClassProperty), nullptr);
   data_.features["Units"].keywords["DefaultOption"] = {"Inches"};
   data_.values.erase("SpecifyPrintPosition");
   summary.UpdateFromDspInfo(nullptr);

@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/base/utf.h"
+#include "platform/testing/machine_fixture.h"
 #include "platform/user/menu.h"
 #include "platform/user/recorder.h"
+#include "platform/user/window.h"
+#include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/data/system_ui_info.h"
+#include "ui/controls/control_classes.h"
+#include "ui/core/tests/control_test_data.h"
 #include "ui/core/tests/sample_data_fixture.h"
 #include "ui/dialogs/watermark_list.h"
 #include "ui/docevents/watermarks/watermark_defs.h"
@@ -26,6 +33,7 @@ class WatermarkControlsTest : public test::SampleDataMgrTest {
     list_ = GetWaterMarkList(&data_);
     ASSERT_NE(list_, nullptr);
     ASSERT_EQ(list_->GetNames(predefined_), S_OK);
+    defaults_ = WmSettings();
   }
   void TearDown() override {
     ResetWaterMarkListForTest();
@@ -44,9 +52,27 @@ class WatermarkControlsTest : public test::SampleDataMgrTest {
     for (const auto& call : qv::user::Recorder::Calls()) shown += call.function == "MessageBoxW";
     return shown;
   }
+  // Every watermark setting as the settings hold it.
+  std::vector<std::string> WmSettings() {
+    std::vector<std::string> values;
+    for (const char* feature : {kWmName, kWmText, kWmBitmap}) values.push_back(qv::Utf16ToUtf8(Wide(feature)));
+    for (const WmSetting& setting : kWmStoredSettings) {
+      std::string value;
+      if (setting.kind == WmSettingKind::kFont) {
+        std::vector<BYTE> bytes(sizeof(LOGFONTW));
+        data_.GetFeatureData(setting.name, bytes.data(), static_cast<DWORD>(bytes.size()));
+        value.assign(bytes.begin(), bytes.end());
+      } else if (setting.kind != WmSettingKind::kWide) {
+        data_.GetValue(setting.name, value);
+      }
+      values.push_back(setting.name + std::string("=") + value);
+    }
+    return values;
+  }
 
   CWaterMarkList* list_ = nullptr;
   std::vector<std::u16string> predefined_;
+  std::vector<std::string> defaults_;
 };
 
 TEST_F(WatermarkControlsTest, ListHoldsPredefinedThenUserNamesWithinItsCapacity) {
@@ -85,10 +111,12 @@ TEST_F(WatermarkControlsTest, EntriesFollowTheListAndTheCurrentName) {
   SetWide(kWmName, predefined_.back());
   EXPECT_TRUE(info.LoadValue());
   EXPECT_EQ(info.GetCurrentIndex(), predefined_.size());
-  // A name no store knows selects the entry for no watermark.
+  // A name no store knows selects the entry for no watermark, every watermark setting back at its
+  // default (the editor binds only some of them).
   SetWide(kWmName, u"Vanished");
   EXPECT_TRUE(info.LoadValue());
   EXPECT_EQ(info.GetCurrentIndex(), 0u);
+  EXPECT_EQ(WmSettings(), defaults_);
 
   SetWide(kWmText, u"mine");
   ASSERT_EQ(list_->Save(&data_, u"Mine"), S_OK);
@@ -125,23 +153,45 @@ TEST_F(WatermarkControlsTest, ActivationStoresRestoresOrSavesTheCurrentWatermark
   qv::user::Recorder::SetMessageBoxScript("IDOK");
   ReconcileCurrentWatermark(&data_, nullptr);
   EXPECT_EQ(Boxes(), 2);
-  EXPECT_FALSE(list_->IsModified(&data_));
+  EXPECT_EQ(Wide(kWmText), u"edited");
+  // OK stored the edit: loading the watermark again brings it back.
+  SetWide(kWmText, u"other");
+  ASSERT_EQ(list_->Load(&data_, u"Mine"), S_OK);
+  EXPECT_EQ(Wide(kWmText), u"edited");
 
   // A watermark no store knows joins the user's list while there is room.
   SetWide(kWmName, u"Stranger");
   ReconcileCurrentWatermark(&data_, nullptr);
   EXPECT_EQ(Boxes(), 3);
   EXPECT_TRUE(list_->IsUserDefined(u"Stranger"));
+  EXPECT_EQ(Wide(kWmName), u"Stranger");
+
+  // One the store cannot take (a name too long for it) is reset, and the user is not told it was saved.
+  const std::u16string overlong(kMaxUserWatermarkName + 1, u'L');
+  SetWide(kWmName, overlong);
+  if (Wide(kWmName) == overlong) {
+    const int shown = Boxes();
+    ReconcileCurrentWatermark(&data_, nullptr);
+    EXPECT_EQ(Boxes(), shown + 1);
+    EXPECT_FALSE(list_->Exists(overlong));
+    EXPECT_EQ(WmSettings(), defaults_);
+  }
 
   // Full: the stranger's settings are reset instead, and nothing is stored.
   for (int i = 2; list_->GetCount() < list_->GetCapacity(&data_); ++i)
     ASSERT_EQ(list_->Save(&data_, u"Filler" + std::u16string(1, static_cast<char16_t>(u'A' + i))), S_OK);
   SetWide(kWmName, u"Latecomer");
+  SetWide(kWmText, u"late");
   const int before = list_->GetCount();
+  const int shown = Boxes();
   ReconcileCurrentWatermark(&data_, nullptr);
-  EXPECT_EQ(Boxes(), 4);
+  EXPECT_EQ(Boxes(), shown + 1);
   EXPECT_EQ(list_->GetCount(), before);
   EXPECT_FALSE(list_->Exists(u"Latecomer"));
+  EXPECT_EQ(WmSettings(), defaults_);
+  // Cleared, it asks nothing at the next activation.
+  ReconcileCurrentWatermark(&data_, nullptr);
+  EXPECT_EQ(Boxes(), shown + 1);
 }
 
 TEST_F(WatermarkControlsTest, NewIsRefusedWhenFullAndDeleteSparesPredefinedWatermarks) {
@@ -173,6 +223,10 @@ TEST_F(WatermarkControlsTest, NewIsRefusedWhenFullAndDeleteSparesPredefinedWater
   EXPECT_TRUE(list_->IsUserDefined(u"Mine"));
   EXPECT_TRUE(remove.OnMenuCommand(kFirst + 1));
   EXPECT_FALSE(list_->IsUserDefined(u"Mine"));
+  // Nothing of it stays in the settings, so the next activation cannot save it back.
+  EXPECT_EQ(WmSettings(), defaults_);
+  ReconcileCurrentWatermark(&data_, nullptr);
+  EXPECT_FALSE(list_->Exists(u"Mine"));
   // Nothing of the user's is current now: the deletion fails and says so.
   qv::user::Recorder::SetMessageBoxScript("IDOK");
   EXPECT_FALSE(remove.OnMenuCommand(kFirst + 1));
@@ -187,6 +241,97 @@ TEST_F(WatermarkControlsTest, NewIsRefusedWhenFullAndDeleteSparesPredefinedWater
   std::string isNew;
   data_.GetValue("IsNewWatermark", isNew);
   EXPECT_NE(isNew, "True");
+}
+
+// A user store one of whose watermarks cannot be read: it lists the others and fails.
+class CUnreadableUserDef : public CWaterMarkUserDef {
+ public:
+  using CWaterMarkUserDef::CWaterMarkUserDef;
+  std::u16string unreadable;
+  HRESULT Enumerate(std::vector<std::u16string>& names) override {
+    CWaterMarkUserDef::Enumerate(names);
+    std::erase(names, unreadable);
+    return E_FAIL;
+  }
+};
+
+TEST_F(WatermarkControlsTest, BrokenOrShadowingUserWatermarksLeaveTheChoiceAlone) {
+  SetWide(kWmText, u"mine");
+  ASSERT_EQ(list_->Save(&data_, u"Mine"), S_OK);
+  CUnreadableUserDef broken(&data_, u"WaterMark");
+  broken.unreadable = u"Mine";
+  CWaterMarkList list(GetWaterMarkPreDef(&data_), &broken);
+
+  // The predefined names still come, and a chosen predefined or unreadable watermark stays chosen.
+  std::vector<std::u16string> names;
+  EXPECT_EQ(list.GetNames(names), E_FAIL);
+  EXPECT_EQ(names, predefined_);
+  CDspInfo_WaterMarkList info(&data_, nullptr, &list);
+  info.BindFeature("Watermark");
+  ASSERT_EQ(list.Load(&data_, predefined_.back()), S_OK);
+  SetWide(kWmName, predefined_.back());
+  const std::vector<std::string> chosen = WmSettings();
+  info.LoadValue();
+  EXPECT_EQ(info.GetCurrentIndex(), predefined_.size());
+  EXPECT_EQ(WmSettings(), chosen);
+  SetWide(kWmName, u"Mine");
+  info.LoadValue();
+  EXPECT_EQ(Wide(kWmName), u"Mine");
+  EXPECT_EQ(Wide(kWmText), chosen.size() > 1 ? qv::Utf8ToUtf16(chosen[1]) : u"");
+
+  // A user copy of a predefined name is shadowed: listed once, never compared nor written.
+  CWaterMarkUserDef* store = GetWaterMarkUserDef(&data_);
+  SetWide(kWmText, u"copy");
+  ASSERT_EQ(store->Write(&data_, predefined_.front()), S_OK);
+  ASSERT_EQ(list_->GetNames(names), S_OK);
+  EXPECT_EQ(std::count(names.begin(), names.end(), predefined_.front()), 1);
+  ASSERT_EQ(list_->Load(&data_, predefined_.front()), S_OK);
+  SetWide(kWmName, predefined_.front());
+  const std::vector<std::string> predefinedSettings = WmSettings();
+  EXPECT_FALSE(list_->IsModified(&data_));
+  EXPECT_EQ(list_->SyncUserWatermark(&data_, true), E_FAIL);
+  ReconcileCurrentWatermark(&data_, nullptr);
+  EXPECT_EQ(Boxes(), 0);
+  EXPECT_EQ(WmSettings(), predefinedSettings);
+}
+
+class WatermarkSummaryTest : public qv::test::MachineTest {};
+
+TEST_F(WatermarkSummaryTest, ShowsTheNameAndOpensTheMenuOnlyWhileItsButtonIsEnabled) {
+  RegisterControlClasses();
+  constexpr UINT kBox = 1230;
+  constexpr UINT kButton = 1232;
+  test::CControlData data;
+  data.features["Watermark"] = {u"Watermark", {{"DefaultOption", {"None"}}}, {{"None", u"No Watermark"}}};
+  data.layouts["EDT_T006_Watermark"] = {12, {{"Resource", kBox}}, {}, ""};
+  data.itemFeatures["EDT_T006_Watermark"] = "Watermark";
+  data.layouts["BTN_T006_Watermark"] = {13, {{"Resource", kButton}}, {}, ""};
+  test::CTestPage page;
+  HWND edit = page.Add(u"Edit", kBox, u"");
+  OEMUIPSPARAM params{};
+  CSystemUIInfo context(nullptr, &params, nullptr, kDocumentSheet);
+  CEditBox_WatermarkSummary box(&context, &data, page.Window(), "EDT_T006_Watermark");
+  box.Initialize(nullptr);
+  CMsgInfo activate(WM_NOTIFY, 0, 0, page.Window());
+  box.OnPageActivate(&activate);
+  auto shown = [edit] {
+    char16_t text[80] = {};
+    GetWindowTextW(edit, text, 80);
+    return std::u16string(text);
+  };
+  // No name: the default option's; its own procedure is in place, so the menu and keys reach it.
+  EXPECT_EQ(shown(), u"No Watermark");
+  EXPECT_NE(box.GetPreviousWindowProc(), nullptr);
+  data.wideValues[kWmName] = u"Draft";
+  box.UpdateFromDspInfo(nullptr);
+  EXPECT_EQ(shown(), u"Draft");
+
+  // The button missing from the page, or disabled: no menu.
+  EXPECT_EQ(box.GetSummaryMenuName(), "");
+  HWND button = page.Add(u"Button", kButton, u"");
+  EXPECT_EQ(box.GetSummaryMenuName(), "MN_SelectWatermark");
+  EnableWindow(button, FALSE);
+  EXPECT_EQ(box.GetSummaryMenuName(), "");
 }
 
 }  // namespace
