@@ -113,6 +113,17 @@ int CMenuItems_Watermark::BuildMenu() {
   return 0;
 }
 
+std::u16string CMenuItems_Watermark::GetItemText(unsigned index) {
+  CDspInfo* info = GetDspInfo();
+  if (!info || index == 0) return CMenuItems::GetItemText(index);
+  std::u16string text;
+  for (char16_t c : info->GetOptionDisplayName(index)) {
+    text += c;
+    if (c == u'&') text += u'&';
+  }
+  return text;
+}
+
 CMenuAction_NewWM::CMenuAction_NewWM(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND dialog,
                                      std::string layoutName, UINT firstCommandId)
     : CMenuAction(context, dataMgr, dialog, std::move(layoutName), firstCommandId) {}

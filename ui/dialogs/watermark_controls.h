@@ -52,6 +52,8 @@ class CMenuItems_Watermark : public CMenuItems {
  public:
   using CMenuItems::CMenuItems;
   int BuildMenu() override;
+  // A watermark's name as the menu shows it: its "&" doubled, so "R&D" is no accelerator.
+  std::u16string GetItemText(unsigned index) override;
 };
 
 class CMenuAction_NewWM : public CMenuAction {

@@ -243,6 +243,25 @@ TEST_F(WatermarkControlsTest, NewIsRefusedWhenFullAndDeleteSparesPredefinedWater
   EXPECT_NE(isNew, "True");
 }
 
+TEST_F(WatermarkControlsTest, MenuListsEveryWatermarkWithItsAmpersandsShown) {
+  SetWide(kWmText, u"mine");
+  ASSERT_EQ(list_->Save(&data_, u"R&D"), S_OK);
+  SetWide(kWmName, u"R&D");
+  OEMUIPSPARAM params{};
+  CSystemUIInfo context(nullptr, &params, nullptr, kDocumentSheet);
+  CMenuItems_Watermark menu(&context, &data_, nullptr, "MI_Watermark", 100);
+  menu.BuildMenu();
+  ASSERT_NE(menu.GetDspInfo(), nullptr);
+  const unsigned count = menu.GetDspInfo()->GetCount();
+  ASSERT_EQ(count, predefined_.size() + 2);
+  EXPECT_EQ(menu.GetDspInfo()->GetCurrentIndex(), count - 1);
+  EXPECT_EQ(menu.GetItemText(count - 1), u"R&&D");
+  EXPECT_EQ(menu.GetItemText(1), predefined_.front());
+  // Building the menu changed nothing of the chosen watermark.
+  EXPECT_EQ(Wide(kWmName), u"R&D");
+  EXPECT_EQ(Wide(kWmText), u"mine");
+}
+
 // A user store one of whose watermarks cannot be read: it lists the others and fails.
 class CUnreadableUserDef : public CWaterMarkUserDef {
  public:
