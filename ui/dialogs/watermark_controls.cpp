@@ -26,12 +26,6 @@ constexpr UINT kResetTitle = 4065;
 constexpr UINT kResetText = 4066;
 constexpr int kAnswerOk = 1;
 
-std::u16string CurrentName(IDataMgr_UI* dataMgr) {
-  std::u16string name;
-  if (!dataMgr || dataMgr->GetCurrentOptionW(kWmName, name) != S_OK) name.clear();
-  return name;
-}
-
 // The display name of "Watermark"'s default option: the entry for no watermark.
 std::u16string NoWatermarkName(IDataMgr_UI* dataMgr) {
   std::vector<std::string> defaults;
@@ -71,7 +65,7 @@ bool CDspInfo_WaterMarkList::UpdateOptionStates() {
 }
 
 bool CDspInfo_WaterMarkList::LoadValue() {
-  const std::u16string name = CurrentName(dataMgr_);
+  const std::u16string name = CurrentWatermarkName(dataMgr_);
   unsigned index = 0;
   for (unsigned i = 1; !name.empty() && i < options_.size(); ++i)
     if (options_[i].displayName == name) {
@@ -172,14 +166,14 @@ bool CMenuAction_DelWM::OnMenuCommand(UINT commandId) {
   if (!dataMgr || !list) return false;
   CCstMessage_36 question(dataMgr, StringResourceLibrary(dataMgr), GetDlgWindow(), kWmName);
   if (question.Show() != kAnswerOk) return true;
-  return SUCCEEDED(list->Delete(dataMgr, CurrentName(dataMgr)));
+  return SUCCEEDED(list->Delete(dataMgr, CurrentWatermarkName(dataMgr)));
 }
 
 UINT CMenuAction_DelWM::GetItemState() {
   int state = GetDspState();
   // Predefined watermarks belong to the description: there is nothing of the user's to delete.
   CWaterMarkList* list = List();
-  if (state != 6 && state != 7 && list && list->IsPreDefined(CurrentName(GetDataMgr()))) state = 6;
+  if (state != 6 && state != 7 && list && list->IsPreDefined(CurrentWatermarkName(GetDataMgr()))) state = 6;
   if (CSystemUIInfo* context = GetContext(); context && !context->Permission()) state = 6;
   return StateToMenuState(state);
 }
@@ -191,7 +185,7 @@ LRESULT CEditBox_WatermarkSummary::UpdateFromDspInfo(CMsgInfo*) {
   // The summary's own window procedure (its menu, F1 and hot keys) hangs on the edit box's.
   SubclassWindow();
   IDataMgr_UI* dataMgr = GetDataMgr();
-  std::u16string text = CurrentName(dataMgr);
+  std::u16string text = CurrentWatermarkName(dataMgr);
   if (text.empty()) text = NoWatermarkName(dataMgr);
   if (HWND window = GetCtrlWindow()) {
     std::u16string shown(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, u'\0');
@@ -223,7 +217,7 @@ void SetWatermarkPreviewDefaults(IDataMgr_UI* dataMgr) {
 }
 
 void ReconcileCurrentWatermark(IDataMgr_UI* dataMgr, HWND owner) {
-  const std::u16string name = CurrentName(dataMgr);
+  const std::u16string name = CurrentWatermarkName(dataMgr);
   CWaterMarkList* list = GetWaterMarkList(dataMgr);
   if (name.empty() || !list) return;
   const std::u16string library = StringResourceLibrary(dataMgr);

@@ -17,12 +17,6 @@ namespace {
 
 constexpr char kEditorLayout[] = "DLG_D026_EditWatermark";
 
-std::u16string CurrentName(IDataMgr_UI* settings) {
-  std::u16string name;
-  if (!settings || settings->GetCurrentOptionW(kWmName, name) != S_OK) name.clear();
-  return name;
-}
-
 // The editor's reset, and every watermark setting besides: a description whose editor binds only
 // some of them (or has no editor) must still leave no part of a cleared watermark behind.
 class CUICmd_DefaultWatermark : public CUICmd_Default {
@@ -58,12 +52,12 @@ bool CWaterMarkList::Exists(const std::u16string& name) { return IsUserDefined(n
 // A user copy of a predefined name is shadowed: the settings hold the predefined definition, so
 // comparing them with the copy (or writing them over it) would act on a watermark nobody chose.
 bool CWaterMarkList::IsModified(IDataMgr_UI* settings) {
-  const std::u16string name = CurrentName(settings);
+  const std::u16string name = CurrentWatermarkName(settings);
   return !name.empty() && !IsPreDefined(name) && IsUserDefined(name) && userDefined_->IsModified(settings);
 }
 
 HRESULT CWaterMarkList::SyncUserWatermark(IDataMgr_UI* settings, bool reload) {
-  const std::u16string name = CurrentName(settings);
+  const std::u16string name = CurrentWatermarkName(settings);
   if (name.empty() || IsPreDefined(name) || !IsUserDefined(name)) return E_FAIL;
   return userDefined_->Sync(settings, reload);
 }
@@ -120,6 +114,12 @@ HRESULT CWaterMarkList::GetNames(std::vector<std::u16string>& names) {
 
 void CWaterMarkList::ResetEditorSettings(IDataMgr_UI* settings) {
   if (settings) CUICmd_DefaultWatermark(settings).Execute();
+}
+
+std::u16string CurrentWatermarkName(IDataMgr_UI* settings) {
+  std::u16string name;
+  if (!settings || settings->GetCurrentOptionW(kWmName, name) != S_OK) name.clear();
+  return name;
 }
 
 CWaterMarkList* GetWaterMarkList(IDataMgr_UI* dataMgr) {

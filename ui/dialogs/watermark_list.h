@@ -50,6 +50,9 @@ class CWaterMarkList {
   CWaterMarkUserDef* userDefined_;
 };
 
+// The settings' "wmName"; empty when it cannot be read.
+std::u16string CurrentWatermarkName(IDataMgr_UI* settings);
+
 // The process's list; null when it has not been made and no data manager is given.
 CWaterMarkList* GetWaterMarkList(IDataMgr_UI* dataMgr);
 void ResetWaterMarkListForTest();
