@@ -3,7 +3,7 @@
 // - CDspInfo_WaterMarkList: entry 0 is "no watermark" (the display name of "Watermark"'s default
 //   option), then one entry per name of the watermark list; entries are matched by display name and
 //   carry no option names. Loading the value selects the entry of "wmName"; a name the list lacks
-//   resets the watermark settings and selects entry 0. Choosing an entry loads that watermark into
+//   selects entry 0 and, unless the user store could not be read whole, resets the watermark settings. Choosing an entry loads that watermark into
 //   the settings and sets "Watermark" to "None" through the rules.
 // - CMenuItems_Watermark: the menu of the list, its current entry checked.
 // - CMenuAction_NewWM / _EditWM / _DelWM: New opens the editor for a new watermark while the list has

@@ -5,7 +5,8 @@
 // - It keeps the two stores and no data manager: every operation that reads or writes settings takes
 //   its caller's ("settings"), so a later sheet never reaches a data manager an earlier one freed.
 // - Store failures come back as E_FAIL. Loading a name first returns the editor's settings (those of
-//   the controls of "DLG_D026_EditWatermark") to their defaults; an empty name stops there.
+//   the controls of "DLG_D026_EditWatermark") and every watermark setting to their defaults; an empty
+//   name stops there. GetNames lists the predefined names even when the user store fails.
 // - GetWaterMarkList is made on the first call with that caller's data manager (which picks the
 //   stores); ResetWaterMarkListForTest drops it with the stores, as unloading the plug-in does.
 #pragma once
