@@ -1,5 +1,5 @@
 // print PRINTER [--pages N | --script FILE] [--document NAME] [--calls] [--announce] [--package FILE]
-//       [--jobfile FILE] [--escape CODE[:HEXINPUT][,OUTSIZE]]...
+//       [--jobfile FILE] [--escape CODE[:HEXINPUT][,OUTSIZE]]... [--ps-job FILE]
 // Prints a document of N empty pages (default 1) as an application would: CreateDCW for the
 // printer, StartDocW, StartPage/EndPage per page, EndDoc, DeleteDC. With --script the pages are the
 // drawing script's (host/draw_script.h) drawn on the printer DC: its `paper` makes the DC with that
@@ -31,6 +31,10 @@
 // made inside it (a relay job's DC and its escapes indented once more). --package-out FILE writes
 // the render data package the renderer received by escape 'jKRS' ("package out: FILE, N bytes"),
 // or "package out: none" when none was sent.
+//
+// --ps-job FILE (a PScript5 printer) writes the job as a PostScript core would make it of the
+// watermark packets it received by 'oKRS' (platform/coredriver/ps_watermark_receiver.h), on the
+// paper of the job's DEVMODE: "ps job: FILE, N bytes"; that file is then the job's data.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -48,10 +52,12 @@
 #include "host/draw_script.h"
 #include "host/host_model.h"
 #include "host/host_printer.h"
+#include "host/host_ps_job.h"
 #include "platform/base/byte_order.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/coredriver/core_sheets.h"
 #include "platform/coredriver/document_event_road.h"
+#include "platform/coredriver/ps_watermark_receiver.h"
 #include "platform/coredriver/render_device.h"
 #include "platform/gdi/dc_entry.h"
 #include "platform/gdi/printer_dc.h"
@@ -77,6 +83,7 @@ struct PrintArgs {
   std::vector<std::string> escapes;
   std::string script;
   std::vector<std::string> settings;
+  std::string psJob;
   bool events = false;
   std::string packageOut;
 };
@@ -271,6 +278,20 @@ void ExplainUnusableDriver(const std::string& printer) {
   }
 }
 
+// The job as a PostScript core would write it with the watermark pieces it received.
+void WritePsJobFile(const std::string& file, const std::string& printer, const std::vector<std::string>& settings,
+                    int pages) {
+  qvhost::PrinterModel model(printer, PRINTER_ACCESS_USE);
+  qvhost::SetOptionPairs(model.Manager(), settings);
+  const auto page = qvhost::PsJobPageOf(model.Manager(), model.Devmode());
+  if (!page) throw qvhost::CommandError{"--ps-job: the paper of \"" + qvhost::Field(printer) + "\" cannot be read"};
+  const std::string text = qv::coredriver::WritePsJob(qv::coredriver::ReceivedPsWatermarkPieces(), *page, pages);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size())))
+    throw qvhost::CommandError{"--ps-job \"" + qvhost::Field(file) + "\": cannot write the file"};
+  std::cout << "ps job: " << file << ", " << text.size() << " bytes\n";
+}
+
 // The job-data file a job made by the document events writes instead of the spool file: named
 // by 'SRKn' in the temporary folder. What was there before the escape tells a file the job wrote
 // from one it left alone.
@@ -354,6 +375,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   print->add_option("--set", args.settings, "the application's DEVMODE with this FEATURE=OPTION (repeatable)");
   print->add_flag("--events", args.events, "list the document events and the escapes made inside them");
   print->add_option("--package-out", args.packageOut, "write the render data package the renderer received");
+  print->add_option("--ps-job", args.psJob, "write the job as PostScript with the watermark pieces received");
   print->add_option("--script", args.script, "draw the pages with this drawing script (statements below)")
       ->excludes(pagesOption);
   print->footer(
@@ -420,6 +442,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
         if (code == kEscapePackage && result > 0) received.emplace(in.begin(), in.end());
       });
     if (args.events) qv::coredriver::StartDocEventTrace();
+    qv::coredriver::ReceivedPsWatermarkPieces().Clear();
     HDC dc = CreateDCW(u"WINSPOOL", printer.c_str(), nullptr, asked);
     if (!dc) {
       const DWORD error = GetLastError();
@@ -517,8 +540,9 @@ const bool registered = qvhost::Register([](CLI::App& app) {
         std::cout << "package out: " << args.packageOut << ", " << received->size() << " bytes\n";
       }
     }
+    if (!args.psJob.empty()) WritePsJobFile(args.psJob, args.printer, args.settings, args.pages);
     // A job the driver made nothing of, neither spooled data nor a job-data file, has not been printed.
-    if (record && record->size == 0 && jobData == 0 && (script || args.pages > 0))
+    if (record && record->size == 0 && jobData == 0 && args.psJob.empty() && (script || args.pages > 0))
       throw qvhost::CommandError{"job " + std::to_string(job) + " holds no data: " + NoDataReason(args.printer) +
                                  "; nothing was printed"};
   });

@@ -26,8 +26,10 @@ class ModelCliTest : public qv::test::MachineTest {
     root_ = machine().Root();
     qv::Machine::Close();  // qvhost opens the machine root itself
     const std::string driver = (SamplesBuildDir() / "driver").string();
-    ASSERT_EQ(Run({"printer", "add", "Office", "--driver", driver}).status, 0);
-    ASSERT_EQ(Run({"printer", "add", "Office PS", "--driver", driver, "--core", "ps"}).status, 0);
+    const qvhost::test::RunResult added = qvhost::test::InstallPrinters(
+        QvhostPath(), root_,
+        {{"printer", "add", "Office", "--driver", driver}, {"printer", "add", "Office PS", "--driver", driver, "--core", "ps"}});
+    ASSERT_EQ(added.status, 0) << added.err;
   }
   void TearDown() override {
     qv::Machine::Open(root_);
@@ -202,7 +204,7 @@ TEST_F(ModelCliTest, SetWritesThroughTheFeaturesAndANewProcessShowsTheDescriptio
        0,
        0},
       {"Office",
-       {"Duplex=DuplexLongEdge", "Collate=Off", "InputBin=BypassTray", "Orientation=Portrait"},
+       {"Duplex=DuplexLongEdge", "Collate=Off", "InputBin=Bypass", "Orientation=Portrait"},
        {{"Duplex", "VERTICAL"}, {"Collate", "OFF"}, {"InputBin", "MANUAL"}, {"Orientation", "PORTRAIT"}},
        DMORIENT_PORTRAIT,
        DMDUP_VERTICAL,
@@ -396,7 +398,7 @@ TEST_F(ModelCliTest, SetPrintsWhatTheRulesChangeAndWhy) {
 }
 *ConstraintsArray: ThickBypass
 {
-    *Constraint: (PaperType.Thick, CHANGE, InputBin.BypassTray, MSG_ThickBypass)
+    *Constraint: (PaperType.Thick, CHANGE, InputBin.Bypass, MSG_ThickBypass)
 }
 *ConstraintsArray: LabelsCollate
 {
@@ -456,14 +458,14 @@ TEST_F(ModelCliTest, SetPrintsWhatTheRulesChangeAndWhy) {
        {"PaperType=Thick"},
        0,
        "rules: PaperType=Thick changes other settings with it and tells the user (CHANGE); the rules ask for "
-       "InputBin=BypassTray\n"
+       "InputBin=Bypass\n"
        "message: \"Settings Changed\" [OK]\n"
        "  | The following settings were changed to resolve a conflict:\n"
        "  |     Paper Source: Manual Feed\n"
        "  answer: IDOK\n"
-       "also changed: InputBin=BypassTray (was Auto)\n",
+       "also changed: InputBin=Bypass (was Auto)\n",
        "",
-       {"PaperType=Thick", "InputBin=BypassTray"}},
+       {"PaperType=Thick", "InputBin=Bypass"}},
       {"Rules",
        {"Collate=On", "Duplex=DuplexLongEdge"},
        {"PaperType=Labels"},

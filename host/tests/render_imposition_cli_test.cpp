@@ -146,12 +146,12 @@ TEST_F(RenderImpositionCliTest, ALandscapeTwoSheetPosterFillsBothSheets) {
 TEST_F(RenderImpositionCliTest, TheBypassTraysDeviceDataTurnsLandscapeImages) {
   // The sample's bypass tray feeds A4 with value 3: feed 1 without attribute 438, against the layout
   // feed 2 of a landscape page.
-  EXPECT_EQ(Starting(Imposition({"PaperSize=A4", "InputBin=BypassTray", "Orientation=Landscape"}), "rotation "),
+  EXPECT_EQ(Starting(Imposition({"PaperSize=A4", "InputBin=Bypass", "Orientation=Landscape"}), "rotation "),
             std::vector<std::string>{"rotation feed 1 layout-feed 2 rotate 1"});
-  EXPECT_EQ(Starting(Imposition({"PaperSize=A4", "InputBin=BypassTray"}), "rotation "),
+  EXPECT_EQ(Starting(Imposition({"PaperSize=A4", "InputBin=Bypass"}), "rotation "),
             std::vector<std::string>{"rotation feed 1 layout-feed 1 rotate 0"});
   // Letter is no entry of the tray: its value is the source number 4, which feeds nothing.
-  EXPECT_EQ(Starting(Imposition({"PaperSize=Letter", "InputBin=BypassTray", "Orientation=Landscape"}), "rotation "),
+  EXPECT_EQ(Starting(Imposition({"PaperSize=Letter", "InputBin=Bypass", "Orientation=Landscape"}), "rotation "),
             std::vector<std::string>{"rotation feed 0 layout-feed 2 rotate 0"});
 }
 
@@ -193,8 +193,8 @@ TEST_F(RenderImpositionCliTest, TheDuplexLineFollowsTheTrayAndThePaperType) {
   // The sample's device data: every source and type may be duplexed but labels and transparencies.
   const Case cases[] = {{"Auto", "Plain", "duplex source 7 type 1 allowed 1"},
                         {"Tray1", "Thick", "duplex source 257 type 2 allowed 1"},
-                        {"BypassTray", "Plain", "duplex source 4 type 1 allowed 1"},
-                        {"BypassTray", "Labels", "duplex source 4 type 3 allowed 0"},
+                        {"Bypass", "Plain", "duplex source 4 type 1 allowed 1"},
+                        {"Bypass", "Labels", "duplex source 4 type 3 allowed 0"},
                         {"Tray1", "Transparency", "duplex source 257 type 5 allowed 0"}};
   for (const Case& c : cases) {
     const std::vector<std::string> lines =

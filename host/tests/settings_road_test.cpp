@@ -482,7 +482,7 @@ TEST_P(SiteRoadTest, TheChosenResolutionReachesTheRenderer) {
 // Toner saving turned off on the document sheet is what `model show` lists afterwards.
 TEST_P(SiteRoadTest, TheSheetsChangeShowsInTheModel) {
   ASSERT_EQ(Shown()["TonerSave"], "On");
-  Step({"ui", "sheet", printer_, "--do", "page:Advanced;ecb:Graphics/Color Mode;ok"});
+  Step({"ui", "sheet", printer_, "--do", "page:Advanced;ecb:Document Options/Graphics/Color Mode;ok"});
   EXPECT_EQ(Shown()["TonerSave"], "Off");
   const std::vector<std::string> header = HeaderLines();
   EXPECT_NE(std::find(header.begin(), header.end(), "@PJL SET ECONOMODE=OFF"), header.end());

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,16 @@ class UiSheetCliTest : public qv::test::MachineTest {
     auto added = Run({"printer", "add", kPrinter, "--driver", driver});
     ASSERT_EQ(added.status, 0) << added.err;
   }
+  // The pages added with the advanced tree cut after its "Other Settings" node and its item count
+  // masked: the features no layout places follow the whole description.
+  static std::string TreeHead(std::string pages) {
+    const auto node = pages.find("name=Other Settings ");
+    if (node == std::string::npos) return pages;
+    const auto from = pages.find('\n', node) + 1;
+    const auto to = pages.find("    DLGPAGE", from);
+    if (to != std::string::npos) pages.erase(from, to - from);
+    return std::regex_replace(pages, std::regex(" items=[0-9]+ pages="), " items=* pages=");
+  }
   static std::string Section(const std::string& out, const std::string& title) {
     const auto at = out.find(title + "\n");
     if (at == std::string::npos) return "";
@@ -61,17 +72,27 @@ class UiSheetCliTest : public qv::test::MachineTest {
   std::filesystem::path root_;
 };
 
-// The advanced tab's option tree as the plug-in hands it over, after the three dialog pages.
+// The advanced tab's option tree as the plug-in hands it over, after the three dialog pages, up to
+// its "Other Settings" node (TreeHead).
 constexpr const char* kTreePage =
     "  page 4 option tree cbSize=64 Flags=0x5 caller= module=qvui.dll: IconID=64062 itemTree=Advanced Options "
-    "versions=0x100,0x100 items=6 pages=1\n"
-    "    item 0 level=0 cbSize=52 name=Graphics flags=0x4 sel=64077\n"
-    "    item 1 level=1 cbSize=52 name=Resolution flags=0xC sel=0 type=6 count=2 options=600 dpi|1200 dpi\n"
-    "    item 2 level=1 cbSize=52 name=Color Mode flags=0x4C sel=2 type=6 count=3 "
+    "versions=0x100,0x100 items=* pages=1\n"
+    "    item 0 level=0 cbSize=52 name=Document Options flags=0x4 sel=64066\n"
+    "    item 1 level=1 cbSize=52 name=Graphics flags=0x4 sel=64077\n"
+    "    item 2 level=2 cbSize=52 name=Resolution flags=0xC sel=0 type=6 count=2 options=600 dpi|1200 dpi\n"
+    "    item 3 level=2 cbSize=52 name=Color Mode flags=0x4C sel=2 type=6 count=3 "
     "options=Auto Color|Color|Grayscale\n"
-    "    item 3 level=0 cbSize=52 name=Copies flags=0xC sel=1 type=2 count=2 options=|\n"
-    "    item 4 level=0 cbSize=52 name=About flags=0x4 sel=0 type=8 count=1 callback\n"
-    "    item 5 level=0 cbSize=52 name=Other Settings flags=0x4 sel=64077\n"
+    "    item 4 level=1 cbSize=52 name=unknown flags=0xE sel=0 type=6 count=3 options=qvres.dll|qvres.dll|qvres.dll\n"
+    "    item 5 level=1 cbSize=52 name=Job Monitor flags=0xE sel=1 type=6 count=2 options=On|Off\n"
+    "    item 6 level=1 cbSize=52 name=Offset Stacking flags=0xC sel=0 type=6 count=3 "
+    "options=Off|Offset per Page|Offset per Set\n"
+    "    item 7 level=1 cbSize=52 name=Paper Tray Selection flags=0xC sel=1 type=6 count=2 "
+    "options=By the printer|By the application\n"
+    "    item 8 level=1 cbSize=52 name=Default Source flags=0xC sel=0 type=6 count=2 options=By Paper Size|By Tray\n"
+    "    item 9 level=1 cbSize=52 name=Margins flags=0x4 sel=0 type=8 count=1 callback\n"
+    "    item 10 level=1 cbSize=52 name=Copies flags=0xC sel=1 type=2 count=2 options=|\n"
+    "    item 11 level=1 cbSize=52 name=About flags=0x4 sel=0 type=8 count=1 callback\n"
+    "    item 12 level=1 cbSize=52 name=Other Settings flags=0x4 sel=64077\n"
     "    DLGPAGE cbSize=20 tab=Advanced template=0xFFFF\n";
 
 TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsPages) {
@@ -86,11 +107,13 @@ TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsPages) {
             "  DocumentPropertySheets INIT S_OK Result=0\n"
             "  plug-in sheet added flags=0x00000040\n"
             "  DocumentPropertySheets DESTROY S_OK Result=0\n");
-  EXPECT_EQ(Section(sheet.out, "pages added:"),
+  EXPECT_EQ(TreeHead(Section(sheet.out, "pages added:")),
             "  page 1 dwSize=56 dwFlags=0x4008 template=qvres.dll:110 title=Basic actctx=1\n"
             "  page 2 dwSize=56 dwFlags=0x4008 template=qvres.dll:111 title=Paper/Output actctx=2\n"
             "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n" +
                 std::string(kTreePage));
+  // The features no layout places come one level below "Other Settings".
+  EXPECT_NE(sheet.out.find("name=Other Settings flags=0x4 sel=64077\n    item 13 level=2 "), std::string::npos);
   // The first page is made from its template with the plug-in's activation context.
   EXPECT_NE(sheet.out.find("  page 1 \"Basic\" template qvres.dll:110 actctx 1 current\n"), std::string::npos);
   EXPECT_NE(sheet.out.find("1010 ComboBox \"Letter\" 126,13 240x17 weight 400 items \"A4\" "), std::string::npos)
@@ -216,10 +239,10 @@ TEST_F(UiSheetCliTest, TheAdvancedTreesTonerSaveLastsAfterOkAndNotAfterCancel) {
   const std::string before = tonerSave();
   ASSERT_TRUE(before == "checked" || before == "unchecked") << before;
   const std::string toggled = before == "checked" ? "unchecked" : "checked";
-  auto cancelled = Run({"ui", "sheet", kPrinter, "--do", "page:4;ecb:Graphics/Color Mode;cancel"});
+  auto cancelled = Run({"ui", "sheet", kPrinter, "--do", "page:4;ecb:Document Options/Graphics/Color Mode;cancel"});
   ASSERT_EQ(cancelled.status, 0) << cancelled.err;
   EXPECT_EQ(tonerSave(), before);
-  auto applied = Run({"ui", "sheet", kPrinter, "--do", "page:4;ecb:Graphics/Color Mode;ok"});
+  auto applied = Run({"ui", "sheet", kPrinter, "--do", "page:4;ecb:Document Options/Graphics/Color Mode;ok"});
   ASSERT_EQ(applied.status, 0) << applied.err;
   EXPECT_NE(applied.out.find("answer 1"), std::string::npos) << applied.out;
   EXPECT_EQ(tonerSave(), toggled);
@@ -244,11 +267,11 @@ TEST_F(UiSheetCliTest, AFailingStepEndsTheScriptAndTheSheetKeepsNothing) {
   struct Case {
     std::string steps, failed, why;
   } cases[] = {
-      {"page:4;ecb:Graphics/Color Mode;tree:Graphics/Resolution=9999 dpi;ok", "tree:Graphics/Resolution=9999 dpi",
-       "\"Graphics/Resolution\" has no option \"9999 dpi\""},
-      {"page:4;ecb:Graphics/Color Mode;tree:Graphics/Nothing=1;ok", "tree:Graphics/Nothing=1",
-       "no item \"Graphics/Nothing\" in the option tree"},
-      {"page:4;ecb:Graphics/Color Mode;page:Nowhere;ok", "page:Nowhere", "no page \"Nowhere\"; the pages: \""},
+      {"page:4;ecb:Document Options/Graphics/Color Mode;tree:Document Options/Graphics/Resolution=9999 dpi;ok", "tree:Document Options/Graphics/Resolution=9999 dpi",
+       "\"Document Options/Graphics/Resolution\" has no option \"9999 dpi\""},
+      {"page:4;ecb:Document Options/Graphics/Color Mode;tree:Document Options/Graphics/Nothing=1;ok", "tree:Document Options/Graphics/Nothing=1",
+       "no item \"Document Options/Graphics/Nothing\" in the option tree"},
+      {"page:4;ecb:Document Options/Graphics/Color Mode;page:Nowhere;ok", "page:Nowhere", "no page \"Nowhere\"; the pages: \""},
       {"click:#9999;ok", "click:#9999", "no item \"#9999\" here"},
   };
   for (const auto& c : cases) {
@@ -325,14 +348,37 @@ TEST_F(UiSheetCliTest, NonBoldCaptionsKeepTheDialogFont) {
   EXPECT_NE(sheet.out.find("1011 Static \"Paper Size:\" 12,16 105x13 weight 400 "), std::string::npos) << sheet.out;
 }
 
-TEST_F(UiSheetCliTest, TheDeviceSheetHasOnePage) {
+// The device sheet: its options page and the advanced tree named after the printer, whose font
+// substitution table is written on OK.
+TEST_F(UiSheetCliTest, TheDeviceSheetHasItsOptionsAndTheAdvancedConfigurationTree) {
   Install();
-  auto sheet = Run({"ui", "sheet", kPrinter, "--device", "--do", "ok"});
+  auto sheet = Run({"ui", "sheet", kPrinter, "--device", "--do",
+                    "page:Advanced Configuration (QV Office MFP C4500);"
+                    "tree:Font Substitution Table/Arial=Times (Printer);ok"});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
-  EXPECT_EQ(Section(sheet.out, "pages added:"),
-            "  page 1 dwSize=56 dwFlags=0x4008 template=qvres.dll:113 title=Device Options actctx=1\n");
+  const std::string pages = Section(sheet.out, "pages added:");
+  EXPECT_EQ(pages.substr(0, pages.find('\n', pages.find('\n') + 1) + 1),
+            "  page 1 dwSize=56 dwFlags=0x4008 template=qvres.dll:113 title=Device Options actctx=1\n"
+            "  page 2 option tree cbSize=64 Flags=0x5 caller= module=qvui.dll: IconID=64062 "
+            "itemTree=Printer Features versions=0x100,0x100 items=21 pages=1\n");
+  EXPECT_NE(pages.find("name=Available PostScript Memory flags=0xC sel=4096 type=2 count=2 options=KB|\n"),
+            std::string::npos)
+      << pages;
+  EXPECT_NE(pages.find("name=Font Substitution Table flags=0x5 sel=64077\n    item 8 level=1 cbSize=52 "
+                       "name=Arial flags=0x4 sel=2 type=6 count=4 "
+                       "options=Do Not Substitute|Courier (Printer)|Helvetica (Printer)|Times (Printer)\n"),
+            std::string::npos);
+  // The sample's ".cfg" has its emulation table.
+  EXPECT_NE(pages.find("name=DEVMODE Emulation Table flags=0xC sel=0 "), std::string::npos);
+  EXPECT_NE(pages.find("DLGPAGE cbSize=20 tab=Advanced Configuration (QV Office MFP C4500) template=0xFFFF\n"),
+            std::string::npos);
   EXPECT_NE(sheet.out.find("  DevicePropertySheets SET_RESULT S_OK Result=0\n"), std::string::npos) << sheet.out;
   EXPECT_NE(sheet.out.find("answer 1\n"), std::string::npos);
+  auto fonts = Run({"ui", "fonts", kPrinter});
+  ASSERT_EQ(fonts.status, 0) << fonts.err;
+  EXPECT_NE(fonts.out.find("table:\n  Arial = Times (Printer)\n  Courier New = Courier (Printer)\n"),
+            std::string::npos)
+      << fonts.out;
 }
 
 TEST_F(UiSheetCliTest, AfterOkTheCoreKeepsTheDevmodeByWhoOpenedTheSheet) {
@@ -405,7 +451,8 @@ TEST_F(UiSheetCliTest, WithoutARegSubKeyTheFilesAreListedUnderTheUndefinedKey) {
 TEST_F(UiSheetCliTest, ALayoutWithoutDocumentTabsOpensASheetWithoutPages) {
   Install("    *Tab: TAB_T013_Basic\r\n    {\r\n        *Dialog: DLG_D029_About\r\n"
           "        *Dialog: DLG_D050_JobNotification\r\n    }\r\n"
-          "    *Tab: TAB_T003_PaperOutput\r\n    *Tab: TAB_T005_Finishing\r\n    *Tab: TAB_T007_Advanced\r\n",
+          "    *Tab: TAB_T003_PaperOutput\r\n    {\r\n        *Dialog: DLG_D066_AdvancedTraySelection\r\n    }\r\n"
+          "    *Tab: TAB_T005_Finishing\r\n    *Tab: TAB_T007_Advanced\r\n",
           "");
   auto sheet = Run({"ui", "sheet", kPrinter});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
@@ -418,7 +465,7 @@ TEST_F(UiSheetCliTest, AHierarchyTabWithoutDefinitionIsLeftOut) {
   Install("    *Tab: TAB_T003_PaperOutput\r\n", "    *Tab: TAB_T098_Undefined\r\n    *Tab: TAB_T003_PaperOutput\r\n");
   auto sheet = Run({"ui", "sheet", kPrinter});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
-  EXPECT_EQ(Section(sheet.out, "pages added:"),
+  EXPECT_EQ(TreeHead(Section(sheet.out, "pages added:")),
             "  page 1 dwSize=56 dwFlags=0x4008 template=qvres.dll:110 title=Basic actctx=1\n"
             "  page 2 dwSize=56 dwFlags=0x4008 template=qvres.dll:111 title=Paper/Output actctx=2\n"
             "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n" +
@@ -451,7 +498,7 @@ TEST_F(UiSheetCliTest, ATabWithoutTemplateIsLeftOutWhenTheSheetOpens) {
   Install("*Tab: TAB_T013_Basic\r\n{\r\n    *Resource: DLG.110\r\n", "*Tab: TAB_T013_Basic\r\n{\r\n");
   auto sheet = Run({"ui", "sheet", kPrinter, "--do", "ok"});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
-  EXPECT_EQ(Section(sheet.out, "pages added:"),
+  EXPECT_EQ(TreeHead(Section(sheet.out, "pages added:")),
             "  page 1 dwSize=56 dwFlags=0x4008 template=?: title=Basic actctx=1\n"
             "  page 2 dwSize=56 dwFlags=0x4008 template=qvres.dll:111 title=Paper/Output actctx=2\n"
             "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n" +
@@ -583,14 +630,14 @@ TEST_F(UiSheetButtonsCliTest, AMenuButtonWhoseMenuTheLayoutLacksDoesNothing) {
 TEST_F(UiSheetCliTest, TheAdvancedTabsChoicesReachTheKeptSettings) {
   Install();
   auto sheet = Run({"ui", "sheet", kPrinter, "--do",
-                    "page:Advanced;tree:Graphics/Resolution=1200 dpi;ecb:Graphics/Color Mode;ok", "--dump"});
+                    "page:Advanced;tree:Document Options/Graphics/Resolution=1200 dpi;ecb:Document Options/Graphics/Color Mode;ok", "--dump"});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
-  EXPECT_NE(Section(sheet.out, "pages added:").find(kTreePage), std::string::npos) << sheet.out;
+  EXPECT_NE(TreeHead(Section(sheet.out, "pages added:")).find(kTreePage), std::string::npos) << sheet.out;
   EXPECT_NE(sheet.out.find("  page 4 \"Advanced\" option tree current\n"), std::string::npos) << sheet.out;
   EXPECT_NE(sheet.out.find("\"Resolution\" combobox sel 1 \"1200 dpi\""), std::string::npos) << sheet.out;
   // The toner-save extension was checked when handed over (flags 0x4C) and is cleared by the toggle.
   EXPECT_NE(sheet.out.find("ecb \"Toner Save\" unchecked"), std::string::npos) << sheet.out;
-  EXPECT_NE(sheet.out.find("  tree:Graphics/Resolution=1200 dpi done\n  ecb:Graphics/Color Mode done\n  ok done\n"
+  EXPECT_NE(sheet.out.find("  tree:Document Options/Graphics/Resolution=1200 dpi done\n  ecb:Document Options/Graphics/Color Mode done\n  ok done\n"
                            "answer 1\n"),
             std::string::npos)
       << sheet.out;
@@ -601,16 +648,16 @@ TEST_F(UiSheetCliTest, TheAdvancedTabsChoicesReachTheKeptSettings) {
   // Without permission the tree's settings cannot change (the failed step ends the script), while
   // the About button still works.
   auto locked = Run({"ui", "sheet", kPrinter, "--no-permission", "--do",
-                     "page:Advanced;tree:Graphics/Resolution=600 dpi;cancel", "--dump"});
+                     "page:Advanced;tree:Document Options/Graphics/Resolution=600 dpi;cancel", "--dump"});
   EXPECT_EQ(locked.status, 2) << locked.err;
-  EXPECT_NE(locked.out.find("  tree:Graphics/Resolution=600 dpi failed: \"Graphics/Resolution\" cannot be changed"),
+  EXPECT_NE(locked.out.find("  tree:Document Options/Graphics/Resolution=600 dpi failed: \"Document Options/Graphics/Resolution\" cannot be changed"),
             std::string::npos)
       << locked.out;
   EXPECT_NE(locked.out.find("\"Copies\" spin 1 range 1..999 disabled callback\n"), std::string::npos) << locked.out;
   EXPECT_NE(locked.out.find("\"About\" push button callback\n"), std::string::npos) << locked.out;
-  auto about = Run({"ui", "sheet", kPrinter, "--no-permission", "--do", "page:Advanced;push:About;cancel"});
+  auto about = Run({"ui", "sheet", kPrinter, "--no-permission", "--do", "page:Advanced;push:Document Options/About;cancel"});
   EXPECT_EQ(about.status, 0) << about.err;
-  EXPECT_NE(about.out.find("  push:About done\n"), std::string::npos) << about.out;
+  EXPECT_NE(about.out.find("  push:Document Options/About done\n"), std::string::npos) << about.out;
 }
 
 // The sample's combo boxes as a user meets them: a choice in the duplex box is listed with the box's
@@ -719,12 +766,34 @@ TEST_F(UiSheetCliTest, TheContextMenuOffersTheControlsHelpTopic) {
   EXPECT_NE(help[0].find("\\qvsample.chm::2010\t"), std::string::npos) << help[0];
 }
 
+// The advanced paper selection: its tray list holds the trays with their paper, a tray chosen there
+// reaches the model and the Paper/Output tab's summary names it.
+TEST_F(UiSheetCliTest, TheAdvancedTraySelectionChoosesATrayTheSummaryNames) {
+  Install();
+  auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:2;click:#1037;ok", "--dialog", "select:#1100=Tray 2;ok",
+                    "--controls"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_NE(sheet.out.find("DLG_D066_AdvancedTraySelection CMB_D066_InputBin CComboBox_InputBinAndPaperInfo InputBin "
+                           "#1100: 1100 ComboBox \"Tray 2\""),
+            std::string::npos)
+      << sheet.out;
+  EXPECT_NE(sheet.out.find("items \"Auto Select\" \"Tray 1\" *\"Tray 2\" \"Manual Feed\""), std::string::npos)
+      << sheet.out;
+  EXPECT_NE(sheet.out.find("EDT_T003_PaperSummary CEditBox_PaperSummary PaperSize #1036: 1036 Edit \"Paper Size: "
+                           "Letter\\r\\nPaper Type: Plain Paper\\r\\nPaper Tray: Tray 2\""),
+            std::string::npos)
+      << sheet.out;
+  auto model = Run({"model", "show", kPrinter});
+  ASSERT_EQ(model.status, 0) << model.err;
+  EXPECT_NE(model.out.find("feature InputBin\tPaper Source\tcurrent=Tray2\t"), std::string::npos) << model.out;
+}
+
 // The paper summary box passes the focus on to the next item as it takes it.
 TEST_F(UiSheetCliTest, TheSummaryBoxNeverKeepsTheFocus) {
   Install();
   auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:2;focus:#1036;cancel", "--controls"});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
-  EXPECT_NE(sheet.out.find("  focus:#1036 done: the focus went on to #1030\n"), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("  focus:#1036 done: the focus went on to #1037\n"), std::string::npos) << sheet.out;
   EXPECT_NE(sheet.out.find("EDT_T003_PaperSummary CEditBox_PaperSummary PaperSize #1036: 1036 Edit"), std::string::npos)
       << sheet.out;
 }

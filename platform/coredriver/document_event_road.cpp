@@ -7,6 +7,7 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/coredriver/core_driver.h"
+#include "platform/coredriver/ps_watermark_receiver.h"
 #include "platform/spooler/document_events.h"
 
 namespace qv::coredriver {
@@ -94,9 +95,17 @@ void NoteDocEventEscape(int code, int cjIn, const void* in, int cjOut, int resul
     g_watcher(code, bytes && cjIn > 0 ? std::span<const BYTE>(bytes, static_cast<std::size_t>(cjIn))
                                       : std::span<const BYTE>(), result);
   }
-  if (g_trace.on)
-    g_trace.lines.push_back(Indent(t_depth) + "escape " + EscapeName(code) + " in " + std::to_string(cjIn) +
-                            " out " + std::to_string(cjOut) + " -> " + std::to_string(result));
+  if (!g_trace.on) return;
+  std::string line = Indent(t_depth) + "escape " + EscapeName(code) + " in " + std::to_string(cjIn) + " out " +
+                     std::to_string(cjOut) + " -> " + std::to_string(result);
+  // A watermark packet says what it carries.
+  PsWatermarkPacket packet;
+  if (code == kEscapeWatermarkPacket && in && cjIn > 0 &&
+      ReadPsWatermarkPacket(std::span<const BYTE>(static_cast<const BYTE*>(in), static_cast<std::size_t>(cjIn)),
+                            packet))
+    line += " kind " + std::to_string(packet.kind) + " page " + std::to_string(packet.page) + " continued " +
+            std::to_string(packet.continued) + " text " + std::to_string(packet.textBytes);
+  g_trace.lines.push_back(std::move(line));
 }
 
 void StartDocEventTrace() {

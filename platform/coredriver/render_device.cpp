@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
@@ -13,6 +14,7 @@
 #include "platform/coredriver/core_driver.h"
 #include "platform/coredriver/document_event_road.h"
 #include "platform/coredriver/plugin_ini.h"
+#include "platform/coredriver/ps_watermark_receiver.h"
 #include "platform/gdi/engine.h"
 #include "platform/kernel/modules.h"
 #include "platform/spooler/document_events.h"
@@ -418,6 +420,23 @@ class Device final : public RenderDevice {
       NoteDocEventEscape(code, cjIn, in, cjOut, DOCUMENTEVENT_FAILURE);
       return DOCUMENTEVENT_FAILURE;
     }
+    // The PScript5 core keeps the settings plug-in's watermark packets itself, and answers its
+    // question for the job's DEVMODE ('mKRS' {4}) with the one the DC was made or reset with: the
+    // size, and the bytes when they fit (the core's own DEVMODE has no part of the plug-in's).
+    if (core_ && core_->Kind() == CoreKind::PostScript && code == kEscapeWatermarkPacket) {
+      const int taken = in && cjIn > 0 ? ReceivedPsWatermarkPieces().Take(std::span<const BYTE>(
+                                             reinterpret_cast<const BYTE*>(in), static_cast<std::size_t>(cjIn)))
+                                       : 0;
+      NoteDocEventEscape(code, cjIn, in, cjOut, taken);
+      return taken;
+    }
+    if (core_ && core_->Kind() == CoreKind::PostScript && code == kEscapeDevmodeQuery && in && cjIn >= 4 &&
+        LoadLE<DWORD>(reinterpret_cast<const BYTE*>(in)) == 4) {
+      const int size = static_cast<int>(jobDevmode_.size());
+      if (out && cjOut >= size && size > 0) std::memcpy(out, jobDevmode_.data(), jobDevmode_.size());
+      NoteDocEventEscape(code, cjIn, in, cjOut, size);
+      return size;
+    }
     // Passed on as given: the sizes are the caller's claims, the buffers its own.
     ULONG answer = CallDdi<INDEX_DrvEscape>(*this, Surface(), static_cast<ULONG>(code), static_cast<ULONG>(cjIn),
                                             const_cast<PVOID>(static_cast<const void*>(in)), static_cast<ULONG>(cjOut),
@@ -456,6 +475,7 @@ class Device final : public RenderDevice {
     pdev_ = std::move(fresh);
     Commit();
     EnableSurface(*pdev_);
+    if (devmode) KeepJobDevmode(devmode);
     const DEVMODEW* now = reinterpret_cast<const DEVMODEW*>(pdev_->devmode.data());
     return Event(DOCUMENTEVENT_RESETDCPOST, sizeof now, &now) != DOCUMENTEVENT_FAILURE;
   }
@@ -577,6 +597,7 @@ class Device final : public RenderDevice {
                                                                    ? nullptr
                                                                    : reinterpret_cast<const DEVMODEW*>(fallback.data())),
                                FALSE};
+      KeepJobDevmode(pre.pdm);
       if (Event(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre) == DOCUMENTEVENT_FAILURE) {
         EventFailed();
         return false;
@@ -590,6 +611,12 @@ class Device final : public RenderDevice {
     Commit();
     EnableSurface(*pdev_);
     return true;
+  }
+
+  void KeepJobDevmode(const DEVMODEW* devmode) {
+    if (!devmode) return;
+    const auto* bytes = reinterpret_cast<const BYTE*>(devmode);
+    jobDevmode_.assign(bytes, bytes + devmode->dmSize + devmode->dmDriverExtra);
   }
 
   // The enabled PDEV's DEVMODE becomes the one the DC's core works on.
@@ -892,6 +919,8 @@ class Device final : public RenderDevice {
   std::shared_ptr<CoreDriver> core_;
   std::shared_ptr<RenderPlugin> plugin_;
   std::unique_ptr<DocEventRoad> events_;
+  // The DEVMODE the DC was made or last reset with, whole (PScript5: its answer to 'mKRS' {4}).
+  std::vector<BYTE> jobDevmode_;
   HDC hdc_ = nullptr;
   std::unique_ptr<CorePdev> pdev_;
   DWORD jobId_ = 0;

@@ -541,6 +541,7 @@ bool RunOptionTreeStep(HWND hwnd, const DialogStep& step) {
   if (step.verb == "tree") {
     LONG old = item->Sel;
     item->Sel = *choice;
+    item->Flags |= OPTIF_CHANGEONCE;
     page->shown[*index] = Snapshot(*page, *item);
     Rebuild(*page);
     Callback(*page, callback, CPSUICB_REASON_SEL_CHANGED, item, old, &alive);

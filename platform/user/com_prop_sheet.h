@@ -40,7 +40,7 @@
 //   pCurItem, OldSel, UserData): SETACTIVE when the page is shown, APPLYNOW on PSN_APPLY (the answer
 //   NO_APPLY_EXIT keeps the sheet open: PSNRET_INVALID_NOCHANGEPAGE), and for items with
 //   OPTIF_CALLBACK: OPTITEM_SETFOCUS when an item becomes the tree's selection, SEL_CHANGED after a
-//   choice (Sel already changed, OldSel the one before), ECB_CHANGED after a toggle of the
+//   choice (Sel already changed, OldSel the one before, OPTIF_CHANGEONCE set), ECB_CHANGED after a toggle of the
 //   extension check box (OPTIF_ECB_CHECKED already changed), EXTPUSH for an extension push button.
 //   A TVOT_PUSHBUTTON of style PUSHBUTTON_TYPE_CALLBACK calls its parameter's pData (else
 //   pfnCallBack) with PUSHBUTTON. The answer CPSUICB_ACTION_OPTIF_CHANGED (or REINIT_ITEMS) shows
@@ -255,6 +255,7 @@ inline constexpr DWORD OPTIF_COLLAPSE = 0x00000001;
 inline constexpr DWORD OPTIF_HIDE = 0x00000002;
 inline constexpr DWORD OPTIF_CALLBACK = 0x00000004;
 inline constexpr DWORD OPTIF_CHANGED = 0x00000008;
+inline constexpr DWORD OPTIF_CHANGEONCE = 0x00000010;
 inline constexpr DWORD OPTIF_DISABLED = 0x00000020;
 inline constexpr DWORD OPTIF_ECB_CHECKED = 0x00000040;
 inline constexpr DWORD OPTIF_EXT_HIDE = 0x00000080;

@@ -92,6 +92,10 @@ class CComboBox : public CCtrlBase {
   // The item height, or with `ofFont` the font item height, measured on the control window's context
   // with the dialog's font.
   int MeasuredItemHeight(bool ofFont = false);
+  void SetDroppedWidth(int width, bool wideTexts) {
+    droppedWidth_ = width;
+    wideTexts_ = wideTexts ? 1 : 0;
+  }
 
  private:
   std::int32_t droppedWidth_ = 0;

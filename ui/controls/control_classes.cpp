@@ -13,6 +13,7 @@
 #include "ui/controls/list_box.h"
 #include "ui/controls/list_view.h"
 #include "ui/controls/menu_items.h"
+#include "ui/controls/menu_paper_in_device.h"
 #include "ui/controls/named_choice_controls.h"
 #include "ui/controls/named_combo_boxes.h"
 #include "ui/controls/named_edit_boxes.h"
@@ -105,7 +106,6 @@ void RegisterControlClasses() {
       {"CEditBox_JobOwnerName_Popup", &MakePlain<CEditBoxMBCS>},
       {"CEditBox_MailBoxNumber", &MakePlain<CEditBox_MailBoxNumber>},
       {"CEditBox_Pages", &MakePlain<CEditBox>},
-      {"CEditBox_PaperSummary", &MakePlain<CEditBox_PaperSummary>},
       {"CEditBox_SPPaperSummary", &MakePlain<CEditBox_Summary>},
       {"CEditBox_SecurePrintPasscode", &MakePlain<CEditBoxSBCS>},
       {"CEditBox_SecurePrintUserID", &MakePlain<CEditBoxMBCS>},
@@ -209,6 +209,7 @@ void RegisterControlClasses() {
     };
     for (const auto& [name, maker] : makers) RegisterControlMaker(name, maker);
     RegisterMenuClasses();
+    RegisterPaperInDeviceMenu();
   });
 }
 

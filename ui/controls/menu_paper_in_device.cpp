@@ -1,45 +1,23 @@
 #include "ui/controls/menu_paper_in_device.h"
 
 #include <climits>
-#include <cstdio>
 
 #include "framework/constraints/cst_handler_interface.h"
 #include "framework/constraints/cst_info.h"
 #include "framework/description/model/device_job_helpers.h"
 #include "platform/base/utf.h"
 #include "ui/core/data/bidi_reg_key.h"
+#include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/data/data_mgr.h"
 
 namespace Qvpf {
 
 namespace {
 
-constexpr UINT kSizeBracketsText = 35091;
-constexpr UINT kTypeBracketsText = 35092;
 constexpr char kCustomSize[] = "SpecifySize";
 constexpr char kSizePrefix[] = "*Size:";
 
-// A width or length of a custom size: decimal digits only, within int.
-bool ReadMicrometres(const std::string& digits, int& value) {
-  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
-  value = std::stoi(digits);
-  return true;
-}
-
-std::u16string Ascii(const char* text) { return qv::Utf8ToUtf16(text); }
-
 }  // namespace
-
-std::u16string StripBracketedPart(IDataMgr_UI* dataMgr, const std::u16string& text, UINT stringId) {
-  std::u16string marks;
-  if (!dataMgr || !dataMgr->GetResourceString(stringId, marks) || marks.size() < 2) return text;
-  const std::size_t open = text.find(marks[0]);
-  const std::size_t close = text.find(marks[1]);
-  if (open == std::u16string::npos || close == std::u16string::npos || open > close) return text;
-  std::u16string before = text.substr(0, open);
-  if (!before.empty() && before.back() == u' ') before.pop_back();
-  return before + text.substr(close + 1);
-}
 
 CMenuItems_PaperInDevice::~CMenuItems_PaperInDevice() = default;
 
@@ -122,13 +100,8 @@ bool CMenuItems_PaperInDevice::ReadTray(int number, CTrayRecord& tray) {
       !read("PaperType_Tray", tray.type))
     return false;
   if (tray.size.rfind(kSizePrefix, 0) == 0) {
-    const std::size_t colon = tray.size.find(':');
-    const std::size_t comma = tray.size.find(',');
-    if (colon == std::string::npos || comma == std::string::npos || comma < colon) return false;
     // A width or length without digits is as broken as a missing comma: no 0 x 0 tray.
-    if (!ReadMicrometres(tray.size.substr(colon + 1, comma - colon - 1), tray.width) ||
-        !ReadMicrometres(tray.size.substr(comma + 1), tray.length))
-      return false;
+    if (!ParseCustomSize(tray.size, tray.width, tray.length)) return false;
     tray.size = kCustomSize;
   }
   // A custom size needs both numbers: a bare "SpecifySize" or a zero side lists no tray.
@@ -162,15 +135,7 @@ bool CMenuItems_PaperInDevice::GetSizeText(const CTrayRecord& tray, std::u16stri
     std::vector<std::string> unit;
     const bool inches = dataMgr && dataMgr->GetFeatureKeyword("Units", "DefaultOption", unit) == S_OK &&
                         !unit.empty() && unit.front() == "Inches";
-    char buffer[64];
-    const long width = tray.width;
-    const long length = tray.length;
-    if (inches)
-      std::snprintf(buffer, sizeof(buffer), "%ld.%ldx%ld.%ld\"", width * 10 / 254000, width * 10 / 254 % 1000 / 100,
-                    length * 10 / 254000, length * 10 / 254 % 1000 / 100);
-    else
-      std::snprintf(buffer, sizeof(buffer), "%ldx%ldmm", width / 1000, length / 1000);
-    text = Ascii(buffer);
+    text = FormatCustomSize(inches, tray.width, tray.length);
     return true;
   }
   std::u16string name;
@@ -256,6 +221,15 @@ bool CMenuItems_PaperInDevice::ApplyTray(const CTrayRecord& tray) {
     return false;
   }
   return ChangeSilently(typeFeature_, tray.type) && ChangeSilently(colourFeature_, tray.colour);
+}
+
+void RegisterPaperInDeviceMenu() {
+  RegisterMenuMaker("CMenuItems_PaperInDevice",
+                    [](CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND owner, const std::string& layoutName,
+                       UINT firstCommandId) -> std::unique_ptr<CMenuEntry> {
+                      return std::make_unique<CMenuItems_PaperInDevice>(context, dataMgr, owner, layoutName,
+                                                                        firstCommandId);
+                    });
 }
 
 }  // namespace Qvpf

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ui/controls/menu_items.h"
+#include "ui/controls/tray_texts.h"
 
 namespace Qvpf {
 
@@ -72,10 +73,8 @@ class CMenuItems_PaperInDevice : public CMenuItems {
   std::vector<CTrayRecord> trays_;
 };
 
-// `text` without its bracketed part: the first two characters of string `stringId` are the opening
-// and closing marks; when both occur, the opening one first, the text becomes what stands before the
-// opening mark (less one trailing space) and after the closing one. Unchanged when the string has
-// fewer than two characters.
-std::u16string StripBracketedPart(IDataMgr_UI* dataMgr, const std::u16string& text, UINT stringId);
+
+// Puts the tray menu in the maker table. Called by RegisterControlClasses.
+void RegisterPaperInDeviceMenu();
 
 }  // namespace Qvpf

@@ -6,6 +6,7 @@
 
 #include "ui/controls/combo_box.h"
 #include "ui/controls/edit_combo_box.h"
+#include "ui/controls/tray_combo_box.h"
 #include "ui/core/ctrlbase/tool_tip.h"
 
 namespace Qvpf {
@@ -20,22 +21,6 @@ class CComboBox_SelectFavoriteName : public CComboBox {
 
  private:
   std::u16string name_;
-};
-
-// A tray list with each tray's paper. `autoEntry` tells how it draws its "Auto" entry: 1 for tray
-// lists, 0 for transparency-tray lists. It has its own tooltip, made empty (no window, no tools).
-class CComboBox_InputBinAndPaperInfo : public CComboBox {
- public:
-  CComboBox_InputBinAndPaperInfo(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName,
-                                 int autoEntry)
-      : CComboBox(context, dataMgr, parent, std::move(layoutName)), autoEntry_(autoEntry) {}
-
-  int GetAutoEntryFlag() const { return autoEntry_; }
-  const CToolTip& GetEntryToolTip() const { return toolTip_; }
-
- private:
-  int autoEntry_;
-  CToolTip toolTip_;
 };
 
 // The saved-setting name boxes take their limits from the feature ("*MaxLength:", "*MinLength:").

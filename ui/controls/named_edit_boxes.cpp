@@ -71,11 +71,6 @@ LRESULT CEditBox_ImageShiftSummary::UpdateFromDspInfo(CMsgInfo*) {
   return 0;
 }
 
-CEditBox_PaperSummary::CEditBox_PaperSummary(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent,
-                                             std::string layoutName)
-    : CEditBox_Summary(context, dataMgr, parent, std::move(layoutName)),
-      inputBin_(CreateDspInfo(dataMgr, "InputBin", nullptr)) {}
-
 CSpinEditBox_Decimal_CustomForm::CSpinEditBox_Decimal_CustomForm(CSystemUIInfo* context, IDataMgr_UI* dataMgr,
                                                                  HWND parent, std::string layoutName, int decimalPlaces,
                                                                  int scaleFactor)

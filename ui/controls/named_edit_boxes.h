@@ -60,18 +60,6 @@ class CEditBox_ImageShiftSummary : public CEditBox_Summary {
   int decimalPlaces_ = 1;
 };
 
-// The paper summary also shows the tray: it owns a second display info, for "InputBin", made at
-// construction (not bound until it is refreshed).
-class CEditBox_PaperSummary : public CEditBox_Summary {
- public:
-  CEditBox_PaperSummary(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName);
-
-  CDspInfo* GetInputBinDspInfo() const { return inputBin_.get(); }
-
- private:
-  std::unique_ptr<CDspInfo> inputBin_;
-};
-
 // A custom form's width or length, beside the process-wide forms object (shared, never deleted here).
 class CSpinEditBox_Decimal_CustomForm : public CSpinEditBox_Decimal {
  public:

@@ -9,7 +9,10 @@
 #include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/pages/dsp_makers.h"
 #include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/dsp_advanced.h"
 #include "ui/dialogs/layout_controls.h"
+#include "ui/dialogs/paper_summary.h"
+#include "ui/dialogs/tab_dialog_classes.h"
 #include "ui/dialogs/watermark_controls.h"
 #include "ui/dialogs/watermark_tabs.h"
 
@@ -34,9 +37,19 @@ void RegisterDialogClasses() {
         {"CFinishingBitmap", &MakePlain<CBitmapCtrl>},
         {"CButton_ExecuteWebSite", &MakeWithPageLayout<CButton_ExecuteWebSite>},
         {"CStaticText_VersionInfo", &MakeWithPageLayout<CStaticText_VersionInfo>},
+        {"CEditBox_PaperSummary", &MakePlain<CEditBox_PaperSummary>},
     };
     for (const auto& [name, maker] : makers) RegisterControlMaker(name, maker);
     RegisterDlgMaker("DLG_D029_About", &MakeDisplay<CDspDlg, CDlgAbout>);
+    RegisterMenuMaker("CMenuItems_InputBin",
+                      [](CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND owner, const std::string& layoutName,
+                         UINT firstCommandId) -> std::unique_ptr<CMenuEntry> {
+                        return std::make_unique<CMenuItems_InputBin>(context, dataMgr, owner, layoutName, firstCommandId);
+                      });
+    RegisterTabDialogClasses();
+    // The tree tabs.
+    RegisterTabMaker("TAB_T007_Advanced", &MakeDisplay<CDspBase, CDspAdvanced>);
+    RegisterTabMaker("TAB_T008_AdvancedConfiguration", &MakeDisplay<CDspBase, CDspAdvancedConfiguration>);
     RegisterWatermarkClasses();
     RegisterWatermarkTabs();
     RegisterLayoutClasses();

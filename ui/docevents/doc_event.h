@@ -23,6 +23,8 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/description/model/device_model_mgr.h"
@@ -47,6 +49,18 @@ inline constexpr int kEscapeQuery = 0x53524B6D;       // 'mKRS'
 inline constexpr int kEscapeRenderData = 0x53524B6A;  // 'jKRS'
 inline constexpr int kEscapeJobFileName = 0x53524B6E; // 'nKRS'
 inline constexpr int kEscapeFormJob = 0x502B;
+inline constexpr int kEscapeWatermarkPacket = 0x53524B6F;  // 'oKRS'
+
+// The watermark packet of the PScript5 host: u32 continued, u32 0x00010000, u16 kind, u16 page
+// index, the text bytes (the rest zero), a NUL.
+inline constexpr std::size_t kWatermarkPacketSize = 65548;
+inline constexpr std::size_t kWatermarkPacketText = 65535;
+inline constexpr std::size_t kWatermarkPacketHeader = 12;
+inline constexpr DWORD kWatermarkPacketVersion = 0x00010000;
+inline constexpr WORD kWatermarkPieceBackground = 102;
+inline constexpr WORD kWatermarkPieceProcedure = 17;
+inline constexpr WORD kWatermarkPieceForeground = 105;
+static_assert(kWatermarkPacketHeader + kWatermarkPacketText + 1 == kWatermarkPacketSize);
 
 inline constexpr DWORD kRenderBlockHeaderFooter = 0x2004;
 // The smallest answer that can be a DEVMODE: a bare public part.
@@ -177,13 +191,31 @@ class CDocEventPCLQNT : public CDocEvent {
   INT SendRenderData() override;
 };
 
-// PScript5: the block's offset is the WORD at driver-extra + 114.
+// PScript5: the block's offset is the WORD at driver-extra + 114. At every page the watermark goes
+// into the job as PostScript pieces in 'oKRS' packets (doc_event_ps.cpp).
 class CDocEventPS : public CDocEvent {
  public:
   explicit CDocEventPS(HANDLE printer) : CDocEvent(printer, kDocEventHostPScript) {}
+  ~CDocEventPS() override;
   void CheckPrivateDevmode() override;
   DWORD ExtraSettingsOffset(const DEVMODEW* devmode) const override;
   DWORD DevmodeQueryItem() const override { return 4; }
+  INT StartPage() override;
+
+  // The three pieces of the current page (102, 17 on page 0 only, 105), each sent even when empty;
+  // nothing without a watermark name or the paper's imageable area.
+  void SendWatermarkPages();
+  // The imageable area of the copy's "PaperSize" option (micrometres); false when unreadable.
+  bool ReadPaperImageableArea(LONG& left, LONG& top, LONG& right, LONG& bottom);
+  // `text` in packets of at most kWatermarkPacketText bytes; an empty text is one packet.
+  void SendWatermarkPacket(WORD kind, std::string_view text, WORD pageIndex);
+  DWORD PageCounter() const { return pageCounter_; }
+
+ private:
+  // The copy's "PaperSize" option; false when it cannot be read.
+  bool CopyPaper(std::string& paper);
+  DWORD pageCounter_ = 0;
+  std::unique_ptr<BYTE[]> packet_;
 };
 
 // The process-wide objects by printer handle.

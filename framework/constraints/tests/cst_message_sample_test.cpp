@@ -291,7 +291,7 @@ class CstMessageSampleActionTest : public CstMessageSampleTest {
 }
 *ConstraintsArray: ThickBypass
 {
-    *Constraint: (PaperType.Thick, CHANGE, InputBin.BypassTray, MSG_ThickBypass)
+    *Constraint: (PaperType.Thick, CHANGE, InputBin.Bypass, MSG_ThickBypass)
 }
 *ConstraintsArray: LabelsCollate
 {
@@ -338,7 +338,7 @@ TEST_F(CstMessageSampleActionTest, ConflictingChangesShowTheBoxTheirLevelAsksFor
                 u"Settings Changed"}));
   EXPECT_EQ(calls[0].flags, 48);
   EXPECT_EQ(Current("PaperType"), "Thick");
-  EXPECT_EQ(Current("InputBin"), "BypassTray");
+  EXPECT_EQ(Current("InputBin"), "Bypass");
 
   // NOTALLOW (the sample's own rule): stapling needs the finisher; the box explains, nothing changes.
   ASSERT_EQ(Manager().SetCurrentOption("Finisher", "None"), S_OK);
@@ -385,7 +385,7 @@ TEST_F(CstMessageSampleActionTest, ConflictingChangesShowTheBoxTheirLevelAsksFor
   Recorder::Clear();
   EXPECT_TRUE(Change("PaperType", "Thick"));
   EXPECT_TRUE(Recorder::Calls().empty());
-  EXPECT_EQ(Current("InputBin"), "BypassTray");
+  EXPECT_EQ(Current("InputBin"), "Bypass");
 }
 
 }  // namespace

@@ -878,7 +878,10 @@ bool CFeature_PaperSize_PS::ComputeFixedRecordArea(FormRecord& record) {
                                &data, &size) != S_OK ||
       !data || size < 16)
     return false;
-  for (int i = 0; i < 4; ++i) record.ImageableArea[i] = qv::LoadLE<LONG>(data + 4 * i);
+  // The core answers left, top, right, bottom; the record keeps left, bottom, right, top.
+  const LONG left = qv::LoadLE<LONG>(data), top = qv::LoadLE<LONG>(data + 4);
+  const LONG right = qv::LoadLE<LONG>(data + 8), bottom = qv::LoadLE<LONG>(data + 12);
+  record.ImageableArea = {left, bottom, right, top};
   return true;
 }
 

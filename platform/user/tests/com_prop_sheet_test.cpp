@@ -313,7 +313,8 @@ std::string g_treeDump;
 LONG TreeCallback(CPSUICBPARAM* p) {
   std::string event = "callback " + std::to_string(p->Reason) + " " + qv::Utf16ToUtf8(p->pCurItem->pName) + " old " +
                       std::to_string(p->OldSel) + " sel " + std::to_string(p->pCurItem->Sel) +
-                      ((p->pCurItem->Flags & OPTIF_ECB_CHECKED) ? " checked" : "") + " data " +
+                      ((p->pCurItem->Flags & OPTIF_ECB_CHECKED) ? " checked" : "") +
+                      ((p->pCurItem->Flags & OPTIF_CHANGEONCE) ? " once" : "") + " data " +
                       std::to_string(p->UserData);
   g_events.push_back(event);
   if (p->Reason == CPSUICB_REASON_SETACTIVE) g_treeDump = qv::user::DumpPropertySheet(GetParent(p->hDlg));
@@ -347,8 +348,8 @@ TEST_F(ComPropSheetTest, OptionTreeShowsItemsByLevelAndCallsBackOnlyForChangesIt
   EXPECT_EQ(CommonPropertySheetUIW(nullptr, TreeFunction, 0, nullptr), CPSUI_OK);
   EXPECT_EQ(g_events, (std::vector<std::string>{
                           "added page count 1", "callback 10 Paper old 0 sel 64077 data 42",
-                          "callback 7 Paper Size old 0 sel 0 data 42", "callback 0 Paper Size old 0 sel 1 data 42",
-                          "callback 2 Paper Size old 1 sel 1 checked data 42",
+                          "callback 7 Paper Size old 0 sel 0 data 42", "callback 0 Paper Size old 0 sel 1 once data 42",
+                          "callback 2 Paper Size old 1 sel 1 checked once data 42",
                           "callback 1 Defaults old 0 sel 0 data 42", "callback 6 Paper old -1 sel 64077 data 42"}));
   std::vector<std::string> steps;
   for (const auto& c : Recorder::Calls())

@@ -36,6 +36,7 @@
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/pages/dsp_base.h"
 #include "ui/core/pages/dsp_creator.h"
+#include "ui/core/pages/dsp_makers.h"
 #include "ui/core/pages/job_type_inputs.h"
 #include "ui/core/data/layout_handler.h"
 #include "ui/core/data/system_ui_info.h"
@@ -888,7 +889,16 @@ TEST_F(OpeningSampleTest, TheDialogAskingForTheUserIdOpensOnItsFieldAndItsCancel
 // The Basic and Paper/Output tabs check the job type's inputs before the page may be left or the
 // sheet confirmed: a sample job without its user id keeps the page and asks for it; with it, or on
 // another tab, the page goes.
+// The Paper/Output and Basic tabs' check as their classes (ui/dialogs) make it.
+class CJobTypeCheckedTab : public CDspTab {
+ public:
+  using CDspTab::CDspTab;
+  bool Validate() override { return ValidateWithJobTypeInputs(); }
+};
+
 TEST_F(OpeningSampleTest, TheBasicAndPaperTabsKeepTheirPageWhileTheJobTypeLacksItsInput) {
+  RegisterTabMaker("TAB_T013_Basic", &MakeDisplay<CDspBase, CJobTypeCheckedTab>);
+  RegisterTabMaker("TAB_T003_PaperOutput", &MakeDisplay<CDspBase, CJobTypeCheckedTab>);
   Open();
   struct Case {
     const char* layout;

@@ -454,7 +454,7 @@ bool CDspTreeTab::RefreshItems() {
 bool CDspTreeTab::UpdateItemState(OPTITEM& item) {
   const TreeItemRecord* record = RecordOf(item);
   if (!record || record->feature.empty()) return false;
-  const int state = dataMgr_->GetFeatureState(record->feature);
+  const int state = FeatureState(record->feature);
   // A change is judged on the flags the item ends with: a read-only sheet disables the item again
   // after state 0 cleared it, which is no change.
   const DWORD before = item.Flags & (OPTIF_DISABLED | OPTIF_HIDE);
@@ -469,6 +469,10 @@ bool CDspTreeTab::UpdateItemState(OPTITEM& item) {
   return changed;
 }
 
+int CDspTreeTab::FeatureState(const std::string& feature) {
+  return cstHandler_ ? cstHandler_->GetFeatureState(feature) : dataMgr_->GetFeatureState(feature);
+}
+
 DWORD CDspTreeTab::ReadOnlyFlags(const std::string& feature, int state, BYTE type) {
   if (state >= 7) return 0;
   if (feature.empty() || type != TVOT_PUSHBUTTON) return OPTIF_DISABLED;
@@ -481,7 +485,7 @@ DWORD CDspTreeTab::ReadOnlyFlags(const std::string& feature, int state, BYTE typ
 bool CDspTreeTab::UpdateExtState(OPTITEM& item) {
   const TreeItemRecord* record = RecordOf(item);
   if (!record || record->subFeature.empty()) return false;
-  const int state = dataMgr_->GetFeatureState(record->subFeature);
+  const int state = FeatureState(record->subFeature);
   if (state == kCstLevelDimout) item.Flags |= OPTIF_EXT_DISABLED;
   else if (state == kCstLevelHide) item.Flags |= OPTIF_EXT_HIDE;
   else if (state == 0) item.Flags &= ~(OPTIF_EXT_DISABLED | OPTIF_EXT_HIDE);
@@ -758,35 +762,6 @@ LONG TreeTabCallback(CPSUICBPARAM* param) {
     // A layout name or a factory failing inside the callback: nothing changes.
     return CPSUICB_ACTION_NONE;
   }
-}
-
-// ---- the product's tree tabs
-
-namespace {
-
-std::unique_ptr<CTreeTabSubClass> PlainTabSubclass(HWND page) {
-  auto subclass = std::make_unique<CTreeTabSubClass>();
-  subclass->Attach(page);
-  return subclass;
-}
-
-}  // namespace
-
-CDspAdvanced::CDspAdvanced(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify)
-    : CDspTreeTab(context, dataMgr, std::move(layoutName), mayModify) {
-  if (dataMgr_) LoadCaptions();
-}
-
-std::unique_ptr<CTreeTabSubClass> CDspAdvanced::CreateTabSubclass(HWND page) { return PlainTabSubclass(page); }
-
-CDspAdvancedConfiguration::CDspAdvancedConfiguration(CSystemUIInfo* context, IDataMgr_UI* dataMgr,
-                                                     std::string layoutName, bool mayModify)
-    : CDspTreeTab(context, dataMgr, std::move(layoutName), mayModify) {
-  if (dataMgr_) LoadCaptions();
-}
-
-std::unique_ptr<CTreeTabSubClass> CDspAdvancedConfiguration::CreateTabSubclass(HWND page) {
-  return PlainTabSubclass(page);
 }
 
 }  // namespace Qvpf

@@ -11,8 +11,10 @@
 //   states (OPTIF_CHANGED marks what the host must show again).
 // - The callback never lets an exception out: a layout or factory error answers 0 and changes
 //   nothing.
-// - CDspAdvanced and CDspAdvancedConfiguration are the product's two tree tabs; here they keep the
-//   base behaviour with their own captions and a plain tab-page subclass.
+// - Item states come from the tab's constraint handler, so a tab may wrap the data manager's one
+//   to change what shows.
+// - The product's two tree tabs live in ui/dialogs (dsp_advanced.h), made through the display
+//   maker table.
 #pragma once
 
 #include <memory>
@@ -124,6 +126,8 @@ class CDspTreeTab : public CDspBase {
   virtual bool RefreshItems();
   virtual bool ResetToDefaults();
   virtual bool UpdateItemState(OPTITEM& item);
+  // The state of a feature by the tab's handler (the data manager's when the tab has none).
+  virtual int FeatureState(const std::string& feature);
   virtual bool UpdateExtState(OPTITEM& item);
   virtual bool UpdateComboParams(OPTITEM& item);
   virtual void SetWarningIcon(OPTPARAM& param);
@@ -192,17 +196,5 @@ class CDspTreeTab : public CDspBase {
 
 // The common sheet's callback of the tree tabs: the tab is the parameter's UserData.
 LONG TreeTabCallback(CPSUICBPARAM* param);
-
-class CDspAdvanced : public CDspTreeTab {
- public:
-  CDspAdvanced(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify);
-  std::unique_ptr<CTreeTabSubClass> CreateTabSubclass(HWND page) override;
-};
-
-class CDspAdvancedConfiguration : public CDspTreeTab {
- public:
-  CDspAdvancedConfiguration(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify);
-  std::unique_ptr<CTreeTabSubClass> CreateTabSubclass(HWND page) override;
-};
 
 }  // namespace Qvpf

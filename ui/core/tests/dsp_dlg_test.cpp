@@ -336,7 +336,7 @@ TEST_F(DspDlgTest, TheFactoryMakesDialogsSheetsAndPagesByNameThenByLayoutType) {
   EXPECT_EQ(typeid(*paper), typeid(CDlgSpecifyPaperSize));
   EXPECT_EQ(typeid(*options), typeid(CDlgSpecifyPaperSize));
   // A table name is made without a look into the layout index.
-  EXPECT_NE(creator.CreateDlg(&context_, &data_, true, "DLG_D002_SecurePrint"), nullptr);
+  EXPECT_NE(creator.CreateDlg(&context_, &data_, true, "DLG_D052_CustomForm"), nullptr);
   EXPECT_EQ(creator.CreateDlg(&context_, &data_, true, "TAB_T099_Extra"), nullptr);
   EXPECT_THROW(creator.CreateDlg(&context_, &data_, true, "DLG_D095_NotIndexed"), std::invalid_argument);
 
@@ -347,56 +347,20 @@ TEST_F(DspDlgTest, TheFactoryMakesDialogsSheetsAndPagesByNameThenByLayoutType) {
   EXPECT_THROW(creator.CreatePropPage(&context_, &data_, true, "CTAB_C004_EdgeErase"), std::invalid_argument);
 }
 
-// Every name of the factory's tables, spelled as the descriptions spell them, gets its own class;
-// a misspelt row would quietly give the generic page or dialog instead.
+// Every name of the core's own rows, spelled as the descriptions spell them, gets its own class;
+// a misspelt row would quietly give the generic dialog instead.
 TEST_F(DspDlgTest, EveryNamedTabDialogAndPageGetsItsOwnClass) {
   CDspCreator creator;
-  const std::pair<const char*, const std::type_info*> tabs[] = {
-      {"TAB_T003_PaperOutput", &typeid(CTabPaperOutput)},
-      {"TAB_T013_Basic", &typeid(CTabBasic)}, {"TAB_T012_Fax", &typeid(CTabFax)},
-      {"TAB_T001_Configuration", &typeid(CTabConfiguration)}, {"TAB_T016_TrayOutput", &typeid(CTabTrayOutput)},
-  };
-  for (const auto& [name, type] : tabs) {
-    SCOPED_TRACE(name);
-    auto tab = creator.CreateTab(&context_, &data_, true, name);
-    ASSERT_NE(tab, nullptr);
-    EXPECT_EQ(typeid(*tab), *type);
-    EXPECT_EQ(tab->GetLayoutName(), name);
-  }
   const std::pair<const char*, const std::type_info*> dialogs[] = {
-      {"DLG_D066_AdvancedTraySelection", &typeid(CDlgAdvancedTraySelection)},
-      {"DLG_D008_SeparatorsCovers", &typeid(CDlgSeparatorsCovers)},
-      {"DLG_D009_TransparencySeparators", &typeid(CDlgTransparencySeparators)},
-      {"DLG_D060_TransparencySeparators", &typeid(CDlgTransparencySeparators)},
-      {"DLG_D018_SaveSetting", &typeid(CDlgSaveSetting)},
-      {"DLG_D019_LoadSetting", &typeid(CDlgLoadSetting)},
-      {"DLG_D026_EditWatermark", &typeid(CDlgEditWatermark)},
-      {"DLG_D030_EnterUserDetails", &typeid(CDlgEnterUserDetails)},
       {"DLG_D035_AddCovers", &typeid(CDlgAddCovers)},
       {"DLG_D036_AddInserts", &typeid(CDlgAddInserts)},
       {"DLG_D037_AddExceptions", &typeid(CDlgAddExceptions)},
       {"DLG_D034_SpecifyPaperSize", &typeid(CDlgSpecifyPaperSize)},
       {"D032_InstallableOptions", &typeid(CDlgSpecifyPaperSize)},
-      {"DLG_D010_MixedSizeSettings", &typeid(CDlgMixedSizeSettings)},
-      {"DLG_D010_MixedSizeSettings_Second", &typeid(CDlgMixedSizeSettings)},
       {"DLG_D045_SpecialPages", &typeid(CDlgSepcialPage)},
       {"DLG_D040_SPSpecifyPaperSize", &typeid(CDlgSPSpecifyPaperSize)},
       {"DLG_D040_SPSpecifyPaperSize2nd", &typeid(CDlgSPSpecifyPaperSize2nd)},
       {"DLG_D052_CustomForm", &typeid(CDlgCustomForm)},
-      {"DLG_D016_BookletCreation", &typeid(CDlgBookletCreation)},
-      {"DLG_D025_BookletFinishing", &typeid(CDlgBookletCreation)},
-      {"DLG_D048_EditSetting", &typeid(CDlgEditSetting)},
-      {"DLG_D058_SaveSetting", &typeid(CDlgFavoriteSaveSetting)},
-      {"DLG_D059_TrimmerSquareFold", &typeid(CDlgTrimmerSquareFold)},
-      {"DLG_D014_Folding", &typeid(CDlgFolding)},
-      {"DLG_D014_FoldingWithTrimmer", &typeid(CDlgFolding)},
-      {"DLG_D061_PosterBooklet", &typeid(CDlgPosterBooklet)},
-      {"DLG_D061_PosterBookletWithTrimmer", &typeid(CDlgPosterBooklet)},
-      {"DLG_D061_PosterBooklet_Creep", &typeid(CDlgPosterBooklet)},
-      {"DLG_D061_PosterBookletWithTrimmer_Creep", &typeid(CDlgPosterBooklet)},
-      {"DLG_D001_Accounting", &typeid(CDlgAccounting)},
-      {"DLG_D002_SecurePrint", &typeid(CDlgSecurePrint)},
-      {"DLG_D003_SamplePrint", &typeid(CDlgSamplePrint)},
   };
   for (const auto& [name, type] : dialogs) {
     SCOPED_TRACE(name);

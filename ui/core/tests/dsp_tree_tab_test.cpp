@@ -383,23 +383,6 @@ TEST_F(DspTreeTabTest, ALockedFeaturesDialogExtensionGivesWayToItsChildren) {
   data_->SetModelMgr(nullptr);
 }
 
-// The factory makes the two advanced tabs by name, whatever keyword declares the layout; they
-// build their items as they are made.
-TEST_F(DspTreeTabTest, TheFactoryMakesTheAdvancedTabsWithTheirItems) {
-  data_->Layout("TAB_T008_AdvancedConfiguration", 2, 1, "", {"TREE"});
-  auto advanced = CDspCreator().CreateTab(&context_, data_.get(), true, "TAB_T007_Advanced");
-  auto* tree = dynamic_cast<CDspAdvanced*>(advanced.get());
-  ASSERT_NE(tree, nullptr);
-  EXPECT_EQ(tree->GetTabName(), u"Advanced");
-  EXPECT_EQ(tree->GetItemTreeName(), u"Advanced Options");
-  ASSERT_FALSE(tree->GetItems().empty());
-  EXPECT_EQ(Dump(tree->GetItems().front()), "Graphics level 0 flags 0x4 sel 64077");
-  auto configuration = CDspCreator().CreateTab(&context_, data_.get(), false, "TAB_T008_AdvancedConfiguration");
-  auto* device = dynamic_cast<CDspAdvancedConfiguration*>(configuration.get());
-  ASSERT_NE(device, nullptr);
-  EXPECT_EQ(device->GetItems().size(), tree->GetItems().size());
-}
-
 TEST_F(DspTreeTabTest, CreateHandsTheItemsToTheHostAsOneTreePage) {
   Build();
   ASSERT_EQ(tab_->Create(), 1);

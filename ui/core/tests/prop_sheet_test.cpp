@@ -29,6 +29,7 @@
 #include "ui/core/data/bidi_reg_key.h"
 #include "ui/core/devcaps/dev_caps_handler.h"
 #include "ui/core/pages/dsp_creator.h"
+#include "ui/core/pages/dsp_makers.h"
 #include "ui/core/pages/prop_sheet.h"
 #include "ui/core/tests/scripted_sheet_data.h"
 
@@ -181,11 +182,14 @@ TEST_F(PropSheetTest, CreateTabThrowsOnlyForANameOfNoRowMissingFromTheIndex) {
   auto generic = creator.CreateTab(&context, &data_, true, "TAB_T099_Extra");
   ASSERT_NE(generic, nullptr);
   EXPECT_NE(dynamic_cast<CDspTab*>(generic.get()), nullptr);
-  EXPECT_EQ(dynamic_cast<CTabBasic*>(generic.get()), nullptr);
-  // A row of the table is made without asking the index.
-  data_.layouts.erase("TAB_T003_PaperOutput");
-  auto named = creator.CreateTab(&context, &data_, true, "TAB_T003_PaperOutput");
-  EXPECT_NE(dynamic_cast<CTabPaperOutput*>(named.get()), nullptr);
+  EXPECT_EQ(typeid(*generic), typeid(CDspTab));
+  // A name of the maker table is made without asking the index.
+  struct CRegisteredTab : CDspTab {
+    using CDspTab::CDspTab;
+  };
+  RegisterTabMaker("TAB_T097_Registered", &MakeDisplay<CDspBase, CRegisteredTab>);
+  auto named = creator.CreateTab(&context, &data_, true, "TAB_T097_Registered");
+  EXPECT_NE(dynamic_cast<CRegisteredTab*>(named.get()), nullptr);
   EXPECT_THROW(creator.CreateTab(&context, &data_, true, "TAB_T098_Undefined"), std::invalid_argument);
   EXPECT_EQ(creator.CreateTab(&context, &data_, true, "DLG_D099_Extra"), nullptr);
 }

@@ -4,6 +4,7 @@
 #include "ui/controls/named_combo_boxes.h"
 #include "ui/controls/named_edit_boxes.h"
 #include "ui/core/ctrlbase/named_controls.h"
+#include "ui/dialogs/paper_summary.h"
 
 #include <gtest/gtest.h>
 

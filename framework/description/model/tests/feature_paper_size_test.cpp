@@ -332,6 +332,14 @@ TEST_F(PaperSizeTest, RecordsOfDescriptionSizesComeFromTheSpoolersForms) {
   }
 }
 
+TEST_F(PaperSizeTest, PostScriptFixedSizesAnswerTheirAreaInTheListOrderOfTheOthers) {
+  // The PPD's A4 area "12 12 583 830" on 595 x 842 points: 12 points from the top, 830 down.
+  CDeviceModelMgr* manager = Open(CoreKind::PostScript, kVersion12 + kPaper);
+  std::vector<std::string> texts;
+  ASSERT_EQ(manager->GetOptionAttributeValues("PaperSize", "A4", "ImageableArea", texts), S_OK);
+  EXPECT_EQ(texts, (std::vector<std::string>{"292806", "4233", "205669", "4233"}));
+}
+
 TEST_F(PaperSizeTest, AttributesOfTheRecordsAndTheImageableAreaOrders) {
   CDeviceModelMgr* manager = Open(CoreKind::Unidrv, kVersion12 + kPaper);
   AddLocalForm(manager, u"Mine", 200000, 280000);

@@ -1,0 +1,149 @@
+#include "ui/dialogs/tab_dialog_classes.h"
+
+#include <list>
+#include <stdexcept>
+#include <mutex>
+#include <vector>
+
+#include "ui/core/data/bidi_reg_key.h"
+#include "ui/core/data/data_mgr.h"
+#include "ui/core/data/system_ui_info.h"
+#include "ui/core/pages/dsp_makers.h"
+#include "ui/dialogs/watermark_list.h"
+
+namespace Qvpf {
+
+namespace {
+
+constexpr DWORD kBidiPollingInterval = 10;
+constexpr int kUserDetailsStoreKind = 4;
+constexpr char kUserDetailsLayout[] = "DLG_D030_EnterUserDetails";
+
+std::string ValueOf(IDataMgr_UI* dataMgr, const char* feature) {
+  std::string value;
+  if (!dataMgr || FAILED(dataMgr->GetValue(feature, value))) value.clear();
+  return value;
+}
+
+}  // namespace
+
+bool CBidiADCInitializer::Start() {
+  if (!dataMgr_) return false;
+  CBidiRegKey key(dataMgr_->GetPrinterHandle());
+  if (!key.WriteBidiSettings(dataMgr_, kBidiPollingInterval)) return false;
+  CBidiExe program;
+  return program.Init(dataMgr_) && program.Run(false);
+}
+
+LRESULT CTabPaperOutput::OnInitPage(CMsgInfo* message) {
+  if (CDspTab::OnInitPage(message) == 0) return 0;
+  if (IsBidiAutoStart(dataMgr_) && ValueOf(dataMgr_, "pfsst_FeatureSet") == "MN") bidi_.Start();
+  return 1;
+}
+
+LRESULT CTabFax::OnSetActive(CMsgInfo* message) {
+  if (dataMgr_) dataMgr_->SetValue("IsOpenFaxTab", "True");
+  return CDspTab::OnSetActive(message);
+}
+
+LRESULT CTabFax::OnKillActive(CMsgInfo* message) {
+  if (LRESULT kept = CDspTab::OnKillActive(message)) return kept;
+  if (dataMgr_) dataMgr_->SetValue("IsOpenFaxTab", "False");
+  return 0;
+}
+
+LRESULT CTabConfiguration::OnInitPage(CMsgInfo* message) {
+  adminShown_ = ValueOf(dataMgr_, "DisplayPreviousAccountSettings_Admin");
+  userShown_ = ValueOf(dataMgr_, "DisplayPreviousAccountSettings_User");
+  return CDspTab::OnInitPage(message);
+}
+
+void CTabConfiguration::ResetUserDetails() {
+  std::list<std::string> entries;
+  dataMgr_->EnumLayout(kUserDetailsLayout, entries, false);
+  for (const auto& entry : entries) {
+    std::vector<std::string> features;
+    if (!dataMgr_->EnumLayoutFeatures(entry, features)) continue;
+    for (const auto& feature : features) {
+      std::vector<std::string> defaults;
+      if (dataMgr_->GetFeatureKeyword(feature, "DefaultOption", defaults) == S_OK && defaults.size() == 1)
+        dataMgr_->SetValue(feature, defaults.front());
+    }
+  }
+}
+
+LRESULT CTabConfiguration::OnApply(CMsgInfo* message) {
+  const std::string admin = ValueOf(dataMgr_, "DisplayPreviousAccountSettings_Admin");
+  const std::string user = ValueOf(dataMgr_, "DisplayPreviousAccountSettings_User");
+  if (dataMgr_ && (admin != adminShown_ || user != userShown_)) {
+    // A layout the description lacks leaves the settings as they are; the apply still runs.
+    try {
+      ResetUserDetails();
+    } catch (const std::invalid_argument&) {
+    }
+    dataMgr_->SaveSettings(context_ ? context_->Printer() : nullptr, kUserDetailsStoreKind);
+    adminShown_ = admin;
+    userShown_ = user;
+  }
+  return CDspTab::OnApply(message);
+}
+
+CDspDlg_OpenState::~CDspDlg_OpenState() { SetOpenState("False"); }
+
+void CDspDlg_OpenState::SetOpenState(const char* value) {
+  if (dataMgr_) dataMgr_->SetValue(openState_, value);
+}
+
+LRESULT CDspDlg_OpenStateOnInit::OnInitDialog(CMsgInfo* message) {
+  SetOpenState("True");
+  return CDspDlg_OpenState::OnInitDialog(message);
+}
+
+CDlgEditWatermark::CDlgEditWatermark(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName,
+                                     bool mayModify)
+    : CDspDlg(context, dataMgr, std::move(layoutName), mayModify), list_(GetWaterMarkList(dataMgr)) {
+  if (!dataMgr) return;
+  std::u16string name;
+  if (dataMgr->GetCurrentOptionW("wmName", name) == S_OK) dataMgr->SetCurrentOptionW("wmOldName", name);
+  dataMgr->SetValue("IsOpenWatermarkDialog", "True");
+}
+
+void RegisterTabDialogClasses() {
+  const std::pair<const char*, TabMaker> tabs[] = {
+      {"TAB_T003_PaperOutput", &MakeDisplay<CDspBase, CTabPaperOutput>},
+      {"TAB_T013_Basic", &MakeDisplay<CDspBase, CTabBasic>},
+      {"TAB_T016_TrayOutput", &MakeDisplay<CDspBase, CTabTrayOutput>},
+      {"TAB_T012_Fax", &MakeDisplay<CDspBase, CTabFax>},
+      {"TAB_T001_Configuration", &MakeDisplay<CDspBase, CTabConfiguration>},
+  };
+  for (const auto& [name, maker] : tabs) RegisterTabMaker(name, maker);
+  const std::pair<const char*, DlgMaker> dialogs[] = {
+      {"DLG_D066_AdvancedTraySelection", &MakeDisplay<CDspDlg, CDlgAdvancedTraySelection>},
+      {"DLG_D008_SeparatorsCovers", &MakeDisplay<CDspDlg, CDlgSeparatorsCovers>},
+      {"DLG_D009_TransparencySeparators", &MakeDisplay<CDspDlg, CDlgTransparencySeparators>},
+      {"DLG_D060_TransparencySeparators", &MakeDisplay<CDspDlg, CDlgTransparencySeparators>},
+      {"DLG_D010_MixedSizeSettings", &MakeDisplay<CDspDlg, CDlgMixedSizeSettings>},
+      {"DLG_D010_MixedSizeSettings_Second", &MakeDisplay<CDspDlg, CDlgMixedSizeSettings>},
+      {"DLG_D014_Folding", &MakeDisplay<CDspDlg, CDlgFolding>},
+      {"DLG_D014_FoldingWithTrimmer", &MakeDisplay<CDspDlg, CDlgFolding>},
+      {"DLG_D016_BookletCreation", &MakeDisplay<CDspDlg, CDlgBookletCreation>},
+      {"DLG_D025_BookletFinishing", &MakeDisplay<CDspDlg, CDlgBookletCreation>},
+      {"DLG_D018_SaveSetting", &MakeDisplay<CDspDlg, CDlgSaveSetting>},
+      {"DLG_D019_LoadSetting", &MakeDisplay<CDspDlg, CDlgLoadSetting>},
+      {"DLG_D026_EditWatermark", &MakeDisplay<CDspDlg, CDlgEditWatermark>},
+      {"DLG_D030_EnterUserDetails", &MakeDisplay<CDspDlg, CDlgEnterUserDetails>},
+      {"DLG_D048_EditSetting", &MakeDisplay<CDspDlg, CDlgEditSetting>},
+      {"DLG_D058_SaveSetting", &MakeDisplay<CDspDlg, CDlgFavoriteSaveSetting>},
+      {"DLG_D059_TrimmerSquareFold", &MakeDisplay<CDspDlg, CDlgTrimmerSquareFold>},
+      {"DLG_D061_PosterBooklet", &MakeDisplay<CDspDlg, CDlgPosterBooklet>},
+      {"DLG_D061_PosterBookletWithTrimmer", &MakeDisplay<CDspDlg, CDlgPosterBooklet>},
+      {"DLG_D061_PosterBooklet_Creep", &MakeDisplay<CDspDlg, CDlgPosterBooklet>},
+      {"DLG_D061_PosterBookletWithTrimmer_Creep", &MakeDisplay<CDspDlg, CDlgPosterBooklet>},
+      {"DLG_D001_Accounting", &MakeDisplay<CDspDlg, CDlgAccounting>},
+      {"DLG_D002_SecurePrint", &MakeDisplay<CDspDlg, CDlgSecurePrint>},
+      {"DLG_D003_SamplePrint", &MakeDisplay<CDspDlg, CDlgSamplePrint>},
+  };
+  for (const auto& [name, maker] : dialogs) RegisterDlgMaker(name, maker);
+}
+
+}  // namespace Qvpf

@@ -1,0 +1,179 @@
+// The tab and dialog classes the display factory makes by layout name (registered by
+// RegisterDialogClasses), with what they keep beyond the generic tab and dialog.
+//
+// Open states: a dialog or tab tells the description's rules that it shows through a model value
+// "IsOpen" + its name, written with SetValue (a failed write is ignored):
+// - "True" from the initialisation of the trimmer/square-fold, poster-booklet and advanced tray
+//   selection dialogs, and from the watermark editor's constructor; the separators/covers,
+//   transparency-separators, folding and booklet dialogs set theirs in their own handlers.
+// - "False" from the destructors of those seven dialogs (not the watermark editor's), before the
+//   generic dialog goes, so that OK, Cancel and a dialog that never showed all end the same way.
+// - "IsOpenFaxTab" follows the fax tab's activation: "True" on PSN_SETACTIVE; "False" only when the
+//   page is really left (the base lets it go).
+//
+// The configuration tab remembers the two "DisplayPreviousAccountSettings_" values the page opened
+// with; an apply that finds either changed resets every user-details setting whose "DefaultOption"
+// has exactly one value, saves the settings (kind 4) and remembers the new values.
+//
+// The Paper/Output and Basic tabs start the device's bidirectional program on their initialisation
+// when the sheets start it (IsBidiAutoStart) and "pfsst_FeatureSet" is "MN".
+#pragma once
+
+#include <string>
+
+#include "ui/core/pages/dsp_base.h"
+#include "ui/core/pages/dsp_dlg.h"
+
+namespace Qvpf {
+
+class CWaterMarkList;
+
+// Starts the device's bidirectional program for the printer the data manager works on: its
+// per-user values first (polling interval 10), then the program; the program is not started when
+// its values could not all be written, since it would read stale ones.
+class CBidiADCInitializer {
+ public:
+  explicit CBidiADCInitializer(IDataMgr_UI* dataMgr) : dataMgr_(dataMgr) {}
+  virtual ~CBidiADCInitializer() = default;
+
+  // True when the program was started.
+  virtual bool Start();
+
+ private:
+  IDataMgr_UI* dataMgr_;
+};
+
+class CTabPaperOutput : public CDspTab {
+ public:
+  CTabPaperOutput(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify)
+      : CDspTab(context, dataMgr, std::move(layoutName), mayModify), bidi_(dataMgr) {}
+
+  // The tab's initialisation (0 stays 0), then the bidirectional start when it applies; 1.
+  LRESULT OnInitPage(CMsgInfo* message) override;
+  bool Validate() override { return ValidateWithJobTypeInputs(); }
+
+  CBidiADCInitializer& BidiInitializer() { return bidi_; }
+
+ private:
+  CBidiADCInitializer bidi_;
+};
+
+class CTabBasic : public CTabPaperOutput {
+ public:
+  using CTabPaperOutput::CTabPaperOutput;
+};
+
+class CTabTrayOutput : public CDspTab {
+ public:
+  using CDspTab::CDspTab;
+};
+
+class CTabFax : public CDspTab {
+ public:
+  using CDspTab::CDspTab;
+
+  LRESULT OnSetActive(CMsgInfo* message) override;
+  LRESULT OnKillActive(CMsgInfo* message) override;
+};
+
+class CTabConfiguration : public CDspTab {
+ public:
+  using CDspTab::CDspTab;
+
+  LRESULT OnInitPage(CMsgInfo* message) override;
+  LRESULT OnApply(CMsgInfo* message) override;
+
+ private:
+  // Sets every feature of the user-details dialog whose "DefaultOption" has one value to it.
+  void ResetUserDetails();
+
+  std::string adminShown_;
+  std::string userShown_;
+};
+
+// A dialog whose destructor writes "False" to its open-state value.
+class CDspDlg_OpenState : public CDspDlg {
+ public:
+  CDspDlg_OpenState(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify,
+                    const char* openState)
+      : CDspDlg(context, dataMgr, std::move(layoutName), mayModify), openState_(openState) {}
+  ~CDspDlg_OpenState() override;
+
+ protected:
+  // Writes `value` to the open-state value.
+  void SetOpenState(const char* value);
+
+ private:
+  const char* openState_;
+};
+
+// Also writes "True" when it initialises.
+class CDspDlg_OpenStateOnInit : public CDspDlg_OpenState {
+ public:
+  using CDspDlg_OpenState::CDspDlg_OpenState;
+
+  LRESULT OnInitDialog(CMsgInfo* message) override;
+};
+
+#define QV_OPEN_STATE_DLG(Name, Base, State)                                                    \
+  class Name : public Base {                                                                    \
+   public:                                                                                      \
+    Name(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify) \
+        : Base(context, dataMgr, std::move(layoutName), mayModify, State) {}                    \
+  };
+QV_OPEN_STATE_DLG(CDlgSeparatorsCovers, CDspDlg_OpenState, "IsOpenSeparatorsCoversDialog")
+QV_OPEN_STATE_DLG(CDlgTransparencySeparators, CDspDlg_OpenState, "IsOpenTransparencySeparatorsDialog")
+QV_OPEN_STATE_DLG(CDlgFolding, CDspDlg_OpenState, "IsOpenFoldingDialog")
+QV_OPEN_STATE_DLG(CDlgBookletCreation, CDspDlg_OpenState, "IsOpenBookletCreationDialog")
+QV_OPEN_STATE_DLG(CDlgTrimmerSquareFold, CDspDlg_OpenStateOnInit, "IsOpenTrimmerSquareFoldDialog")
+QV_OPEN_STATE_DLG(CDlgPosterBooklet, CDspDlg_OpenStateOnInit, "IsOpenPosterBookletDialog")
+QV_OPEN_STATE_DLG(CDlgAdvancedTraySelection, CDspDlg_OpenStateOnInit, "IsOpenAdvancedTraySelection")
+#undef QV_OPEN_STATE_DLG
+
+#define QV_PLAIN_DLG(Name)  \
+  class Name : public CDspDlg { \
+   public:                  \
+    using CDspDlg::CDspDlg; \
+  };
+QV_PLAIN_DLG(CDlgMixedSizeSettings)
+QV_PLAIN_DLG(CDlgSaveSetting)
+QV_PLAIN_DLG(CDlgLoadSetting)
+QV_PLAIN_DLG(CDlgEnterUserDetails)
+QV_PLAIN_DLG(CDlgAccounting)
+QV_PLAIN_DLG(CDlgFavoriteSaveSetting)
+QV_PLAIN_DLG(CDlgEditSetting)
+#undef QV_PLAIN_DLG
+
+// The user and sample print dialogs keep a wide text for their handlers.
+class CDlgSecurePrint : public CDspDlg {
+ public:
+  using CDspDlg::CDspDlg;
+
+ private:
+  std::u16string text_;
+};
+
+class CDlgSamplePrint : public CDspDlg {
+ public:
+  using CDspDlg::CDspDlg;
+
+ private:
+  std::u16string text_;
+};
+
+// The watermark editor: remembers the name being edited ("wmOldName" := "wmName") and marks itself
+// open at construction; its own handlers close it.
+class CDlgEditWatermark : public CDspDlg {
+ public:
+  CDlgEditWatermark(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify);
+
+  CWaterMarkList* GetList() const { return list_; }
+
+ private:
+  CWaterMarkList* list_;
+};
+
+// Fills the display maker table with the classes above. Called by RegisterDialogClasses.
+void RegisterTabDialogClasses();
+
+}  // namespace Qvpf

@@ -1,0 +1,348 @@
+#include "ui/docevents/wm_job_generator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "framework/description/model/device_model_mgr.h"
+#include "framework/description/model/tests/sample_printer_fixture.h"
+#include "platform/base/utf.h"
+#include "ui/docevents/tests/recording_printer.h"
+#include "ui/docevents/watermarks/watermark_info.h"
+
+namespace Qvpf {
+namespace {
+
+// A model of plain texts: the current options, the options kept in the DEVMODE, and the paper
+// attributes (micrometres, in the model's order: bottom, top, right, left).
+class JobModel : public CDeviceModelMgr {
+ public:
+  JobModel() {
+    current_ = {{"wmName", "Confidential"}, {"wmType", "Text"},          {"wmText", "Confidential"},
+                {"wmBitmap", ""},           {"wmTimeFormat", "Date"},    {"wmColor", "255"},
+                {"wmAngle", "45"},          {"wmScale", "100"},          {"wmDensity", "50"},
+                {"wmPosition", "Center"},   {"wmHorizontal", "0"},       {"wmVertical", "0"},
+                {"wmRepeatOnWholePage", "Off"}, {"wmBorder", "Off"},     {"PDLKind", "PS"},
+                {"MultipleUp", "None"},     {"WatermarkOptions", "Foreground"}, {"WatermarkFirstPageOnly", "Off"},
+                {"EnableMixSizePrint", "False"}, {"ImageRotation", "Off"}, {"MirroringImage", "False"},
+                {"BookletLayout", "Off"},   {"FitToNewPage", "Off"}};
+    stored_ = {{"PaperSize", "A4"}, {"OutputPaperSize", "A4"}};
+    SetPaper("A4", 210000, 297000);
+    SetPaper("A3", 297000, 420000);
+    font_.lfHeight = 48;
+    font_.lfWeight = 700;
+    std::memcpy(font_.lfFaceName, u"Arial", 12);
+  }
+  void SetPaper(const std::string& name, LONG width, LONG length) {
+    const LONG margin = 4233;
+    for (const char* feature : {"PaperSize", "OutputPaperSize"}) {
+      attributes_[{feature, name, "PaperDimension"}] = {std::to_string(width), std::to_string(length)};
+      attributes_[{feature, name, "ImageableArea"}] = {std::to_string(length - margin), std::to_string(margin),
+                                                       std::to_string(width - margin), std::to_string(margin)};
+    }
+  }
+  HRESULT GetCurrentOption(const std::string& feature, std::string& option) override {
+    const auto found = current_.find(feature);
+    if (found == current_.end()) return E_FAIL;
+    option = found->second;
+    return S_OK;
+  }
+  HRESULT GetCurrentOptionW(const std::string& feature, std::u16string& option) override {
+    std::string text;
+    if (GetCurrentOption(feature, text) != S_OK) return E_FAIL;
+    option = qv::Utf8ToUtf16(text);
+    return S_OK;
+  }
+  HRESULT GetCurrentOptionValue(const std::string& feature, LONG* value) override {
+    std::string text;
+    if (GetCurrentOption(feature, text) != S_OK) return E_FAIL;
+    *value = std::atol(text.c_str());
+    return S_OK;
+  }
+  HRESULT GetFeatureData(const std::string& feature, void* buffer, DWORD size) override {
+    if (feature != "wmLogfont" || size != sizeof font_) return E_FAIL;
+    std::memcpy(buffer, &font_, sizeof font_);
+    return S_OK;
+  }
+  HRESULT GetOptionFromDevmode(const DEVMODEW* devmode, DWORD, LPCSTR feature, LPCSTR* option) override {
+    const auto found = stored_.find(feature);
+    if (!devmode || found == stored_.end()) return E_FAIL;
+    *option = found->second.c_str();
+    return S_OK;
+  }
+  HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option, const std::string& attribute,
+                                   std::vector<std::string>& values) override {
+    const auto found = attributes_.find({feature, option, attribute});
+    if (found == attributes_.end()) return E_FAIL;
+    values = found->second;
+    return S_OK;
+  }
+
+  std::map<std::string, std::string> current_;
+  std::map<std::string, std::string> stored_;
+  std::map<std::tuple<std::string, std::string, std::string>, std::vector<std::string>> attributes_;
+  LOGFONTW font_{};
+};
+
+constexpr WMArea kA4Area{4233, 4233, 205767, 292767};
+
+struct Pieces {
+  std::string background, procedure, foreground;
+};
+
+class WMJobGeneratorTest : public test::SamplePrinterTest {
+ protected:
+  void SetUp() override {
+    SamplePrinterTest::SetUp();
+    OpenSamplePrinter(nullptr);
+    // The drawing's printer DC only measures: a recording device spares loading the driver each time.
+    previous_ = qv::gdi::SetPrinterDeviceMaker(&test::MakeRecording);
+    dm_.dmSize = sizeof dm_;
+    dm_.dmOrientation = DMORIENT_PORTRAIT;
+    dm_.dmPaperLength = 2970;
+    dm_.dmPaperWidth = 2100;
+    dm_.dmPrintQuality = 600;
+  }
+  void TearDown() override {
+    qv::gdi::SetPrinterDeviceMaker(previous_);
+    SamplePrinterTest::TearDown();
+  }
+  void Set(std::initializer_list<std::pair<const char*, const char*>> settings) {
+    for (const auto& [feature, option] : settings) model_.current_[feature] = option;
+  }
+  Pieces Page(std::uint16_t index, short quality = 600) {
+    CWMJobContext context;
+    context.SetJobParameters(&model_, &dm_, printer_, dm_.dmOrientation, dm_.dmPaperLength,
+                             dm_.dmPaperWidth, kA4Area, quality, index);
+    Pieces pieces;
+    context.MakeBackgroundPage(pieces.background);
+    if (index == 0) context.MakeWatermarkProcedure(pieces.procedure);
+    context.MakeForegroundPage(pieces.foreground);
+    return pieces;
+  }
+  static bool HasLine(const std::string& text, const std::string& line) {
+    return text.rfind(line + "\r\n", 0) == 0 || text.find("\n" + line + "\r\n") != std::string::npos;
+  }
+
+  qv::gdi::PrinterDeviceMaker previous_ = nullptr;
+  JobModel model_;
+  DEVMODEW dm_{};
+};
+
+// Every line, the drawing's too, ends "\r\n".
+void ExpectWellFormed(const std::string& text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos) << "unterminated: " << text.substr(start, 80);
+    ASSERT_EQ(text.substr(start, end - start).find('\n'), std::string::npos) << text.substr(start, 80);
+    start = end + 2;
+  }
+}
+
+TEST_F(WMJobGeneratorTest, SettingsChooseThePiecesAndTheirCoordinateLines) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> settings;
+    short orientation;
+    std::uint16_t page;
+    // Which pieces hold text, and lines each must or must not hold.
+    bool background, foreground;
+    std::vector<std::string> lines, absent;
+  };
+  const std::vector<Case> cases = {
+      {"background, 2-up, repeat, portrait: first logical page of the sheet",
+       {{"WatermarkOptions", "Background"}, {"MultipleUp", "2Up"}, {"wmRepeatOnWholePage", "On"}},
+       DMORIENT_PORTRAIT, 0, true, false,
+       {"gsave", "initclip", "initmatrix", "90 rotate ", "0.12 -0.12 scale", "%%DrawWatermark", "grestore"},
+       {"DrawWatermark"}},
+      {"background, 2-up, repeat: second logical page has none",
+       {{"WatermarkOptions", "Background"}, {"MultipleUp", "2Up"}, {"wmRepeatOnWholePage", "On"}},
+       DMORIENT_PORTRAIT, 3, false, false, {}, {}},
+      {"background, 2-up, repeat: the third sheet's first page",
+       {{"WatermarkOptions", "Background"}, {"MultipleUp", "2Up"}, {"wmRepeatOnWholePage", "On"}},
+       DMORIENT_PORTRAIT, 4, true, false, {"initclip", "90 rotate "}, {}},
+      {"4-up landscape foreground without repeat: the quarter turn, no page-height translation",
+       {{"MultipleUp", "4Up"}}, DMORIENT_LANDSCAPE, 1, false, true,
+       {"gsave", "90 rotate ", "0.12 -0.12 scale", "DrawWatermark", "grestore"},
+       {"0 595 translate ", "initclip", "initmatrix"}},
+      {"4-up portrait: the page height instead",
+       {{"MultipleUp", "4Up"}}, DMORIENT_PORTRAIT, 1, false, true,
+       {"0 842 translate ", "0.12 -0.12 scale", "DrawWatermark"}, {"90 rotate "}},
+      {"first page only, no N-up: nothing after the first page",
+       {{"WatermarkFirstPageOnly", "On"}}, DMORIENT_PORTRAIT, 1, false, false, {}, {}},
+      {"first page only, 2-up with repeat: the first sheet's pages get it",
+       {{"WatermarkFirstPageOnly", "On"}, {"MultipleUp", "2Up"}, {"wmRepeatOnWholePage", "On"}},
+       DMORIENT_PORTRAIT, 1, false, true, {"initclip"}, {}},
+      {"first page only, 2-up with repeat: not the second sheet",
+       {{"WatermarkFirstPageOnly", "On"}, {"MultipleUp", "2Up"}, {"wmRepeatOnWholePage", "On"}},
+       DMORIENT_PORTRAIT, 2, false, false, {}, {}},
+      {"landscape plain page: the quarter turn instead of the translation",
+       {}, DMORIENT_LANDSCAPE, 1, false, true, {"90 rotate", "0.12 -0.12 scale"}, {"0 842 translate"}},
+      {"image rotation \"Portrait\" on a landscape job: no half turn",
+       {{"ImageRotation", "Portrait"}}, DMORIENT_LANDSCAPE, 1, false, true, {}, {"180 rotate"}},
+      {"image rotation \"Landscape\" on a landscape job: the half turn about the paper",
+       {{"ImageRotation", "Landscape"}}, DMORIENT_LANDSCAPE, 1, false, true, {"7016 4961 translate", "180 rotate"},
+       {}},
+      {"mirroring on a portrait job", {{"MirroringImage", "True"}}, DMORIENT_PORTRAIT, 1, false, true,
+       {"4961 0 translate", "-1 1 scale"}, {}},
+      {"mixed sizes: the sheet block with the margin translation, drawn inline",
+       {{"EnableMixSizePrint", "True"}}, DMORIENT_PORTRAIT, 1, false, true,
+       {"-100 -100 translate", "100 100 4761 6816 rectclip", "%%DrawWatermark"}, {"DrawWatermark", "initclip"}},
+  };
+  const JobModel defaults;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model_.current_ = defaults.current_;
+    for (const auto& [feature, option] : c.settings) model_.current_[feature] = option;
+    dm_.dmOrientation = c.orientation;
+    const Pieces pieces = Page(c.page);
+    EXPECT_EQ(!pieces.background.empty(), c.background) << pieces.background;
+    EXPECT_EQ(!pieces.foreground.empty(), c.foreground) << pieces.foreground;
+    const std::string& text = c.background ? pieces.background : pieces.foreground;
+    ExpectWellFormed(text);
+    for (const std::string& line : c.lines) EXPECT_TRUE(HasLine(text, line)) << line << " in\n" << text.substr(0, 600);
+    for (const std::string& line : c.absent) EXPECT_FALSE(HasLine(text, line)) << line << " in\n" << text.substr(0, 600);
+  }
+}
+
+TEST_F(WMJobGeneratorTest, APlainA4PageAndTheProcedureItCalls) {
+  // Without N-up, a foreground text watermark with repeat off: the procedure on page 0 in global
+  // VM, and each page's block calls it by name.
+  const Pieces first = Page(0);
+  EXPECT_EQ(first.background, "");
+  EXPECT_EQ(first.foreground,
+            "gsave\r\ninitclip\r\ninitmatrix\r\n0 842 translate\r\n0.12 -0.12 scale\r\n100 100 4761 6816 rectclip\r\n"
+            "DrawWatermark\r\ngrestore\r\n");
+  const std::string head = "\r\ncurrentglobal true setglobal globaldict /DrawWatermark {\r\ngsave\r\n";
+  const std::string tail = "grestore} put setglobal\r\n";
+  ASSERT_GT(first.procedure.size(), head.size() + tail.size());
+  EXPECT_EQ(first.procedure.substr(0, head.size()), head);
+  EXPECT_EQ(first.procedure.substr(first.procedure.size() - tail.size()), tail);
+  // The drawing between them: a filled path in device pixels, in the watermark's colour.
+  const std::string drawing = first.procedure.substr(head.size(), first.procedure.size() - head.size() - tail.size());
+  EXPECT_NE(drawing.find("fill"), std::string::npos) << drawing.substr(0, 400);
+  ExpectWellFormed(first.procedure);
+  EXPECT_EQ(Page(5).foreground, first.foreground);
+
+  // Repeat on: no procedure, the drawing inline after its comment line.
+  Set({{"wmRepeatOnWholePage", "On"}});
+  const Pieces repeated = Page(0);
+  EXPECT_EQ(repeated.procedure, "");
+  EXPECT_TRUE(HasLine(repeated.foreground, "%%DrawWatermark"));
+  EXPECT_GT(repeated.foreground.size(), first.foreground.size() + drawing.size());
+
+  // A bitmap never defines the procedure: its body is inline.
+  Set({{"wmRepeatOnWholePage", "Off"}, {"wmType", "Bitmap"}});
+  const Pieces bitmap = Page(0);
+  EXPECT_EQ(bitmap.procedure, "");
+  EXPECT_EQ(bitmap.foreground.find("DrawWatermark"), std::string::npos);
+  EXPECT_TRUE(HasLine(bitmap.foreground, "100 100 4761 6816 rectclip"));
+}
+
+TEST_F(WMJobGeneratorTest, BookletOntoAnotherPaperTakesTheResizedBlock) {
+  // A B5 document is no booklet size of its own: on this A3 device its booklet goes on A3.
+  Set({{"BookletLayout", "On"}, {"BookletOutputPaperSize", "A3"}, {"OutputPaperSize", "A3"}});
+  model_.SetPaper("B5", 182000, 257000);
+  model_.stored_["PaperSize"] = "B5";
+  CWMJobContext context;
+  context.SetJobParameters(&model_, &dm_, printer_, DMORIENT_PORTRAIT, 2570, 1820,
+                           {4233, 4233, 177767, 252767}, 600, 0);
+  ASSERT_TRUE(context.IsPaperResized());
+  const int zoom = context.GetFitZoomPercent();
+  ASSERT_GT(zoom, 100);
+  EXPECT_EQ(context.GetTargetPaperSize(), (WMSize{297000, 420000}));
+  EXPECT_EQ(context.GetTargetImageableArea(), (WMArea{4233, 4233, 292767, 415767}));
+  std::string off;
+  context.MakeForegroundPage(off);
+  EXPECT_TRUE(HasLine(off, "-100 -100 translate")) << off;
+  EXPECT_TRUE(HasLine(off, "0 0 translate ")) << off;
+  EXPECT_TRUE(HasLine(off, "DrawWatermark")) << off;
+  EXPECT_EQ(off.find(" scale\r\n"), std::string::npos) << off;
+  EXPECT_EQ(off.substr(0, 7), "gsave\r\n");
+
+  Set({{"wmRepeatOnWholePage", "On"}});
+  std::string on;
+  context.MakeForegroundPage(on);
+  char scale[64];
+  std::snprintf(scale, sizeof scale, "%.2f %.2f scale", 100.0 / zoom, 100.0 / zoom);
+  EXPECT_TRUE(HasLine(on, scale)) << on.substr(0, 400);
+  EXPECT_EQ(on.find("DrawWatermark\r\n"), std::string::npos);
+
+  // A target that cannot be read: not resized, the plain page.
+  Set({{"wmRepeatOnWholePage", "Off"}});
+  model_.current_.erase("BookletOutputPaperSize");
+  EXPECT_FALSE(context.IsPaperResized());
+  std::string plain;
+  context.MakeForegroundPage(plain);
+  EXPECT_TRUE(HasLine(plain, "0 729 translate"));
+}
+
+TEST_F(WMJobGeneratorTest, UnreadableSettingsAndBadPagesGiveEmptyPiecesNeverACrash) {
+  // "MultipleUp" readable from neither: up count 1 and every test fails, "None" too, so the plain
+  // page block is not made.
+  model_.current_.erase("MultipleUp");
+  EXPECT_EQ(Page(0).foreground, "");
+  // Stored in the DEVMODE only: the option tests see it, the up count does not.
+  model_.stored_["MultipleUp"] = "4Up";
+  {
+    CWMJobContext context;
+    context.SetJobParameters(&model_, &dm_, printer_, DMORIENT_PORTRAIT, 2970, 2100, kA4Area, 600, 0);
+    EXPECT_EQ(context.UpCount(), 1);
+    EXPECT_TRUE(context.IsOptionSelected("MultipleUp", "4Up"));
+    EXPECT_FALSE(context.IsOptionSelected("MultipleUp", "None"));
+  }
+  model_.stored_.erase("MultipleUp");
+  model_.current_["MultipleUp"] = "None";
+
+  // A print quality that is no count of dots: every piece empty.
+  for (short quality : {0, -1, -4}) {
+    SCOPED_TRACE(quality);
+    const Pieces pieces = Page(0, quality);
+    EXPECT_EQ(pieces.background + pieces.procedure + pieces.foreground, "");
+  }
+  // No watermark name, or a record that cannot be read: empty.
+  model_.current_["wmType"] = "Hologram";
+  EXPECT_EQ(Page(0).foreground, "");
+  model_.current_["wmType"] = "Text";
+  model_.current_["wmName"] = "";
+  EXPECT_EQ(Page(0).foreground, "");
+  model_.current_["wmName"] = "Confidential";
+
+  // No printer: the drawing is empty, the lines around it are written.
+  {
+    CWMJobContext context;
+    context.SetJobParameters(&model_, &dm_, nullptr, DMORIENT_PORTRAIT, 2970, 2100, kA4Area, 600, 0);
+    std::string procedure;
+    context.MakeWatermarkProcedure(procedure);
+    EXPECT_EQ(procedure, "\r\ncurrentglobal true setglobal globaldict /DrawWatermark {\r\ngsave\r\ngrestore} put "
+                         "setglobal\r\n");
+  }
+  // A model of another kind draws nothing either.
+  CWMJobGenerator<CDeviceModelMgr> generator;
+  EXPECT_EQ(generator.RenderWatermarkPS(nullptr, {210000, 297000}, kA4Area, printer_, &dm_), "");
+
+  // Papers of no or negative size draw a page without crashing.
+  for (short side : {0, -1}) {
+    dm_.dmPaperLength = side;
+    dm_.dmPaperWidth = side;
+    model_.current_["wmRepeatOnWholePage"] = "On";
+    ExpectWellFormed(Page(0).foreground);
+  }
+}
+
+TEST_F(WMJobGeneratorTest, NumbersKeepTheirFullStopUnderADecimalComma) {
+  machine().SetKnob("locale.LOCALE_SDECIMAL", ",");
+  Set({{"MultipleUp", "2Up"}, {"wmRepeatOnWholePage", "On"}});
+  const Pieces pieces = Page(0, 300);
+  EXPECT_TRUE(HasLine(pieces.foreground, "0.24 -0.24 scale")) << pieces.foreground.substr(0, 300);
+  EXPECT_EQ(pieces.foreground.find("0,"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace Qvpf
