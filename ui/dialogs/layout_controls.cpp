@@ -94,9 +94,21 @@ bool CRadioButtons_PageLayout::Initialize(CToolTip* toolTip) {
 
 CDspInfo_ImageOrder::~CDspInfo_ImageOrder() = default;
 
-const std::u16string& CDspInfo_ImageOrder::GetOptionDisplayName(unsigned index) const {
+bool CDspInfo_ImageOrder::IsTwoUp() const {
   std::string pages;
-  if (dataMgr_ && dataMgr_->GetValue("MultipleUp", pages) == S_OK && pages == "2Up") {
+  return dataMgr_ && dataMgr_->GetValue("MultipleUp", pages) == S_OK && pages == "2Up";
+}
+
+bool CDspInfo_ImageOrder::UpdateOptionStates() {
+  const bool changed = CDspInfo_Select::UpdateOptionStates();
+  const bool twoUp = IsTwoUp();
+  if (twoUp == twoUp_) return changed;
+  twoUp_ = twoUp;
+  return true;
+}
+
+const std::u16string& CDspInfo_ImageOrder::GetOptionDisplayName(unsigned index) const {
+  if (IsTwoUp()) {
     const std::string& option = GetOptionName(index);
     if (option == "Regular_Horz") return regularHorz_;
     if (option == "Converse_Horz") return converseHorz_;

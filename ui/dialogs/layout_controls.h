@@ -5,7 +5,8 @@
 //   button is checked. A value no button stands for checks the first.
 // - CComboBox_ImageOrder / CIconicComboBox_ImageOrder: at 2 pages per sheet "Regular_Horz" and
 //   "Converse_Horz" show strings 13423 and 13424 (the two pages side by side read as left-to-right
-//   and right-to-left); otherwise the ordinary names.
+//   and right-to-left); otherwise the ordinary names. A change to or from 2 pages counts as a change
+//   of the options, so the lists are filled again.
 // - CButton_OpenBookletFinishing opens its dialog, then moves the focus on when the rules have
 //   disabled its own feature meanwhile (a disabled button cannot keep it).
 #pragma once
@@ -39,10 +40,15 @@ class CDspInfo_ImageOrder : public CDspInfo_Select {
   ~CDspInfo_ImageOrder() override;
 
   const std::u16string& GetOptionDisplayName(unsigned index) const override;
+  // The base's answer, or true when the pages per sheet went to or from 2: the names changed.
+  bool UpdateOptionStates() override;
 
  private:
+  bool IsTwoUp() const;
+
   std::u16string regularHorz_;
   std::u16string converseHorz_;
+  bool twoUp_ = false;
 };
 
 class CRadioButtons_PageLayout : public CRadioButtons {

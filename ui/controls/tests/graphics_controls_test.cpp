@@ -244,11 +244,38 @@ TEST_F(GraphicsControlsTest, TonerSaveCaptionFollowsTheCheckBox) {
 TEST_F(GraphicsControlsTest, ColourDefaultsEmptyTheProfilesFirst) {
   data_.layouts[kLayout] = {18, {{"Resource", kEdit}}, {}, ""};
   data_.itemFeatures[kLayout] = "Defaults";
-  CButton_DefaultProFile button(&context_, &data_, page_->Window(), kLayout, "TAB_T009_Test", 0);
-  button.ResetToDefault();
-  ASSERT_GE(data_.writes.size(), 2u);
-  EXPECT_EQ(data_.writes[0], "MonitorICCSetting=");
-  EXPECT_EQ(data_.writes[1], "InputImageICCSetting=");
+  CButton_DefaultProFile profiles(&context_, &data_, page_->Window(), kLayout, "TAB_T009_Test", 0);
+  CButton_DefaultColor colour(&context_, &data_, page_->Window(), kLayout, "TAB_T009_Test", 0);
+  for (CButton* button : {static_cast<CButton*>(&profiles), static_cast<CButton*>(&colour)}) {
+    data_.writes.clear();
+    button->ResetToDefault();
+    ASSERT_GE(data_.writes.size(), 2u);
+    EXPECT_EQ(data_.writes[0], "MonitorICCSetting=");
+    EXPECT_EQ(data_.writes[1], "InputImageICCSetting=");
+  }
+}
+
+// The combo-box form of the toner-save choice has a caption of its own feature.
+TEST_F(GraphicsControlsTest, TonerSaveListCaptionFollowsTheList) {
+  constexpr UINT kCaption = 1251;
+  HWND caption = page_->Add(u"Static", kCaption, u"Toner Save");
+  data_.layouts["TXT_T005_TonerSave"] = {13, {{"Resource", kCaption}}, {}, ""};
+  data_.itemFeatures["TXT_T005_TonerSave"] = "TonerSaveTitleComboBox";
+  data_.layouts[kLayout] = {9, {{"Resource", kEdit}}, {}, ""};
+  data_.features["TonerSave"] = {u"Toner Save", {}, {{"Off", u"Off"}, {"On", u"On"}}};
+  data_.itemFeatures[kLayout] = "TonerSave";
+  CComboBox_TonerSave box(&context_, &data_, page_->Window(), kLayout);
+  box.Initialize(nullptr);
+  box.ShowByCurrentState();
+  EXPECT_TRUE(IsWindowVisible(caption));
+  data_.features.erase("TonerSave");
+  box.ShowByCurrentState();
+  EXPECT_FALSE(IsWindowVisible(caption));
+  // The check box's caption is not the list's.
+  ShowWindow(caption, SW_SHOW);
+  data_.itemFeatures["TXT_T005_TonerSave"] = "TonerSaveTitle";
+  box.ShowByCurrentState();
+  EXPECT_TRUE(IsWindowVisible(caption));
 }
 
 }  // namespace

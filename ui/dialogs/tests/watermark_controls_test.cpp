@@ -5,20 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "framework/description/dxd/resource_handler.h"
 #include "platform/base/utf.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/menu.h"
 #include "platform/user/recorder.h"
 #include "platform/user/window.h"
 #include "ui/core/ctrlbase/msg_info.h"
+#include "ui/core/data/data_mgr.h"
+#include "ui/core/data/dialog_opener.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/controls/control_classes.h"
 #include "ui/core/tests/control_test_data.h"
 #include "ui/core/tests/sample_data_fixture.h"
 #include "ui/dialogs/watermark_list.h"
+#include "ui/dialogs/watermark_tabs.h"
 #include "ui/docevents/watermarks/watermark_defs.h"
 
 namespace Qvpf {
@@ -30,6 +36,16 @@ class WatermarkControlsTest : public test::SampleDataMgrTest {
     ResetWaterMarkListForTest();
     SampleDataMgrTest::SetUp();
     if (HasFatalFailure()) return;
+    // The messages' texts come from the printer's resources: each box is told apart by them.
+    resources_ = std::make_unique<CResourceHandler>(Manager().GetDescription()->GetFolder());
+    data_.SetResourceHandler(resources_.get());
+    data_.SetPrinterHandle(printer_);
+    std::vector<std::u16string> texts;
+    for (UINT id : {kChanged, kSaved, kReset, kFull, kDelete}) texts.push_back(Text(id));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      ASSERT_FALSE(texts[i].empty()) << i;
+      for (std::size_t j = i + 1; j < texts.size(); ++j) ASSERT_NE(texts[i], texts[j]) << i << " " << j;
+    }
     list_ = GetWaterMarkList(&data_);
     ASSERT_NE(list_, nullptr);
     ASSERT_EQ(list_->GetNames(predefined_), S_OK);
@@ -37,6 +53,7 @@ class WatermarkControlsTest : public test::SampleDataMgrTest {
   }
   void TearDown() override {
     ResetWaterMarkListForTest();
+    data_.SetResourceHandler(nullptr);
     SampleDataMgrTest::TearDown();
   }
   std::u16string Wide(const char* feature) {
@@ -47,11 +64,31 @@ class WatermarkControlsTest : public test::SampleDataMgrTest {
   void SetWide(const char* feature, const std::u16string& text) {
     ASSERT_EQ(SetWideSetting<IDataMgr_UI>(data_, &IDataMgr_UI::SetValue, feature, text), S_OK);
   }
-  int Boxes() {
-    int shown = 0;
-    for (const auto& call : qv::user::Recorder::Calls()) shown += call.function == "MessageBoxW";
-    return shown;
+  int Boxes() { return static_cast<int>(Messages().size()); }
+  std::u16string Text(UINT id) {
+    std::u16string text;
+    data_.LoadStringFromDlls(StringResourceLibrary(&data_), id, text);
+    return text;
   }
+  // The boxes shown so far, each named by the string that tells it apart: its text for the watermark
+  // question and notices (their titles are alike), its title for the others; 0 for any other box.
+  std::vector<UINT> Messages() {
+    std::vector<UINT> ids;
+    for (const auto& call : qv::user::Recorder::Calls()) {
+      if (call.function != "MessageBoxW") continue;
+      UINT id = 0;
+      for (UINT text : {kChanged, kSaved, kReset})
+        if (!Text(text).empty() && call.texts.size() > 0 && call.texts[0].find(Text(text)) != std::u16string::npos)
+          id = text;
+      for (UINT title : {kFull, kDelete})
+        if (!Text(title).empty() && call.texts.size() > 1 && call.texts[1] == Text(title)) id = title;
+      ids.push_back(id);
+    }
+    return ids;
+  }
+
+  // The strings that tell the messages apart: 31 (changed), 32 (saved / reset), 29 (full), 36 (delete).
+  static constexpr UINT kChanged = 4062, kSaved = 4064, kReset = 4066, kFull = 4018, kDelete = 4022;
   // Every watermark setting as the settings hold it.
   std::vector<std::string> WmSettings() {
     std::vector<std::string> values;
@@ -70,6 +107,7 @@ class WatermarkControlsTest : public test::SampleDataMgrTest {
     return values;
   }
 
+  std::unique_ptr<CResourceHandler> resources_;
   CWaterMarkList* list_ = nullptr;
   std::vector<std::u16string> predefined_;
   std::vector<std::string> defaults_;
@@ -98,6 +136,15 @@ TEST_F(WatermarkControlsTest, ListHoldsPredefinedThenUserNamesWithinItsCapacity)
   EXPECT_EQ(list_->Delete(&data_, u"Mine"), S_OK);
   EXPECT_EQ(list_->Delete(&data_, u"Mine"), E_FAIL);
   EXPECT_EQ(list_->GetCount(), predefinedCount);
+
+  // Deleting them all leaves the predefined ones, and nothing of the chosen one in the settings.
+  ASSERT_EQ(list_->Save(&data_, u"One"), S_OK);
+  ASSERT_EQ(list_->Save(&data_, u"Two"), S_OK);
+  SetWide(kWmName, u"Two");
+  EXPECT_EQ(list_->DeleteAll(&data_), S_OK);
+  EXPECT_EQ(list_->GetCount(), predefinedCount);
+  EXPECT_FALSE(list_->Exists(u"One"));
+  EXPECT_EQ(WmSettings(), defaults_);
 }
 
 TEST_F(WatermarkControlsTest, EntriesFollowTheListAndTheCurrentName) {
@@ -142,17 +189,20 @@ TEST_F(WatermarkControlsTest, ActivationStoresRestoresOrSavesTheCurrentWatermark
   // Unchanged: nothing asked.
   ReconcileCurrentWatermark(&data_, nullptr);
   EXPECT_EQ(Boxes(), 0);
+  std::vector<UINT> expected;
 
   SetWide(kWmText, u"edited");
   qv::user::Recorder::SetMessageBoxScript("IDCANCEL");
   ReconcileCurrentWatermark(&data_, nullptr);
-  EXPECT_EQ(Boxes(), 1);
+  expected.push_back(kChanged);
+  EXPECT_EQ(Messages(), expected);
   EXPECT_EQ(Wide(kWmText), u"stored");
 
   SetWide(kWmText, u"edited");
   qv::user::Recorder::SetMessageBoxScript("IDOK");
   ReconcileCurrentWatermark(&data_, nullptr);
-  EXPECT_EQ(Boxes(), 2);
+  expected.push_back(kChanged);
+  EXPECT_EQ(Messages(), expected);
   EXPECT_EQ(Wide(kWmText), u"edited");
   // OK stored the edit: loading the watermark again brings it back.
   SetWide(kWmText, u"other");
@@ -162,7 +212,8 @@ TEST_F(WatermarkControlsTest, ActivationStoresRestoresOrSavesTheCurrentWatermark
   // A watermark no store knows joins the user's list while there is room.
   SetWide(kWmName, u"Stranger");
   ReconcileCurrentWatermark(&data_, nullptr);
-  EXPECT_EQ(Boxes(), 3);
+  expected.push_back(kSaved);
+  EXPECT_EQ(Messages(), expected);
   EXPECT_TRUE(list_->IsUserDefined(u"Stranger"));
   EXPECT_EQ(Wide(kWmName), u"Stranger");
 
@@ -170,9 +221,9 @@ TEST_F(WatermarkControlsTest, ActivationStoresRestoresOrSavesTheCurrentWatermark
   const std::u16string overlong(kMaxUserWatermarkName + 1, u'L');
   SetWide(kWmName, overlong);
   if (Wide(kWmName) == overlong) {
-    const int shown = Boxes();
     ReconcileCurrentWatermark(&data_, nullptr);
-    EXPECT_EQ(Boxes(), shown + 1);
+    expected.push_back(kReset);
+    EXPECT_EQ(Messages(), expected);
     EXPECT_FALSE(list_->Exists(overlong));
     EXPECT_EQ(WmSettings(), defaults_);
   }
@@ -183,15 +234,15 @@ TEST_F(WatermarkControlsTest, ActivationStoresRestoresOrSavesTheCurrentWatermark
   SetWide(kWmName, u"Latecomer");
   SetWide(kWmText, u"late");
   const int before = list_->GetCount();
-  const int shown = Boxes();
   ReconcileCurrentWatermark(&data_, nullptr);
-  EXPECT_EQ(Boxes(), shown + 1);
+  expected.push_back(kReset);
+  EXPECT_EQ(Messages(), expected);
   EXPECT_EQ(list_->GetCount(), before);
   EXPECT_FALSE(list_->Exists(u"Latecomer"));
   EXPECT_EQ(WmSettings(), defaults_);
   // Cleared, it asks nothing at the next activation.
   ReconcileCurrentWatermark(&data_, nullptr);
-  EXPECT_EQ(Boxes(), shown + 1);
+  EXPECT_EQ(Messages(), expected);
 }
 
 TEST_F(WatermarkControlsTest, NewIsRefusedWhenFullAndDeleteSparesPredefinedWatermarks) {
@@ -223,6 +274,7 @@ TEST_F(WatermarkControlsTest, NewIsRefusedWhenFullAndDeleteSparesPredefinedWater
   EXPECT_TRUE(list_->IsUserDefined(u"Mine"));
   EXPECT_TRUE(remove.OnMenuCommand(kFirst + 1));
   EXPECT_FALSE(list_->IsUserDefined(u"Mine"));
+  EXPECT_EQ(Messages(), (std::vector<UINT>{kDelete, kDelete}));
   // Nothing of it stays in the settings, so the next activation cannot save it back.
   EXPECT_EQ(WmSettings(), defaults_);
   ReconcileCurrentWatermark(&data_, nullptr);
@@ -234,13 +286,80 @@ TEST_F(WatermarkControlsTest, NewIsRefusedWhenFullAndDeleteSparesPredefinedWater
 
   for (int i = 0; list_->GetCount() < list_->GetCapacity(&data_); ++i)
     ASSERT_EQ(list_->Save(&data_, u"Filler" + std::u16string(1, static_cast<char16_t>(u'A' + i))), S_OK);
-  data_.SetValue("IsNewWatermark", "False");
   const int before = Boxes();
   EXPECT_TRUE(create.OnMenuCommand(kFirst));
   EXPECT_EQ(Boxes(), before + 1);
-  std::string isNew;
-  data_.GetValue("IsNewWatermark", isNew);
-  EXPECT_NE(isNew, "True");
+  EXPECT_EQ(Messages().back(), kFull);
+}
+
+// New and Edit open the editor, telling it whether the watermark is a new one; New on a full list
+// says so (message 29) and opens nothing. The menu's description is a small one of its own, the
+// stores the sample printer's.
+TEST_F(WatermarkControlsTest, NewAndEditOpenTheEditorTellingWhichOneItIs) {
+  class CRecordingOpener : public IDialogOpener {
+   public:
+    std::vector<std::string> opened;
+    int OpenActionDialog(CSystemUIInfo*, IDataMgr_UI*, const ActionDialog& request) override {
+      opened.push_back(request.layout);
+      return 1;
+    }
+  };
+  struct Case {
+    const char* item;
+    int userRoom;         // user watermarks the description allows
+    const char* isNew;    // "IsNewWatermark" after the command
+    bool opens;
+    const char* caption;  // the box shown, if any
+  };
+  const Case cases[] = {
+      {"MI_NewWatermark", 10, "True", true, ""},
+      {"MI_NewWatermark", 0, "Unset", false, "Full"},
+      {"MI_EditWatermark", 10, "False", true, ""},
+      {"MI_EditWatermark", 0, "False", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.item) + " " + std::to_string(c.userRoom));
+    qv::user::Recorder::Clear();
+    test::CControlData menu;
+    std::vector<std::pair<std::string, std::u16string>> options{{"None", u"None"}};
+    for (int i = 0; i < c.userRoom; ++i) options.push_back({"User" + std::to_string(i), u"User"});
+    menu.features["Watermark"] = {u"Watermark", {{"DefaultOption", {"None"}}}, options};
+    for (const char* feature : {"NewWatermark", "EditWatermark"}) {
+      menu.features[feature] = {u"&Watermark", {{"*Action:", {"OpenDialog", "DLG_D026_EditWatermark"}}}, {}};
+      const std::string item = std::string("MI_") + feature;
+      menu.layouts[item] = {25, {}, {}, ""};
+      menu.itemFeatures[item] = feature;
+    }
+    menu.strings[4018] = u"Full";
+    menu.strings[4019] = u"%1: at most %2.";
+    menu.values["IsNewWatermark"] = "Unset";
+    OEMUIPSPARAM params{};
+    CSystemUIInfo context(nullptr, &params, nullptr, kDocumentSheet);
+    context.SetPermission(true);
+    CRecordingOpener opener;
+    context.SetDialogOpener(&opener);
+    std::unique_ptr<CMenuAction> action;
+    if (std::string(c.item) == "MI_NewWatermark")
+      action = std::make_unique<CMenuAction_NewWM>(&context, &menu, nullptr, c.item, 100);
+    else
+      action = std::make_unique<CMenuAction_EditWM>(&context, &menu, nullptr, c.item, 100);
+    action->BuildMenu();
+    EXPECT_TRUE(action->OnMenuCommand(100));
+    EXPECT_EQ(menu.values["IsNewWatermark"], c.isNew);
+    EXPECT_EQ(opener.opened, c.opens ? std::vector<std::string>{"DLG_D026_EditWatermark"} : std::vector<std::string>{});
+    std::vector<std::u16string> captions;
+    for (const auto& call : qv::user::Recorder::Calls())
+      if (call.function == "MessageBoxW" && call.texts.size() > 1) captions.push_back(call.texts[1]);
+    EXPECT_EQ(captions, *c.caption ? std::vector<std::u16string>{qv::Utf8ToUtf16(c.caption)} : std::vector<std::u16string>{});
+    context.SetDialogOpener(nullptr);
+  }
+  // Without a data manager there is no list to act on: nothing done, and not answered as done.
+  OEMUIPSPARAM params{};
+  CSystemUIInfo context(nullptr, &params, nullptr, kDocumentSheet);
+  CMenuAction_NewWM orphan(&context, nullptr, nullptr, "MI_NewWatermark", 100);
+  orphan.BuildMenu();
+  ASSERT_TRUE(orphan.OwnsCommand(100));
+  EXPECT_FALSE(orphan.OnMenuCommand(100));
 }
 
 TEST_F(WatermarkControlsTest, MenuListsEveryWatermarkWithItsAmpersandsShown) {
@@ -314,6 +433,22 @@ TEST_F(WatermarkControlsTest, BrokenOrShadowingUserWatermarksLeaveTheChoiceAlone
   EXPECT_EQ(WmSettings(), predefinedSettings);
 }
 
+// Either tab's activation reconciles the chosen watermark with the stores: one no store knows joins
+// the user's list, with the notice that it did.
+TEST_F(WatermarkControlsTest, EitherTabsActivationSavesAWatermarkNoStoreKnows) {
+  CTabLayoutWatermark layout(nullptr, &data_, "TAB_T006_LayoutWatermark", true);
+  CTabWatermarkForm form(nullptr, &data_, "TAB_T014_WatermarkForm", true);
+  CMsgInfo message(WM_NOTIFY, 0, 0, nullptr);
+  std::vector<UINT> expected;
+  for (auto [tab, name] : {std::pair<CDspTab*, const char16_t*>{&layout, u"Stranger"}, {&form, u"Visitor"}}) {
+    SetWide(kWmName, name);
+    tab->OnSetActive(&message);
+    expected.push_back(kSaved);
+    EXPECT_EQ(Messages(), expected);
+    EXPECT_TRUE(list_->IsUserDefined(name));
+  }
+}
+
 class WatermarkSummaryTest : public qv::test::MachineTest {};
 
 TEST_F(WatermarkSummaryTest, ShowsTheNameAndOpensTheMenuOnlyWhileItsButtonIsEnabled) {
@@ -351,6 +486,27 @@ TEST_F(WatermarkSummaryTest, ShowsTheNameAndOpensTheMenuOnlyWhileItsButtonIsEnab
   EXPECT_EQ(box.GetSummaryMenuName(), "MN_SelectWatermark");
   EnableWindow(button, FALSE);
   EXPECT_EQ(box.GetSummaryMenuName(), "");
+
+  // A "Watermark" without a default option has no name for "no watermark": the box goes empty.
+  data.wideValues.erase(kWmName);
+  data.features["Watermark"].keywords.clear();
+  box.UpdateFromDspInfo(nullptr);
+  EXPECT_EQ(shown(), u"");
+}
+
+TEST(WatermarkPreviewTest, TheEditorsPreviewTakesItsColourDefaultAndTheJobsPaper) {
+  test::CControlData data;
+  data.features["wmPreviewInColor"] = {u"Colour", {{"DefaultOption", {"On"}}}, {{"Off", u"Off"}, {"On", u"On"}}};
+  data.values = {{"wmPreviewInColor", "Off"}, {"PaperSize", "A3"}, {"Orientation", "Landscape"}};
+  SetWatermarkPreviewDefaults(&data);
+  EXPECT_EQ(data.values["wmPreviewInColor"], "On");
+  EXPECT_EQ(data.values["wmPreviewPaperSize"], "A3");
+  EXPECT_EQ(data.values["wmPreviewOrientation"], "Landscape");
+  // Settings the description lacks are left unwritten rather than written empty.
+  test::CControlData bare;
+  SetWatermarkPreviewDefaults(&bare);
+  EXPECT_TRUE(bare.setCalls.empty());
+  SetWatermarkPreviewDefaults(nullptr);
 }
 
 }  // namespace
