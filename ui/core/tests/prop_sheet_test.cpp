@@ -30,6 +30,7 @@
 #include "ui/core/devcaps/dev_caps_handler.h"
 #include "ui/core/pages/dsp_creator.h"
 #include "ui/core/pages/dsp_makers.h"
+#include "ui/core/pages/dsp_tree_tab.h"
 #include "ui/core/pages/prop_sheet.h"
 #include "ui/core/tests/scripted_sheet_data.h"
 
@@ -140,7 +141,19 @@ TEST_F(PropSheetTest, TheInfoHeaderIsTitledOemUiPage) {
   EXPECT_EQ(info.Result, 0u);
 }
 
+// The product's tree tabs are registered by the dialogs library; the core only knows the base.
+class CPlainTreeTab : public CDspTreeTab {
+ public:
+  using CDspTreeTab::CDspTreeTab;
+  std::unique_ptr<CTreeTabSubClass> CreateTabSubclass(HWND page) override {
+    auto subclass = std::make_unique<CTreeTabSubClass>();
+    subclass->Attach(page);
+    return subclass;
+  }
+};
+
 TEST_F(PropSheetTest, InitMakesOneTabPerKnownNameAndSkipsTheRest) {
+  RegisterTabMaker("TAB_T007_Advanced", &MakeDisplay<CDspBase, CPlainTreeTab>);
   struct Case {
     const char* name;
     std::list<std::string> names;
