@@ -9,6 +9,7 @@
 #include "ui/controls/combo_box.h"
 #include "ui/controls/edit_combo_box.h"
 #include "ui/controls/edit_box.h"
+#include "ui/controls/graphics_controls.h"
 #include "ui/controls/list_box.h"
 #include "ui/controls/list_view.h"
 #include "ui/controls/menu_items.h"
@@ -16,6 +17,7 @@
 #include "ui/controls/named_choice_controls.h"
 #include "ui/controls/named_combo_boxes.h"
 #include "ui/controls/named_edit_boxes.h"
+#include "ui/controls/preview_bitmaps.h"
 #include "ui/controls/radio_buttons.h"
 #include "ui/controls/static_text.h"
 #include "ui/controls/time_ctrl.h"
@@ -69,7 +71,7 @@ void RegisterControlClasses() {
       {"CComboBox_SettingsToChange", &MakePlain<CComboBox>},
       {"CComboBox_SpecifyJobOwnerName", &MakePlain<CComboBox>},
       {"CComboBox_TabMarginShift", &MakePlain<CComboBox>},
-      {"CComboBox_TonerSave", &MakePlain<CComboBox>},
+      {"CComboBox_TonerSave", &MakePlain<CComboBox_TonerSave>},
       {"CComboBox_SelectFavoriteName", &MakePlain<CComboBox_SelectFavoriteName>},
       {"CComboBox_InputBinAndPaperInfo", &MakeWithValue<CComboBox_InputBinAndPaperInfo>},
       {"CIconicComboBox_ImageOrder", &MakePlain<CIconicComboBox>},
@@ -85,7 +87,7 @@ void RegisterControlClasses() {
       {"CEditBoxMBCS_DocName", &MakePlain<CEditBoxMBCS>},
       {"CEditBoxSBCS", &MakePlain<CEditBoxSBCS>},
       {"CEditBox_AccountID_Popup", &MakePlain<CEditBoxSBCS>},
-      {"CEditBox_AppZoomValue", &MakePlain<CEditBox_Value>},
+      {"CEditBox_AppZoomValue", &MakePlain<CEditBox_AppZoomValue>},
       {"CEditBox_ApplicationZoom", &MakePlain<CEditBox_Value>},
       {"CEditBox_BillingID", &MakePlain<CEditBoxMBCS>},
       {"CEditBox_BillingIDPassword", &MakePlain<CEditBoxSBCS>},
@@ -102,7 +104,7 @@ void RegisterControlClasses() {
       {"CEditBox_JobOwnerNamePassword", &MakePlain<CEditBoxSBCS>},
       {"CEditBox_JobOwnerName_Init", &MakePlain<CEditBoxMBCS>},
       {"CEditBox_JobOwnerName_Popup", &MakePlain<CEditBoxMBCS>},
-      {"CEditBox_MailBoxNumber", &MakePlain<CEditBox_Value>},
+      {"CEditBox_MailBoxNumber", &MakePlain<CEditBox_MailBoxNumber>},
       {"CEditBox_Pages", &MakePlain<CEditBox>},
       {"CEditBox_SPPaperSummary", &MakePlain<CEditBox_Summary>},
       {"CEditBox_SecurePrintPasscode", &MakePlain<CEditBoxSBCS>},
@@ -136,10 +138,10 @@ void RegisterControlClasses() {
       {"CActionBitmap_Inserts", &MakePlain<CActionBitmap>},
       {"CBitmapCtrl_CustomFormPreview", &MakePlain<CBitmapCtrl>},
       {"CBitmapCtrl_ImageSettingsPreview", &MakePlain<CBitmapCtrl>},
-      {"CBitmapCtrl_ImageTypePreview", &MakePlain<CBitmapCtrl>},
+      {"CBitmapCtrl_ImageTypePreview", &MakePlain<CBitmapCtrl_ImageTypePreview>},
       {"CBitmapCtrl_Indicator", &MakePlain<CBitmapCtrl>},
       {"CBitmapCtrl_Lightness", &MakePlain<CBitmapCtrl>},
-      {"CBitmapCtrl_NupBooklet", &MakePlain<CBitmapCtrl>},
+      {"CBitmapCtrl_NupBooklet", &MakePlain<CBitmapCtrl_NupBooklet>},
       {"CSelectOptionBitmap_NoChange", &MakePlain<CSelectOptionBitmap>},
       {"CRadioButtons", &MakePlain<CRadioButtons, 3>},
       {"CRadioButtons_withGroupBox", &MakePlain<CRadioButtons_withGroupBox, 0>},
@@ -190,10 +192,12 @@ void RegisterControlClasses() {
       {"CCheckBox_ApplicationZoom", &MakePlain<CCheckBox, 0>},
       {"CCheckBox_HFFontBoldItalic", &MakePlain<CCheckBox, 0>},
       {"CCheckBox_ShareCustomForm", &MakePlain<CCheckBox_ShareCustomForm>},
-      {"CCheckBox_TonerSave", &MakePlain<CCheckBox, 0>},
+      {"CCheckBox_TonerSave", &MakePlain<CCheckBox_TonerSave, 0>},
       {"CCheckBox_TrimWidth", &MakePlain<CCheckBox, 0>},
       {"CListBox_FavoriteList", &MakeWithControlContext<CListBox_FavoriteList>},
-      {"CListBox_GraphicsMode", &MakePlain<CListBox>},
+      {"CListBox_GraphicsMode", &MakePlain<CListBox_GraphicsMode>},
+      {"CButton_DefaultColor", &MakeWithPageLayout<CButton_DefaultColor, 0>},
+      {"CButton_DefaultProFile", &MakeWithPageLayout<CButton_DefaultProFile, 0>},
       {"CListBox_HFPrintedItems", &MakePlain<CListBox>},
       {"CListBox_ImageType", &MakePlain<CListBox>},
       {"CListBox_MarginsEntry", &MakePlain<CListBox>},

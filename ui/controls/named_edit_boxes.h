@@ -40,10 +40,19 @@ class CEditBox_CommentEdit : public CEditBoxMBCS {
   void* controlContext_;
 };
 
-// The print-position shift shown with one decimal (the control adds one for inches).
+// The print-position summary: the chosen position and, for "Adjust", the two shifts, stored in
+// tenths of a millimetre and shown with one decimal in millimetres or two in inches (the unit the
+// "Units" default names).
 class CEditBox_ImageShiftSummary : public CEditBox_Summary {
  public:
   using CEditBox_Summary::CEditBox_Summary;
+
+  LRESULT UpdateFromDspInfo(CMsgInfo* message) override;
+  // The summary's text for the current settings.
+  std::u16string SummaryText();
+  // A shift of `value` tenths of a millimetre with `decimals` decimals, converted to inches first
+  // for `inches`.
+  static std::u16string FormatShift(int value, int decimals, bool inches);
 
   int GetDecimalPlaces() const { return decimalPlaces_; }
 

@@ -9,9 +9,12 @@
 #include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/pages/dsp_makers.h"
 #include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/dsp_advanced.h"
+#include "ui/dialogs/layout_controls.h"
 #include "ui/dialogs/paper_summary.h"
 #include "ui/dialogs/tab_dialog_classes.h"
-#include "ui/dialogs/dsp_advanced.h"
+#include "ui/dialogs/watermark_controls.h"
+#include "ui/dialogs/watermark_tabs.h"
 
 namespace Qvpf {
 
@@ -47,6 +50,9 @@ void RegisterDialogClasses() {
     // The tree tabs.
     RegisterTabMaker("TAB_T007_Advanced", &MakeDisplay<CDspBase, CDspAdvanced>);
     RegisterTabMaker("TAB_T008_AdvancedConfiguration", &MakeDisplay<CDspBase, CDspAdvancedConfiguration>);
+    RegisterWatermarkClasses();
+    RegisterWatermarkTabs();
+    RegisterLayoutClasses();
   });
 }
 

@@ -9,7 +9,7 @@
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/pages/dsp_makers.h"
-#include "ui/docevents/watermarks/watermark_defs.h"
+#include "ui/dialogs/watermark_list.h"
 
 namespace Qvpf {
 
@@ -106,17 +106,6 @@ LRESULT CDspDlg_OpenStateOnInit::OnInitDialog(CMsgInfo* message) {
   return CDspDlg_OpenState::OnInitDialog(message);
 }
 
-CWaterMarkList::CWaterMarkList(IDataMgr_UI* dataMgr)
-    : preDefined_(GetWaterMarkPreDef(dataMgr)), userDefined_(GetWaterMarkUserDef(dataMgr)) {}
-
-CWaterMarkList* GetWaterMarkList(IDataMgr_UI* dataMgr) {
-  static CWaterMarkList list(dataMgr);
-  // The stores are the process's own and may be made again (the tests' reset), so the list takes
-  // them anew rather than keep pointers that could dangle.
-  if (dataMgr) list = CWaterMarkList(dataMgr);
-  return &list;
-}
-
 CDlgEditWatermark::CDlgEditWatermark(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName,
                                      bool mayModify)
     : CDspDlg(context, dataMgr, std::move(layoutName), mayModify), list_(GetWaterMarkList(dataMgr)) {
@@ -130,8 +119,6 @@ void RegisterTabDialogClasses() {
   const std::pair<const char*, TabMaker> tabs[] = {
       {"TAB_T003_PaperOutput", &MakeDisplay<CDspBase, CTabPaperOutput>},
       {"TAB_T013_Basic", &MakeDisplay<CDspBase, CTabBasic>},
-      {"TAB_T006_LayoutWatermark", &MakeDisplay<CDspBase, CTabLayoutWatermark>},
-      {"TAB_T014_WatermarkForm", &MakeDisplay<CDspBase, CTabWatermarkForm>},
       {"TAB_T016_TrayOutput", &MakeDisplay<CDspBase, CTabTrayOutput>},
       {"TAB_T012_Fax", &MakeDisplay<CDspBase, CTabFax>},
       {"TAB_T001_Configuration", &MakeDisplay<CDspBase, CTabConfiguration>},

@@ -26,8 +26,7 @@
 
 namespace Qvpf {
 
-class CWaterMarkPreDef;
-class CWaterMarkUserDef;
+class CWaterMarkList;
 
 // Starts the device's bidirectional program for the printer the data manager works on: its
 // per-user values first (polling interval 10), then the program; the program is not started when
@@ -75,16 +74,6 @@ class CTabPaperOutput : public CTabWithBidiStart<CTabPaperOutput> {
 class CTabBasic : public CTabWithBidiStart<CTabBasic> {
  public:
   using CTabWithBidiStart::CTabWithBidiStart;
-};
-
-class CTabLayoutWatermark : public CDspTab {
- public:
-  using CDspTab::CDspTab;
-};
-
-class CTabWatermarkForm : public CDspTab {
- public:
-  using CDspTab::CDspTab;
 };
 
 class CTabTrayOutput : public CDspTab {
@@ -186,25 +175,6 @@ class CDlgSamplePrint : public CDspDlg {
  private:
   std::u16string text_;
 };
-
-// The process's watermark list: the predefined and the user stores, neither owned. It keeps no
-// data manager: every operation takes its caller's, so a sheet that outlives another never reaches
-// a freed one.
-class CWaterMarkList {
- public:
-  explicit CWaterMarkList(IDataMgr_UI* dataMgr);
-
-  CWaterMarkPreDef* PreDefined() const { return preDefined_; }
-  CWaterMarkUserDef* UserDefined() const { return userDefined_; }
-
- private:
-  CWaterMarkPreDef* preDefined_;
-  CWaterMarkUserDef* userDefined_;
-};
-
-// The process-wide list, made on the first call; each call with a data manager takes the stores
-// as they are now.
-CWaterMarkList* GetWaterMarkList(IDataMgr_UI* dataMgr);
 
 // The watermark editor: remembers the name being edited ("wmOldName" := "wmName") and marks itself
 // open at construction; its own handlers close it.

@@ -8,7 +8,7 @@
 #include "framework/description/support/log.h"
 #include "framework/settings/devmode/devmode_handler.h"
 #include "platform/kernel/sync.h"
-#include "ui/docevents/watermarks/watermark_defs.h"
+#include "ui/dialogs/watermark_list.h"
 
 namespace Qvpf {
 
@@ -53,7 +53,8 @@ void ResetUiPluginStateForTest() {
   CDevmodeHandler::ForgetModuleCheck();
   ResetLogStateForTest();
   SetUnloadSleepForTest(nullptr);
-  ResetWatermarkDefsForTest();
+  // The list with the two stores it points at.
+  ResetWaterMarkListForTest();
 }
 
 }  // namespace Qvpf

@@ -16,6 +16,9 @@
 #include "ui/core/ctrlbase/named_controls.h"
 #include "ui/core/pages/dsp_creator.h"
 #include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/layout_controls.h"
+#include "ui/dialogs/watermark_controls.h"
+#include "ui/dialogs/watermark_tabs.h"
 #include "ui/core/tests/scripted_sheet_data.h"
 
 namespace Qvpf {
@@ -165,6 +168,25 @@ TEST_F(NamedCtrlFactoryTest, TheDisplayFactoryMakesTheAboutDialogsClass) {
   CDspCreator creator;
   EXPECT_TRUE(IsExactly(creator.CreateDlg(nullptr, &data_, true, "DLG_D029_About"), typeid(CDlgAbout)));
   EXPECT_TRUE(IsExactly(creator.CreateDlg(nullptr, &data_, true, "DLG_D099_Other"), typeid(CDspDlg)));
+}
+
+// The watermark tabs and the layout tab's own controls come from this library's tables: the
+// catalogue names them, and a generic class in their place would quietly do none of their work.
+TEST_F(NamedCtrlFactoryTest, TheWatermarkTabsAndLayoutControlsGetTheirOwnClasses) {
+  CDspCreator creator;
+  EXPECT_TRUE(IsExactly(creator.CreateTab(nullptr, &data_, true, "TAB_T006_LayoutWatermark"),
+                        typeid(CTabLayoutWatermark)));
+  EXPECT_TRUE(IsExactly(creator.CreateTab(nullptr, &data_, true, "TAB_T014_WatermarkForm"), typeid(CTabWatermarkForm)));
+  const std::pair<const char*, const std::type_info*> controls[] = {
+      {"EDT_T006_Watermark", &typeid(CEditBox_WatermarkSummary)},
+      {"RBN_T006_PageLayout", &typeid(CRadioButtons_PageLayout)},
+      {"CMB_T006_ImageOrder", &typeid(CComboBox_ImageOrder)},
+      {"BTN_T006_OpenBookletFinishing", &typeid(CButton_OpenBookletFinishing)},
+  };
+  for (const auto& [name, type] : controls) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(IsExactly(Create(name, "TAB_T006_LayoutWatermark"), *type));
+  }
 }
 
 }  // namespace
