@@ -305,6 +305,7 @@ int BeginPhysicalPage(RenderPdev* record) {
   state.flags |= kSheetOpen;
   state.escapeColourSet = 0;
   state.pageColourMode = static_cast<LONG>(job.colourMode);
+  TakeEscapePageColour(record);
   if (ResetGraphicsState(record, FALSE) != 0) return -1;
   ComputeOrientationCode(record, false);
   bool changed = false, coverChanged = false, duplexChanged = false;

@@ -27,6 +27,7 @@ void ForceDeferredForSheetDraw(qv::render::JobSettings& job) {
 
 int SetUpJobPages(RenderPdev* record) {
   if (!record) return -1;
+  if (ApplyEscapeOverrides(record) != 0) return -1;
   qv::render::IRenderDevice* device = record->owner ? record->owner->device : nullptr;
   if (qv::render::FillJobSettings(record->jobSettings, device) != 0) return -1;
   // The fill does not know the sheet-draw request: it is applied again over the new settings.

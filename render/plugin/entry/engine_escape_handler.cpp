@@ -288,7 +288,7 @@ ULONG WriteWord(PVOID out, ULONG outSize, DWORD value) {
 
 ULONG ReadReplay(RenderPdev* record, ULONG outSize, PVOID out) {
   if (!out || outSize != 12) return kRefused;
-  const RenderPrivateEscapeState& s = record->privateEscapes;
+  const PrivateEscapeState& s = record->privateEscapes;
   BYTE* o = Bytes(out);
   std::memset(o, 0, 12);
   qv::StoreLE<DWORD>(o, s.replayFirst);
@@ -299,7 +299,7 @@ ULONG ReadReplay(RenderPdev* record, ULONG outSize, PVOID out) {
 
 ULONG Replay(RenderPdev* record, ULONG inSize, PVOID in) {
   if (!in || inSize != 12) return kRefused;
-  RenderPrivateEscapeState& s = record->privateEscapes;
+  PrivateEscapeState& s = record->privateEscapes;
   const BYTE* i = Bytes(in);
   s.replayFirst = qv::LoadLE<DWORD>(i);
   s.replaySecond = qv::LoadLE<DWORD>(i + 4);
@@ -323,7 +323,7 @@ ULONG VariableBlock(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, P
 
 ULONG StoreAccount(RenderPdev* record, ULONG inSize, PVOID in) {
   if (!in || inSize != kAccountRecordSize || (record->pluginPart.infoFlags & kJobSettingsInfoLocked)) return kRefused;
-  std::memcpy(record->privateEscapes.accountRecord, in, kAccountRecordSize);
+  std::memcpy(record->privateEscapes.jobUser, in, kAccountRecordSize);
   return 1;
 }
 
@@ -335,7 +335,7 @@ ULONG ReadAccount(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVO
     return 1;
   }
   if (selector == 1 && outSize == kAccountRecordSize) {
-    std::memcpy(out, record->privateEscapes.accountRecord, kAccountRecordSize);
+    std::memcpy(out, record->privateEscapes.jobUser, kAccountRecordSize);
     return 1;
   }
   return kRefused;

@@ -290,8 +290,8 @@ TEST_F(PrivateEscapeTest, APackageAppliesEveryBlockKind) {
   EXPECT_EQ(doc->Block2007(1), 8u);
   // The account record and the user-information record went to the engine's record.
   RenderPdev* record = Record(pdev);
-  EXPECT_EQ(record->privateEscapes.accountRecord[0], 3);
-  EXPECT_EQ(std::memcmp(record->privateEscapes.accountRecord + 2, "owner", 5), 0);
+  EXPECT_EQ(record->privateEscapes.jobUser[0], 3);
+  EXPECT_EQ(std::memcmp(record->privateEscapes.jobUser + 2, "owner", 5), 0);
   ASSERT_NE(record->userInfo, nullptr);
   ASSERT_NE(record->userInfo->parts[0], nullptr);
   EXPECT_EQ(record->userInfo->parts[0][0], 0x11);
