@@ -2,8 +2,8 @@
 // the printer's DC and stamps each at its end as the Unidrv document events do, whatever the page
 // record says is due: escape 0x5001 {0} for the page record, the watermark between 0x5003 {1} and
 // {0}, then the header and footer. With --end-of-document the stamping runs once more before EndDoc
-// with 0x5001 {1}. The stamp's start record is made at start of document but not sent, so the
-// renderer has none and the page record comes from the stamp's settings.
+// with 0x5001 {1}. The stamp's start record is made at start of document; the renderer answers the
+// record the document events handed it, with the job's positions and the page's number.
 // Prints per page "page N due sheet=S page=P hf=H rect1=L,T,R,B rect2=L,T,R,B", each escape as
 // "escape 0xCODE in V -> R", "stamp watermark -> R" (-1 when 0x5003 {1} is refused),
 // "stamp header-footer -> R", "record active=A" and each placed text as ITEM@POSITION "TEXT"; then

@@ -56,6 +56,7 @@
 #include "ui/extrapages/sp_constraint_checker.h"
 #include "ui/extrapages/sp_constraint_mgr.h"
 #include "ui/extrapages/sp_list_info.h"
+#include "ui/extrapages/tab_sepcial_page.h"
 #include "ui/extrapages/units/length_unit.h"
 
 namespace {

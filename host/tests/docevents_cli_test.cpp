@@ -6,8 +6,10 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -202,6 +204,19 @@ std::size_t CountPrefix(const std::vector<std::string>& lines, const std::string
       std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
 }
 
+// The page matrices in the records "jobs ops" prints, in order.
+std::vector<std::array<double, 6>> PageMatrices(const std::string& ops) {
+  std::vector<std::array<double, 6>> matrices;
+  for (const std::string& line : Lines(ops)) {
+    const std::size_t at = line.find("\tAa\tmatrix=");
+    if (at == std::string::npos) continue;
+    std::array<double, 6> m{};
+    if (std::sscanf(line.c_str() + at + 11, "%lf,%lf,%lf,%lf,%lf,%lf", &m[0], &m[1], &m[2], &m[3], &m[4], &m[5]) == 6)
+      matrices.push_back(m);
+  }
+  return matrices;
+}
+
 TEST_F(DoceventsCliTest, StampTellsEachPagesStepsAndTheJob) {
   ASSERT_EQ(Run({"watermark", "select", kPrinter, "Confidential"}).status, 0);
   ASSERT_EQ(Run({"machine", "set", "user=user1"}).status, 0);
@@ -219,14 +234,56 @@ TEST_F(DoceventsCliTest, StampTellsEachPagesStepsAndTheJob) {
   EXPECT_EQ(CountPrefix(lines, "escape 0x5003 in 0 -> "), 3u) << "the closing escape is always sent";
   EXPECT_EQ(CountPrefix(lines, "stamp watermark -> "), 3u) << run.out;
   EXPECT_EQ(CountPrefix(lines, "stamp header-footer -> "), 3u) << run.out;
-  // The document events hand the stamp's start record to the renderer at StartDoc, so the renderer
-  // answers the record (0x5006) itself. Its active word comes from the renderer's job settings, which
-  // do not carry the header and footer yet: the record reads inactive and nothing is stamped.
-  EXPECT_EQ(CountPrefix(lines, "record active=0"), 3u) << run.out;
-  EXPECT_EQ(CountPrefix(lines, "stamp header-footer -> 1"), 3u) << run.out;
-  EXPECT_EQ(CountPrefix(lines, "username@"), 0u) << run.out;
+  // The renderer answers the record the document events handed it at StartDoc, with the job's
+  // positions and the page's number: one joined footer per page, inside the page's rectangles.
+  // With an item on, the page record says headers and footers are due.
+  EXPECT_EQ(CountPrefix(lines, "page 1 due sheet=0 page=0 hf=1 rect1=0,0,4901,6401 rect2=0,0,4901,6401"), 1u)
+      << run.out;
+  EXPECT_EQ(CountPrefix(lines, "record active=1"), 3u) << run.out;
+  EXPECT_EQ(CountPrefix(lines, "stamp header-footer -> 1"), 2u) << run.out;
+  EXPECT_EQ(CountPrefix(lines, "username@Bottom \"user1 : Page 1\""), 1u) << run.out;
+  EXPECT_EQ(CountPrefix(lines, "username@Bottom \"user1 : Page 2\""), 1u) << run.out;
+  // After the last page no sheet is open: the page record is empty and the drawing bracket refused.
+  EXPECT_EQ(CountPrefix(lines, "stamp header-footer -> -1"), 1u) << run.out;
+  // Sheet drawing waits for the job's sheet-drawing settings: the watermark is refused.
+  EXPECT_EQ(CountPrefix(lines, "stamp watermark -> -1"), 3u) << run.out;
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back().rfind("job: ", 0), 0u) << run.out;
+  ASSERT_EQ(lines.back().rfind("job: ", 0), 0u) << run.out;
+
+  // Each footer is placed by its own page matrix, which puts it in the page's bottom inch (the
+  // sheet's points grow upwards from the paper's bottom edge), centred across.
+  const auto ops = Run({"jobs", "ops", lines.back().substr(5)});
+  ASSERT_EQ(ops.status, 0) << ops.err;
+  // Asking for the page record does not count the page: the job tells its two pages.
+  EXPECT_NE(ops.out.find("QVJOBINFO LOGICALPAGES=2\""), std::string::npos) << ops.out;
+  const std::vector<std::array<double, 6>> matrices = PageMatrices(ops.out);
+  ASSERT_EQ(matrices.size(), 4u);
+  for (std::size_t footer : {1u, 3u}) {
+    EXPECT_GT(matrices[footer][5], 0) << footer;
+    EXPECT_LT(matrices[footer][5], 72) << footer;
+    EXPECT_GT(matrices[footer][4], 200) << footer;
+    EXPECT_LT(matrices[footer][4], 306) << footer;
+  }
+
+  // A landscape page: its rectangles lie across, and the footer goes to its right bottom corner.
+  ASSERT_EQ(Run({"model", "set", kPrinter, "Orientation=Landscape", "HFUserNamePosition=RightBottom",
+                 "HFPageNumberToPrint=Off"})
+                .status,
+            0);
+  const auto landscape = Run({"docevents", "stamp", kPrinter});
+  ASSERT_EQ(landscape.status, 0) << landscape.err;
+  const std::vector<std::string> across = Lines(landscape.out);
+  EXPECT_EQ(CountPrefix(across, "page 1 due sheet=0 page=0 hf=1 rect1=0,0,6401,4901 rect2=0,0,6401,4901"), 1u)
+      << landscape.out;
+  EXPECT_EQ(CountPrefix(across, "username@RightBottom \"user1\""), 1u) << landscape.out;
+  ASSERT_FALSE(across.empty());
+  const auto turnedOps = Run({"jobs", "ops", across.back().substr(5)});
+  ASSERT_EQ(turnedOps.status, 0) << turnedOps.err;
+  const std::vector<std::array<double, 6>> turned = PageMatrices(turnedOps.out);
+  ASSERT_EQ(turned.size(), 2u);
+  EXPECT_GT(turned[1][4], 700) << "the right of a 792-point page";
+  EXPECT_GT(turned[1][5], 0);
+  EXPECT_LT(turned[1][5], 72);
 }
 
 TEST_F(DoceventsCliTest, StampRefusesNoPagesAndAnUnknownPrinter) {

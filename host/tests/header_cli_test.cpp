@@ -18,7 +18,9 @@ class HeaderCliTest : public qv::test::MachineTest {
     root_ = machine().Root();
     qv::Machine::Close();  // qvhost opens the machine root itself
     const std::string driver = (SamplesBuildDir() / "driver").string();
-    ASSERT_EQ(Run({"printer", "add", "Office", "--driver", driver}).status, 0);
+    const qvhost::test::RunResult added =
+        qvhost::test::InstallPrinters(QvhostPath(), root_, {{"printer", "add", "Office", "--driver", driver}});
+    ASSERT_EQ(added.status, 0) << added.err;
     ASSERT_EQ(Run({"machine", "set", "clock=2026-12-12T10:30:15"}).status, 0);
   }
   void TearDown() override {

@@ -26,8 +26,10 @@ class ModelCliTest : public qv::test::MachineTest {
     root_ = machine().Root();
     qv::Machine::Close();  // qvhost opens the machine root itself
     const std::string driver = (SamplesBuildDir() / "driver").string();
-    ASSERT_EQ(Run({"printer", "add", "Office", "--driver", driver}).status, 0);
-    ASSERT_EQ(Run({"printer", "add", "Office PS", "--driver", driver, "--core", "ps"}).status, 0);
+    const qvhost::test::RunResult added = qvhost::test::InstallPrinters(
+        QvhostPath(), root_,
+        {{"printer", "add", "Office", "--driver", driver}, {"printer", "add", "Office PS", "--driver", driver, "--core", "ps"}});
+    ASSERT_EQ(added.status, 0) << added.err;
   }
   void TearDown() override {
     qv::Machine::Open(root_);

@@ -127,8 +127,41 @@ MachineDb::MachineDb(const std::filesystem::path& file) {
 }
 
 MachineDb::~MachineDb() {
+  for (auto& [sql, statements] : idleStatements_)
+    for (sqlite3_stmt* statement : statements) sqlite3_finalize(statement);
   sqlite3_finalize(dataVersion_);
   sqlite3_close(db_);
+}
+
+sqlite3_stmt* MachineDb::TakeStatement(const char* sql) {
+  {
+    std::lock_guard lock(statementsMutex_);
+    auto idle = idleStatements_.find(sql);
+    if (idle != idleStatements_.end() && !idle->second.empty()) {
+      sqlite3_stmt* statement = idle->second.back();
+      idle->second.pop_back();
+      return statement;
+    }
+  }
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    return nullptr;
+  }
+  return statement;
+}
+
+void MachineDb::ReturnStatement(const char* sql, sqlite3_stmt* statement) {
+  if (!statement) return;
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  // A statement nested in itself (a walk that queries its own table) needs a second one; a few idle
+  // copies are enough for any depth seen, the rest are dropped.
+  constexpr std::size_t kIdlePerText = 4;
+  std::lock_guard lock(statementsMutex_);
+  auto& idle = idleStatements_[sql];
+  if (idle.size() < kIdlePerText) idle.push_back(statement);
+  else sqlite3_finalize(statement);
 }
 
 std::uint64_t MachineDb::ChangeStamp() {

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -87,8 +89,17 @@ class MachineDb {
   std::uint64_t ChangeStamp();
   void NoteChange() { ++localChanges_; }
 
+  // Prepared statements are kept by their SQL text and handed out again: preparing costs more than
+  // most of the registry's and spooler's queries. TakeStatement answers an idle statement of that
+  // text or prepares a new one (nullptr on failure, with the error on the connection);
+  // ReturnStatement resets it and keeps it for the next taker.
+  sqlite3_stmt* TakeStatement(const char* sql);
+  void ReturnStatement(const char* sql, sqlite3_stmt* statement);
+
  private:
   sqlite3* db_ = nullptr;
+  std::mutex statementsMutex_;
+  std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idleStatements_;
   sqlite3_stmt* dataVersion_ = nullptr;  // PRAGMA data_version, prepared once
   std::int64_t lastDataVersion_ = -1;
   std::uint64_t localChanges_ = 0;

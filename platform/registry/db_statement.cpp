@@ -10,12 +10,12 @@
 
 namespace qv {
 
-DbStatement::DbStatement(MachineDb& db, const char* sql) : db_(db.Handle()) {
-  int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt_, nullptr);
-  if (rc != SQLITE_OK) throw SqlError{sqlite3_extended_errcode(db_), sqlite3_errmsg(db_)};
+DbStatement::DbStatement(MachineDb& db, const char* sql) : machineDb_(db), sql_(sql), db_(db.Handle()) {
+  stmt_ = db.TakeStatement(sql);
+  if (!stmt_) throw SqlError{sqlite3_extended_errcode(db_), sqlite3_errmsg(db_)};
 }
 
-DbStatement::~DbStatement() { sqlite3_finalize(stmt_); }
+DbStatement::~DbStatement() { machineDb_.ReturnStatement(sql_.c_str(), stmt_); }
 
 namespace {
 void Check(sqlite3* db, int rc) {

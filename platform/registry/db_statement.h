@@ -25,6 +25,7 @@ struct SqlError {
   std::string message;
 };
 
+// A statement taken from the machine database's kept statements and given back, reset, when destroyed.
 class DbStatement {
  public:
   DbStatement(MachineDb& db, const char* sql);
@@ -50,6 +51,8 @@ class DbStatement {
   std::vector<std::uint8_t> Blob(int column);
 
  private:
+  MachineDb& machineDb_;
+  std::string sql_;
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
 };

@@ -29,6 +29,9 @@ struct ImageBlit {
   LONG outputWidth = 0, outputHeight = 0;  // the reduced size when scaled
   ULONG ropValue = 0;   // for the one-bit stencil image
 };
+// Writes out the page's queued images (before other drawing, at page end); with none queued there is
+// nothing to write. -1 when an image could not be written: what was left in the queue is discarded.
+int FlushPendingImages(RenderPdev* record, DWORD flag);
 // Writes or queues one image: 1, or 0 on failure.
 int WriteImage(RenderPdev* record, const ImageBlit& image);
 // Writes the source as a one-bit stencil image ('Cp'): 1, or 0 on failure.

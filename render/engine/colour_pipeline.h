@@ -114,6 +114,12 @@ struct RenderPdev;
 int CreateJobColourPipeline(RenderPdev* record);
 // Frees the record's pipeline.
 void DestroyJobColourPipeline(RenderPdev* record);
+// The pipeline's image steps as the image writer needs them: 3 when images are written at once
+// (4 while they queue for the engine).
+int IsImageQueueing(RenderPdev* record);
+// Converts the pixels (or, for an indexed image, the palette of `entries` entries) in place: 1 when
+// they stay colours, 2 when they became grey (one darkness byte per pixel or entry); negative on failure.
+int ConvertImage(RenderPdev* record, uint8_t* data, uint32_t pixels, uint8_t* palette, uint32_t entries);
 struct PageImageQueue;
 // Converts the queued images of the current series in place before they are written (a null
 // pipeline converts nothing). Without `useEngine` (a flush forced by low memory) the engine is left

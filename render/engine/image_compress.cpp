@@ -15,7 +15,6 @@
 #include "platform/kernel/modules.h"
 #include "platform/outside/qvmmr/qvmmr.h"
 #include "render/engine/image_run_coder.h"
-#include "render/engine/page_pipeline.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/base/win_types.h"
+#include "render/engine/render_pdev.h"
 #include "render/engine/sink/work_file.h"
 
 inline constexpr uint8_t kImageMethodNone = 1, kImageMethodJpeg = 4, kImageMethodOutside = 7, kImageMethodRunCode = 8;
@@ -60,3 +61,10 @@ int RunCodeThroughWorkFile(const ImageCompressRequest& request, uint8_t* data);
 bool LoadOutsideCompressor(LPCWSTR path, OutsideCompressor* compressor);
 // Ends the compressor and releases the library; an empty one is ignored.
 void FreeOutsideCompressor(OutsideCompressor* compressor);
+
+// The outside compression library of the job, when its level uses one: the library the owner's
+// services name for kind 5, with its compressor started. A library that cannot be loaded, lacks an
+// entry point or gives no compressor leaves the job without one. 0, or -1 without a record.
+int LoadCompressionLibrary(RenderPdev* record);
+// Ends the compressor and releases the library.
+void FreeCompressionLibrary(RenderPdev* record);

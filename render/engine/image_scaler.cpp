@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "render/engine/colour_and_images.h"
-#include "render/engine/page_framing.h"
 
 std::vector<ScalerSpan> MakeScalerSpans(uint32_t in, uint32_t out) {
   std::vector<ScalerSpan> spans(out);

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "platform/base/byte_order.h"
-#include "render/engine/page_pipeline.h"
 #include "render/engine/render_engine.h"
 
 namespace qv::render {
@@ -631,7 +630,9 @@ int ComputeOffsetPageTransform(RenderPdev* record, qv::render::Matrix* out, LONG
   // itself would cancel out against the base margins); floats keep offsets near the LONG limits
   // from overflowing.
   const float mx = static_cast<float>(turned ? dy : dx);
-  const float my = turned ? static_cast<float>(dx) : -static_cast<float>(dy);
+  // The area runs downwards here (it is turned upwards when laid out), as the device's y does: a
+  // turned page's x offset moves it up the sheet, an upright page's y offset down.
+  const float my = turned ? -static_cast<float>(dx) : static_cast<float>(dy);
   layout.area[0] += mx, layout.area[2] += mx, layout.area[1] += my, layout.area[3] += my;
   Matrix m;
   if (ComputeLayoutTransform(layout, 0, record->state.facesOnSheet % 2, &m) != 0) return -1;

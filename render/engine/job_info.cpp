@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "render/engine/page_pipeline.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "platform/spooler/printers.h"
 #include "render/engine/colour_pipeline.h"
 #include "render/engine/group_replay.h"
+#include "render/engine/image_compress.h"
 #include "render/engine/imposition.h"
 #include "render/engine/job_info.h"
 #include "render/engine/page_framing.h"
@@ -461,7 +462,7 @@ int EndJobOutput(RenderPdev* record) {
     }
   }
   // Recorded pages go out now; a job whose replay failed is not finished as if it were whole.
-  if (FinishRecordedPages(record) != 0) {
+  if (FinishRecordedPages(record, [](RenderPdev* r) { return WriteJobPrologue(r, 0); }) != 0) {
     AbortJobOutput(record);
     return -1;
   }

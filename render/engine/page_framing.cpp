@@ -7,11 +7,11 @@
 #include "platform/base/byte_order.h"
 #include "platform/base/memory.h"
 #include "render/engine/colour_pipeline.h"
-#include "render/engine/group_replay.h"
+#include "render/engine/image_compress.h"
 #include "render/engine/image_spool.h"
 #include "render/engine/imposition.h"
 #include "render/engine/job_info.h"
-#include "render/engine/page_pipeline.h"
+#include "render/engine/page_records.h"
 #include "render/engine/render_engine.h"
 #include "render/plugin/devicedata/ddd_typed_lookup.h"
 #include "render/plugin/devicedata/device_data_record.h"
@@ -40,16 +40,6 @@ const JobMonitorOps kNoJobMonitor = {[](DWORD) { return 6; }, [](DWORD) {}};
 const JobMonitorOps* g_jobMonitor = &kNoJobMonitor;
 
 }  // namespace
-
-int32_t EngineAttribute(const RenderPdev* record, uint16_t id, uint16_t type, uint16_t size) {
-  qv::render::IRenderDevice* device = record && record->owner ? record->owner->device : nullptr;
-  return device ? device->GetEffectiveDeviceAttribute(id, type, size) : -1;
-}
-
-std::u16string EngineAttributeText(const RenderPdev* record, uint16_t id) {
-  qv::render::IRenderDevice* device = record && record->owner ? record->owner->device : nullptr;
-  return device ? device->GetDeviceAttributeText(id) : std::u16string();
-}
 
 int BeginSheet(RenderPdev* record, LONG orientationCode, LONG width, LONG height, BYTE colourMode, BYTE source,
                BYTE sizeCode) {

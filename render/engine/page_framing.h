@@ -13,10 +13,6 @@
 
 #include "render/engine/render_pdev.h"
 
-// The device attribute as the job reads it; -1 when it cannot be read or without a device.
-int32_t EngineAttribute(const RenderPdev* record, uint16_t id, uint16_t type, uint16_t size);
-std::u16string EngineAttributeText(const RenderPdev* record, uint16_t id);
-
 // The page work file's record kinds.
 inline constexpr uint16_t kPageRecordBeginPage = 0;
 inline constexpr uint16_t kPageRecordEndPage = 1;

@@ -10,7 +10,6 @@
 #include "platform/base/byte_order.h"
 #include "platform/base/win_errors.h"
 #include "render/engine/group_replay.h"
-#include "render/engine/job_sequence.h"
 #include "render/engine/page_framing.h"
 #include "render/engine/render_engine.h"
 #include "render/engine/sheet_layout.h"
@@ -60,6 +59,16 @@ int SetUpPageGeometry(RenderPdev* record) {
                                  marginBlock ? &margins : nullptr) != 0)
     return -1;
   g.rotated = g.orientation ? TRUE : FALSE;
+  // The stamps' page record: the printable area as the page's drawing sees it (the paper record is
+  // upright, a landscape page is drawn across it), and the sheet's, whose pairs the page-area escape
+  // exchanges for a turned page itself.
+  const LONG printableWidth = paper.imageable[2] - paper.imageable[0];
+  const LONG printableHeight = paper.imageable[3] - paper.imageable[1];
+  const LONG pageRect[4] = {0, 0, g.rotated ? printableHeight : printableWidth,
+                            g.rotated ? printableWidth : printableHeight};
+  const LONG sheetRect[4] = {0, 0, printableWidth, printableHeight};
+  std::copy(pageRect, pageRect + 4, g.pageRect);
+  std::copy(sheetRect, sheetRect + 4, g.secondRect);
   PageJobState& state = record->state;
   const int32_t source = EngineAttribute(record, 13, qv::render::kAttrShort, 2);
   state.paperSourceId = static_cast<WORD>(source < 0 ? 7 : source);
@@ -248,13 +257,13 @@ int FinishSheetGroup(RenderPdev* record) {
   return ReplayForColour(record);
 }
 
-int FinishRecordedPages(RenderPdev* record) {
+int FinishRecordedPages(RenderPdev* record, int (*writePrologue)(RenderPdev* record)) {
   if (!record) return -1;
   if (!RangeOpen(record)) return 0;
   if (GroupOpen(record)) return -1;
   const JobSettings& job = record->jobSettings;
   // A prologue held back for the job's end goes in front of the replayed pages.
-  int result = job.prologueDeferred ? WriteJobPrologue(record, 0) : 0;
+  int result = job.prologueDeferred ? writePrologue(record) : 0;
   if (result == 0 && job.deferredPages) result = ReplayDeferredPages(record);
   else if (result == 0 && job.booklet) result = ReplayBookletRange(record);
   // The work file goes in every case.

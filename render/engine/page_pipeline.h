@@ -1,6 +1,5 @@
 // What the job sequencing asks of the parts that place and group pages: the job's page set-up, the
-// per-sheet checks, page groups, the page matrix, image turning, the font groups and the outside
-// compression library (image_compress.cpp).
+// per-sheet checks, page groups, the page matrix, image turning and the font groups.
 //
 // Pages that cannot be written straight through are recorded as page groups in the output sink's
 // page work file and replayed later (group_replay.h): the colour of an automatic page once it is
@@ -13,11 +12,6 @@
 #include <vector>
 
 #include "render/engine/render_pdev.h"
-
-// The geometry's duplex binding, as the imposition keeps it.
-inline constexpr int kBindingSimplex = 0;
-inline constexpr int kBindingShortEdge = 1;
-inline constexpr int kBindingLongEdge = 2;
 
 // A sheet drawn by the document events needs the whole job recorded first.
 void ForceDeferredForSheetDraw(qv::render::JobSettings& job);
@@ -60,9 +54,10 @@ int EndRange(RenderPdev* record);
 // At the end of a sheet: what its group needs (closed and kept, replayed for its colour, its tiles or
 // a complete booklet set). 0 or -1.
 int FinishSheetGroup(RenderPdev* record);
-// At the job's end: the recorded pages replayed (deferred pages, or a booklet's last sets) and the
-// range closed. 0 or -1; a failed replay leaves nothing that looks like a good job.
-int FinishRecordedPages(RenderPdev* record);
+// At the job's end: a prologue held back for it (`writePrologue`, 0 or -1), the recorded pages
+// replayed (deferred pages, or a booklet's last sets) and the range closed. 0 or -1; a failed
+// replay leaves nothing that looks like a good job.
+int FinishRecordedPages(RenderPdev* record, int (*writePrologue)(RenderPdev* record));
 
 // Replay drivers.
 int ReplayForColour(RenderPdev* record);
@@ -95,9 +90,3 @@ bool NeedsImageRotation(RenderPdev* record);
 // 1 selects the 15-group set, 0 the 7-group set (answers 1); any other value is refused (0).
 int SelectFontGroups(int set);
 int SelectedFontGroups();
-// The outside compression library of the job, when its level uses one: the library the owner's
-// services name for kind 5, with its compressor started. A library that cannot be loaded, lacks an
-// entry point or gives no compressor leaves the job without one. 0, or -1 without a record.
-int LoadCompressionLibrary(RenderPdev* record);
-// Ends the compressor and releases the library.
-void FreeCompressionLibrary(RenderPdev* record);

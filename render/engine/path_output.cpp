@@ -7,7 +7,6 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/gdi/ddi_objects.h"
-#include "render/engine/page_framing.h"
 
 namespace {
 

@@ -55,19 +55,9 @@ bool RotateImageQuarter(std::vector<uint8_t>* pixels, uint32_t width, uint32_t h
 // Writes every queued image in order and empties the queue: 1, or 0 at the first failure (the
 // failed image and the rest stay queued).
 int FlushImageQueue(RenderPdev* record);
-// Writes out the page's queued images (before other drawing, at page end); with none queued there is
-// nothing to write. -1 when an image could not be written: what was left in the queue is discarded.
-int FlushPendingImages(RenderPdev* record, DWORD flag);
 
 // WriteImage as when the outside colour engine is active: the image joins the page's queue.
 int WriteImageQueued(RenderPdev* record, const ImageBlit& image);
-
-// The colour pipeline's image steps as the image writer needs them (colour_pipeline.cpp). 3 when
-// images are written at once.
-int IsImageQueueing(RenderPdev* record);
-// Converts the pixels (or, for an indexed image, the palette of `entries` entries) in place: 1 when
-// they stay colours, 2 when they became grey (one darkness byte per pixel or entry); negative on failure.
-int ConvertImage(RenderPdev* record, uint8_t* data, uint32_t pixels, uint8_t* palette, uint32_t entries);
 
 // ---- rectangles, matrices and buffers ---------------------------------------------------------
 // Whether a rectangular clip cuts into the rectangle.

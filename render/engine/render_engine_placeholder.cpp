@@ -29,10 +29,11 @@ void StoreHostCallback(RenderPdev* record, DWORD callback) {
 
 namespace {
 
-// The page placed at a sheet offset, sent as the page matrix.
+// The page placed at a sheet offset, sent as the page matrix. The offset is in the page's own
+// pixels: a landscape page is laid out on a sheet of its own shape, so the offset is not turned.
 int PlaceSheetOffset(RenderPdev* record, LONG x, LONG y, DWORD) {
   qv::render::Matrix m;
-  if (!record || ComputeOffsetPageTransform(record, &m, x, y, record->pageGeometry.orientation != 0) != 0) return -1;
+  if (!record || ComputeOffsetPageTransform(record, &m, x, y, false) != 0) return -1;
   return SetPageTransform(record, m.data());
 }
 
@@ -49,10 +50,20 @@ int ApplyCurrentPageTransform(RenderPdev* record, float* x, float* y) {
   return 0;
 }
 
+// A placement ends with the writer's clip reset: one sent earlier is reset, none is nothing to do.
+// The origin reset belongs to sheet drawing, which is not built yet.
+int ResetPlacementClip(RenderPdev* record, BOOL origin) {
+  if (!record || origin) return -1;
+  if (record->clip.clipState == kClipNone) return 0;
+  if (!record->output.writer || qv::render::QntResetClip(record->output.writer) != 0) return -1;
+  record->clip.clipState = kClipNone;
+  return 0;
+}
+
 // The rest of the sheet placement is not built yet: those operations fail.
 const PageTransformOps kNoPageTransform = {
     [](RenderPdev*, float, float, LONG*) { return -1; },
-    [](RenderPdev*, BOOL) { return -1; },
+    ResetPlacementClip,
     [](RenderPdev*, const LONG*) { return -1; },
     [](RenderPdev*, DWORD) { return -1; },
     PlaceSheetOffset,

@@ -67,3 +67,13 @@ RenderPdev* GetRenderPdev(DHPDEV pdev) {
 }
 
 RenderPdev* GetRenderPdev(SURFOBJ* surface) { return surface ? GetRenderPdev(surface->dhpdev) : nullptr; }
+
+int32_t EngineAttribute(const RenderPdev* record, uint16_t id, uint16_t type, uint16_t size) {
+  qv::render::IRenderDevice* device = record && record->owner ? record->owner->device : nullptr;
+  return device ? device->GetEffectiveDeviceAttribute(id, type, size) : -1;
+}
+
+std::u16string EngineAttributeText(const RenderPdev* record, uint16_t id) {
+  qv::render::IRenderDevice* device = record && record->owner ? record->owner->device : nullptr;
+  return device ? device->GetDeviceAttributeText(id) : std::u16string();
+}

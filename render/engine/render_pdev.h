@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/base/devmode.h"
 #include "platform/base/win_types.h"
@@ -122,6 +124,11 @@ struct PaperBlock {
 };
 static_assert(sizeof(PaperBlock) == 32);
 static_assert(offsetof(PaperBlock, marginBottom) == 24 && offsetof(PaperBlock, flag) == 28);
+
+// RenderPageGeometry::duplexBinding, as the imposition keeps it.
+inline constexpr int kBindingSimplex = 0;
+inline constexpr int kBindingShortEdge = 1;
+inline constexpr int kBindingLongEdge = 2;
 
 struct RenderPageGeometry {
   // Device pixels per inch across and down; 0 until the page renderer sets the page up.
@@ -355,3 +362,6 @@ RenderPdev* GetRenderPdev(DHPDEV pdev);
 RenderPdev* GetRenderPdev(SURFOBJ* surface);
 // The record of a DEVOBJ; null when it or its per-PDEV object is missing.
 RenderPdev* GetRenderPdevOfDevobj(const DEVOBJ* devobj);
+// The device attribute as the job reads it; -1 when it cannot be read or without a device.
+int32_t EngineAttribute(const RenderPdev* record, uint16_t id, uint16_t type, uint16_t size);
+std::u16string EngineAttributeText(const RenderPdev* record, uint16_t id);

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <utility>
 
-#include "render/engine/page_framing.h"
 #include "render/plugin/devicedata/ddd_object.h"
 #include "render/plugin/devicedata/ddd_typed_lookup.h"
 #include "render/plugin/devicedata/device_data_record.h"

@@ -12,6 +12,7 @@
 #include "ui/controls/list_box.h"
 #include "ui/controls/list_view.h"
 #include "ui/controls/menu_items.h"
+#include "ui/controls/menu_paper_in_device.h"
 #include "ui/controls/named_choice_controls.h"
 #include "ui/controls/named_combo_boxes.h"
 #include "ui/controls/named_edit_boxes.h"
@@ -205,6 +206,7 @@ void RegisterControlClasses() {
     };
     for (const auto& [name, maker] : makers) RegisterControlMaker(name, maker);
     RegisterMenuClasses();
+    RegisterPaperInDeviceMenu();
   });
 }
 

@@ -10,7 +10,6 @@
 #include "framework/constraints/cst_message_creator.h"
 #include "platform/base/utf.h"
 #include "platform/user/window.h"
-#include "ui/controls/menu_paper_in_device.h"
 #include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/ctrlbase/html_help_async.h"
@@ -193,7 +192,6 @@ void RegisterMenuClasses() {
       {"CMenu_SPSelectPaper", &Menu<CMenu>},
       {"CMenuItems_PaperSize", &Menu<CMenuItems>},
       {"CMenuItems_InputBin", &Menu<CMenuItems>},
-      {"CMenuItems_PaperInDevice", &Menu<CMenuItems_PaperInDevice>},
       {"CMenuItems_SPPaperInDevice", &Menu<CMenuItems>},
       {"CMenuItems_SPPaper", &Menu<CMenuItems>},
       {"CMenuItems_Watermark", &Menu<CMenuItems>},

@@ -105,7 +105,8 @@ class CContextMenu : public CMenu {
 };
 
 // Fills the maker table with the menu classes and the named menus made of them, and the context
-// menu's maker. Called by RegisterControlClasses.
+// menu's maker; the tray menu registers itself (RegisterPaperInDeviceMenu). Called by
+// RegisterControlClasses.
 void RegisterMenuClasses();
 
 }  // namespace Qvpf

@@ -8,6 +8,7 @@
 #include "framework/description/model/device_job_helpers.h"
 #include "platform/base/utf.h"
 #include "ui/core/data/bidi_reg_key.h"
+#include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/data/data_mgr.h"
 
 namespace Qvpf {
@@ -256,6 +257,15 @@ bool CMenuItems_PaperInDevice::ApplyTray(const CTrayRecord& tray) {
     return false;
   }
   return ChangeSilently(typeFeature_, tray.type) && ChangeSilently(colourFeature_, tray.colour);
+}
+
+void RegisterPaperInDeviceMenu() {
+  RegisterMenuMaker("CMenuItems_PaperInDevice",
+                    [](CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND owner, const std::string& layoutName,
+                       UINT firstCommandId) -> std::unique_ptr<CMenuEntry> {
+                      return std::make_unique<CMenuItems_PaperInDevice>(context, dataMgr, owner, layoutName,
+                                                                        firstCommandId);
+                    });
 }
 
 }  // namespace Qvpf

@@ -78,4 +78,7 @@ class CMenuItems_PaperInDevice : public CMenuItems {
 // fewer than two characters.
 std::u16string StripBracketedPart(IDataMgr_UI* dataMgr, const std::u16string& text, UINT stringId);
 
+// Puts the tray menu in the maker table. Called by RegisterControlClasses.
+void RegisterPaperInDeviceMenu();
+
 }  // namespace Qvpf

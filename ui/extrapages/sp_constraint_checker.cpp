@@ -406,7 +406,7 @@ std::vector<Row> BuildRows() {
 
 // The table once per process. Every flag it names must be one of the 247, and each of the 247 must
 // be written by a check, a mirror or a list-wide check: a misspelt name fails every run at once
-// rather than leaving one flag quietly unset.
+// rather than leaving one flag quietly unset. Likewise a list test must name the lists it reads.
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = [] {
     std::vector<Row> built = BuildRows();
@@ -420,8 +420,19 @@ const std::vector<Row>& Rows() {
     };
     place(kInserterFlag);
     place(kAnyElementFlag);
+    const auto needs = [](Test test) {
+      switch (test) {
+        case Test::kNone: return 0;
+        case Test::kSizeInNeither:
+        case Test::kTypeNotInBoth:
+        case Test::kPairStaple: return 2;
+        default: return 1;
+      }
+    };
     for (Row& row : built) {
       for (Check& check : row.checks) {
+        if ((needs(row.test) > 0 && check.first == kNoMacro) || (needs(row.test) > 1 && check.second == kNoMacro))
+          throw std::logic_error("special-pages check reads no list: " + check.flags.front());
         for (const std::string& flag : check.flags) check.at.push_back(place(flag));
         if (!check.mirror.empty()) check.mirrorAt = place(check.mirror);
       }

@@ -6,9 +6,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/base/utf.h"
 #include "ui/core/data/data_mgr.h"
-#include "ui/core/pages/dsp_makers.h"
 #include "ui/extrapages/sp_constraint_mgr.h"
-#include "ui/extrapages/tab_sepcial_page.h"
 
 namespace Qvpf {
 
@@ -526,11 +524,6 @@ void CSPListInfoMap::Clear() {
 CSPListInfoMap* GetSPListInfoMap() {
   static CSPListInfoMap map;
   return &map;
-}
-
-void RegisterSpecialPagesClasses() {
-  SetSPListSource([](int listId) -> ISPList* { return GetSPListInfoMap()->GetListInfo(listId); });
-  RegisterTabMaker("TAB_T010_SpecialPages", &MakeDisplay<CDspBase, CTabSepcialPage>);
 }
 
 }  // namespace Qvpf

@@ -234,9 +234,4 @@ class CSPListInfoMap {
 
 CSPListInfoMap* GetSPListInfoMap();
 
-// Hands the lists to the core's reset commands (ui/core/data/sp_list_access.h) and the Special
-// Pages tab to the display factory (ui/core/pages/dsp_makers.h). Called by the plug-in's entry,
-// qvhost and fixtures.
-void RegisterSpecialPagesClasses();
-
 }  // namespace Qvpf

@@ -883,7 +883,7 @@ TEST(ImpositionSetUp, RefusesPaperThatCannotBeLaidOut) {
   EXPECT_EQ(qv::render::ComputePageTransform(nullptr, &m, g, 0, 0), -1);
 }
 
-TEST(OffsetPageTransform, RefusesAZeroResolutionAndStaysFiniteAtTheLongLimits) {
+TEST(OffsetPageTransform, MovesUprightOrTurnedStaysFiniteAtTheLongLimitsAndRefusesAZeroResolution) {
   RenderPdevOwner owner;
   RenderPdev* record = NewRenderPdev(&owner);
   ASSERT_NE(record, nullptr);
@@ -891,9 +891,14 @@ TEST(OffsetPageTransform, RefusesAZeroResolutionAndStaysFiniteAtTheLongLimits) {
   Matrix m{};
   ASSERT_EQ(ComputeOffsetPageTransform(record, &m, 0, 0, false), 0);
   ExpectMatrix(m, {0.28346457, 0, 0, -0.28346457, 14.173228, 831.96850}, "no offset");
-  // 254 pixels across (one inch, 72 points) and 254 down.
+  // 254 pixels across (one inch, 72 points) and 254 down: the sheet's points grow upwards.
   ASSERT_EQ(ComputeOffsetPageTransform(record, &m, 254, 254, false), 0);
-  ExpectMatrix(m, {0.28346457, 0, 0, -0.28346457, 14.173228 + 72, 831.96850 + 72}, "offset");
+  ExpectMatrix(m, {0.28346457, 0, 0, -0.28346457, 14.173228 + 72, 831.96850 - 72}, "offset");
+  // Turned, the offsets change places: x moves by the second, y up the sheet by the first.
+  ASSERT_EQ(ComputeOffsetPageTransform(record, &m, 254, 0, true), 0);
+  ExpectMatrix(m, {0.28346457, 0, 0, -0.28346457, 14.173228, 831.96850 + 72}, "turned, first");
+  ASSERT_EQ(ComputeOffsetPageTransform(record, &m, 0, 254, true), 0);
+  ExpectMatrix(m, {0.28346457, 0, 0, -0.28346457, 14.173228 + 72, 831.96850}, "turned, second");
   // Offsets at the limits are far off the sheet, but placed: finite, and moved that far.
   for (LONG v : {LONG{0x7FFFFFFF}, LONG{-0x7FFFFFFF - 1}}) {
     ASSERT_EQ(ComputeOffsetPageTransform(record, &m, v, v, true), 0) << v;

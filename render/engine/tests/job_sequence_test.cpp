@@ -543,6 +543,23 @@ TEST_F(JobSequenceTest, APointIsPlacedByThePageMatrixOnlyOnceOneIsSent) {
   ASSERT_TRUE(job.EndDoc());
 }
 
+TEST_F(JobSequenceTest, APlacementAtASheetOffsetSucceedsAndResetsOnlyAClipItFinds) {
+  Job job;
+  ASSERT_TRUE(job.StartDoc());
+  ASSERT_TRUE(job.Draw());
+  const PageTransformOps& ops = CurrentPageTransformOps();
+  for (const LONG state : {kClipNone, kClipRect}) {
+    job.record->clip.clipState = state;
+    ASSERT_EQ(ops.ComputeOffsetPageTransform(job.record, 120, 240, 0), 0);
+    EXPECT_EQ(ops.QntResetClip(job.record, FALSE), 0) << state;
+    EXPECT_EQ(job.record->clip.clipState, kClipNone) << state;
+  }
+  EXPECT_NE(ops.QntResetClip(job.record, TRUE), 0) << "the origin reset is sheet drawing's";
+  ASSERT_TRUE(job.EndDoc());
+  const Lines records = Job::Records();
+  EXPECT_EQ(std::count(records.begin(), records.end(), "AR"), 1) << "only the clip that was set is reset";
+}
+
 // Prints `pages` pages, each leaving "page k" in its stream.
 void PrintNumberedPages(Job& job, int pages) {
   for (int k = 0; k < pages; ++k) {

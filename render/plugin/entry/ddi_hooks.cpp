@@ -10,6 +10,7 @@
 #include "platform/gdi/engine.h"
 #include "render/plugin/entry/ddi_traced_entries.h"
 #include "render/plugin/entry/device_attributes.h"
+#include "render/plugin/entry/engine_escape_handler.h"
 #include "render/plugin/entry/escape_base.h"
 #include "render/plugin/entry/oem_pdev.h"
 
@@ -191,6 +192,8 @@ BOOL OEMStartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
       }
     }
   }
+  // The stamps number the document's pages from 1.
+  if (pdev && IsValidRenderPdev(pdev->Record())) pdev->Record()->pluginPart.escape500DValue = 0;
   BOOL result = TraceDrvStartDoc(surface, documentName, jobId);
   if (pdev) LogJobHook(kLogUniStartDoc, "<UNI::OEMStartDoc> out", surface);
   return result;
@@ -201,6 +204,12 @@ BOOL OEMStartPage(SURFOBJ* surface) {
   COemPDEVUni* pdev = COemPDEVUni::FromSurface(surface);
   if (pdev && pdev->jobMadeByDocumentEvent == 1) return TRUE;
   if (pdev && pdev->GetDocumentInfo()) pdev->GetDocumentInfo()->SetPageStarted();
+  // The page's stamping asks for its number and for the header and footer as the page's settings
+  // have them (a ResetDC between pages may change them).
+  if (pdev && IsValidRenderPdev(pdev->Record())) {
+    CountStartedPage(pdev->Record());
+    LoadHeaderFooterSettings(pdev->Record());
+  }
   // The engine starts the job's output at its first page; by then the job's settings are all in
   // (an announced job's package comes by escape after StartDoc), and the attribute cache takes them.
   RenderPdev* record = pdev ? pdev->Record() : nullptr;

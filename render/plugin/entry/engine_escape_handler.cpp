@@ -11,6 +11,7 @@
 #include "platform/base/win_errors.h"
 #include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/render_keywords.h"
+#include "render/plugin/entry/render_settings_bridge.h"
 
 namespace {
 
@@ -142,9 +143,19 @@ ULONG ReadUserInfo(RenderPdev* record, ULONG outSize, PVOID out) {
     return kRefused;
   }
   std::memset(output, 0, kUserInfoRecordSize);
-  qv::StoreLE<DWORD>(output, record->pluginPart.userInfoValue);
-  for (int i = 0; i < 6; ++i)
-    qv::StoreLE<WORD>(output + 4 + 2 * i, static_cast<WORD>(record->pluginPart.userInfoPresence[i]));
+  // An item whose text did not come (or came empty) has no place: the stamp would draw an empty
+  // text or a dangling separator. The page number is the renderer's own and always there.
+  static constexpr int kItemPart[6] = {0, 1, 2, -1, 3, 4};
+  DWORD active = 0;
+  for (int i = 0; i < 6; ++i) {
+    SHORT position = record->pluginPart.userInfoPresence[i];
+    const int part = kItemPart[i];
+    if (part >= 0 && (!record->userInfo->parts[part] || qv::LoadLE<WORD>(record->userInfo->parts[part]) == 0))
+      position = -1;
+    if (position != -1) active = 1;
+    qv::StoreLE<WORD>(output + 4 + 2 * i, static_cast<WORD>(position));
+  }
+  qv::StoreLE<DWORD>(output, record->pluginPart.userInfoValue ? active : 0);
   for (std::size_t i = 0; i < std::size(kUserInfoParts); ++i)
     if (record->userInfo->parts[i])
       std::memcpy(output + kUserInfoParts[i].offset, record->userInfo->parts[i], kUserInfoParts[i].size);
@@ -168,6 +179,7 @@ ULONG PageArea(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID 
   }
   const WORD n = job.pagesPerSheet;
   if (n == 0) return kRefused;
+  // The counts as they stand once this page ends; the engine counts them itself when it does.
   WORD k = state.logicalPageCount;
   WORD m = state.faceCount;
   WORD r = 0;
@@ -187,7 +199,9 @@ ULONG PageArea(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID 
   words[2] = words[0];
   if (words[0]) {
     if (job.sheetDrawFront == 0 || (record->pageGeometry.singlePageFlag && m != 1)) words[0] = 0;
-    words[2] = record->pageGeometry.impositionValue;
+    // Headers and footers are due when the job has an item on: the value the page's settings
+    // give the user-information record (nothing else in the job carries it).
+    words[2] = record->pluginPart.userInfoValue;
   }
 
   const RenderPageGeometry& geometry = record->pageGeometry;
@@ -212,8 +226,6 @@ ULONG PageArea(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID 
     std::swap(floats[4], floats[5]);
     std::swap(floats[6], floats[7]);
   }
-  state.logicalPageCount = k;
-  state.faceCount = m;
   for (int i = 0; i < 3; ++i) qv::StoreLE<DWORD>(output + 4 * i, words[i]);
   for (int i = 0; i < 8; ++i) {
     const float value = Rounded(floats[i]);
@@ -343,7 +355,14 @@ ULONG ReadAccount(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVO
 
 ULONG CountSuppressed(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
   if (out && outSize == 4) qv::StoreLE<DWORD>(Bytes(out), record->state.countSuppressed);
-  if (in && inSize == 4) record->state.countSuppressed = qv::LoadLE<DWORD>(Bytes(in));
+  if (in && inSize == 4) {
+    const DWORD value = qv::LoadLE<DWORD>(Bytes(in));
+    // The page the document events add at end of document was numbered when it started, but it is
+    // not one of the document's pages: its footer carries the last page's number.
+    WORD& number = record->pluginPart.escape500DValue;
+    if (value && !record->state.countSuppressed && number != 0 && number != 0xFFFF) --number;
+    record->state.countSuppressed = value;
+  }
   return 1;
 }
 
@@ -494,6 +513,45 @@ int CopySheetTransform(LONG* to, const LONG* from) {
   if (!to || !from) return -1;
   std::copy(from, from + 6, to);
   return 0;
+}
+
+void LoadHeaderFooterSettings(RenderPdev* record) {
+  if (!record) return;
+  struct Item {
+    LPCSTR toPrint;
+    LPCSTR position;
+  };
+  // In the record's order: user name, user ID, document name, page number, date, time.
+  static constexpr Item kItems[6] = {{"HFUserNameToPrint", "HFUserNamePosition"},
+                                     {"HFUserIDToPrint", "HFUserIDPosition"},
+                                     {"HFDocNameToPrint", "HFDocNamePosition"},
+                                     {"HFPageNumberToPrint", "HFPageNumberPosition"},
+                                     {"HFDateToPrint", "HFDatePosition"},
+                                     {"HFTimeToPrint", "HFTimePosition"}};
+  struct Place {
+    const char* name;
+    SHORT code;
+  };
+  static constexpr Place kPlaces[6] = {{"LeftTop", 0x101},    {"Top", 0x201},    {"RightTop", 0x301},
+                                       {"LeftBottom", 0x103}, {"Bottom", 0x203}, {"RightBottom", 0x303}};
+  RenderPdevOwner* owner = RecordOwner(record);
+  DWORD active = 0;
+  for (int i = 0; i < 6; ++i) {
+    SHORT position = -1;
+    char option[32] = {};
+    if (GetFeatureValueText(owner, kItems[i].toPrint, sizeof option, option) && std::strcmp(option, "On") == 0 &&
+        GetFeatureValueText(owner, kItems[i].position, sizeof option, option)) {
+      for (const Place& place : kPlaces)
+        if (std::strcmp(option, place.name) == 0) position = place.code;
+    }
+    record->pluginPart.userInfoPresence[i] = position;
+    if (position != -1) active = 1;
+  }
+  record->pluginPart.userInfoValue = active;
+}
+
+void CountStartedPage(RenderPdev* record) {
+  if (record && record->pluginPart.escape500DValue != 0xFFFF) ++record->pluginPart.escape500DValue;
 }
 
 UserInfoPartAllocator SetUserInfoPartAllocator(UserInfoPartAllocator allocator) {

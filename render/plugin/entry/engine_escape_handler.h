@@ -55,6 +55,12 @@ int ResetGraphicsStateChecked(RenderPdev* record, BOOL full);
 // Copies six 32-bit values; -1 on a null argument.
 int CopySheetTransform(LONG* to, const LONG* from);
 
+// Reads the job's header and footer settings into what escape 0x5006 answers beside the record's
+// texts: the active word (1 when an item is on and placed) and each item's position code (-1 when
+// the item is off or its place is not one of the six).
+void LoadHeaderFooterSettings(RenderPdev* record);
+// Counts a page started in the document for escapes 0x500D and 0x5006; stops at 0xFFFF.
+void CountStartedPage(RenderPdev* record);
 // The allocator of the user-information record's parts (GlobalAlloc, zero-filled, by default);
 // tests put a failing one in place. Null restores the default. Answers the earlier one.
 using UserInfoPartAllocator = void* (*)(SIZE_T bytes);

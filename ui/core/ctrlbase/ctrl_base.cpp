@@ -22,7 +22,6 @@
 #include "ui/core/ctrlbase/html_help_async.h"
 #include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/ctrlbase/tool_tip.h"
-#include "ui/core/ctrlbase/menu_creator.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/ctrlbase/ui_command.h"
 
@@ -324,20 +323,6 @@ std::string CCtrlBase::GetHelpTopic() {
   } catch (const std::invalid_argument&) {
     return {};
   }
-}
-
-LRESULT CCtrlBase::OnContextMenu(CMsgInfo* message) {
-  const std::string topic = GetHelpTopicFor(message);
-  if (topic.empty()) return 0;
-  std::unique_ptr<CMenu> menu;
-  try {
-    menu = CMenuCreator(context_, dataMgr_).CreateContextMenu(dialog_, kContextMenuLayout, topic);
-  } catch (const std::invalid_argument&) {
-    return 0;  // a description without the context menu's layout offers none
-  }
-  if (!menu) return 0;
-  const LPARAM at = message ? message->LParam() : 0;
-  return menu->TrackPopup(POINT{GET_X_LPARAM(at), GET_Y_LPARAM(at)}) ? 1 : 0;
 }
 
 LRESULT CCtrlBase::OnHelp(CMsgInfo* message) {

@@ -1,10 +1,14 @@
 #include "ui/core/ctrlbase/menu_creator.h"
 
+#include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 #include "framework/constraints/cst_handler.h"
+#include "platform/user/window_types.h"
 #include "ui/core/ctrlbase/ctrl_catalogue.h"
 #include "ui/core/ctrlbase/ctrl_makers.h"
+#include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/ctrlbase/named_menus.h"
 #include "ui/core/data/data_mgr.h"
 
@@ -59,6 +63,32 @@ std::unique_ptr<CMenuEntry> CMenuCreator::CreateNamedMenu(HWND owner, int typeId
     return nullptr;
   const NamedMenuEntry* entry = FindNamedMenu(typeId, item);
   return entry ? MakeNamedMenu(entry->className, context_, dataMgr_, owner, item, firstCommandId) : nullptr;
+}
+
+// The two callers of the factory below it: a control's context menu and a menu's children. They
+// live here rather than beside their classes, which the factory's menus derive from.
+
+LRESULT CCtrlBase::OnContextMenu(CMsgInfo* message) {
+  const std::string topic = GetHelpTopicFor(message);
+  if (topic.empty()) return 0;
+  std::unique_ptr<CMenu> menu;
+  try {
+    menu = CMenuCreator(context_, dataMgr_).CreateContextMenu(dialog_, kContextMenuLayout, topic);
+  } catch (const std::invalid_argument&) {
+    return 0;  // a description without the context menu's layout offers none
+  }
+  if (!menu) return 0;
+  const LPARAM at = message ? message->LParam() : 0;
+  return menu->TrackPopup(POINT{GET_X_LPARAM(at), GET_Y_LPARAM(at)}) ? 1 : 0;
+}
+
+std::unique_ptr<CMenuEntry> CMenu::MakeChild(const std::string& item, int& typeId) {
+  IDataMgr_UI* dataMgr = GetDataMgr();
+  typeId = dataMgr->GetLayoutTypeID(item);
+  // A menu that holds itself (or one of the menus it sits in) would be built for ever.
+  const auto& building = MenusBeingBuilt();
+  if (std::find(building.begin(), building.end(), item) != building.end()) return nullptr;
+  return CMenuCreator(GetContext(), dataMgr).CreateMenu(GetDlgWindow(), typeId, item, GetNextCommandId());
 }
 
 }  // namespace Qvpf

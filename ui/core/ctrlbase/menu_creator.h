@@ -6,6 +6,9 @@
 // that owns nothing.
 //
 // A layout name the layout interpreter does not know throws std::invalid_argument.
+//
+// A control's context menu (CCtrlBase::OnContextMenu) and a menu's children (CMenu::MakeChild) come
+// from here, and are defined with the factory: the menus it makes derive from those classes.
 #pragma once
 
 #include <memory>
@@ -18,11 +21,6 @@ namespace Qvpf {
 
 class CSystemUIInfo;
 class IDataMgr_UI;
-
-// Layout type ids of the menu entries.
-inline constexpr int kLayoutTypeMenu = 24;
-inline constexpr int kLayoutTypeMenuItem = 25;
-inline constexpr int kLayoutTypeMenuSeparator = 26;
 
 // The layout of the controls' context menu.
 inline constexpr const char* kContextMenuLayout = "MN_ContextMenu";

@@ -9,7 +9,6 @@
 #include "platform/gdi/text_model.h"
 #include "platform/user/window.h"
 #include "ui/core/ctrlbase/dsp_info.h"
-#include "ui/core/ctrlbase/menu_creator.h"
 #include "ui/core/data/data_mgr.h"
 
 namespace Qvpf {
@@ -108,15 +107,6 @@ void CMenu::BuildItems() {
 std::vector<std::string>& CMenu::MenusBeingBuilt() {
   thread_local std::vector<std::string> names;
   return names;
-}
-
-std::unique_ptr<CMenuEntry> CMenu::MakeChild(const std::string& item, int& typeId) {
-  IDataMgr_UI* dataMgr = GetDataMgr();
-  typeId = dataMgr->GetLayoutTypeID(item);
-  // A menu that holds itself (or one of the menus it sits in) would be built for ever.
-  const auto& building = MenusBeingBuilt();
-  if (std::find(building.begin(), building.end(), item) != building.end()) return nullptr;
-  return CMenuCreator(GetContext(), dataMgr).CreateMenu(GetDlgWindow(), typeId, item, GetNextCommandId());
 }
 
 bool CMenu::ChildNames(std::list<std::string>& names) {

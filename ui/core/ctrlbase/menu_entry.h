@@ -30,6 +30,11 @@
 
 namespace Qvpf {
 
+// Layout type ids of the menu entries.
+inline constexpr int kLayoutTypeMenu = 24;
+inline constexpr int kLayoutTypeMenuItem = 25;
+inline constexpr int kLayoutTypeMenuSeparator = 26;
+
 // The display states of menu entries.
 inline constexpr int kMenuStateChecked = 5;
 inline constexpr int kMenuStateDimmed = 6;

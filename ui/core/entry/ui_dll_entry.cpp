@@ -12,7 +12,7 @@
 #include "ui/core/entry/oem_ui_cf.h"
 #include "ui/core/entry/ui_plugin_state.h"
 #include "ui/core/data/ui_support.h"
-#include "ui/extrapages/sp_list_info.h"
+#include "ui/extrapages/tab_sepcial_page.h"
 
 namespace {
 

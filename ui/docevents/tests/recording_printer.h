@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,10 @@ struct Seen {
   int placementAnswer = 1;
   // The renderer's header and footer record for 0x5006; none refuses it.
   std::optional<std::vector<BYTE>> headerFooterRecord;
+  // The 44-byte page record 0x5001 answers; none refuses it.
+  std::optional<std::vector<BYTE>> pageRecord;
+  // Escape codes answered with a value of their own (a refusal, say), before anything else.
+  std::map<int, int> answers;
 };
 inline Seen g_seen;
 
@@ -73,6 +78,12 @@ class RecordingDevice final : public qv::gdi::PrinterDevice {
   int Escape(int code, int cjIn, LPCSTR in, int cjOut, LPSTR out) override {
     const BYTE* bytes = reinterpret_cast<const BYTE*>(in);
     g_seen.escapes.push_back({code, bytes ? std::vector<BYTE>(bytes, bytes + cjIn) : std::vector<BYTE>()});
+    if (const auto answer = g_seen.answers.find(code); answer != g_seen.answers.end()) return answer->second;
+    if (code == Qvpf::kEscapePageStampInfo) {
+      if (!g_seen.pageRecord || cjOut < static_cast<int>(g_seen.pageRecord->size())) return -1;
+      std::copy(g_seen.pageRecord->begin(), g_seen.pageRecord->end(), reinterpret_cast<BYTE*>(out));
+      return 1;
+    }
     if (code == 0x5006) {
       if (!g_seen.headerFooterRecord || cjOut < static_cast<int>(g_seen.headerFooterRecord->size())) return -1;
       std::copy(g_seen.headerFooterRecord->begin(), g_seen.headerFooterRecord->end(), reinterpret_cast<BYTE*>(out));

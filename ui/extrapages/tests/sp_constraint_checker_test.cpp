@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,7 @@ struct Variant {
   std::set<std::string> missingFlags;
   std::set<std::string> missingMacros;  // names with "@"
   std::string extra;                    // more description text
+  std::map<std::string, std::vector<std::string>> lists = {};  // in place of the fixture's lists
 };
 
 // The staple range is 100 x 148 mm to 297 x 432 mm, the invert range 90 x 90 mm to 320 x 460 mm.
@@ -162,8 +165,10 @@ std::string Description(const Variant& variant) {
     text += "*ConstraintMacro: " + name.substr(1) + "\n{\n    *Return: " + value + "\n}\n";
   };
   for (const SPCachedMacro& m : SPCachedMacros()) {
+    const auto own = variant.lists.find(m.name);
     std::string list;
-    for (const std::string& option : FixtureList(m.name)) list += (list.empty() ? "" : ", ") + option;
+    for (const std::string& option : own != variant.lists.end() ? own->second : FixtureList(m.name))
+      list += (list.empty() ? "" : ", ") + option;
     macro(m.name, ".LIST(" + list + ")");
   }
   macro(kSPCustomStapleMacro, "^RANGE(100000,148000,297000,432000)");
@@ -393,14 +398,261 @@ TEST_F(SPConstraintCheckerTest, WorksWithWhatTheDescriptionGives) {
   }
 }
 
+// ---- each macro's list, one value at a time
+
+// The flags of the given suffixes ("6626_2HOLES" for "SP_CNST_6626_2HOLES").
+Flags F(std::initializer_list<std::string> suffixes) {
+  Flags flags;
+  for (const std::string& suffix : suffixes) flags.insert("SP_CNST_" + suffix);
+  return flags;
+}
+
+// One page of each kind and condition, all A4 plain paper: a blank cover, a blank cover from the
+// inserter, a cover printed on both sides, an insert, an insert from the inserter, an exception
+// printed on both sides.
+const std::map<std::string, Page> kProbes = {
+    {"C", {kCover, "A4", "Plain", "Blank", "Off"}},  {"CI", {kCover, "A4", "Plain", "Blank", "On"}},
+    {"CP", {kCover, "A4", "Plain", "Both", "Off"}},  {"I", {kInsert, "A4", "Plain", "", "Off"}},
+    {"II", {kInsert, "A4", "Plain", "", "On"}},      {"E", {kException, "A4", "Plain", "DuplexLongEdge"}},
+};
+
+// What each probe raises when every list holds every size and type: its kind's group, and the "in"
+// tests of any kind.
+std::map<std::string, Flags> FullListFlags() {
+  const Flags anyKind = F({"7031", "PaperSize_CannotInvert", "PaperType_CannotInvert", "PaperType_Tab",
+                           "PaperType_Coated"});
+  const Flags cover = Union(anyKind, F({"6551", "6548", "6553", "7017", "6618_COVER"}));
+  const Flags insert = Union(anyKind, F({"6558", "6566", "6569", "6574", "6577", "6580", "6972"}));
+  return {
+      {"C", cover},
+      {"CI", Union(cover, F({"6868", "7645"}))},
+      {"CP", Union(cover, F({"7965_7966_7967_7968_INDEX1_2", "7965_7966_7967_7968_OHPSHEET",
+                             "7965_7966_7967_7968_EXCEPTTHICKTYPE", "PaperType_PrePrinted"}))},
+      {"I", insert},
+      {"II", Union(insert, F({"6868", "7645"}))},
+      {"E", Union(anyKind, F({"6589", "6586", "6595", "6598", "6601", "6604", "7019", "PaperType_PrePrinted"}))},
+  };
+}
+
+// Macros that lack the probes' value ("A4" or "Plain") and what that changes for the probes named
+// (space-separated) in each part.
+struct Lacking {
+  std::vector<std::string> macros;
+  std::vector<std::pair<const char*, Flags>> added;
+  std::vector<std::pair<const char*, Flags>> removed = {};
+};
+
+std::vector<Lacking> LackingCases() {
+  std::vector<Lacking> cases = {{{}, {}}};
+  const std::pair<const char*, const char*> punches[] = {
+      {"PunchHole2", "2HOLES"}, {"PunchHole3", "3HOLES"}, {"PunchHole4", "4HOLES"}, {"PunchHole_Coil", "COIL"}};
+  for (const auto& [macro, s] : punches) {
+    const std::string lef = std::string("@CM_PaperSize_CanSelectWhen_LEF_") + macro;
+    const std::string sef = std::string("@CM_PaperSize_CanSelectWhen_SEF_") + macro;
+    const std::string m = s;
+    // Each source check of the LEF and SEF lists, with its mirror.
+    cases.push_back({{lef}, {{"C", F({"6626_" + m, "7108_" + m})}, {"I", F({"6646_" + m, "7110_" + m})},
+                             {"E", F({"6683_" + m, "7112_" + m})}}});
+    cases.push_back({{sef}, {{"C", F({"6697_" + m, "7109_" + m})}, {"I", F({"6648_" + m, "7111_" + m})},
+                             {"E", F({"6685_" + m, "7113_" + m})}}});
+    // In neither list: the inserter's sheets are still checked by the insert family.
+    cases.push_back({{lef, sef},
+                     {{"C", F({"6626_" + m, "7108_" + m, "6697_" + m, "7109_" + m, "6700_" + m})},
+                      {"I", F({"6646_" + m, "7110_" + m, "6648_" + m, "7111_" + m, "6651_" + m})},
+                      {"II", F({"6651_" + m})},
+                      {"E", F({"6683_" + m, "7112_" + m, "6685_" + m, "7113_" + m, "6688_" + m})}}});
+  }
+  const std::pair<const char*, const char*> outputs[] = {{"Top", "TOP"},       {"LargeStack", "LARGESTACK"},
+                                                         {"HCStack", "HCSTACK"}, {"FaceUp", "FACEUP"},
+                                                         {"FaceDown", "FACEDOWN"}, {"MailBin", "MAILBIN"}};
+  for (const auto& [method, s] : outputs) {
+    const std::string m = s;
+    cases.push_back({{std::string("@CM_PaperSize_CanOutput_OutputMethod_") + method},
+                     {{"I II", F({"6652_" + m})}, {"E", F({"6689_" + m})}, {"C", F({"6724_" + m})}}});
+    cases.push_back({{std::string("@CM_PaperType_CanOutput_OutputMethod_") + method},
+                     {{"I II", F({"6654_" + m, "7185_" + m})},
+                      {"E", F({"6691_" + m, "7183_" + m})},
+                      {"C CI CP", F({"6726_" + m, "7181_" + m})}}});
+  }
+  const Flags insertStaple2Lef = F({"6627", "6632", "7096", "7100"}), insertStaple2Sef = F({"6628", "6633", "7097", "7101"});
+  const Flags exceptionStaple2Lef = F({"6667", "6669", "7102", "7106"}),
+              exceptionStaple2Sef = F({"6662", "6670", "7103", "7107"});
+  const Flags coverStaple2Lef = F({"6707", "6709", "7090", "7094"}), coverStaple2Sef = F({"6702", "6710", "7091", "7095"});
+  const std::vector<Lacking> others = {
+      {{"@CM_PaperSize_Fixed_CanSelectWhen_LEF_Staple2"},
+       {{"I II", insertStaple2Lef}, {"E", exceptionStaple2Lef}, {"C", coverStaple2Lef}}},
+      {{"@CM_PaperSize_Fixed_CanSelectWhen_SEF_Staple2"},
+       {{"I II", insertStaple2Sef}, {"E", exceptionStaple2Sef}, {"C", coverStaple2Sef}}},
+      // The pair tests need the size in neither list.
+      {{"@CM_PaperSize_Fixed_CanSelectWhen_LEF_Staple2", "@CM_PaperSize_Fixed_CanSelectWhen_SEF_Staple2"},
+       {{"I II", Union(Union(insertStaple2Lef, insertStaple2Sef), F({"6621", "6634"}))},
+        {"E", Union(Union(exceptionStaple2Lef, exceptionStaple2Sef), F({"6666", "6668"}))},
+        {"C", Union(coverStaple2Lef, coverStaple2Sef)},
+        {"C CI CP", F({"6706", "6708"})}}},
+      {{"@CM_PaperSize_Fixed_CanSelectWhen_LEF_Staple1"}, {}},
+      {{"@CM_PaperSize_Fixed_CanSelectWhen_SEF_Staple1"}, {}},
+      {{"@CM_PaperSize_Fixed_CanSelectWhen_LEF_Staple1", "@CM_PaperSize_Fixed_CanSelectWhen_SEF_Staple1"},
+       {{"I II", F({"6629"})}, {"E", F({"6663"})}, {"C CI CP", F({"6703"})}}},
+      {{"@CM_PaperSize_Can_LEF_Rear_Staple"},
+       {{"I II", F({"6630", "7098"})}, {"E", F({"6665", "7104"})}, {"C", F({"7092"})}}},
+      {{"@CM_PaperSize_Can_SEF_Rear_Staple"},
+       {{"I II", F({"6631", "7099"})}, {"E", F({"6661", "7105"})}, {"C", F({"7093"})}}},
+      {{"@CM_PaperSize_Can_LEF_Rear_Staple_And_Only_SEF"}, {{"C", F({"6705"})}}},
+      {{"@CM_PaperSize_Can_SEF_Rear_Staple_And_Only_LEF"}, {{"C", F({"6701"})}}},
+      // The fold checks of blank covers take the inserter's covers too.
+      {{"@CM_PaperSize_CanSelectWhen_FoldingType_CTriFold"},
+       {{"I II", F({"6657_Z_FOLD", "6657_THREE_FOLD"})},
+        {"E", F({"6693_Z_FOLD", "6693_THREE_FOLD"})},
+        {"C CI", F({"6729_Z_FOLD", "6729_THREE_FOLD"})}}},
+      {{"@CM_PaperSize_CanSelectWhen_FoldingType_BiFold"},
+       {{"I II", F({"6657_TWO_FOLD", "6657_TWO_FOLD_MULTI", "7068"})},
+        {"E", F({"6693_TWO_FOLD", "6693_TWO_FOLD_MULTI", "7081"})},
+        {"C CI", F({"6729_TWO_FOLD", "6729_TWO_FOLD_MULTI"})},
+        {"C", F({"6721", "7076"})}}},
+      {{"@CM_PaperSize_CanSelectWhen_BookletFinishing"}, {{"I II", F({"7074"})}, {"E", F({"7087"})}}},
+      {{"@CM_PaperSize_Small"}, {}},
+      {{"@CM_PaperSize_Big"}, {}},
+      {{"@CM_PaperSize_Small", "@CM_PaperSize_Big"}, {{"C CI CP I II E", F({"6851", "6852"})}}},
+      {{"@CM_PaperSize_Cannot_Invert"}, {}, {{"C CI CP I II E", F({"PaperSize_CannotInvert"})}}},
+      {{"@CM_PaperType_CanSelectWhen_Punch"}, {{"C CP", F({"6624"})}, {"I", F({"6644"})}, {"E", F({"6681"})}}},
+      {{"@CM_PaperType_CanSelectWhen_CoilPunch"}, {{"C CP", F({"8904"})}, {"I", F({"8905"})}, {"E", F({"8906"})}}},
+      {{"@CM_PaperType_CanSelectWhen_Staple"}, {{"I II", F({"6623"})}, {"E", F({"6664"})}, {"C CI CP", F({"6704"})}}},
+      {{"@CM_PaperType_CanSelectWhen_FoldingType_CTriFold"},
+       {{"I II", F({"6659_Z_FOLD", "6659_THREE_FOLD"})},
+        {"E", F({"6695_Z_FOLD", "6695_THREE_FOLD"})},
+        {"C CI CP", F({"6731_Z_FOLD", "6731_THREE_FOLD"})}}},
+      {{"@CM_PaperType_CanSelectWhen_FoldingType_BiFold"},
+       {{"I II", F({"6659_TWO_FOLD", "7072"})},
+        {"E", F({"6695_TWO_FOLD", "7083"})},
+        {"C CI CP", F({"6731_TWO_FOLD", "7078"})}}},
+      {{"@CM_PaperType_CanSelectWhen_FoldingType_FoldAndStaple"},
+       {{"I II", F({"6659_TWO_FOLD_MULTI", "7070"})},
+        {"E", F({"6695_TWO_FOLD_MULTI", "7085"})},
+        {"C CI CP", F({"6731_TWO_FOLD_MULTI", "7079"})}}},
+      {{"@CM_PaperType_CanSelectWhen_Duplex"}, {{"C CI CP", F({"6618_PAPERTYPE"})}}},
+      {{"@CM_PaperType_CanOutput_OutputMethod_None"},
+       {{"I II", F({"7185_NONE"})}, {"E", F({"7183_NONE"})}, {"C CI CP", F({"7181_NONE"})}}},
+      {{"@CM_PaperType_CanSelectWhen_ZFoldHalfSheet"},
+       {{"I II", F({"7185_NONE", "7185_TOP", "7185_LARGESTACK", "7185_FACEUP", "7185_FACEDOWN", "7185_HCSTACK",
+                    "7185_MAILBIN"})},
+        {"E", F({"7183_NONE", "7183_TOP", "7183_LARGESTACK", "7183_FACEUP", "7183_FACEDOWN", "7183_HCSTACK",
+                 "7183_MAILBIN"})},
+        {"C CI CP", F({"7181_NONE", "7181_TOP", "7181_LARGESTACK", "7181_FACEUP", "7181_FACEDOWN", "7181_HCSTACK",
+                       "7181_MAILBIN"})}}},
+      {{"@CM_SPPaperSize_CanSelectBy_SPPaperType_Tab"}, {}, {{"CP", F({"7965_7966_7967_7968_INDEX1_2"})}}},
+      {{"@CM_SPPaperSize_CanSelectBy_SPPaperType_OHP"}, {}, {{"CP", F({"7965_7966_7967_7968_OHPSHEET"})}}},
+      {{"@CM_SPPaperSize_CanSelectBy_SPPaperType_ExceptThickType"},
+       {},
+       {{"CP", F({"7965_7966_7967_7968_EXCEPTTHICKTYPE"})}}},
+      {{"@CM_PaperType_Cannot_Invert"}, {}, {{"C CI CP I II E", F({"PaperType_CannotInvert"})}}},
+      {{"@CM_PaperType_Tab"}, {}, {{"C CI CP I II E", F({"PaperType_Tab"})}}},
+      {{"@CM_PaperType_PrePrinted"}, {}, {{"CP E", F({"PaperType_PrePrinted"})}}},
+      {{"@CM_PaperType_Coated"}, {}, {{"C CI CP I II E", F({"PaperType_Coated"})}}},
+  };
+  cases.insert(cases.end(), others.begin(), others.end());
+  return cases;
+}
+
+// Each macro's list decides its own checks only: with every list holding every size and type, a
+// list that lacks the page's size or type raises exactly the flags of the checks that read it (or,
+// for an "in" test, leaves its flag down), on exactly the kinds and conditions of those checks.
+TEST_F(SPConstraintCheckerTest, EachMacrosListDecidesExactlyItsOwnChecks) {
+  const auto cases = LackingCases();
+  std::set<std::string> covered;
+  for (const Lacking& c : cases) covered.insert(c.macros.begin(), c.macros.end());
+  for (const SPCachedMacro& m : SPCachedMacros()) EXPECT_TRUE(covered.contains(m.name)) << m.name;
+  const auto base = FullListFlags();
+  for (const Lacking& c : cases) {
+    std::string name;
+    for (const std::string& macro : c.macros) name += macro + " ";
+    SCOPED_TRACE(name.empty() ? "every list full" : name);
+    Variant variant;
+    for (const SPCachedMacro& m : SPCachedMacros()) {
+      const bool sizes = std::string(m.feature) == "PaperSize";
+      std::vector<std::string> list = sizes ? kSizes : kTypes;
+      if (std::find(c.macros.begin(), c.macros.end(), m.name) != c.macros.end())
+        std::erase(list, sizes ? "A4" : "Plain");
+      variant.lists[m.name] = list;
+    }
+    Open(variant);
+    ASSERT_FALSE(HasFatalFailure());
+    std::map<std::string, Flags> expected = base;
+    auto apply = [&](const std::vector<std::pair<const char*, Flags>>& parts, bool add) {
+      for (const auto& [probes, flags] : parts) {
+        std::istringstream names(probes);
+        for (std::string probe; names >> probe;) {
+          ASSERT_TRUE(expected.contains(probe)) << probe;
+          for (const std::string& flag : flags) {
+            if (add) expected[probe].insert(flag);
+            else expected[probe].erase(flag);
+          }
+        }
+      }
+    };
+    apply(c.added, true);
+    apply(c.removed, false);
+    for (const auto& [probe, page] : kProbes) EXPECT_EQ(Run({page}), expected[probe]) << probe;
+  }
+}
+
+// The mirrors of the insert and exception punch checks copy only when their check got as far as
+// its test; those of the cover checks copy after every element. Rules that follow a flag raised
+// through the engine move the sources behind the checks' backs.
+TEST_F(SPConstraintCheckerTest, MirrorsCopyWhenTheirCheckRanOrAfterEveryElement) {
+  Open({{}, {}, "*ConstraintsArray: CoatedPunches\n{\n"
+                "    *Constraint: (SP_CNST_PaperType_Coated.True, SILENTCHANGE, SP_CNST_6646_2HOLES.True)\n"
+                "    *Constraint: (SP_CNST_PaperType_Coated.True, SILENTCHANGE, SP_CNST_6685_3HOLES.True)\n"
+                "    *Constraint: (SP_CNST_PaperType_Coated.True, SILENTCHANGE, SP_CNST_6697_4HOLES.True)\n}\n"});
+  const Page coatedFromInserter{kInsert, "A4", "Coated", "", "On"};
+  const Page fromInserter{kInsert, "A4", "Plain", "", "On"};
+  EXPECT_EQ(Run({coatedFromInserter, fromInserter}),
+            Plus(kAnInsert, {"SP_CNST_7645", "SP_CNST_6868", "SP_CNST_PaperType_Coated", "SP_CNST_6646_2HOLES",
+                             "SP_CNST_6685_3HOLES", "SP_CNST_6697_4HOLES", "SP_CNST_7109_4HOLES"}));
+}
+
 TEST_F(SPConstraintCheckerTest, CachesEachMacrosListOnceAnEmptyListWhenItCannotBeEvaluated) {
   Open({{}, {"@CM_PaperSize_Big"}, ""});
   const CSPConstraintChecker checker(data_.get());
   EXPECT_EQ(checker.MacroList("@CM_PaperSize_Small"), (std::vector<std::string>{"A4", "A5", "SpecifySize"}));
   EXPECT_TRUE(checker.MacroList("@CM_PaperSize_Big").empty());
-  EXPECT_TRUE(checker.MacroList(kSPCustomStapleMacro).empty()) << "read from the description, never cached";
-  EXPECT_EQ(SPConstraintFlags().size(), 247u);
-  EXPECT_EQ(std::set<std::string>(SPConstraintFlags().begin(), SPConstraintFlags().end()).size(), 247u);
+  EXPECT_EQ(std::set<std::string>(SPConstraintFlags().begin(), SPConstraintFlags().end()).size(),
+            SPConstraintFlags().size());
+}
+
+// The cached macros and the feature each is evaluated on: the size lists on "PaperSize", the type
+// lists (the tab, OHP and except-thick selections included) on "PaperType".
+TEST(SPCachedMacrosTest, AreTheFiftyListsEachOnItsFeature) {
+  const std::vector<std::string> sizes = {
+      "LEF_PunchHole2", "LEF_PunchHole3", "LEF_PunchHole4", "LEF_PunchHole_Coil", "SEF_PunchHole2",
+      "SEF_PunchHole3", "SEF_PunchHole4", "SEF_PunchHole_Coil", "Fixed_CanSelectWhen_LEF_Staple2",
+      "Fixed_CanSelectWhen_SEF_Staple2", "Fixed_CanSelectWhen_LEF_Staple1", "Fixed_CanSelectWhen_SEF_Staple1",
+      "Can_LEF_Rear_Staple", "Can_SEF_Rear_Staple", "Can_LEF_Rear_Staple_And_Only_SEF",
+      "Can_SEF_Rear_Staple_And_Only_LEF", "FoldingType_CTriFold", "FoldingType_BiFold", "BookletFinishing",
+      "CanOutput_OutputMethod_Top", "CanOutput_OutputMethod_LargeStack", "CanOutput_OutputMethod_HCStack",
+      "CanOutput_OutputMethod_FaceUp", "CanOutput_OutputMethod_FaceDown", "CanOutput_OutputMethod_MailBin",
+      "Small", "Big", "Cannot_Invert"};
+  const std::vector<std::string> types = {
+      "CanSelectWhen_Punch", "CanSelectWhen_CoilPunch", "CanSelectWhen_Staple",
+      "CanSelectWhen_FoldingType_CTriFold", "CanSelectWhen_FoldingType_BiFold",
+      "CanSelectWhen_FoldingType_FoldAndStaple", "CanSelectWhen_Duplex", "CanOutput_OutputMethod_FaceUp",
+      "CanOutput_OutputMethod_Top", "CanOutput_OutputMethod_LargeStack", "CanOutput_OutputMethod_HCStack",
+      "CanOutput_OutputMethod_FaceDown", "CanOutput_OutputMethod_MailBin", "CanOutput_OutputMethod_None",
+      "CanSelectWhen_ZFoldHalfSheet", "Tab*", "OHP*", "ExceptThickType*", "Cannot_Invert", "Tab", "PrePrinted",
+      "Coated"};
+  std::vector<std::pair<std::string, std::string>> expected;
+  for (const std::string& s : sizes) {
+    const bool selectWhen = s.starts_with("LEF_P") || s.starts_with("SEF_P") || s.starts_with("Folding") ||
+                            s == "BookletFinishing";
+    expected.emplace_back("@CM_PaperSize_" + std::string(selectWhen ? "CanSelectWhen_" : "") + s, "PaperSize");
+  }
+  for (const std::string& t : types) {
+    expected.emplace_back(t.ends_with("*") ? "@CM_SPPaperSize_CanSelectBy_SPPaperType_" + t.substr(0, t.size() - 1)
+                                           : "@CM_PaperType_" + t,
+                          "PaperType");
+  }
+  std::vector<std::pair<std::string, std::string>> cached;
+  for (const SPCachedMacro& m : SPCachedMacros()) cached.emplace_back(m.name, m.feature);
+  EXPECT_EQ(cached, expected);
 }
 
 }  // namespace

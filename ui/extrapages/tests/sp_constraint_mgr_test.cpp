@@ -68,6 +68,7 @@ class CStatesData : public test::CSPTestData {
  public:
   std::map<std::string, std::vector<std::pair<std::string, int>>> states;
   std::string throwsOn;
+  bool macrosThrow = false;
   std::vector<std::string> calls;
   // The three dialog values as each GetOptionsInfo saw them.
   std::vector<std::string> seen;
@@ -81,6 +82,11 @@ class CStatesData : public test::CSPTestData {
     if (found == states.end()) return false;
     for (const auto& [option, level] : found->second) info.Add(option, level, "");
     return true;
+  }
+  HRESULT EvaluateMacro(const std::string& macro, const std::string& feature,
+                        std::vector<std::string>& options) override {
+    if (macrosThrow) throw std::runtime_error("a macro the engine cannot evaluate");
+    return CSPTestData::EvaluateMacro(macro, feature, options);
   }
   HRESULT SetValue(const std::string& feature, const std::string& option) override {
     calls.push_back("set " + feature + "=" + option);
@@ -158,20 +164,25 @@ TEST(SPConstraintMgrTest, RefreshPutsTheDialogValuesBackOnEveryWayOut) {
   }
 }
 
-// The tab comes from the display factory once the special pages are registered. Becoming active it
-// refreshes the constraint manager and loads the sheet's list before the base stores the page;
-// left, it writes the flags before the base resets the units.
-TEST(SPConstraintMgrTest, TheTabRefreshesAndLoadsOnActivationAndChecksBeforeItIsLeft) {
+// The Special Pages tab from the display factory over `data`, whose stored list holds one insert
+// and whose units the base resets.
+std::unique_ptr<CDspBase> MakeTabWithAnInsert(CStatesData& data) {
   RegisterSpecialPagesClasses();
-  CStatesData data;
-  data.states["SPPaperType"] = {{"Thick", 8}};
   data.values["Units"] = "Inches";
   data.keywords["Units DefaultOption"] = {"Millimeter"};
   const auto value = sp::SummaryBuilder().Insert(2, 3, 1, sp::Media{9, 1, 3, 0, 1, 0, 0}).Bytes();
   data.data["SpecialPagesSummary"].assign(value.begin(), value.end());
   GetSPListInfoMap()->GetListInfo(0)->Clear();
+  return CDspCreator().CreateTab(nullptr, &data, true, "TAB_T010_SpecialPages");
+}
 
-  std::unique_ptr<CDspBase> made = CDspCreator().CreateTab(nullptr, &data, true, "TAB_T010_SpecialPages");
+// The tab comes from the display factory once the special pages are registered. Becoming active it
+// refreshes the constraint manager and loads the sheet's list before the base stores the page;
+// left, it writes the flags before the base resets the units.
+TEST(SPConstraintMgrTest, TheTabRefreshesAndLoadsOnActivationAndChecksBeforeItIsLeft) {
+  CStatesData data;
+  data.states["SPPaperType"] = {{"Thick", 8}};
+  std::unique_ptr<CDspBase> made = MakeTabWithAnInsert(data);
   auto* tab = dynamic_cast<CTabSepcialPage*>(made.get());
   ASSERT_NE(tab, nullptr);
   CMsgInfo message(WM_NOTIFY, 0, 0, nullptr);
@@ -189,6 +200,27 @@ TEST(SPConstraintMgrTest, TheTabRefreshesAndLoadsOnActivationAndChecksBeforeItIs
   EXPECT_EQ(data.values["SP_CNST_6558"], "True");
   EXPECT_EQ(data.Index("set SP_CNST_6624=False"), 0);
   EXPECT_LT(data.Index("set SP_CNST_7031=True"), data.Index("set Units=Millimeter"));
+}
+
+// An engine that fails while the tab refreshes or checks costs the marks or the flags, not the page:
+// the sheet's list is still loaded and the base still stores the page, then validates it and resets
+// the units.
+TEST(SPConstraintMgrTest, TheTabStillLoadsAndLetsGoOfThePageWhenTheEngineFails) {
+  CStatesData data;
+  data.throwsOn = "CoverOptions";
+  data.macrosThrow = true;
+  std::unique_ptr<CDspBase> made = MakeTabWithAnInsert(data);
+  auto* tab = dynamic_cast<CTabSepcialPage*>(made.get());
+  ASSERT_NE(tab, nullptr);
+  CMsgInfo message(WM_NOTIFY, 0, 0, nullptr);
+  tab->OnSetActive(&message);
+  EXPECT_EQ(GetSPListInfoMap()->GetListInfo(0)->Elements().size(), 1u);
+  EXPECT_NE(data.Index("set CurrentDisplay=TAB_T010_SpecialPages"), -1);
+
+  data.calls.clear();
+  data.values["Units"] = "Inches";
+  EXPECT_EQ(tab->OnKillActive(&message), 0);
+  EXPECT_NE(data.Index("set Units=Millimeter"), -1);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "ui/core/ctrlbase/ui_command.h"
 #include "ui/core/tests/sample_data_fixture.h"
 #include "ui/extrapages/summary/tools/sp_summary_builder.h"
+#include "ui/extrapages/tab_sepcial_page.h"
 #include "ui/extrapages/tests/sp_test_data.h"
 
 namespace Qvpf {

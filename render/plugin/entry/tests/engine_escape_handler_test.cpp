@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -365,6 +366,84 @@ TEST_F(EngineEscapeTest, TheUserInformationRecordRoundTripsWithPart2FromTheAttri
   Record()->deviceData = nullptr;
 }
 
+TEST_F(EngineEscapeTest, TheHeaderFooterSettingsGiveTheRecordItsActiveWordPositionsAndPageNumber) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> options;
+    DWORD active;
+    SHORT positions[6];
+  };
+  const Case cases[] = {
+      {"user name and page number at the bottom, the date off",
+       {{"HFUserNameToPrint", "On"},
+        {"HFUserNamePosition", "Bottom"},
+        {"HFPageNumberToPrint", "On"},
+        {"HFPageNumberPosition", "RightTop"},
+        {"HFDateToPrint", "Off"},
+        {"HFDatePosition", "Top"}},
+       1,
+       {0x203, -1, -1, 0x301, -1, -1}},
+      // A place outside the six, or one that cannot be read, prints nothing.
+      {"on without a known place",
+       {{"HFUserIDToPrint", "On"}, {"HFUserIDPosition", "Center"}, {"HFTimeToPrint", "On"}},
+       0,
+       {-1, -1, -1, -1, -1, -1}},
+      {"all six", {{"HFUserNameToPrint", "On"}, {"HFUserNamePosition", "LeftTop"}, {"HFUserIDToPrint", "On"},
+                   {"HFUserIDPosition", "Top"}, {"HFDocNameToPrint", "On"}, {"HFDocNamePosition", "RightTop"},
+                   {"HFPageNumberToPrint", "On"}, {"HFPageNumberPosition", "LeftBottom"}, {"HFDateToPrint", "On"},
+                   {"HFDatePosition", "Bottom"}, {"HFTimeToPrint", "On"}, {"HFTimePosition", "RightBottom"}},
+       1, {0x101, 0x201, 0x301, 0x103, 0x203, 0x303}},
+      {"nothing set", {}, 0, {-1, -1, -1, -1, -1, -1}},
+  };
+  // An item on whose text came empty has no place; with nothing else on, nothing is active.
+  std::vector<BYTE> noDocument = UserInfoInput();
+  std::memset(noDocument.data() + 208, 0, 522);
+  ASSERT_EQ(Escape(0x5007, noDocument, std::nullopt).result, 1u);
+  for (const bool withUser : {true, false}) {
+    Model().options = {{"HFDocNameToPrint", "On"}, {"HFDocNamePosition", "Top"},
+                       {"HFUserNameToPrint", withUser ? "On" : "Off"}, {"HFUserNamePosition", "Bottom"},
+                       {"HFPageNumberToPrint", "Off"}};
+    LoadHeaderFooterSettings(Record());
+    Answer out = Escape(0x5006, std::nullopt, 768u);
+    ASSERT_EQ(out.result, 1u);
+    EXPECT_EQ(LoadLE<DWORD>(out.out.data()), withUser ? 1u : 0u) << withUser;
+    EXPECT_EQ(static_cast<SHORT>(LoadLE<WORD>(out.out.data() + 4)), withUser ? 0x203 : -1) << withUser;
+    EXPECT_EQ(static_cast<SHORT>(LoadLE<WORD>(out.out.data() + 8)), -1) << withUser;
+  }
+
+  ASSERT_EQ(Escape(0x5007, UserInfoInput(), std::nullopt).result, 1u);
+  for (const Case& c : cases) {
+    Model().options = c.options;
+    LoadHeaderFooterSettings(Record());
+    Answer out = Escape(0x5006, std::nullopt, 768u);
+    ASSERT_EQ(out.result, 1u) << c.name;
+    EXPECT_EQ(LoadLE<DWORD>(out.out.data()), c.active) << c.name;
+    for (int i = 0; i < 6; ++i)
+      EXPECT_EQ(static_cast<SHORT>(LoadLE<WORD>(out.out.data() + 4 + 2 * i)), c.positions[i]) << c.name << " " << i;
+    EXPECT_EQ(LoadLE<DWORD>(out.out.data() + 16), 0x11111111u) << "the texts stay the document's";
+  }
+
+  // The page number counts the pages started and stops at its top.
+  Record()->pluginPart.escape500DValue = 0;
+  CountStartedPage(Record());
+  CountStartedPage(Record());
+  EXPECT_EQ(LoadLE<WORD>(Escape(0x5006, std::nullopt, 768u).out.data() + 730), 2);
+  EXPECT_EQ(LoadLE<DWORD>(Escape(0x500D, std::nullopt, 4u).out.data()), 2u);
+  Record()->pluginPart.escape500DValue = 0xFFFF;
+  CountStartedPage(Record());
+  EXPECT_EQ(Record()->pluginPart.escape500DValue, 0xFFFF);
+
+  // The page added at end of document is started, then its count suppressed: its footer reads the
+  // document's last page, however often the suppression is repeated.
+  Record()->pluginPart.escape500DValue = 0;
+  Record()->state.countSuppressed = 0;
+  for (int page = 0; page < 4; ++page) CountStartedPage(Record());
+  for (DWORD value : {1u, 1u, 0u}) {
+    ASSERT_EQ(Escape(0x5044, Dword(value), std::nullopt).result, 1u);
+    EXPECT_EQ(LoadLE<DWORD>(Escape(0x500D, std::nullopt, 4u).out.data()), 3u) << value;
+  }
+}
+
 TEST_F(EngineEscapeTest, UserInformationPartsAreTakenOnlyWhenPresentAndNotUnderTheLock) {
   // Without a record the read refuses but still reports the state value.
   Record()->pluginPart.escape500DValue = 0x0A0B;
@@ -406,30 +485,29 @@ TEST_F(EngineEscapeTest, AFailedPartAllocationAnswers255AndPart5Refuses) {
 
 struct PageAreaWords {
   DWORD w[3];
-  WORD k, m;
 };
 
-TEST_F(EngineEscapeTest, PageAreaCountsPagesAndFacesAndAnswersTheWords) {
+TEST_F(EngineEscapeTest, PageAreaAnswersTheWordsForThePageBeingEndedWithoutCountingIt) {
   struct Case {
     const char* name;
     DWORD f;
     WORD n, k, m;
     DWORD extraFlags;
-    DWORD modeFirst, modeSecond, imposition;
+    DWORD modeFirst, modeSecond, headerFooter;
     PageAreaWords expected;
   };
   const Case cases[] = {
       // f clear: k counts up first; a full sheet counts the face.
-      {"2-up, first page", 0, 2, 0, 0, kLogicalPageOpen | kPageHasDrawing, 1, 1, 5, {{0, 1, 0}, 1, 0}},
-      {"2-up, second page", 0, 2, 1, 0, kLogicalPageOpen | kPageHasDrawing, 1, 1, 5, {{1, 1, 5}, 2, 1}},
-      {"2-up, no drawing", 0, 2, 1, 0, kLogicalPageOpen, 1, 1, 5, {{0, 1, 0}, 2, 1}},
-      {"no logical page", 0, 2, 1, 0, kPageHasDrawing, 1, 1, 5, {{1, 0, 5}, 2, 1}},
-      {"second mode off", 0, 1, 3, 3, kLogicalPageOpen | kPageHasDrawing, 1, 0, 2, {{1, 0, 2}, 4, 4}},
-      {"first mode off", 0, 1, 3, 3, kLogicalPageOpen | kPageHasDrawing, 0, 1, 2, {{0, 1, 2}, 4, 4}},
+      {"2-up, first page", 0, 2, 0, 0, kLogicalPageOpen | kPageHasDrawing, 1, 1, 5, {{0, 1, 0}}},
+      {"2-up, second page", 0, 2, 1, 0, kLogicalPageOpen | kPageHasDrawing, 1, 1, 5, {{1, 1, 5}}},
+      {"2-up, no drawing", 0, 2, 1, 0, kLogicalPageOpen, 1, 1, 5, {{0, 1, 0}}},
+      {"no logical page", 0, 2, 1, 0, kPageHasDrawing, 1, 1, 5, {{1, 0, 5}}},
+      {"second mode off", 0, 1, 3, 3, kLogicalPageOpen | kPageHasDrawing, 1, 0, 2, {{1, 0, 2}}},
+      {"first mode off", 0, 1, 3, 3, kLogicalPageOpen | kPageHasDrawing, 0, 1, 2, {{0, 1, 2}}},
       // f set: no counting of k; a part-filled sheet counts the face.
-      {"flag, part-filled", 1, 2, 1, 0, kLogicalPageOpen | kPageHasDrawing, 1, 1, 5, {{1, 0, 5}, 1, 1}},
-      {"flag, full", 1, 2, 2, 4, kLogicalPageOpen | kPageHasDrawing, 1, 1, 5, {{0, 0, 0}, 2, 4}},
-      {"counters stop", 0, 1, 0xFFFF, 0xFFFF, kLogicalPageOpen, 1, 1, 0, {{0, 1, 0}, 0xFFFF, 0xFFFF}},
+      {"flag, part-filled", 1, 2, 1, 0, kLogicalPageOpen | kPageHasDrawing, 1, 1, 5, {{1, 0, 5}}},
+      {"flag, full", 1, 2, 2, 4, kLogicalPageOpen | kPageHasDrawing, 1, 1, 5, {{0, 0, 0}}},
+      {"counters stop", 0, 1, 0xFFFF, 0xFFFF, kLogicalPageOpen, 1, 1, 0, {{0, 1, 0}}},
   };
   for (const Case& c : cases) {
     OpenSheet();
@@ -438,14 +516,28 @@ TEST_F(EngineEscapeTest, PageAreaCountsPagesAndFacesAndAnswersTheWords) {
     job.pagesPerSheet = c.n;
     job.sheetDrawFront = c.modeFirst;
     job.sheetDrawBack = c.modeSecond;
-    Record()->pageGeometry.impositionValue = c.imposition;
+    Record()->pluginPart.userInfoValue = c.headerFooter;
     Record()->state.logicalPageCount = c.k;
     Record()->state.faceCount = c.m;
     Answer a = Escape(0x5001, c.f ? std::optional(Dword(1)) : std::nullopt, 44u);
     ASSERT_EQ(a.result, 1u) << c.name;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(LoadLE<DWORD>(a.out.data() + 4 * i), c.expected.w[i]) << c.name << " " << i;
-    EXPECT_EQ(Record()->state.logicalPageCount, c.expected.k) << c.name;
-    EXPECT_EQ(Record()->state.faceCount, c.expected.m) << c.name;
+    // The answer is about the page being ended: the page and face counts stay the engine's, which
+    // counts them when the page ends (counted here too, a stamped job reported its pages twice).
+    EXPECT_EQ(Record()->state.logicalPageCount, c.k) << c.name;
+    EXPECT_EQ(Record()->state.faceCount, c.m) << c.name;
+  }
+  // Headers and footers are due exactly when the page's settings switch an item on.
+  for (const bool on : {true, false}) {
+    OpenSheet();
+    Record()->state.flags |= kLogicalPageOpen | kPageHasDrawing;
+    Record()->jobSettings.pagesPerSheet = 1;
+    Record()->state.logicalPageCount = 0;
+    Model().options = {{"HFPageNumberToPrint", on ? "On" : "Off"}, {"HFPageNumberPosition", "Bottom"}};
+    LoadHeaderFooterSettings(Record());
+    Answer a = Escape(0x5001, std::nullopt, 44u);
+    ASSERT_EQ(a.result, 1u);
+    EXPECT_EQ(LoadLE<DWORD>(a.out.data() + 8), on ? 1u : 0u) << on;
   }
   // Zero pages per sheet inside a job is refused, and nothing is counted.
   Record()->jobSettings.pagesPerSheet = 0;
