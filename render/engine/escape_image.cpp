@@ -56,6 +56,14 @@ bool Refused(const RenderPdev* record, WORD function) {
 // Offsets and sizes from the application, checked without overflow.
 bool Inside(uint64_t offset, uint64_t size, uint64_t limit) { return offset <= limit && size <= limit - offset; }
 
+// A part of the block, from its first byte to the one after its last.
+struct Region {
+  uint64_t begin, end;
+  bool Overlaps(const Region& other) const {
+    return begin < end && other.begin < other.end && begin < other.end && other.begin < end;
+  }
+};
+
 constexpr DWORD kParameterOffset = 4, kParameterSize = 36;
 constexpr DWORD kImageRecordSize = 32;
 constexpr DWORD kBitmapHeaderSize = 40;
@@ -98,8 +106,10 @@ int ReadInsertImageBlock(const BYTE* input, ULONG inputSize, InsertImageBlock* b
   b.imageId = qv::LoadLE<WORD>(p + 20);
   b.rotation = qv::LoadLE<WORD>(p + 22);
   const DWORD clipAt = qv::LoadLE<DWORD>(p + 32);
-  // A piece above the limit would leave the page short of what its header declared.
-  if (b.totalSize == 0 || b.partSize == 0 || b.partSize > kInsertPieceLimit) return -5;
+  // A piece above the limit would leave the page short of what its header declared; a total above
+  // its limit could not be made up with zeros when the image is cut short.
+  if (b.totalSize == 0 || b.totalSize > kInsertTotalLimit || b.partSize == 0 || b.partSize > kInsertPieceLimit)
+    return -5;
   if (b.rotation != 0 && b.rotation != 90 && b.rotation != 180 && b.rotation != 270) return -5;
   if (!Inside(recordAt, kImageRecordSize, size)) return -5;
   const BYTE* r = input + recordAt;
@@ -139,6 +149,15 @@ int ReadInsertImageBlock(const BYTE* input, ULONG inputSize, InsertImageBlock* b
     if (b.clip[0] > b.clip[2] || b.clip[1] > b.clip[3]) return -5;
     b.hasClip = true;
   }
+  // Each part has its own bytes: parts laid over one another are a broken block.
+  const Region regions[] = {{0, kParameterOffset + kParameterSize},
+                            {recordAt, uint64_t{recordAt} + kImageRecordSize},
+                            {headerAt, uint64_t{headerAt} + headerSize + uint64_t{b.paletteEntries} * 4},
+                            {dataAt, uint64_t{dataAt} + b.partSize},
+                            {clipAt, clipAt != 0 ? uint64_t{clipAt} + 8 : clipAt}};
+  for (std::size_t i = 0; i < std::size(regions); ++i)
+    for (std::size_t j = i + 1; j < std::size(regions); ++j)
+      if (regions[i].Overlaps(regions[j])) return -5;
   *block = b;
   return 0;
 }

@@ -34,6 +34,8 @@ int IsOwnFeatureSet(qv::render::IRenderDevice* device);
 
 // ---- inserted images --------------------------------------------------------------------------
 inline constexpr DWORD kInsertPieceLimit = 65280;
+// The largest image an application may announce (64 MiB).
+inline constexpr DWORD kInsertTotalLimit = 0x4000000;
 inline constexpr DWORD kInsertSourceCopy = 0x00CC0020;
 inline constexpr DWORD kInsertJpeg = 4, kInsertRunLength = 5;
 
@@ -58,8 +60,9 @@ struct InsertImageBlock {
 };
 
 // Reads the block of an escape whose input holds `inputSize` bytes: 0; -5 when the block's size, an
-// offset, a size or a value lies outside what it may be (nothing read past the input); -3 for a
-// compression other than 4 and 5.
+// offset, a size or a value lies outside what it may be, or two of its parts overlap (nothing read
+// past the input); -3 for a compression other than 4 and 5. A bottom-up bitmap header only: its
+// height must equal the image record's.
 int ReadInsertImageBlock(const BYTE* input, ULONG inputSize, InsertImageBlock* block);
 // The image's matrix by its rotation: destination size to image size, turned about the image.
 void InsertImageMatrix(const InsertImageBlock& block, float matrix[6]);

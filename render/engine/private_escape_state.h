@@ -23,6 +23,9 @@ struct PrivateEscapeState {
   WORD runningImageId;  // 0 when no image is arriving
   DWORD runningImageTotal;
   DWORD runningImageReceived;
+  // Bytes of the running image already in the stream after its header: what a cut-short image
+  // still owes its header is the total less these.
+  DWORD runningImageWritten;
   // -1 means no override.
   SHORT pagesPerSheet, pageOrder, nupOrientation, layoutKind, posterGrid;
   SHORT duplex;      // 1 simplex, 2 long edge, 3 short edge
@@ -35,7 +38,8 @@ struct PrivateEscapeState {
   WORD replayShort;
   DWORD replaySecond;
   BYTE jobUser[kAccountRecordSize];
-  // The job's second document block (escape 0x1078), from the record's heap; null when none.
+  // The job's second (marking) document block (escape 0x1078): the data after its size word, from
+  // GlobalAlloc; null when none. The job set-up takes it over.
   BYTE* dataBlock;
   DWORD dataBlockSize;
 };

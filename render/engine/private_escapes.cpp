@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <nettle/sha2.h>
+
 #include "platform/base/byte_order.h"
 #include "platform/base/memory.h"
 #include "platform/kernel/codepage.h"
@@ -93,6 +95,8 @@ ULONG StoreJobText(RenderPdev* record, WORD escape, ULONG inSize, PVOID in, BOOL
   if (text.empty()) return kBadArgument;
   const TextSlot slot = SlotOf(record, escape);
   const std::string_view kept = text.substr(0, CutTextLength(text, slot.limit));
+  // A lone lead byte of a double-byte character is no text either.
+  if (kept.empty()) return kBadArgument;
   std::memset(slot.field, 0, slot.fieldSize);
   if (slot.secret) DigestJobInfoSecret(kept, slot.field);
   else std::memcpy(slot.field, kept.data(), std::min(kept.size(), slot.fieldSize - 1));
@@ -119,13 +123,16 @@ std::size_t CutTextLength(std::string_view text, std::size_t limit) {
 }
 
 void DigestJobInfoSecret(std::string_view secret, char out[kJobInfoSecretDigestSize]) {
-  // FNV-1a over the text, as sixteen hexadecimal digits: the passcode itself is never kept.
-  uint64_t hash = 0xCBF29CE484222325ull;
-  for (char c : secret) {
-    hash ^= static_cast<BYTE>(c);
-    hash *= 0x100000001B3ull;
-  }
-  std::snprintf(out, kJobInfoSecretDigestSize, "%016llX", static_cast<unsigned long long>(hash));
+  // The digest goes into every spool file, so it must not give the passcode back: SHA-256 (from
+  // nettle, the system's library), its first eight bytes as sixteen hexadecimal digits. It carries
+  // no salt, since the device compares it with the digest of the passcode it knows.
+  sha256_ctx context;
+  sha256_init(&context);
+  sha256_update(&context, secret.size(), reinterpret_cast<const uint8_t*>(secret.data()));
+  uint8_t digest[SHA256_DIGEST_SIZE];
+  sha256_digest(&context, sizeof digest, digest);
+  for (std::size_t i = 0; i < 8; ++i) std::snprintf(out + 2 * i, 3, "%02X", digest[i]);
+  out[kJobInfoSecretDigestSize - 1] = 0;
 }
 
 bool IsFeatureChangeable(const RenderPdev* record, WORD attribute) {
@@ -142,10 +149,10 @@ WORD TrackImagePart(PrivateEscapeState* s, DWORD totalSize, DWORD partOffset, DW
     s->imageIdCounter = s->imageIdCounter >= kLastImageId ? 1 : static_cast<WORD>(s->imageIdCounter + 1);
     s->runningImageId = s->imageIdCounter;
     s->runningImageTotal = totalSize;
-    s->runningImageReceived = 0;
+    s->runningImageReceived = s->runningImageWritten = 0;
   } else if (imageId != s->runningImageId) {
     s->runningImageId = 0;
-    s->runningImageTotal = s->runningImageReceived = 0;
+    s->runningImageTotal = s->runningImageReceived = s->runningImageWritten = 0;
     return 0;
   } else if (partOffset != s->runningImageReceived) {
     return 0;
@@ -160,9 +167,50 @@ WORD TrackImagePart(PrivateEscapeState* s, DWORD totalSize, DWORD partOffset, DW
   s->runningImageReceived = static_cast<DWORD>(received);
   if (received == s->runningImageTotal) {
     s->runningImageId = 0;
-    s->runningImageTotal = s->runningImageReceived = 0;
+    s->runningImageTotal = s->runningImageReceived = s->runningImageWritten = 0;
   }
   return id;
+}
+
+// ---- images cut short ------------------------------------------------------------------------------
+
+namespace {
+
+// The header of an image declared its whole size: bytes no piece brought are written as zeros, so
+// that what follows is read as the stream again and not as image data.
+int PadImageData(RenderPdev* record, DWORD owed) {
+  static constexpr BYTE kZeros[4096] = {};
+  qv::render::QntWriter* writer = record->output.writer;
+  if (owed != 0 && !writer) return -1;
+  while (owed != 0) {
+    const DWORD n = std::min<DWORD>(owed, sizeof kZeros);
+    if (qv::render::QntWriteRaw(writer, kZeros, n) != 0) {
+      record->flags |= kDdiJobError;
+      return -1;
+    }
+    owed -= n;
+  }
+  return 0;
+}
+
+DWORD OwedBytes(const PrivateEscapeState& s) {
+  return s.runningImageTotal > s.runningImageWritten ? s.runningImageTotal - s.runningImageWritten : 0;
+}
+
+}  // namespace
+
+void ForgetRunningInsertImage(RenderPdev* record) {
+  if (!record) return;
+  PrivateEscapeState& s = record->privateEscapes;
+  s.runningImageId = 0;
+  s.runningImageTotal = s.runningImageReceived = s.runningImageWritten = 0;
+}
+
+int EndRunningInsertImage(RenderPdev* record) {
+  if (!record || record->privateEscapes.runningImageId == 0) return 0;
+  const DWORD owed = OwedBytes(record->privateEscapes);
+  ForgetRunningInsertImage(record);
+  return PadImageData(record, owed);
 }
 
 // ---- record life cycle -----------------------------------------------------------------------------
@@ -182,22 +230,12 @@ int InitPrivateEscapeState(RenderPdev* record) {
   return 0;
 }
 
-int ApplyEscapeOverrides(RenderPdev* record) {
-  if (!record) return -1;
-  PrivateEscapeState& s = record->privateEscapes;
-  qv::render::IRenderDevice* device = DeviceOf(record);
-  if (!device) return -1;
+namespace {
+
+// Lays this job's overrides over the device's attributes; false when one was refused.
+bool LayEscapeOverrides(RenderPdev* record, qv::render::IRenderDevice* device) {
+  const PrivateEscapeState& s = record->privateEscapes;
   bool failed = false;
-  // A value of an earlier job goes back before this job's overrides are laid over it.
-  if (s.applied) {
-    for (std::size_t i = 0; i < kEscapeSavedCount; ++i)
-      failed |= !device->SetDeviceAttribute(kEscapeSavedAttributes[i], s.saved[i]);
-    s.applied = 0;
-  }
-  for (std::size_t i = 0; i < kEscapeSavedCount; ++i) {
-    const WORD id = kEscapeSavedAttributes[i];
-    s.saved[i] = static_cast<SHORT>(device->GetDeviceAttributeByType(id, id == 270 ? 8 : 3));
-  }
   auto set = [&](WORD id, SHORT value, bool allowed) {
     if (value != -1 && allowed) failed |= !device->SetDeviceAttribute(id, value);
   };
@@ -208,9 +246,49 @@ int ApplyEscapeOverrides(RenderPdev* record) {
   set(321, s.layoutKind, true);
   set(296, s.posterGrid, true);
   set(270, 0, s.pageColourOn && Offered(record, 0x1103));
-  if (failed) return -1;
+  return !failed;
+}
+
+void DropEscapeOverrides(qv::render::IRenderDevice* device) {
+  for (WORD id : kEscapeSavedAttributes) device->ClearDeviceAttribute(id);
+}
+
+}  // namespace
+
+int ApplyEscapeOverrides(RenderPdev* record) {
+  if (!record) return -1;
+  PrivateEscapeState& s = record->privateEscapes;
+  qv::render::IRenderDevice* device = DeviceOf(record);
+  if (!device) return -1;
+  // What an earlier job laid is dropped, never written back: written back, the values would stay
+  // as overrides and hide the settings a later job brings.
+  if (s.applied) {
+    DropEscapeOverrides(device);
+    s.applied = 0;
+  }
+  for (std::size_t i = 0; i < kEscapeSavedCount; ++i) {
+    const WORD id = kEscapeSavedAttributes[i];
+    s.saved[i] = static_cast<SHORT>(device->GetDeviceAttributeByType(id, id == 270 ? 8 : 3));
+  }
+  if (!LayEscapeOverrides(record, device)) {
+    DropEscapeOverrides(device);
+    return -1;
+  }
   s.applied = 1;
   return 0;
+}
+
+int CarryEscapeOverrides(RenderPdev* record) {
+  if (!record || !record->privateEscapes.applied) return 0;
+  qv::render::IRenderDevice* device = DeviceOf(record);
+  if (!device) return -1;
+  return LayEscapeOverrides(record, device) ? 0 : -1;
+}
+
+void EndEscapeOverrides(RenderPdev* record) {
+  if (!record || !record->privateEscapes.applied) return;
+  if (qv::render::IRenderDevice* device = DeviceOf(record)) DropEscapeOverrides(device);
+  record->privateEscapes.applied = 0;
 }
 
 void TakeEscapePageColour(RenderPdev* record) {
@@ -259,13 +337,34 @@ ULONG HandleInsertImageEscape(RenderPdev* record, ULONG inSize, PVOID in, ULONG,
   if (const int read = ReadInsertImageBlock(Bytes(in), inSize, &block); read != 0) return Result(read);
   if (block.rasterOperation != kInsertSourceCopy) return kNotEnabled;
   // Outside StartPage and EndPage there is no page to take the image: starting the output there
-  // would leave a job whose end is never written.
-  if (!(record->flags & kDdiInsidePage) || EnsurePageStarted(record) != 0) return kBadArgument;
-  const WORD id = TrackImagePart(&record->privateEscapes, block.totalSize, block.partOffset, block.partSize,
-                                 block.imageId);
-  if (id == 0) return kBadSize;
-  if (FlushImagesForEscape(record) != 1) return kBadArgument;
-  if (const int drawn = InsertEscapeImage(record, block); drawn != 0) return Result(drawn);
+  // would leave a job whose end is never written. A malformed block is refused (-5) before this.
+  if (!(record->flags & kDdiInsidePage) || StartPageForDrawing(record) != 0) return kBadArgument;
+  PrivateEscapeState& s = record->privateEscapes;
+  const PrivateEscapeState before = s;
+  const WORD id = TrackImagePart(&s, block.totalSize, block.partOffset, block.partSize, block.imageId);
+  if (id == 0) {
+    // A piece of another image dropped the running one: the stream still owes its bytes.
+    if (before.runningImageId != 0 && s.runningImageId == 0) PadImageData(record, OwedBytes(before));
+    return kBadSize;
+  }
+  // Counted only once written: a piece that failed may come again, and what the header declared
+  // is still owed.
+  auto undo = [&] {
+    s.imageIdCounter = before.imageIdCounter;
+    s.runningImageId = before.runningImageId;
+    s.runningImageTotal = before.runningImageTotal;
+    s.runningImageReceived = before.runningImageReceived;
+    s.runningImageWritten = before.runningImageWritten;
+  };
+  if (FlushImagesForEscape(record) != 1) {
+    undo();
+    return kBadArgument;
+  }
+  if (const int drawn = InsertEscapeImage(record, block); drawn != 0) {
+    undo();
+    return Result(drawn);
+  }
+  if (s.runningImageId != 0) s.runningImageWritten = s.runningImageReceived;
   PageJobState& state = record->state;
   if ((state.flags & kSheetOpen) && state.pageColourMode == 0) {
     state.pageColourMode = 2;
@@ -367,26 +466,28 @@ ULONG HandleDataBlockEscape(RenderPdev* record, ULONG inSize, PVOID in, ULONG, P
   if (!IsValidRenderPdev(record) || !in) return kBadArgument;
   if (inSize < 4) return kBadSize;
   PrivateEscapeState& s = record->privateEscapes;
-  // The block kept is the size word and the data it declares, which must lie inside the input.
+  // The size word counts the data after it (size + 4 is the whole input); the block kept is that
+  // data, which the job set-up takes over as the marking block.
   const DWORD size = qv::LoadLE<DWORD>(Bytes(in));
-  const uint64_t whole = uint64_t{size} + 4;
-  if (whole > kDataBlockLimit || whole > inSize) return kBadSize;
   auto clear = [&] {
     if (s.dataBlock) GlobalFree(s.dataBlock);
     s.dataBlock = nullptr;
     s.dataBlockSize = 0;
   };
+  // Size 0 withdraws the block; 1 to 3 cannot be one and leave none either.
   if (size < 4) {
     clear();
-    return kBadArgument;
+    return size == 0 ? kDone : kBadArgument;
   }
-  if (!s.dataBlock || s.dataBlockSize != whole) {
+  const uint64_t whole = uint64_t{size} + 4;
+  if (whole > kDataBlockLimit || whole > inSize) return kBadSize;
+  if (!s.dataBlock || s.dataBlockSize != size) {
     clear();
-    s.dataBlock = static_cast<BYTE*>(GlobalAlloc(GPTR, whole));
+    s.dataBlock = static_cast<BYTE*>(GlobalAlloc(GPTR, size));
     if (!s.dataBlock) return kBadArgument;
-    s.dataBlockSize = static_cast<DWORD>(whole);
+    s.dataBlockSize = size;
   }
-  std::memcpy(s.dataBlock, in, whole);
+  std::memcpy(s.dataBlock, Bytes(in) + 4, size);
   return kDone;
 }
 

@@ -78,10 +78,20 @@ BOOL DrvQueryAdvanceWidthsImpl(DHPDEV pdev, FONTOBJ* font, ULONG mode, HGLYPH* g
 // ---- record life cycle helpers -------------------------------------------------------------------
 // 0, or -1 without a record.
 int InitPrivateEscapeState(RenderPdev* record);
-// Lays the application's duplex, layout and colour overrides over the device attributes, putting
-// back first what an earlier job's overrides replaced; the first step of the job's page set-up.
-// 0, or -1 when a step failed.
+// Lays the application's duplex, layout and colour overrides over the device attributes for this
+// job, after dropping what an earlier job laid; the first step of the job's page set-up. 0, or -1
+// when a step failed.
 int ApplyEscapeOverrides(RenderPdev* record);
+// Lays the overrides a job already applied over a new record's device: a reset carried the job
+// over. 0, or -1.
+int CarryEscapeOverrides(RenderPdev* record);
+// The job is over: the device attributes read as the settings again.
+void EndEscapeOverrides(RenderPdev* record);
+// An inserted image still short of bytes is ended: zeros stand for the bytes its header declared
+// and no piece brought, so the stream still reads. 0, or -1 when that write failed.
+int EndRunningInsertImage(RenderPdev* record);
+// The running inserted image is forgotten without writing (its stream is dropped).
+void ForgetRunningInsertImage(RenderPdev* record);
 // While the per-page colour escape is on, the sheet takes the colour it chose.
 void TakeEscapePageColour(RenderPdev* record);
 // Sets "set-up pending after reset" in the new record: 0; -1 when a record is missing, the old one

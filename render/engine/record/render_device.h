@@ -58,8 +58,11 @@ class IRenderDevice {
   virtual std::optional<std::string> GetFeatureKeyword(std::string_view, std::string_view) { return std::nullopt; }
   // The "*MaxLength:" of an item of a group ("PJLInfo", "JOAU"); none when it is missing.
   virtual std::optional<uint32_t> GetItemMaxLength(std::string_view, std::string_view) { return std::nullopt; }
-  // Sets an attribute in the job's settings, for the application's overrides; false when it cannot.
+  // Sets an attribute for the rest of the job, for the application's overrides; false when it
+  // cannot.
   virtual bool SetDeviceAttribute(uint16_t, int32_t) { return false; }
+  // Drops what SetDeviceAttribute set: the attribute reads as the job's settings again.
+  virtual void ClearDeviceAttribute(uint16_t) {}
 };
 
 }  // namespace qv::render

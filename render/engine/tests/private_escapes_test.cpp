@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -343,25 +344,52 @@ Bytes DataBlock(DWORD size, std::size_t actual) {
 TEST_F(PrivateEscapesTest, TheDataBlockIsKeptReplacedOrClearedBySize) {
   EscapeJob job;  // the interface stays off: the block does not need it
   const PrivateEscapeState& s = job.record->privateEscapes;
+  Bytes first = DataBlock(100, 100);
+  first[4] = 0x11;
+  ASSERT_EQ(job.Call(HandleDataBlockEscape, first), 1u);
+  ASSERT_EQ(s.dataBlockSize, 100u) << "the size word counts the data after it";
+  EXPECT_EQ(Bytes(s.dataBlock, s.dataBlock + 100), Bytes(first.begin() + 4, first.end()));
+  const BYTE* kept = s.dataBlock;
   ASSERT_EQ(job.Call(HandleDataBlockEscape, DataBlock(100, 100)), 1u);
-  EXPECT_EQ(s.dataBlockSize, 104u);
-  const BYTE* first = s.dataBlock;
-  ASSERT_EQ(job.Call(HandleDataBlockEscape, DataBlock(100, 100)), 1u);
-  EXPECT_EQ(s.dataBlock, first) << "the same size reuses the block";
+  EXPECT_EQ(s.dataBlock, kept) << "the same size reuses the block";
   ASSERT_EQ(job.Call(HandleDataBlockEscape, DataBlock(20, 20)), 1u);
-  EXPECT_EQ(s.dataBlockSize, 24u);
+  EXPECT_EQ(s.dataBlockSize, 20u);
 
   EXPECT_EQ(job.Call(HandleDataBlockEscape, DataBlock(65533, 65533)), R(-4));
   EXPECT_EQ(job.Call(HandleDataBlockEscape, DataBlock(200, 100)), R(-4)) << "the size runs past the input";
   EXPECT_EQ(job.Call(HandleDataBlockEscape, Bytes{1, 0}), R(-4));
-  EXPECT_EQ(s.dataBlockSize, 24u) << "kept through refusals";
+  EXPECT_EQ(s.dataBlockSize, 20u) << "kept through refusals";
   ASSERT_EQ(job.Call(HandleDataBlockEscape, DataBlock(65532, 65532)), 1u);
-  EXPECT_EQ(s.dataBlockSize, 65536u);
-  for (DWORD tiny : {3u, 0u}) {
+  EXPECT_EQ(s.dataBlockSize, 65532u);
+  // Sizes 1-3 are no block: refused and the block cleared, whatever the input holds after the
+  // word; size 0 withdraws the block.
+  const struct {
+    DWORD size;
+    std::size_t actual;
+    ULONG answer;
+  } clearing[] = {{3, 3, R(-1)}, {1, 0, R(-1)}, {2, 100, R(-1)}, {0, 0, 1u}, {0, 8, 1u}};
+  for (const auto& c : clearing) {
     ASSERT_EQ(job.Call(HandleDataBlockEscape, DataBlock(20, 20)), 1u);
-    EXPECT_EQ(job.Call(HandleDataBlockEscape, DataBlock(tiny, tiny)), R(-1)) << tiny;
-    EXPECT_EQ(s.dataBlock, nullptr) << tiny;
-    EXPECT_EQ(s.dataBlockSize, 0u) << tiny;
+    EXPECT_EQ(job.Call(HandleDataBlockEscape, DataBlock(c.size, c.actual)), c.answer) << c.size << " " << c.actual;
+    EXPECT_EQ(s.dataBlock, nullptr) << c.size;
+    EXPECT_EQ(s.dataBlockSize, 0u) << c.size;
+  }
+}
+
+// The block is the job's marking block: the job's settings are computed with the marking attribute
+// on, so a job whose document data asks for marking goes to the marking pass; the attribute itself
+// is given back.
+TEST_F(PrivateEscapesTest, TheDataBlockAsksTheJobForTheMarkingPass) {
+  for (const bool block : {false, true}) {
+    EscapeJob job(Numbers{{1339, 0}});
+    if (block) ASSERT_EQ(job.Call(HandleDataBlockEscape, DataBlock(16, 16)), 1u);
+    job.StartDoc();
+    job.record->jobSettings.documentValueA = 1;  // the document data's values: one marked output
+    job.record->jobSettings.documentValueB = 1;
+    job.Page();
+    EXPECT_EQ(job.record->jobSettings.spoolToFile, block ? 1u : 0u) << block;
+    EXPECT_EQ(job.device.numbers[1339], 0) << block;
+    job.EndDoc();
   }
 }
 
@@ -410,6 +438,19 @@ TEST_F(PrivateEscapesTest, JobTextsAreCutToTheirLimitsAndPasscodesKeptOnlyAsDige
   ASSERT_EQ(job.Call(HandleAccountSecretEscape, Text("other")), 1u);
   EXPECT_NE(std::string(s.accountSecret), digest);
   EXPECT_EQ(s.present, 0x7F);
+  // SHA-256, its first eight bytes: fixed values a device can compare with.
+  const struct {
+    const char* secret;
+    const char* digest;
+  } digests[] = {{"Zq7Wq", "20A460AED5670E9F"}, {"123456789012", "2A33349E7E606A8A"}, {"123456789013", nullptr}};
+  char out[kJobInfoSecretDigestSize];
+  for (const auto& d : digests) {
+    std::memset(out, 'x', sizeof out);
+    DigestJobInfoSecret(d.secret, out);
+    ASSERT_EQ(out[16], 0) << d.secret;
+    if (d.digest) EXPECT_STREQ(out, d.digest);
+    else EXPECT_STRNE(out, "2A33349E7E606A8A") << "one digit apart";
+  }
 
   EXPECT_EQ(job.Call(HandleJobOwnerNameEscape, Text("")), R(-1));
   EXPECT_EQ(job.Call(HandleJobOwnerNameEscape, {}), R(-1));
@@ -438,6 +479,13 @@ TEST_F(PrivateEscapesTest, ATextCutAtItsLimitKeepsDoubleByteCharactersWhole) {
   job.Enable();
   ASSERT_EQ(job.Call(HandleJobOwnerNameEscape, Text("ab" + kana + kana)), 1u);
   EXPECT_EQ(std::string(job.record->jobInfoStrings.owner), "ab" + kana);
+  // A lone first byte keeps nothing: refused like an empty text, the stored ones left alone.
+  for (ApplicationEscapeHandler handler : {HandleJobOwnerNameEscape, HandleOwnerSecretEscape}) {
+    const JobInfoStrings before = job.record->jobInfoStrings;
+    EXPECT_EQ(job.Call(handler, Text("\x81")), R(-1));
+    EXPECT_EQ(job.record->jobInfoStrings.present, before.present);
+    EXPECT_EQ(std::string(job.record->jobInfoStrings.owner), std::string(before.owner));
+  }
 }
 
 // ---- pieces of inserted images ----------------------------------------------------------------------
@@ -661,6 +709,82 @@ TEST_F(PrivateEscapesTest, AJpegInTwoPiecesIsOneHeaderAndBothPiecesUnchanged) {
   EXPECT_NE(PrinterBytes().find(std::string("\xFF\xD8\x01\x02\x03\x04\x05\x06\xFF\xD9", 10)), std::string::npos);
 }
 
+// An image whose pieces stop coming is made up to the size its header declared, so the rest of the
+// page and the job still read; a later piece of it is refused.
+TEST_F(PrivateEscapesTest, AnImageCutShortIsMadeUpToItsDeclaredSize) {
+  InsertBlock first;
+  first.compression = kInsertJpeg;
+  first.total = 10;
+  first.piece = 6;
+  first.data = {0xFF, 0xD8, 1, 2, 3, 4};
+  InsertBlock second = first;
+  second.offset = 6;
+  second.piece = 4;
+  second.id = 1;
+  second.data = {5, 6, 0xFF, 0xD9};
+  const struct {
+    const char* name;
+    std::function<void(InsertJob&)> cut;
+    int images;  // Cq headers on the first page
+  } cases[] = {
+      {"the page ends",
+       [](InsertJob& job) {
+         DrvSendPageImpl(&job.surface);
+         DrvStartPageImpl(&job.surface);
+       },
+       1},
+      {"another image starts",
+       [&first](InsertJob& job) {
+         EXPECT_EQ(job.Insert(first), R(-4));
+         EXPECT_EQ(job.Insert(first), 2u) << "sent again, it is the next image";
+       },
+       2},
+      {"something is drawn",
+       [](InsertJob& job) {
+         RECTL rect{0, 0, 8, 8};
+         DrvBitBltImpl(&job.surface, 0, 0, 0, 0, &rect, 0, 0, 0, 0, 0xAAAA);
+       },
+       1},
+  };
+  for (const auto& c : cases) {
+    InsertJob job;
+    ASSERT_EQ(job.Insert(first), 1u) << c.name;
+    c.cut(job);
+    EXPECT_EQ(job.Insert(second), R(-4)) << c.name;
+    EXPECT_EQ(job.record->privateEscapes.runningImageId, 0) << c.name;
+    const auto ops = job.Ops();
+    for (const auto& r : job.records) EXPECT_NE(r.kind, "error") << c.name << ": " << r.fields;
+    EXPECT_EQ(std::count_if(job.records.begin(), job.records.end(), [](const auto& r) { return r.kind == "EB"; }), 1)
+        << c.name;
+    EXPECT_EQ(std::count_if(ops.begin(), ops.end(), [](const std::string& op) { return op.rfind("Cq", 0) == 0; }),
+              c.images)
+        << c.name;
+    EXPECT_NE(PrinterBytes().find(std::string("\xFF\xD8\x01\x02\x03\x04\0\0\0\0", 10)), std::string::npos)
+        << c.name << ": the missing bytes are zeros";
+    EXPECT_EQ(PrinterBytes().find(std::string("\x05\x06\xFF\xD9", 4)), std::string::npos) << c.name;
+  }
+  // The job ends with an image short of its bytes.
+  {
+    InsertJob job;
+    ASSERT_EQ(job.Insert(first), 1u);
+    const auto records = job.EndDoc();
+    for (const auto& r : records) EXPECT_NE(r.kind, "error") << r.fields;
+    EXPECT_EQ(std::count_if(records.begin(), records.end(), [](const auto& r) { return r.kind == "EB"; }), 1);
+  }
+  // A first piece that cannot be written is not counted: the next one starts the image again.
+  {
+    InsertJob job;
+    qv::render::QntWriter* writer = job.record->output.writer;
+    job.record->output.writer = nullptr;
+    EXPECT_EQ(job.Insert(first), R(-1));
+    job.record->output.writer = writer;
+    EXPECT_EQ(job.record->privateEscapes.runningImageId, 0);
+    EXPECT_EQ(job.record->privateEscapes.imageIdCounter, 0);
+    EXPECT_EQ(job.Insert(first), 1u);
+    EXPECT_EQ(job.Insert(second), 1u);
+  }
+}
+
 TEST_F(PrivateEscapesTest, HostileInsertBlocksAreRefusedBeforeAnythingIsWritten) {
   auto with = [](auto change) {
     InsertBlock b;
@@ -696,6 +820,21 @@ TEST_F(PrivateEscapesTest, HostileInsertBlocksAreRefusedBeforeAnythingIsWritten)
       {"reserved value set", poke(good, 52, 1), R(-5)},
       {"empty image", with([](InsertBlock& b) { b.width = 0; }), R(-5)},
       {"too short for a size", Bytes{1, 2, 3}, R(-5)},
+      {"data offset wraps", poke(good, 60, 0xFFFFFFFF), R(-5)},
+      {"bitmap header size wraps", poke(good, 72, 0xFFFFFFF0), R(-5)},
+      {"clip offset wraps", poke(good, 36, 0xFFFFFFFC), R(-5)},
+      {"300 colours used reach past the block",
+       with([](InsertBlock& b) {
+         b.bitCount = 8;
+         b.coloursUsed = 300;
+         b.colourTableEntries = 200;
+       }),
+       R(-5)},
+      {"image record over the parameters", poke(good, 8, 20), R(-5)},
+      {"data over the bitmap header", poke(good, 60, 72), R(-5)},
+      {"clip over the image record", poke(good, 36, 48), R(-5)},
+      {"top-down bitmap", poke(good, 80, static_cast<DWORD>(-2)), R(-5)},
+      {"total above 64 MiB", with([](InsertBlock& b) { b.total = 0xFFFFFFFF; }), R(-5)},
       {"another raster operation", with([](InsertBlock& b) { b.rop = 0x00660046; }), 0},
       {"out of sequence", with([](InsertBlock& b) { b.offset = 6; }), R(-4)},
   };

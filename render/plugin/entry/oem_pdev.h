@@ -92,6 +92,7 @@ class CRenderDeviceBridge : public qv::render::IRenderDevice {
   std::optional<std::string> GetFeatureKeyword(std::string_view feature, std::string_view keyword) override;
   std::optional<uint32_t> GetItemMaxLength(std::string_view group, std::string_view item) override;
   bool SetDeviceAttribute(uint16_t id, int32_t value) override;
+  void ClearDeviceAttribute(uint16_t id) override;
 
  private:
   RenderPdevOwner* owner_;

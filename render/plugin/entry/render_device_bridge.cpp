@@ -111,8 +111,11 @@ std::optional<uint32_t> Qvpf::CRenderDeviceBridge::GetItemMaxLength(std::string_
   return length;
 }
 
-// The application's overrides stay with the device context: the job's settings are not changed.
+// The application's overrides lie over the job's settings without changing them; the engine drops
+// them when the job is over.
 bool Qvpf::CRenderDeviceBridge::SetDeviceAttribute(uint16_t id, int32_t value) {
   overrides_[id] = value;
   return true;
 }
+
+void Qvpf::CRenderDeviceBridge::ClearDeviceAttribute(uint16_t id) { overrides_.erase(id); }

@@ -68,7 +68,8 @@ void PrepareJobSettings(Qvpf::CDeviceModelMgrDdm* model, Qvpf::CJobInfo& job) {
 }
 
 // The job-information texts the application's escapes gave replace the pop-ups' answers, so that
-// they reach the header.
+// they reach the header. Under the accounting tool the tool's answer stays the job's account: the
+// header takes owner, passcodes, account id and "DAID" from the tool and not from these texts.
 void ApplyEscapeJobTexts(const RenderPdev* record, Qvpf::CJobInfo& job) {
   if (!record || !record->jobInfoStrings.present) return;
   const JobInfoStrings& s = record->jobInfoStrings;

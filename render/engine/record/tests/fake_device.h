@@ -76,11 +76,24 @@ class FakeDevice : public IRenderDevice {
     if (it == itemLengths.end()) return std::nullopt;
     return it->second;
   }
+  // Like the plug-in's overlay: the settings' value comes back when the override is dropped.
   bool SetDeviceAttribute(uint16_t id, int32_t value) override {
     if (unreadable.count(id)) return false;
+    if (!settingsUnderOverride.count(id)) {
+      const auto it = numbers.find(id);
+      settingsUnderOverride[id] = it == numbers.end() ? std::nullopt : std::optional<int64_t>(it->second);
+    }
     numbers[id] = value;
     return true;
   }
+  void ClearDeviceAttribute(uint16_t id) override {
+    const auto it = settingsUnderOverride.find(id);
+    if (it == settingsUnderOverride.end()) return;
+    if (it->second) numbers[id] = *it->second;
+    else numbers.erase(id);
+    settingsUnderOverride.erase(it);
+  }
+  std::map<uint16_t, std::optional<int64_t>> settingsUnderOverride;
 
   std::map<uint16_t, int64_t> numbers;
   std::map<std::string, uint32_t> keywords;

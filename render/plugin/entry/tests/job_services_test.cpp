@@ -122,7 +122,8 @@ TEST_F(JobServicesTest, JobTextsGivenByEscapeReachTheHeader) {
   EXPECT_EQ(header.find("Zq7Wq"), std::string::npos) << header;
   std::u16string digest;
   ASSERT_TRUE(Pdev(pdev)->GetDocumentInfo()->JobInfo().GetStringW(Qvpf::kJobInfoPopupOwnerPassword, digest, 64));
-  EXPECT_EQ(digest.size(), 16u);
+  EXPECT_EQ(digest, u"20A460AED5670E9F");
+  EXPECT_NE(header.find("@JOEP=20A460AED5670E9F\""), std::string::npos) << header;
 }
 
 // Without the document events' job information the record is filled from the spooler job, this

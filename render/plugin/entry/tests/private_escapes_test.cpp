@@ -12,6 +12,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/spooler/jobs.h"
+#include "render/engine/render_engine.h"
 #include "render/plugin/entry/ddi_hooks.h"
 #include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/engine_escape_handler.h"
@@ -558,6 +559,37 @@ TEST_F(DocumentEventJobDataTest, JobDataFileNamesStayInTheTemporaryFolder) {
     EXPECT_EQ(Pdev(pdev)->jobDataFile, nullptr) << c.name;
   }
   EXPECT_FALSE(Qvpf::PathExists(TempPath(u"open.dat")));
+}
+
+
+// The application's layout and colour overrides lie over the job that applied them, through a reset
+// inside that job, and never over a later one: the next job reads the settings again.
+TEST_F(PrivateEscapeTest, EscapeOverridesHoldForTheirJobOnly) {
+  TestPdev& pdev = Enabled();
+  qv::render::IRenderDevice* device = Pdev(pdev)->device;
+  const uint32_t settingsDuplex = device->GetDeviceAttributeByType(16, 3);
+  const uint32_t settingsPages = device->GetDeviceAttributeByType(295, 3);
+  const SHORT duplex = settingsDuplex == 2 ? 3 : 2;
+  Record(pdev)->privateEscapes.duplex = duplex;
+  ASSERT_TRUE(Qvpf::OEMStartDoc(&pdev.surface, const_cast<LPWSTR>(u"doc"), 4));
+  ASSERT_EQ(ApplyEscapeOverrides(Record(pdev)), 0);
+  EXPECT_EQ(device->GetDeviceAttributeByType(16, 3), static_cast<uint32_t>(duplex));
+
+  TestPdev& newer = Enabled();
+  ASSERT_EQ(oem_->ResetPDEV(&pdev.devobj, &newer.devobj), S_OK);
+  qv::render::IRenderDevice* carried = Pdev(newer)->device;
+  EXPECT_EQ(carried->GetDeviceAttributeByType(16, 3), static_cast<uint32_t>(duplex)) << "the job keeps them";
+  EXPECT_EQ(carried->GetEffectiveDeviceAttribute(16, 3, 2), duplex);
+  Qvpf::OEMEndDoc(&newer.surface, 0);
+  EXPECT_EQ(carried->GetDeviceAttributeByType(16, 3), settingsDuplex) << "the job is over";
+
+  // The next job on the device context, its overrides withdrawn: the settings, not the old values.
+  Record(newer)->privateEscapes.duplex = -1;
+  ASSERT_TRUE(Qvpf::OEMStartDoc(&newer.surface, const_cast<LPWSTR>(u"doc"), 5));
+  ASSERT_EQ(ApplyEscapeOverrides(Record(newer)), 0);
+  EXPECT_EQ(carried->GetDeviceAttributeByType(16, 3), settingsDuplex);
+  EXPECT_EQ(carried->GetDeviceAttributeByType(295, 3), settingsPages);
+  Qvpf::OEMEndDoc(&newer.surface, 0);
 }
 
 }  // namespace
