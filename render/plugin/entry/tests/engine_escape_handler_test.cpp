@@ -111,12 +111,17 @@ TEST_F(EngineEscapeTest, QuerySupportAnswersFromTheTableWhetherOrNotTheRecordIsV
   struct Case {
     WORD code;
     ULONG answer;
+    ULONG answerWithoutRecord;
   };
-  const Case cases[] = {{GETTECHNOLOGY, 0x1071}, {SETCOPYCOUNT, 999}, {0x5043, 1}, {0x9999, 0}, {0x1071, 1},
-                        {0x5001, 1},             {0x5044, 1},         {PASSTHROUGH, 0}, {0x1073, 0}, {0x5002, 0}};
+  // The application escapes answer from the record (the interface is off): -1 without a valid one.
+  const Case cases[] = {{GETTECHNOLOGY, 0x1071, 0x1071}, {SETCOPYCOUNT, 999, 999}, {0x5043, 1, 1},
+                        {0x9999, 0, 0},                  {0x1071, 1, 1},           {0x5001, 1, 1},
+                        {0x5044, 1, 1},                  {PASSTHROUGH, 0, 0},      {0x1073, 0, static_cast<ULONG>(-1)},
+                        {0x5002, 0, 0}};
   for (bool valid : {true, false}) {
     Record()->tag = valid ? kRenderPdevTag : 0;
-    for (const Case& c : cases) EXPECT_EQ(Query(c.code), c.answer) << std::hex << c.code << " valid " << valid;
+    for (const Case& c : cases)
+      EXPECT_EQ(Query(c.code), valid ? c.answer : c.answerWithoutRecord) << std::hex << c.code << " valid " << valid;
   }
   Record()->tag = kRenderPdevTag;
   Model().values[1333] = 1;
