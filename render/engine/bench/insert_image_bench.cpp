@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/base/byte_order.h"
@@ -55,14 +56,17 @@ void BM_InsertJpegThroughTheEscape(benchmark::State& state) {
   page.record->output.writer->sink = page.kept;
   page.record->privateEscapes.qntVersion = kPrivateLevelHighest;
   page.record->privateEscapes.enabled = 1;
+  bool refused = false;
   for (auto _ : state) {
+    if (refused) break;
     WORD id = 0;
     for (std::vector<BYTE>& block : pieces) {
       qv::StoreLE<WORD>(block.data() + 24, id);
       const ULONG answer = HandleInsertImageEscape(page.record, static_cast<ULONG>(block.size()), block.data(), 0,
                                                    nullptr, FALSE);
       if (answer == 0 || answer > 0x3FFF) {
-        state.SkipWithError("a piece was refused");
+        state.SkipWithError(("a piece was refused: " + std::to_string(static_cast<LONG>(answer))).c_str());
+        refused = true;
         break;
       }
       id = static_cast<WORD>(answer);
