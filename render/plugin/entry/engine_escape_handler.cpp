@@ -407,6 +407,16 @@ bool IsRecordEscape(WORD code) {
   }
 }
 
+// The sheet escapes write only when they are given their input; the others write nothing.
+bool WritesOperators(WORD code, ULONG inSize, PVOID in) {
+  switch (code) {
+    case kEscapeSheetDraw:
+    case kEscapeSheetPlacement:
+    case kEscapeEndSheetDraw: return in && inSize != 0;
+    default: return false;
+  }
+}
+
 // The QUERYESCSUPPORT answer for a code; the record may be missing or invalid.
 ULONG QueryAnswer(RenderPdev* record, WORD asked, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
   switch (asked) {
@@ -434,6 +444,10 @@ ULONG DrvEscapeImpl(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID in, ULON
     return 0;
   }
   const WORD code = static_cast<WORD>(escape & 0xFFFF);
+  // An inserted image's header declared the bytes that follow it: an escape that writes operators
+  // ends the image first (what its pieces did not bring is made up), or its operators would be read
+  // as image data.
+  if (WritesOperators(code, inSize, in) && EndRunningInsertImage(record) != 0) return kRefused;
   if (ApplicationEscapeHandler handler = ApplicationHandler(code))
     return handler(record, inSize, in, outSize, out, FALSE);
   switch (code) {
