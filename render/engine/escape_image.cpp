@@ -212,7 +212,8 @@ int InsertEscapeImage(RenderPdev* record, const InsertImageBlock& b) {
     }
     if (qv::render::QntImage(writer, header) != 0) return -1;
   }
-  return qv::render::QntWriteRaw(writer, b.data, b.partSize) == 0 ? 0 : -1;
+  if (qv::render::QntWriteRaw(writer, b.data, b.partSize) == 0) return 0;
+  return b.partOffset == 0 ? kInsertHeaderOnly : -1;
 }
 
 int FlushImagesForEscape(RenderPdev* record) { return FlushPendingImages(record, 1) == 0 ? 1 : -1; }

@@ -67,7 +67,10 @@ int ReadInsertImageBlock(const BYTE* input, ULONG inputSize, InsertImageBlock* b
 // The image's matrix by its rotation: destination size to image size, turned about the image.
 void InsertImageMatrix(const InsertImageBlock& block, float matrix[6]);
 // Draws one piece on the open page: the first piece sets the clip, the raster operation and writes
-// the image header; every piece then writes its bytes unchanged. 0, or -1 when a write failed.
+// the image header; every piece then writes its bytes unchanged. 0; -1 when a write failed and
+// nothing of the piece is in the stream; kInsertHeaderOnly when the header went out but the first
+// piece's bytes were refused (the stream owes the whole declared size).
+inline constexpr int kInsertHeaderOnly = -2;
 int InsertEscapeImage(RenderPdev* record, const InsertImageBlock& block);
 // Writes the page's pending images before an inserted one: 1, or -1.
 int FlushImagesForEscape(RenderPdev* record);

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <nettle/sha2.h>
 
 #include "platform/base/byte_order.h"
 #include "platform/base/memory.h"
 #include "platform/kernel/codepage.h"
+#include "platform/user/debug_output.h"
 #include "render/engine/colour_set.h"
 #include "render/engine/escape_image.h"
 #include "render/engine/job_sequence.h"
@@ -123,9 +125,10 @@ std::size_t CutTextLength(std::string_view text, std::size_t limit) {
 }
 
 void DigestJobInfoSecret(std::string_view secret, char out[kJobInfoSecretDigestSize]) {
-  // The digest goes into every spool file, so it must not give the passcode back: SHA-256 (from
-  // nettle, the system's library), its first eight bytes as sixteen hexadecimal digits. It carries
-  // no salt, since the device compares it with the digest of the passcode it knows.
+  // The digest goes into every spool file in place of the passcode: SHA-256 (from nettle, the
+  // system's library), its first eight bytes as sixteen hexadecimal digits. The device compares it
+  // with the digest of the passcode it knows, so it can carry no salt: a short or all-digit passcode
+  // is found again by trying every candidate. It keeps the passcode out of plain sight, no more.
   sha256_ctx context;
   sha256_init(&context);
   sha256_update(&context, secret.size(), reinterpret_cast<const uint8_t*>(secret.data()));
@@ -181,6 +184,13 @@ namespace {
 int PadImageData(RenderPdev* record, DWORD owed) {
   static constexpr BYTE kZeros[4096] = {};
   qv::render::QntWriter* writer = record->output.writer;
+  if (owed != 0) {
+    // The page still reads, but the device gets a broken image: leave a trace of it.
+    const std::string count = std::to_string(owed);
+    const std::u16string line = u"qv: an inserted image was cut short; its last " +
+                                std::u16string(count.begin(), count.end()) + u" bytes were written as zeros\n";
+    OutputDebugStringW(line.c_str());
+  }
   if (owed != 0 && !writer) return -1;
   while (owed != 0) {
     const DWORD n = std::min<DWORD>(owed, sizeof kZeros);
@@ -362,7 +372,17 @@ ULONG HandleInsertImageEscape(RenderPdev* record, ULONG inSize, PVOID in, ULONG,
   }
   if (const int drawn = InsertEscapeImage(record, block); drawn != 0) {
     undo();
-    return Result(drawn);
+    if (drawn == kInsertHeaderOnly) {
+      // The header declared the image's size: the image stays running with nothing written, so
+      // that whatever ends it makes the bytes up and what follows is read as the stream again. No
+      // later piece can continue it (none starts at the last offset), so no second header is written.
+      s.runningImageId = id;
+      s.runningImageTotal = block.totalSize;
+      s.runningImageReceived = 0xFFFFFFFFu;
+      s.runningImageWritten = 0;
+      s.imageIdCounter = id;
+    }
+    return kBadArgument;
   }
   if (s.runningImageId != 0) s.runningImageWritten = s.runningImageReceived;
   PageJobState& state = record->state;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -11,10 +12,12 @@
 #include "platform/base/byte_order.h"
 #include "platform/device/qnt_reader.h"
 #include "platform/testing/machine_fixture.h"
+#include "platform/user/recorder.h"
 #include "render/engine/escape_image.h"
 #include "render/engine/record/tests/fake_device.h"
 #include "render/engine/render_engine.h"
 #include "render/engine/tests/drawing_fixture.h"
+#include "render/engine/writer/qnt_writer.h"
 
 namespace {
 
@@ -709,8 +712,33 @@ TEST_F(PrivateEscapesTest, AJpegInTwoPiecesIsOneHeaderAndBothPiecesUnchanged) {
   EXPECT_NE(PrinterBytes().find(std::string("\xFF\xD8\x01\x02\x03\x04\x05\x06\xFF\xD9", 10)), std::string::npos);
 }
 
+// The lines the driver traced that tell of an image cut short.
+std::vector<std::u16string> CutImageLines() {
+  std::vector<std::u16string> lines;
+  for (const auto& call : qv::user::Recorder::Calls())
+    if (call.function == "OutputDebugStringW" && call.texts[0].find(u"inserted image was cut short") != std::u16string::npos)
+      lines.push_back(call.texts[0]);
+  return lines;
+}
+
+// Passes every write on to the job's sink but refuses the one carrying exactly `refused`.
+class DataRefusingSink : public qv::render::ByteSink {
+ public:
+  DataRefusingSink(qv::render::ByteSink* to, std::vector<uint8_t> refused) : to_(to), refused_(std::move(refused)) {}
+
+ protected:
+  int32_t Overflow(const uint8_t* data, uint32_t length) override {
+    if (length == refused_.size() && std::equal(data, data + length, refused_.begin())) return -1;
+    return to_->WriteBytes(data, length);
+  }
+
+ private:
+  qv::render::ByteSink* to_;
+  std::vector<uint8_t> refused_;
+};
+
 // An image whose pieces stop coming is made up to the size its header declared, so the rest of the
-// page and the job still read; a later piece of it is refused.
+// page and the job still read; a later piece of it is refused, and the cut is traced.
 TEST_F(PrivateEscapesTest, AnImageCutShortIsMadeUpToItsDeclaredSize) {
   InsertBlock first;
   first.compression = kInsertJpeg;
@@ -749,7 +777,11 @@ TEST_F(PrivateEscapesTest, AnImageCutShortIsMadeUpToItsDeclaredSize) {
   for (const auto& c : cases) {
     InsertJob job;
     ASSERT_EQ(job.Insert(first), 1u) << c.name;
+    const std::size_t traced = CutImageLines().size();
     c.cut(job);
+    const auto lines = CutImageLines();
+    ASSERT_EQ(lines.size(), traced + 1) << c.name;
+    EXPECT_EQ(lines.back(), u"qv: an inserted image was cut short; its last 4 bytes were written as zeros\n") << c.name;
     EXPECT_EQ(job.Insert(second), R(-4)) << c.name;
     EXPECT_EQ(job.record->privateEscapes.runningImageId, 0) << c.name;
     const auto ops = job.Ops();
@@ -782,6 +814,25 @@ TEST_F(PrivateEscapesTest, AnImageCutShortIsMadeUpToItsDeclaredSize) {
     EXPECT_EQ(job.record->privateEscapes.imageIdCounter, 0);
     EXPECT_EQ(job.Insert(first), 1u);
     EXPECT_EQ(job.Insert(second), 1u);
+  }
+  // A first piece whose bytes are refused once its header is out: the header declared the image's
+  // size, so the image stays owed and is made up at the page's end; no later piece continues it.
+  {
+    InsertJob job;
+    qv::render::QntWriter* writer = job.record->output.writer;
+    qv::render::ByteSink* real = writer->sink;
+    DataRefusingSink refusing(real, first.data);
+    writer->sink = &refusing;
+    EXPECT_EQ(job.Insert(first), R(-1));
+    writer->sink = real;
+    EXPECT_NE(job.record->privateEscapes.runningImageId, 0);
+    EXPECT_EQ(job.Insert(second), R(-4)) << "its second piece has nothing to follow";
+    const auto ops = job.Ops();
+    for (const auto& r : job.records) EXPECT_NE(r.kind, "error") << r.fields;
+    EXPECT_EQ(std::count_if(job.records.begin(), job.records.end(), [](const auto& r) { return r.kind == "EB"; }), 1);
+    EXPECT_EQ(std::count_if(ops.begin(), ops.end(), [](const std::string& op) { return op.rfind("Cq", 0) == 0; }), 1);
+    EXPECT_EQ(FieldOf(ops, "Cq", "size"), "10");
+    EXPECT_EQ(PrinterBytes().find(std::string("\x05\x06\xFF\xD9", 4)), std::string::npos);
   }
 }
 
