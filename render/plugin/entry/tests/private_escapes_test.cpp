@@ -574,12 +574,19 @@ TEST_F(PrivateEscapeTest, EscapeOverridesHoldForTheirJobOnly) {
   ASSERT_TRUE(Qvpf::OEMStartDoc(&pdev.surface, const_cast<LPWSTR>(u"doc"), 4));
   ASSERT_EQ(ApplyEscapeOverrides(Record(pdev)), 0);
   EXPECT_EQ(device->GetDeviceAttributeByType(16, 3), static_cast<uint32_t>(duplex));
+  // The owner name the application gave goes with the job too: the header may be built after a reset.
+  BYTE enable[8] = {8, 0, 0, 0, 1, 0, 0, 0};
+  ASSERT_EQ(DrvEscapeImpl(&pdev.surface, 0x1071, sizeof enable, enable, 0, nullptr), 1u);
+  char owner[] = "Alice";
+  ASSERT_EQ(DrvEscapeImpl(&pdev.surface, 0x1080, sizeof owner, owner, 0, nullptr), 1u);
 
   TestPdev& newer = Enabled();
   ASSERT_EQ(oem_->ResetPDEV(&pdev.devobj, &newer.devobj), S_OK);
   qv::render::IRenderDevice* carried = Pdev(newer)->device;
   EXPECT_EQ(carried->GetDeviceAttributeByType(16, 3), static_cast<uint32_t>(duplex)) << "the job keeps them";
   EXPECT_EQ(carried->GetEffectiveDeviceAttribute(16, 3, 2), duplex);
+  EXPECT_TRUE(Record(newer)->jobInfoStrings.present & kJobInfoOwner);
+  EXPECT_STREQ(Record(newer)->jobInfoStrings.owner, "Alice");
   Qvpf::OEMEndDoc(&newer.surface, 0);
   EXPECT_EQ(carried->GetDeviceAttributeByType(16, 3), settingsDuplex) << "the job is over";
 
