@@ -84,12 +84,15 @@ TEST_F(PrivateEscapesCliTest, TheIdentificationAndAnNupOverrideReachTheJob) {
   EXPECT_NE(printed.out.find("escape 0x1071: 1\n  output: 45 50 56 51\n"), std::string::npos) << printed.out;
   EXPECT_EQ(Count(Operators(LastJob()), "Ec"), 2);
 
-  // Before StartDoc the same escapes are answered too; an unknown sub-code is not.
+  // Before StartDoc the same escapes are answered too; an unknown sub-code is not. The sample is a
+  // colour printer, so per-page colour is switched on there.
   const auto before = Run({"print", kPrinter, "--escape-before", kInterfaceOn, "--escape-before",
-                           "0x1071:0800000009000000", "--escape-before", "0x1080:416c69636500"});
+                           "0x1071:0800000009000000", "--escape-before", "0x1080:416c69636500",
+                           "--escape-before", "0x1073:0112"});
   ASSERT_EQ(before.status, 0) << before.err;
   EXPECT_NE(before.out.find("escape 0x1071: -2\n"), std::string::npos) << before.out;
   EXPECT_NE(before.out.find("escape 0x1080: 1\n"), std::string::npos) << before.out << "an owner name";
+  EXPECT_NE(before.out.find("escape 0x1073: 1\n"), std::string::npos) << before.out << "per-page colour on";
 }
 
 // A JPEG in two pieces from files is one image of the page while the escape lock is off, and is

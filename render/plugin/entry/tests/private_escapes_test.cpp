@@ -562,6 +562,18 @@ TEST_F(DocumentEventJobDataTest, JobDataFileNamesStayInTheTemporaryFolder) {
 }
 
 
+// On a colour printer the application may choose each page's colour: switched on before the
+// document starts, and a page's choice taken while it is on.
+TEST_F(PrivateEscapeTest, PerPageColourIsOfferedOnAColourPrinter) {
+  TestPdev& pdev = Enabled();
+  BYTE enable[8] = {8, 0, 0, 0, 1, 0, 0, 0};
+  ASSERT_EQ(DrvEscapeImpl(&pdev.surface, 0x1071, sizeof enable, enable, 0, nullptr), 1u);
+  BYTE on[2] = {0x01, 0x12}, colour[2] = {0x03, 0x12};
+  EXPECT_EQ(DrvEscapeImpl(&pdev.surface, 0x1073, sizeof on, on, 0, nullptr), 1u);
+  EXPECT_EQ(DrvEscapeImpl(&pdev.surface, 0x1073, sizeof colour, colour, 0, nullptr), 1u);
+  EXPECT_EQ(Record(pdev)->privateEscapes.pageColour, 1);
+}
+
 // The application's layout and colour overrides lie over the job that applied them, through a reset
 // inside that job, and never over a later one: the next job reads the settings again.
 TEST_F(PrivateEscapeTest, EscapeOverridesHoldForTheirJobOnly) {
