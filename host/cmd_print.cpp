@@ -1,5 +1,6 @@
 // print PRINTER [--pages N | --script FILE] [--document NAME] [--calls] [--announce] [--package FILE]
-//       [--jobfile FILE] [--escape CODE[:HEXINPUT][,OUTSIZE]]... [--ps-job FILE]
+//       [--jobfile FILE] [--escape-before CODE[:HEXINPUT][,OUTSIZE]]... [--escape CODE[:HEXINPUT][,OUTSIZE]]...
+//       [--ps-job FILE]
 // Prints a document of N empty pages (default 1) as an application would: CreateDCW for the
 // printer, StartDocW, StartPage/EndPage per page, EndDoc, DeleteDC. With --script the pages are the
 // drawing script's (host/draw_script.h) drawn on the printer DC: its `paper` makes the DC with that
@@ -19,10 +20,11 @@
 // What the document events would send, by ExtEscape on the DC: --announce sends 'SRKl' before
 // StartDoc ("announce: RESULT"); --jobfile writes FILE as the job's job-information file in the
 // user's temporary folder before StartDoc and tells afterwards whether the driver took it
-// ("jobfile: read and deleted" or "jobfile: left in place"). After StartDoc, in the order the command
+// ("jobfile: read and deleted" or "jobfile: left in place"). Each --escape-before is sent after
+// CreateDC and before StartDoc. After StartDoc, in the order the command
 // line gives them, --package sends FILE as 'SRKj' ("package: RESULT") and each --escape sends CODE
 // with the input bytes and an output buffer of OUTSIZE bytes ("escape CODE: RESULT", then
-// "  output: HEX BYTES" or "  output: (none)").
+// "  output: HEX BYTES" or "  output: (none)"); the input of either may be @FILE, the file's bytes.
 //
 // The document events: every GDI call above reaches the settings plug-in's DocumentEvent, whose
 // escapes reach the renderer. --set FEATURE=OPTION (repeatable) makes the application's DEVMODE the
@@ -81,6 +83,7 @@ struct PrintArgs {
   std::string package;
   std::string jobfile;
   std::vector<std::string> escapes;
+  std::vector<std::string> escapesBefore;
   std::string script;
   std::vector<std::string> settings;
   std::string psJob;
@@ -135,13 +138,14 @@ struct EscapeRequest {
   int outSize = 0;
 };
 
-[[noreturn]] void BadEscape(const std::string& text, const std::string& why) {
-  throw qvhost::CommandError{"--escape \"" + qvhost::Field(text) + "\": " + why};
-}
+std::vector<char> ReadWholeFile(const std::string& path, const char* option);
 
-// CODE[:HEXINPUT][,OUTSIZE]: CODE in decimal or 0x-hexadecimal, HEXINPUT pairs of hex digits,
-// OUTSIZE bytes of output (0 to 1 MiB, default 0).
-EscapeRequest ParseEscape(const std::string& text) {
+// CODE[:HEXINPUT | :@FILE][,OUTSIZE]: CODE in decimal or 0x-hexadecimal, HEXINPUT pairs of hex
+// digits or FILE's bytes, OUTSIZE bytes of output (0 to 1 MiB, default 0).
+EscapeRequest ParseEscape(const std::string& text, const char* option = "--escape") {
+  auto BadEscape = [option](const std::string& text, const std::string& why) {
+    throw qvhost::CommandError{std::string(option) + " \"" + qvhost::Field(text) + "\": " + why};
+  };
   EscapeRequest request;
   request.text = text;
   std::string rest = text;
@@ -170,7 +174,9 @@ EscapeRequest ParseEscape(const std::string& text) {
     return value;
   };
   request.code = static_cast<int>(static_cast<std::uint32_t>(number(rest, "code", 0xFFFFFFFFLL)));
-  if (hasInput) {
+  if (hasInput && !inPart.empty() && inPart[0] == '@') {
+    request.input = ReadWholeFile(inPart.substr(1), option);
+  } else if (hasInput) {
     if (inPart.size() % 2) BadEscape(text, "the input needs pairs of hex digits");
     for (std::size_t i = 0; i < inPart.size(); i += 2) {
       const std::string pair = inPart.substr(i, 2);
@@ -198,6 +204,16 @@ std::string HexBytes(const std::vector<char>& bytes) {
     text += digits;
   }
   return text.empty() ? "(none)" : text;
+}
+
+// Sends one escape and prints "escape CODE: RESULT" and its output; the result.
+int SendEscape(HDC dc, const EscapeRequest& e) {
+  std::vector<char> out(static_cast<std::size_t>(e.outSize));
+  const int result = ExtEscape(dc, e.code, static_cast<int>(e.input.size()), e.input.empty() ? nullptr : e.input.data(),
+                               e.outSize, out.empty() ? nullptr : out.data());
+  std::cout << "escape " << e.text.substr(0, e.text.find_first_of(":,")) << ": " << result << "\n";
+  std::cout << "  output: " << HexBytes(out) << "\n";
+  return result;
 }
 
 // The job-information file of the job StartDoc is about to make: the spooler names the job by its
@@ -373,7 +389,9 @@ const bool registered = qvhost::Register([](CLI::App& app) {
                     "before StartDoc, leave this file as the job's information file (.fif)");
   CLI::Option* escapeOption = print->add_option(
       "--escape", args.escapes,
-      "escape CODE[:HEXINPUT][,OUTSIZE] after StartDoc (in order with --package)");
+      "escape CODE[:HEXINPUT|:@FILE][,OUTSIZE] after StartDoc (in order with --package)");
+  print->add_option("--escape-before", args.escapesBefore,
+                    "escape CODE[:HEXINPUT|:@FILE][,OUTSIZE] after CreateDC, before StartDoc");
   print->add_option("--set", args.settings, "the application's DEVMODE with this FEATURE=OPTION (repeatable)");
   print->add_flag("--events", args.events, "list the document events and the escapes made inside them");
   print->add_option("--package-out", args.packageOut, "write the render data package the renderer received");
@@ -395,6 +413,8 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     }
     std::vector<EscapeRequest> escapes;
     for (const std::string& text : args.escapes) escapes.push_back(ParseEscape(text));
+    std::vector<EscapeRequest> escapesBefore;
+    for (const std::string& text : args.escapesBefore) escapesBefore.push_back(ParseEscape(text, "--escape-before"));
     std::optional<std::vector<char>> package;
     if (!args.package.empty()) package = ReadWholeFile(args.package, "--package");
     std::optional<std::vector<char>> jobfile;
@@ -455,6 +475,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       const char announce[8] = {1, 0, 0, 0, 0, 0, 0, 0};
       std::cout << "announce: " << ExtEscape(dc, kEscapeAnnounce, sizeof announce, announce, 0, nullptr) << "\n";
     }
+    for (const EscapeRequest& e : escapesBefore) SendEscape(dc, e);
     DOCINFOW doc{sizeof(DOCINFOW), document.c_str(), nullptr, nullptr, 0};
     int job = StartDocW(dc, &doc);
     if (jobFileWriter) jobFileWriter->Unpin();
@@ -471,13 +492,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       const EscapeRequest& e = escapes[nextEscape++];
       // Looked at before the driver writes it.
       std::optional<JobDataFile> named = e.code == kEscapeJobDataName ? JobDataFile::Named(e.input) : std::nullopt;
-      std::vector<char> out(static_cast<std::size_t>(e.outSize));
-      const int result = ExtEscape(dc, e.code, static_cast<int>(e.input.size()),
-                                   e.input.empty() ? nullptr : e.input.data(), e.outSize,
-                                   out.empty() ? nullptr : out.data());
-      if (named && result == 1) jobDataFiles.push_back(std::move(*named));
-      std::cout << "escape " << e.text.substr(0, e.text.find_first_of(":,")) << ": " << result << "\n";
-      std::cout << "  output: " << HexBytes(out) << "\n";
+      if (SendEscape(dc, e) == 1 && named) jobDataFiles.push_back(std::move(*named));
     };
     for (const CLI::Option* option : print->parse_order()) {
       if (option == packageOption && package) {

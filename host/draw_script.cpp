@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -175,8 +176,8 @@ std::string Check(const std::string& verb, const Args& a) {
   if (verb == "clip") return (count(1) && a[0] == "none") || (count(4) && numbers(0, 4)) ? "" : "expects X Y W H or none";
   if (verb == "escape") {
     bool ok = (count(1) || count(2)) && EscapeCodeOf(a[0]).has_value();
-    if (ok && a.size() == 2) ok = HexBytesOf(a[1]).has_value();
-    return ok ? "" : "expects CODE [HEX], CODE a number and HEX pairs of hex digits";
+    if (ok && a.size() == 2) ok = (a[1].size() > 1 && a[1][0] == '@') || HexBytesOf(a[1]).has_value();
+    return ok ? "" : "expects CODE [HEX | @FILE], CODE a number and HEX pairs of hex digits";
   }
   if (verb == "transform")
     return (count(1) && a[0] == "none") || (count(6) && numbers(0, 6)) ? "" : "expects M11 M12 M21 M22 DX DY or none";
@@ -311,7 +312,7 @@ class Runner {
     } else if (v == "patblt") {
       Expect(PatBlt(hdc_, Units(a[0]), Units(a[1]), Units(a[2]), Units(a[3]), *RopOf(a[4])), "PatBlt");
     } else if (v == "escape") {
-      const std::string input = a.size() > 1 ? *HexBytesOf(a[1]) : std::string();
+      const std::string input = a.size() < 2 ? std::string() : a[1][0] == '@' ? FileBytes(a[1].substr(1)) : *HexBytesOf(a[1]);
       // The answer is the driver's (0: not supported); only a refused DC stops the script.
       SetLastError(0);
       const int answer = ExtEscape(hdc_, *EscapeCodeOf(a[0]), static_cast<int>(input.size()),
@@ -413,6 +414,14 @@ class Runner {
     pictures_.emplace(key, picture);
     return picture;
   }
+  // A file beside the script, whole.
+  std::string FileBytes(const std::string& name) {
+    std::filesystem::path path(name);
+    if (path.is_relative()) path = target_.folder / path;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) Fail("cannot read " + path.string());
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   // Whether a picture has transparent pixels (a 32-bit DIB with its alpha).
   bool HasAlpha(const std::string& name) { return Dib(Picture(name)).dsBm.bmBitsPixel == 32; }
   DIBSECTION Dib(HBITMAP picture) {
@@ -507,8 +516,9 @@ const char* DrawScriptGrammar() {
          "  path begin|end|stroke|fill|strokefill|clip   shapes and text between begin and end make the path\n"
          "  transform M11 M12 M21 M22 DX DY | transform none   the world transform (DX, DY in points)\n"
          "  save | restore\n"
-         "  escape CODE [HEX]             ExtEscape with CODE (decimal or 0x...) and the input bytes HEX;\n"
-         "                                the driver's answer is not checked (a picture has no driver)\n";
+         "  escape CODE [HEX | @FILE]     ExtEscape with CODE (decimal or 0x...) and the input bytes HEX,\n"
+         "                                or FILE's bytes; the driver's answer is not checked (a picture\n"
+         "                                has no driver)\n";
 }
 
 std::string DrawScript::PaperName() const {

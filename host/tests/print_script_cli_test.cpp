@@ -100,7 +100,7 @@ TEST_F(PrintScriptCliTest, ABadScriptNamesItsLineAndAbortsTheJob) {
     bool started;  // the error comes while drawing, after the job started
   } cases[] = {
       {"paper A4\nfrobnicate 1 2\n", "line 2: unknown statement 'frobnicate'", false},
-      {"paper A4\nescape 0x7001 4\n", "line 2: escape expects CODE [HEX]", false},
+      {"paper A4\nescape 0x7001 4\n", "line 2: escape expects CODE [HEX | @FILE]", false},
       {"size 1e9 10\n", "line 1: size expects W H", false},
       {"paper A4\nfont \"Arial\" 1e6\ntext 0 0 \"Hi\"\n",
        "line 2: font expects \"FACE\" SIZE (points, above 0 and at most 1000)", false},

@@ -62,8 +62,10 @@ BOOL DrvSendPageImpl(SURFOBJ* surface) {
   RenderPdev* record = ValidRecord(surface);
   if (!record) return FALSE;
   bool ok = true;
+  // An inserted image still short of pieces is ended before anything else reaches its page.
+  if (EndRunningInsertImage(record) != 0) ok = false;
   if (!(record->state.flags & kJobAborted) && (record->state.flags & kOutputStarted))
-    ok = FlushPendingImages(record, 1) == 0;
+    ok = FlushPendingImages(record, 1) == 0 && ok;
   if (EndPageOutput(record) != 0) ok = false;
   record->flags &= ~kDdiInsidePage;
   return ok ? TRUE : FALSE;

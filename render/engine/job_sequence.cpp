@@ -202,6 +202,12 @@ int BeginJobOutput(RenderPdev* record, const char16_t* documentName, const char1
 
 int EnsurePageStarted(RenderPdev* record) {
   if (!record) return -1;
+  EndRunningInsertImage(record);
+  return StartPageForDrawing(record);
+}
+
+int StartPageForDrawing(RenderPdev* record) {
+  if (!record) return -1;
   if (Aborted(record)) return -1;
   if (!Open(record)) {
     record->flags |= kDdiJobError;
@@ -306,6 +312,7 @@ int BeginPhysicalPage(RenderPdev* record) {
   state.flags |= kSheetOpen;
   state.escapeColourSet = 0;
   state.pageColourMode = static_cast<LONG>(job.colourMode);
+  TakeEscapePageColour(record);
   if (ResetGraphicsState(record, FALSE) != 0) return -1;
   ComputeOrientationCode(record, false);
   bool changed = false, coverChanged = false, duplexChanged = false;
@@ -444,6 +451,7 @@ int FinishJobStream(RenderPdev* record) {
 
 int EndJobOutput(RenderPdev* record) {
   if (!Usable(record)) return -1;
+  EndRunningInsertImage(record);
   PageJobState& state = record->state;
   // The page still open is finished here: when its replay fails, the job fails with it.
   if (state.flags & kLogicalPageOpen) {
@@ -484,6 +492,7 @@ int EndJobOutput(RenderPdev* record) {
 int AbortJobOutput(RenderPdev* record) {
   if (!Usable(record)) return -1;
   record->state.flags |= kJobAborted;
+  ForgetRunningInsertImage(record);
   if (OutputSink* sink = record->output.sink) {
     // The page work file of a range still open goes with the job.
     if (record->state.recordMode & kRecordGroupOpen) EndPageGroup(sink);
@@ -506,6 +515,8 @@ int EndJobCleanup(RenderPdev* record) {
   record->output.sink = nullptr;
   ReleaseJobResources(record);
   ResetPageClipState(record);
+  ForgetRunningInsertImage(record);
+  EndEscapeOverrides(record);
   record->jobLevel = 0;
   return 0;
 }

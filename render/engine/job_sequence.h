@@ -29,7 +29,11 @@ inline constexpr DWORD kLogTimestamp = 4;
 
 int PrepareJobSettings(RenderPdev* record, HANDLE printer);
 int BeginJobOutput(RenderPdev* record, const char16_t* documentName, const char16_t* outputFileName);
+// Every drawing entry's first step: ends an inserted image still waiting for pieces (what is drawn
+// now would land inside its data), then starts the page when it is not open yet. 0, or -1.
 int EnsurePageStarted(RenderPdev* record);
+// EnsurePageStarted without ending the running inserted image: for the image's own pieces.
+int StartPageForDrawing(RenderPdev* record);
 int StartJobOutput(RenderPdev* record);
 int WriteJobPrologue(RenderPdev* record, int destinationIndex);
 int BeginPhysicalPage(RenderPdev* record);

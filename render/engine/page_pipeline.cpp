@@ -26,8 +26,15 @@ void ForceDeferredForSheetDraw(qv::render::JobSettings& job) {
 
 int SetUpJobPages(RenderPdev* record) {
   if (!record) return -1;
+  if (ApplyEscapeOverrides(record) != 0) return -1;
   qv::render::IRenderDevice* device = record->owner ? record->owner->device : nullptr;
-  if (qv::render::FillJobSettings(record->jobSettings, device) != 0) return -1;
+  // A marking block (the application's, by escape 0x1078) asks for the security-marking pass: the
+  // settings are computed with attribute 1339 forced on, and the attribute is given back after.
+  const bool marking = record->privateEscapes.dataBlock != nullptr && device;
+  if (marking && !device->SetDeviceAttribute(1339, 1)) return -1;
+  const int32_t filled = qv::render::FillJobSettings(record->jobSettings, device);
+  if (marking) device->ClearDeviceAttribute(1339);
+  if (filled != 0) return -1;
   // The fill does not know the sheet-draw request: it is applied again over the new settings.
   ForceDeferredForSheetDraw(record->jobSettings);
   if (SetUpPageGeometry(record) != 0) return -1;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/base/memory.h"
 #include "platform/base/win_errors.h"
 #include "platform/gdi/engine.h"
 #include "render/engine/page_framing.h"
@@ -51,7 +52,13 @@ BOOL DrvResetPDEVImpl(RenderPdev* oldRecord, RenderPdev* newRecord) {
     newRecord->state = oldRecord->state;
     newRecord->directFax = oldRecord->directFax;
     std::copy(std::begin(oldRecord->singleWords), std::end(oldRecord->singleWords), newRecord->singleWords);
+    if (newRecord->privateEscapes.dataBlock) GlobalFree(newRecord->privateEscapes.dataBlock);
     newRecord->privateEscapes = oldRecord->privateEscapes;
+    oldRecord->privateEscapes.dataBlock = nullptr;  // the new record owns the job's block now
+    // The header's trailer half may be built after the reset: the texts go with the job.
+    newRecord->jobInfoStrings = oldRecord->jobInfoStrings;
+    // The new device knows nothing of the overrides the job's set-up laid over the old one.
+    if (CarryEscapeOverrides(newRecord) != 0) answer = FALSE;
     std::memcpy(newRecord->block16, oldRecord->block16, sizeof newRecord->block16);
     std::memcpy(newRecord->block212, oldRecord->block212, sizeof newRecord->block212);
     // Output the new record held of its own is given back before it takes over the job's.

@@ -8,9 +8,9 @@
 //
 // The record is made at enable and sized for GetSurfaceSize by the rendering plug-in (it reads the
 // device attributes and the settings), carried over at reset and freed at disable here. The blits,
-// transparency, path and brush entries draw (blit_core, path_core, brush_qnt); text and the
-// application escapes are still placeholders kept in one file (render_engine_placeholder.cpp): the
-// text entry checks the record, starts the page and draws nothing; the escape handlers answer 0. The document and page entries
+// transparency, path and brush entries draw (blit_core, path_core, brush_qnt); the application
+// escapes are private_escapes.cpp's, their inserted images escape_image.cpp's. The remaining
+// placeholders are kept in one file (render_engine_placeholder.cpp). The document and page entries
 // run the job sequencing (job_sequence.h). The page transform is reached through a table of operations that the page renderer
 // provides; the offset placement and the point transform are the imposition's, the others fail
 // until the page renderer is in place. The device-font queries are the rendering plug-in's
@@ -78,6 +78,22 @@ BOOL DrvQueryAdvanceWidthsImpl(DHPDEV pdev, FONTOBJ* font, ULONG mode, HGLYPH* g
 // ---- record life cycle helpers -------------------------------------------------------------------
 // 0, or -1 without a record.
 int InitPrivateEscapeState(RenderPdev* record);
+// Lays the application's duplex, layout and colour overrides over the device attributes for this
+// job, after dropping what an earlier job laid; the first step of the job's page set-up. 0, or -1
+// when a step failed.
+int ApplyEscapeOverrides(RenderPdev* record);
+// Lays the overrides a job already applied over a new record's device: a reset carried the job
+// over. 0, or -1.
+int CarryEscapeOverrides(RenderPdev* record);
+// The job is over: the device attributes read as the settings again.
+void EndEscapeOverrides(RenderPdev* record);
+// An inserted image still short of bytes is ended: zeros stand for the bytes its header declared
+// and no piece brought, so the stream still reads. 0, or -1 when that write failed.
+int EndRunningInsertImage(RenderPdev* record);
+// The running inserted image is forgotten without writing (its stream is dropped).
+void ForgetRunningInsertImage(RenderPdev* record);
+// While the per-page colour escape is on, the sheet takes the colour it chose.
+void TakeEscapePageColour(RenderPdev* record);
 // Sets "set-up pending after reset" in the new record: 0; -1 when a record is missing, the old one
 // was aborted or the new one was aborted or has a logical page open.
 int FlagStateCarriedOver(RenderPdev* oldRecord, RenderPdev* newRecord);

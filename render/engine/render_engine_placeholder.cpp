@@ -1,5 +1,5 @@
-// Placeholder bodies of the render engine's application escapes, kept together so that the page
-// renderer replaces this one file. Nothing here draws.
+// Placeholder bodies of the render engine, kept together so that the page renderer replaces this one
+// file. Nothing here draws.
 #include <cstring>
 
 #include "platform/base/memory.h"
@@ -21,31 +21,11 @@ constexpr BYTE kQntVersion = 1;
 
 BOOL DrvEnableDriverImpl(ULONG, ULONG, DRVENABLEDATA*) { return TRUE; }
 
-int InitPrivateEscapeState(RenderPdev* record) {
-  if (!record) return -1;
-  record->privateEscapes = RenderPrivateEscapeState{};
-  return 0;
-}
-
 void StoreHostCallback(RenderPdev* record, DWORD callback) {
   if (!record) return;
   record->hostCallback = callback;
   record->jobMonitorHandle = 0;
 }
-
-// The application escapes are the page renderer's: none is supported yet, in either form.
-ULONG HandleEscapeCapabilityQuery(RenderPdev*, ULONG, PVOID, ULONG, PVOID, BOOL) { return 0; }
-ULONG HandleInsertImageEscape(RenderPdev*, ULONG, PVOID, ULONG, PVOID, BOOL) { return 0; }
-ULONG HandleColourModeEscape(RenderPdev*, ULONG, PVOID, ULONG, PVOID, BOOL) { return 0; }
-ULONG HandleNupLayoutEscape(RenderPdev*, ULONG, PVOID, ULONG, PVOID, BOOL) { return 0; }
-ULONG HandleDataBlockEscape(RenderPdev*, ULONG, PVOID, ULONG, PVOID, BOOL) { return 0; }
-ULONG HandleJobOwnerNameEscape(RenderPdev*, ULONG, PVOID, ULONG, PVOID, BOOL) { return 0; }
-ULONG HandleDaidEscape(RenderPdev*, ULONG, PVOID, ULONG, PVOID, BOOL) { return 0; }
-ULONG HandleOwnerSecretEscape(RenderPdev*, ULONG, PVOID, ULONG, PVOID, BOOL) { return 0; }
-ULONG HandleAccountIdEscape(RenderPdev*, ULONG, PVOID, ULONG, PVOID, BOOL) { return 0; }
-ULONG HandleAccountSecretEscape(RenderPdev*, ULONG, PVOID, ULONG, PVOID, BOOL) { return 0; }
-ULONG HandleLoginUserNameEscape(RenderPdev*, ULONG, PVOID, ULONG, PVOID, BOOL) { return 0; }
-ULONG HandleAccountNameEscape(RenderPdev*, ULONG, PVOID, ULONG, PVOID, BOOL) { return 0; }
 
 namespace {
 

@@ -19,6 +19,7 @@ RenderPdev* NewRenderPdev(RenderPdevOwner* owner) {
   }
   record->heap = heap;
   record->owner = owner;
+  ClearEscapeOverrides(record->privateEscapes);
   record->workBuffer = workBuffer;
   record->tag = record->tailTag = kRenderPdevTag;
   return record;
@@ -39,6 +40,7 @@ void FreeRenderPdev(RenderPdev* record) {
   }
   record->outputPaper.paperObject = record->pagePaper.paperObject = nullptr;
   FreeUserInfoRecord(record);
+  if (record->privateEscapes.dataBlock) GlobalFree(record->privateEscapes.dataBlock);
   // The record, its work buffer and everything else it holds live in its heap.
   HANDLE heap = record->heap;
   record->tag = record->tailTag = 0;

@@ -14,6 +14,7 @@
 #include "platform/base/devmode.h"
 #include "platform/base/win_types.h"
 #include "platform/gdi/ddi.h"
+#include "render/engine/private_escape_state.h"
 #include "render/engine/record/job_settings.h"
 #include "render/engine/record/render_device.h"
 #include "render/engine/sink/output_sink.h"
@@ -77,7 +78,6 @@ inline constexpr DWORD kRecordCarryMask = 0x1094104;
 
 inline constexpr std::size_t kRenderWorkBufferSize = 6148;
 inline constexpr std::size_t kRenderHeapInitialSize = 8192;
-inline constexpr std::size_t kAccountRecordSize = 850;
 
 struct RenderPaperRecord {
   WCHAR formName[32];
@@ -242,15 +242,6 @@ struct RenderDirectFax {
   DWORD deviceMode;
   DWORD directFax;
 };
-struct RenderPrivateEscapeState {
-  DWORD values[16];
-  // Escapes 0x5028 and 0x5029: a 32-bit value, a 16-bit value and a second 32-bit value.
-  DWORD replayFirst;
-  WORD replayShort;
-  DWORD replaySecond;
-  BYTE accountRecord[kAccountRecordSize];
-};
-
 // The user-information record of escapes 0x5006 and 0x5007: five parts, each allocated (GlobalAlloc,
 // zero-filled) on first use, and the word after part 3.
 inline constexpr std::size_t kUserInfoPart1Size = 128;
@@ -323,7 +314,8 @@ struct RenderPdev {
   PageJobState state;
   RenderDirectFax directFax;
   DWORD singleWords[2];
-  RenderPrivateEscapeState privateEscapes;
+  PrivateEscapeState privateEscapes;
+  JobInfoStrings jobInfoStrings;
   BYTE block16[16];
   BYTE block212[212];
   BYTE block24[24];

@@ -46,14 +46,23 @@ class IRenderDevice {
   // A feature's current option keyword; none when the feature is missing.
   virtual std::optional<std::string> GetFeatureValue(std::string_view feature) = 0;
   // The decimal number under one of the text output's device keywords ("*RMFontStream:",
-  // "*RMTextgraySegment:", "*RMTextgrayPointMin:", "*RMTextgrayPointMax:"); none when it is
-  // missing.
+  // "*RMTextgraySegment:", "*RMTextgrayPointMin:", "*RMTextgrayPointMax:"), or the colour device
+  // mode ("*RMColorDevice:": 1 "BW", 2 "COLOR", 18 "COLORONLY"); none when it is missing.
   virtual std::optional<uint32_t> GetDeviceKeywordNumber(std::string_view) { return std::nullopt; }
   // An integer feature's lowest and highest value; none when the feature or a limit is missing.
   virtual std::optional<std::pair<int32_t, int32_t>> GetFeatureLimits(std::string_view feature) = 0;
   // Whether the bypass tray's paper type may be printed on both sides; none when that paper type
   // cannot be read.
   virtual std::optional<bool> CanSelectPaperTypeWithDuplex() = 0;
+  // A keyword's text of a feature ("*CustomizeFlag:"); none when it is missing.
+  virtual std::optional<std::string> GetFeatureKeyword(std::string_view, std::string_view) { return std::nullopt; }
+  // The "*MaxLength:" of an item of a group ("PJLInfo", "JOAU"); none when it is missing.
+  virtual std::optional<uint32_t> GetItemMaxLength(std::string_view, std::string_view) { return std::nullopt; }
+  // Sets an attribute for the rest of the job, for the application's overrides; false when it
+  // cannot.
+  virtual bool SetDeviceAttribute(uint16_t, int32_t) { return false; }
+  // Drops what SetDeviceAttribute set: the attribute reads as the job's settings again.
+  virtual void ClearDeviceAttribute(uint16_t) {}
 };
 
 }  // namespace qv::render

@@ -300,7 +300,7 @@ ULONG WriteWord(PVOID out, ULONG outSize, DWORD value) {
 
 ULONG ReadReplay(RenderPdev* record, ULONG outSize, PVOID out) {
   if (!out || outSize != 12) return kRefused;
-  const RenderPrivateEscapeState& s = record->privateEscapes;
+  const PrivateEscapeState& s = record->privateEscapes;
   BYTE* o = Bytes(out);
   std::memset(o, 0, 12);
   qv::StoreLE<DWORD>(o, s.replayFirst);
@@ -311,7 +311,7 @@ ULONG ReadReplay(RenderPdev* record, ULONG outSize, PVOID out) {
 
 ULONG Replay(RenderPdev* record, ULONG inSize, PVOID in) {
   if (!in || inSize != 12) return kRefused;
-  RenderPrivateEscapeState& s = record->privateEscapes;
+  PrivateEscapeState& s = record->privateEscapes;
   const BYTE* i = Bytes(in);
   s.replayFirst = qv::LoadLE<DWORD>(i);
   s.replaySecond = qv::LoadLE<DWORD>(i + 4);
@@ -335,7 +335,7 @@ ULONG VariableBlock(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, P
 
 ULONG StoreAccount(RenderPdev* record, ULONG inSize, PVOID in) {
   if (!in || inSize != kAccountRecordSize || (record->pluginPart.infoFlags & kJobSettingsInfoLocked)) return kRefused;
-  std::memcpy(record->privateEscapes.accountRecord, in, kAccountRecordSize);
+  std::memcpy(record->privateEscapes.jobUser, in, kAccountRecordSize);
   return 1;
 }
 
@@ -347,7 +347,7 @@ ULONG ReadAccount(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVO
     return 1;
   }
   if (selector == 1 && outSize == kAccountRecordSize) {
-    std::memcpy(out, record->privateEscapes.accountRecord, kAccountRecordSize);
+    std::memcpy(out, record->privateEscapes.jobUser, kAccountRecordSize);
     return 1;
   }
   return kRefused;
@@ -407,6 +407,16 @@ bool IsRecordEscape(WORD code) {
   }
 }
 
+// The sheet escapes write only when they are given their input; the others write nothing.
+bool WritesOperators(WORD code, ULONG inSize, PVOID in) {
+  switch (code) {
+    case kEscapeSheetDraw:
+    case kEscapeSheetPlacement:
+    case kEscapeEndSheetDraw: return in && inSize != 0;
+    default: return false;
+  }
+}
+
 // The QUERYESCSUPPORT answer for a code; the record may be missing or invalid.
 ULONG QueryAnswer(RenderPdev* record, WORD asked, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
   switch (asked) {
@@ -434,6 +444,10 @@ ULONG DrvEscapeImpl(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID in, ULON
     return 0;
   }
   const WORD code = static_cast<WORD>(escape & 0xFFFF);
+  // An inserted image's header declared the bytes that follow it: an escape that writes operators
+  // ends the image first (what its pieces did not bring is made up), or its operators would be read
+  // as image data.
+  if (WritesOperators(code, inSize, in) && EndRunningInsertImage(record) != 0) return kRefused;
   if (ApplicationEscapeHandler handler = ApplicationHandler(code))
     return handler(record, inSize, in, outSize, out, FALSE);
   switch (code) {

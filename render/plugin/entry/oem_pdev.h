@@ -5,6 +5,7 @@
 // document information. At ResetPDEV the new object takes these over from the old one.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -88,9 +89,14 @@ class CRenderDeviceBridge : public qv::render::IRenderDevice {
   std::optional<uint32_t> GetDeviceKeywordNumber(std::string_view keyword) override;
   std::optional<std::pair<int32_t, int32_t>> GetFeatureLimits(std::string_view feature) override;
   std::optional<bool> CanSelectPaperTypeWithDuplex() override;
+  std::optional<std::string> GetFeatureKeyword(std::string_view feature, std::string_view keyword) override;
+  std::optional<uint32_t> GetItemMaxLength(std::string_view group, std::string_view item) override;
+  bool SetDeviceAttribute(uint16_t id, int32_t value) override;
+  void ClearDeviceAttribute(uint16_t id) override;
 
  private:
   RenderPdevOwner* owner_;
+  std::map<uint16_t, int32_t> overrides_;
 };
 
 class COemPDEVUni : public COemPDEVBase, public RenderPdevOwner {

@@ -13,12 +13,26 @@ namespace {
 constexpr DWORD kTextBuffer = 256;
 }  // namespace
 
+namespace {
+// An override read with the width of its type, as a stored attribute is.
+uint32_t OverrideOfType(int32_t value, uint16_t type) {
+  const auto v = static_cast<uint32_t>(value);
+  if (type == 2 || type == 3) return v & 0xFFFF;
+  return type == 8 ? v & 0xFF : v;
+}
+}  // namespace
+
 int32_t Qvpf::CRenderDeviceBridge::GetEffectiveDeviceAttribute(uint16_t id, uint16_t type, uint16_t size) {
+  if (const auto it = overrides_.find(id); it != overrides_.end()) {
+    const uint32_t v = OverrideOfType(it->second, type);
+    return type == 2 ? static_cast<int16_t>(v) : static_cast<int32_t>(v);
+  }
   return ::GetEffectiveDeviceAttribute(owner_->renderPdev, id, type, size);
 }
 
 uint32_t Qvpf::CRenderDeviceBridge::GetDeviceAttributeByType(uint16_t id, uint16_t type) {
   if (type == 6) return 0;  // texts come through GetDeviceAttributeText
+  if (const auto it = overrides_.find(id); it != overrides_.end()) return OverrideOfType(it->second, type);
   return static_cast<uint32_t>(::GetDeviceAttributeByType(owner_->renderPdev, id, type));
 }
 
@@ -53,6 +67,11 @@ std::optional<uint32_t> Qvpf::CRenderDeviceBridge::GetDeviceKeywordNumber(std::s
     if (GetFontStreamSetting(record, &value) == 0) return value;
     return std::nullopt;
   }
+  if (keyword == "*RMColorDevice:") {
+    DWORD mode = 0;
+    if (GetColorDeviceMode(record, &mode) == 0) return mode;
+    return std::nullopt;
+  }
   WORD (*read)(const RenderPdev*, WORD*) = nullptr;
   if (keyword == "*RMTextgraySegment:") read = GetTextGraySegment;
   else if (keyword == "*RMTextgrayPointMin:") read = GetTextGrayPointMin;
@@ -77,3 +96,26 @@ std::optional<bool> Qvpf::CRenderDeviceBridge::CanSelectPaperTypeWithDuplex() {
   if (::CanSelectPaperTypeWithDuplex(owner_->renderPdev, &allowed) != 0) return std::nullopt;
   return allowed != 0;
 }
+
+std::optional<std::string> Qvpf::CRenderDeviceBridge::GetFeatureKeyword(std::string_view feature,
+                                                                        std::string_view keyword) {
+  char text[kTextBuffer] = {};
+  if (!GetFeatureKeywordText(owner_, std::string(feature).c_str(), std::string(keyword).c_str(), sizeof text, text))
+    return std::nullopt;
+  return std::string(text);
+}
+
+std::optional<uint32_t> Qvpf::CRenderDeviceBridge::GetItemMaxLength(std::string_view group, std::string_view item) {
+  DWORD length = 0;
+  if (!GetFeatureMaxLength(owner_, std::string(group).c_str(), std::string(item).c_str(), &length)) return std::nullopt;
+  return length;
+}
+
+// The application's overrides lie over the job's settings without changing them; the engine drops
+// them when the job is over.
+bool Qvpf::CRenderDeviceBridge::SetDeviceAttribute(uint16_t id, int32_t value) {
+  overrides_[id] = value;
+  return true;
+}
+
+void Qvpf::CRenderDeviceBridge::ClearDeviceAttribute(uint16_t id) { overrides_.erase(id); }

@@ -8,6 +8,7 @@
 #include "framework/description/support/driver_info.h"
 #include "framework/description/support/locale_text_helpers.h"
 #include "framework/description/support/scrambler.h"
+#include "framework/description/support/text_convert.h"
 #include "framework/description/support/text_format.h"
 #include "framework/jobheader/jcl_maker.h"
 #include "framework/settings/devmode/device_model_mgr_ddm.h"
@@ -66,6 +67,34 @@ void PrepareJobSettings(Qvpf::CDeviceModelMgrDdm* model, Qvpf::CJobInfo& job) {
     model->SetCurrentOption("OffsetStacking", "None");
 }
 
+// The job-information texts the application's escapes gave replace the pop-ups' answers, so that
+// they reach the header. Under the accounting tool the tool's answer stays the job's account: the
+// header takes owner, passcodes, account id and "DAID" from the tool and not from these texts.
+void ApplyEscapeJobTexts(const RenderPdev* record, Qvpf::CJobInfo& job) {
+  if (!record || !record->jobInfoStrings.present) return;
+  const JobInfoStrings& s = record->jobInfoStrings;
+  const struct {
+    WORD bit;
+    const char* text;
+    std::size_t size;
+    int item;
+  } kTexts[] = {{kJobInfoOwner, s.owner, sizeof s.owner, Qvpf::kJobInfoPopupOwner},
+                {kJobInfoOwnerSecret, s.ownerSecret, sizeof s.ownerSecret, Qvpf::kJobInfoPopupOwnerPassword},
+                {kJobInfoAccountId, s.accountId, sizeof s.accountId, Qvpf::kJobInfoPopupAccountId},
+                {kJobInfoAccountSecret, s.accountSecret, sizeof s.accountSecret, Qvpf::kJobInfoPopupAccountPassword},
+                {kJobInfoDaid, s.daid, sizeof s.daid, Qvpf::kJobInfoPopupDepartmentId},
+                {kJobInfoLoginUser, s.loginUser, sizeof s.loginUser, Qvpf::kJobInfoPopupUserName},
+                {kJobInfoAccountName, s.accountName, sizeof s.accountName, Qvpf::kJobInfoPopupAccountName}};
+  auto flags = static_cast<WORD>(job.GetShort(Qvpf::kJobInfoAccountPopupFlags));
+  for (const auto& t : kTexts) {
+    if (!(s.present & t.bit)) continue;
+    const std::u16string wide = Qvpf::AnsiToWide(std::string_view(t.text, strnlen(t.text, t.size)));
+    if (!job.SetStringW(t.item, wide)) continue;
+    flags |= static_cast<WORD>(1u << (t.item - Qvpf::kJobInfoPopupOwner));
+  }
+  job.SetShort(Qvpf::kJobInfoAccountPopupFlags, static_cast<SHORT>(flags));
+}
+
 }  // namespace
 
 BOOL BuildJobHeaderBlock(RenderPdevOwner* owner, BYTE** buffer, DWORD* size, BOOL header, LONG bookletNumber) {
@@ -76,6 +105,7 @@ BOOL BuildJobHeaderBlock(RenderPdevOwner* owner, BYTE** buffer, DWORD* size, BOO
   Qvpf::CJobInfo& job = info->JobInfo();
   if (!info->JobInfoReceived() && !FillJobRecord(pdev->printer, model, job)) FillJobTypeFields(model, job);
   PrepareJobSettings(model, job);
+  ApplyEscapeJobTexts(owner->renderPdev, job);
   // Both makers are asked for the same half: the ticket maker writes only in front of the header.
   std::string text;
   auto make = [&](Qvpf::CJclMakerBase& maker) { return header ? maker.MakeHeader(text) : maker.MakeTrailer(text); };

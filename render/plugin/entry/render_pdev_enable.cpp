@@ -463,6 +463,10 @@ BOOL FillGdiInfo(RenderPdev* record, const RenderUserMargins* margins, ULONG siz
   GdiInfoInputs in;
   if (!GdiInputs(record, margins, &in)) return FALSE;
   InitPrivateEscapeState(record);
+  // The device's keyword reads go through the owner's record, which is set only once the enable
+  // has returned: the colour device mode is read from this record instead.
+  DWORD colourMode = 0;
+  record->privateEscapes.colourDevice = GetColorDeviceMode(record, &colourMode) == 0 && colourMode == 2 ? 1 : 0;
   return CopyGdiInfo(BuildGdiInfo(in), size, info);
 }
 

@@ -66,6 +66,34 @@ class FakeDevice : public IRenderDevice {
   }
 
   std::optional<bool> CanSelectPaperTypeWithDuplex() override { return bypassTypeDuplex; }
+  std::optional<std::string> GetFeatureKeyword(std::string_view feature, std::string_view keyword) override {
+    const auto it = featureKeywords.find(std::string(feature) + " " + std::string(keyword));
+    if (it == featureKeywords.end()) return std::nullopt;
+    return it->second;
+  }
+  std::optional<uint32_t> GetItemMaxLength(std::string_view group, std::string_view item) override {
+    const auto it = itemLengths.find(std::string(group) + " " + std::string(item));
+    if (it == itemLengths.end()) return std::nullopt;
+    return it->second;
+  }
+  // Like the plug-in's overlay: the settings' value comes back when the override is dropped.
+  bool SetDeviceAttribute(uint16_t id, int32_t value) override {
+    if (unreadable.count(id)) return false;
+    if (!settingsUnderOverride.count(id)) {
+      const auto it = numbers.find(id);
+      settingsUnderOverride[id] = it == numbers.end() ? std::nullopt : std::optional<int64_t>(it->second);
+    }
+    numbers[id] = value;
+    return true;
+  }
+  void ClearDeviceAttribute(uint16_t id) override {
+    const auto it = settingsUnderOverride.find(id);
+    if (it == settingsUnderOverride.end()) return;
+    if (it->second) numbers[id] = *it->second;
+    else numbers.erase(id);
+    settingsUnderOverride.erase(it);
+  }
+  std::map<uint16_t, std::optional<int64_t>> settingsUnderOverride;
 
   std::map<uint16_t, int64_t> numbers;
   std::map<std::string, uint32_t> keywords;
@@ -76,6 +104,9 @@ class FakeDevice : public IRenderDevice {
   std::map<uint16_t, std::u16string> texts;
   std::set<uint16_t> unreadable;
   std::optional<std::string> printType;
+  // "feature keyword" -> text, "group item" -> maximum length.
+  std::map<std::string, std::string> featureKeywords;
+  std::map<std::string, uint32_t> itemLengths;
 };
 
 }  // namespace qv::render::test

@@ -11,6 +11,9 @@
 #include "platform/base/byte_order.h"
 #include "platform/base/memory.h"
 #include "platform/base/win_errors.h"
+#include "render/engine/encoder/tests/byte_sinks.h"
+#include "render/engine/private_escapes.h"
+#include "render/engine/writer/qnt_writer.h"
 #include "render/plugin/entry/tests/render_attribute_fixture.h"
 
 namespace qv::test {
@@ -34,10 +37,13 @@ struct TransformCalls {
   float width = 0, height = 0;
   std::vector<std::string> steps;
   int failAt = -1;  // the step number that fails
+  const std::vector<uint8_t>* stream = nullptr;  // when set, its size at the first step is kept
+  std::size_t streamAtFirstStep = 0;
 };
 TransformCalls* g_calls = nullptr;
 
 int Step(const std::string& step) {
+  if (g_calls->steps.empty() && g_calls->stream) g_calls->streamAtFirstStep = g_calls->stream->size();
   g_calls->steps.push_back(step);
   return static_cast<int>(g_calls->steps.size()) - 1 == g_calls->failAt ? -1 : 0;
 }
@@ -111,12 +117,17 @@ TEST_F(EngineEscapeTest, QuerySupportAnswersFromTheTableWhetherOrNotTheRecordIsV
   struct Case {
     WORD code;
     ULONG answer;
+    ULONG answerWithoutRecord;
   };
-  const Case cases[] = {{GETTECHNOLOGY, 0x1071}, {SETCOPYCOUNT, 999}, {0x5043, 1}, {0x9999, 0}, {0x1071, 1},
-                        {0x5001, 1},             {0x5044, 1},         {PASSTHROUGH, 0}, {0x1073, 0}, {0x5002, 0}};
+  // The application escapes answer from the record (the interface is off): -1 without a valid one.
+  const Case cases[] = {{GETTECHNOLOGY, 0x1071, 0x1071}, {SETCOPYCOUNT, 999, 999}, {0x5043, 1, 1},
+                        {0x9999, 0, 0},                  {0x1071, 1, 1},           {0x5001, 1, 1},
+                        {0x5044, 1, 1},                  {PASSTHROUGH, 0, 0},      {0x1073, 0, static_cast<ULONG>(-1)},
+                        {0x5002, 0, 0}};
   for (bool valid : {true, false}) {
     Record()->tag = valid ? kRenderPdevTag : 0;
-    for (const Case& c : cases) EXPECT_EQ(Query(c.code), c.answer) << std::hex << c.code << " valid " << valid;
+    for (const Case& c : cases)
+      EXPECT_EQ(Query(c.code), valid ? c.answer : c.answerWithoutRecord) << std::hex << c.code << " valid " << valid;
   }
   Record()->tag = kRenderPdevTag;
   Model().values[1333] = 1;
@@ -682,6 +693,62 @@ TEST_F(EngineEscapeTest, SheetPlacementPicksTheRotationBits) {
   // Outside a job the page cannot be begun.
   Record()->state = PageJobState{};
   EXPECT_EQ(Escape(0x5004, in, std::nullopt).result, kMinus1);
+}
+
+// A sheet escape sent between two pieces of an inserted image: the image's header declared the
+// bytes that follow it, so the image ends first and its missing bytes go out as zeros before the
+// escape's own operators; the next piece is then refused. Escapes that write nothing leave it.
+TEST_F(EngineEscapeTest, EscapesThatWriteEndARunningInsertedImageFirst) {
+  SetPageTransformOps(&kScriptedTransform);
+  qv::render::test::VectorSink sink;
+  qv::render::QntWriter* writer = qv::render::QntCreateWriter(&sink, 0x01020013, 0);
+  ASSERT_NE(writer, nullptr);
+  Record()->output.writer = writer;
+  calls_.stream = &sink.bytes;
+  std::vector<BYTE> place(8);
+  StoreLE<DWORD>(place.data(), 3);
+  const struct {
+    const char* name;
+    ULONG code;
+    std::optional<std::vector<BYTE>> in;
+    bool ends;
+  } cases[] = {
+      {"sheet drawing on", 0x5003, Dword(1), true},
+      {"sheet placement", 0x5004, place, true},
+      {"sheet drawing ends", 0x5008, Dword(1), true},
+      {"sheet drawing state read", 0x5003, std::nullopt, false},
+      {"state value read", 0x500D, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    calls_.steps.clear();
+    calls_.streamAtFirstStep = 0;
+    Record()->state = PageJobState{};
+    Record()->state.flags = kJobOpen | kOutputStarted | kSheetOpen | kLogicalPageOpen;
+    Record()->jobSettings.sheetDrawFront = Record()->jobSettings.sheetDrawFlag = 1;
+    Record()->pageGeometry.resolutionX = Record()->pageGeometry.resolutionY = 600;
+    Record()->pageGeometry.sheetSize[0] = Record()->pageGeometry.sheetSize[1] = 2540;
+    PrivateEscapeState& s = Record()->privateEscapes;
+    s.runningImageId = s.imageIdCounter = 1;  // a 10-byte image of which 6 were written
+    s.runningImageTotal = 10;
+    s.runningImageReceived = s.runningImageWritten = 6;
+    const std::size_t before = sink.bytes.size();
+    Escape(c.code, c.in, 4u);
+    const std::vector<uint8_t> written(sink.bytes.begin() + static_cast<std::ptrdiff_t>(before), sink.bytes.end());
+    if (c.ends) {
+      EXPECT_EQ(s.runningImageId, 0) << c.name;
+      EXPECT_EQ(written, std::vector<uint8_t>(4, 0)) << c.name << ": the four missing bytes";
+      ASSERT_FALSE(calls_.steps.empty()) << c.name;
+      EXPECT_EQ(calls_.streamAtFirstStep, before + 4) << c.name << ": zeros before the escape's operators";
+      EXPECT_EQ(TrackImagePart(&s, 10, 6, 4, 1), 0) << c.name << ": the next piece is refused";
+    } else {
+      EXPECT_EQ(s.runningImageId, 1) << c.name;
+      EXPECT_TRUE(written.empty()) << c.name;
+      EXPECT_EQ(TrackImagePart(&s, 10, 6, 4, 1), 1) << c.name << ": the next piece completes it";
+    }
+  }
+  calls_.stream = nullptr;
+  Record()->output.writer = nullptr;
+  qv::render::QntDestroyWriter(writer);
 }
 
 TEST_F(EngineEscapeTest, SheetDrawFunctionsFollowTheModeWords) {

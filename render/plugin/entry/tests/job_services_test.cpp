@@ -15,6 +15,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/spool_files.h"
+#include "render/engine/render_engine.h"
 #include "render/engine/render_pdev.h"
 #include "render/plugin/entry/ddi_hooks.h"
 #include "render/plugin/entry/render_job_services.h"
@@ -101,6 +102,28 @@ TEST_F(JobServicesTest, TheTicketGoesInFrontOfTheHeaderOnly) {
   EXPECT_EQ(Block(owner, FALSE), std::string(kUel) + "@PJL EOJ\n");
   ASSERT_EQ(Model(pdev)->SetCurrentOption("pfsst_QPIF_SpecialPages", "OFF"), S_OK);
   EXPECT_EQ(Block(owner, TRUE).rfind(kUel, 0), 0u);
+}
+
+// A text an application gave by escape replaces its pop-up item: the owner reaches the header while
+// accounting is on, and a passcode only as its digest.
+TEST_F(JobServicesTest, JobTextsGivenByEscapeReachTheHeader) {
+  auto& pdev = NewPdev();
+  RenderPdevOwner* owner = StartDocument(pdev);
+  ASSERT_EQ(Model(pdev)->SetCurrentOption("AccountingSystem", "UseDevice"), S_OK);
+  RenderPdev* record = owner->renderPdev;
+  BYTE enable[8] = {8, 0, 0, 0, 1, 0, 0, 0};
+  ASSERT_EQ(HandleEscapeCapabilityQuery(record, sizeof enable, enable, 0, nullptr, FALSE), 1u);
+  char name[] = "Alice";
+  ASSERT_EQ(HandleJobOwnerNameEscape(record, sizeof name, name, 0, nullptr, FALSE), 1u);
+  char secret[] = "Zq7Wq";
+  ASSERT_EQ(HandleOwnerSecretEscape(record, sizeof secret, secret, 0, nullptr, FALSE), 1u);
+  const std::string header = Block(owner, TRUE);
+  EXPECT_NE(header.find("@JOAU=Alice\""), std::string::npos) << header;
+  EXPECT_EQ(header.find("Zq7Wq"), std::string::npos) << header;
+  std::u16string digest;
+  ASSERT_TRUE(Pdev(pdev)->GetDocumentInfo()->JobInfo().GetStringW(Qvpf::kJobInfoPopupOwnerPassword, digest, 64));
+  EXPECT_EQ(digest, u"20A460AED5670E9F");
+  EXPECT_NE(header.find("@JOEP=20A460AED5670E9F\""), std::string::npos) << header;
 }
 
 // Without the document events' job information the record is filled from the spooler job, this

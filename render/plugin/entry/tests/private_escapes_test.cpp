@@ -12,6 +12,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/spooler/jobs.h"
+#include "render/engine/render_engine.h"
 #include "render/plugin/entry/ddi_hooks.h"
 #include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/engine_escape_handler.h"
@@ -290,8 +291,8 @@ TEST_F(PrivateEscapeTest, APackageAppliesEveryBlockKind) {
   EXPECT_EQ(doc->Block2007(1), 8u);
   // The account record and the user-information record went to the engine's record.
   RenderPdev* record = Record(pdev);
-  EXPECT_EQ(record->privateEscapes.accountRecord[0], 3);
-  EXPECT_EQ(std::memcmp(record->privateEscapes.accountRecord + 2, "owner", 5), 0);
+  EXPECT_EQ(record->privateEscapes.jobUser[0], 3);
+  EXPECT_EQ(std::memcmp(record->privateEscapes.jobUser + 2, "owner", 5), 0);
   ASSERT_NE(record->userInfo, nullptr);
   ASSERT_NE(record->userInfo->parts[0], nullptr);
   EXPECT_EQ(record->userInfo->parts[0][0], 0x11);
@@ -558,6 +559,56 @@ TEST_F(DocumentEventJobDataTest, JobDataFileNamesStayInTheTemporaryFolder) {
     EXPECT_EQ(Pdev(pdev)->jobDataFile, nullptr) << c.name;
   }
   EXPECT_FALSE(Qvpf::PathExists(TempPath(u"open.dat")));
+}
+
+
+// On a colour printer the application may choose each page's colour: switched on before the
+// document starts, and a page's choice taken while it is on.
+TEST_F(PrivateEscapeTest, PerPageColourIsOfferedOnAColourPrinter) {
+  TestPdev& pdev = Enabled();
+  BYTE enable[8] = {8, 0, 0, 0, 1, 0, 0, 0};
+  ASSERT_EQ(DrvEscapeImpl(&pdev.surface, 0x1071, sizeof enable, enable, 0, nullptr), 1u);
+  BYTE on[2] = {0x01, 0x12}, colour[2] = {0x03, 0x12};
+  EXPECT_EQ(DrvEscapeImpl(&pdev.surface, 0x1073, sizeof on, on, 0, nullptr), 1u);
+  EXPECT_EQ(DrvEscapeImpl(&pdev.surface, 0x1073, sizeof colour, colour, 0, nullptr), 1u);
+  EXPECT_EQ(Record(pdev)->privateEscapes.pageColour, 1);
+}
+
+// The application's layout and colour overrides lie over the job that applied them, through a reset
+// inside that job, and never over a later one: the next job reads the settings again.
+TEST_F(PrivateEscapeTest, EscapeOverridesHoldForTheirJobOnly) {
+  TestPdev& pdev = Enabled();
+  qv::render::IRenderDevice* device = Pdev(pdev)->device;
+  const uint32_t settingsDuplex = device->GetDeviceAttributeByType(16, 3);
+  const uint32_t settingsPages = device->GetDeviceAttributeByType(295, 3);
+  const SHORT duplex = settingsDuplex == 2 ? 3 : 2;
+  Record(pdev)->privateEscapes.duplex = duplex;
+  ASSERT_TRUE(Qvpf::OEMStartDoc(&pdev.surface, const_cast<LPWSTR>(u"doc"), 4));
+  ASSERT_EQ(ApplyEscapeOverrides(Record(pdev)), 0);
+  EXPECT_EQ(device->GetDeviceAttributeByType(16, 3), static_cast<uint32_t>(duplex));
+  // The owner name the application gave goes with the job too: the header may be built after a reset.
+  BYTE enable[8] = {8, 0, 0, 0, 1, 0, 0, 0};
+  ASSERT_EQ(DrvEscapeImpl(&pdev.surface, 0x1071, sizeof enable, enable, 0, nullptr), 1u);
+  char owner[] = "Alice";
+  ASSERT_EQ(DrvEscapeImpl(&pdev.surface, 0x1080, sizeof owner, owner, 0, nullptr), 1u);
+
+  TestPdev& newer = Enabled();
+  ASSERT_EQ(oem_->ResetPDEV(&pdev.devobj, &newer.devobj), S_OK);
+  qv::render::IRenderDevice* carried = Pdev(newer)->device;
+  EXPECT_EQ(carried->GetDeviceAttributeByType(16, 3), static_cast<uint32_t>(duplex)) << "the job keeps them";
+  EXPECT_EQ(carried->GetEffectiveDeviceAttribute(16, 3, 2), duplex);
+  EXPECT_TRUE(Record(newer)->jobInfoStrings.present & kJobInfoOwner);
+  EXPECT_STREQ(Record(newer)->jobInfoStrings.owner, "Alice");
+  Qvpf::OEMEndDoc(&newer.surface, 0);
+  EXPECT_EQ(carried->GetDeviceAttributeByType(16, 3), settingsDuplex) << "the job is over";
+
+  // The next job on the device context, its overrides withdrawn: the settings, not the old values.
+  Record(newer)->privateEscapes.duplex = -1;
+  ASSERT_TRUE(Qvpf::OEMStartDoc(&newer.surface, const_cast<LPWSTR>(u"doc"), 5));
+  ASSERT_EQ(ApplyEscapeOverrides(Record(newer)), 0);
+  EXPECT_EQ(carried->GetDeviceAttributeByType(16, 3), settingsDuplex);
+  EXPECT_EQ(carried->GetDeviceAttributeByType(295, 3), settingsPages);
+  Qvpf::OEMEndDoc(&newer.surface, 0);
 }
 
 }  // namespace
