@@ -16,6 +16,7 @@
 #include "platform/base/utf.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/spooler/printers.h"
+#include "platform/user/recorder.h"
 
 namespace {
 
@@ -100,6 +101,14 @@ class ModelCliTest : public qv::test::MachineTest {
     }
     qv::Machine::Close();
     return saved;
+  }
+  // The answers the next qvhost runs give message boxes (none: the default), set in this process
+  // rather than by a qvhost run of its own.
+  void SetMessageBoxScript(const std::string& answers) {
+    qv::Machine::Open(root_);
+    if (answers.empty()) qv::Machine::Current().ClearKnob(qv::user::kMessageBoxScript);
+    else qv::Machine::Current().SetKnob(qv::user::kMessageBoxScript, answers);
+    qv::Machine::Close();
   }
 
   std::filesystem::path root_;
@@ -583,11 +592,9 @@ TEST_F(ModelCliTest, SetPrintsWhatTheRulesChangeAndWhy) {
     const std::vector<BYTE> before = SavedDevmode(c.printer);
     std::vector<std::string> args = {"model", "set", c.printer};
     args.insert(args.end(), c.pairs.begin(), c.pairs.end());
-    if (!c.answers.empty()) {
-      ASSERT_EQ(Run({"machine", "set", "script.messagebox=" + c.answers}).status, 0);
-    }
+    if (!c.answers.empty()) SetMessageBoxScript(c.answers);
     auto run = Run(args);
-    ASSERT_EQ(Run({"machine", "set", "script.messagebox="}).status, 0);
+    if (!c.answers.empty()) SetMessageBoxScript("");
     EXPECT_EQ(run.status, c.status);
     // A change that was kept ends with the line saying where it was saved.
     std::string out = c.out;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <set>
 
 #include "framework/description/support/core_driver_kind.h"
@@ -513,10 +514,12 @@ bool CPreservation::WritePackage(const std::u16string& section, const std::u16st
 
 bool CPreservation::ReadPackage(const std::u16string& section, const std::u16string& name, DWORD& size, BYTE* buffer) {
   std::vector<BYTE> stored;
-  if (!buffer || !GetPrinterDataBytes(printer_, section, name, &stored) || stored.size() != size ||
-      size > static_cast<DWORD>(INT_MAX)) {
+  if (!buffer || !GetPrinterDataBytes(printer_, section, name, &stored)) return false;
+  if (stored.size() != size) {
+    size = static_cast<DWORD>(std::min<std::size_t>(stored.size(), std::numeric_limits<DWORD>::max()));
     return false;
   }
+  if (size > static_cast<DWORD>(INT_MAX)) return false;
   int written = 0;
   return XorByteScramble(stored.data(), static_cast<int>(size), buffer, &written);
 }

@@ -138,7 +138,8 @@ class CPreservation : public ISettingStore {
   virtual bool WriteUserValue(const std::u16string& section, const std::u16string& name, const std::u16string& text);
   // The bytes XOR-ed with the scrambler's byte key, as REG_BINARY printer data; false for no bytes.
   virtual bool WritePackage(const std::u16string& section, const std::u16string& name, const BYTE* bytes, DWORD size);
-  // Reads a package of exactly `size` bytes and unscrambles it into `buffer`.
+  // Reads a package of exactly `size` bytes and unscrambles it into `buffer`; a stored package of
+  // another size leaves its size in `size`.
   virtual bool ReadPackage(const std::u16string& section, const std::u16string& name, DWORD& size, BYTE* buffer);
   virtual bool WritePrinterDataValue(const std::u16string& section, const std::u16string& name,
                                      const std::u16string& text);

@@ -60,7 +60,7 @@ void CPreservation_PrinterData_PS::DropUnconvertedPackage() {
                       : "the package of an older layout could not be converted, nor deleted; it is not used");
 }
 
-bool CPreservation_PrinterData_PS::ReadCurrentPackage(DWORD size, BYTE* buffer) {
+bool CPreservation_PrinterData_PS::ReadCurrentPackage(DWORD& size, BYTE* buffer) {
   if (GetDescription() && !IsFeatureDataCacheId(GetPrinter(), GetDescription()->GetCacheKey())) {
     // The printer data names another layout: its package is not this store's.
     if (converted_.size() == size) {
@@ -111,29 +111,32 @@ void CPreservation_PrinterData_PS::WriteKeywordCache(HANDLE printer, const std::
 }
 
 void CPreservation_PrinterData_PS::ReadPackageOnce() {
-  if (packageRead_ || GetMedium() != kMediumPrinterData) return;
+  if (package_ != PackageState::kNotTried || GetMedium() != kMediumPrinterData) return;
   const std::span<BYTE> block = OwnBlock();
-  DWORD size = GetDataSize();
+  const DWORD size = GetDataSize();
   if (size == 0 || block.size() < size) return;
-  // A read that failed is tried again on the next use (the package may be written meanwhile).
-  if (ReadCurrentPackage(size, block.data())) {
-    packageRead_ = true;
+  DWORD stored = size;
+  if (ReadCurrentPackage(stored, block.data())) {
+    package_ = PackageState::kRead;
     SetStates(kFeatureStateRead);
     return;
   }
-  std::vector<BYTE> stored;
-  if (GetPrinterDataBytes(GetPrinter(), kDriverSettingsSection, kPackageName, &stored))
-    NoteProblem("package DriverSettings\\PackageData_DriverSettings_Ex holds " + std::to_string(stored.size()) +
+  // The owner asks every store for every feature: a package that could not be read is not read
+  // again (nor noted again) until the next load or save.
+  package_ = PackageState::kUnreadable;
+  if (stored != size)
+    NoteProblem("package DriverSettings\\PackageData_DriverSettings_Ex holds " + std::to_string(stored) +
                 " bytes, the layout needs " + std::to_string(size) + "; its values are not used");
 }
 
 HRESULT CPreservation_PrinterData_PS::GetOptionText(const BYTE* data, LPCSTR feature, LPCSTR* text) {
-  ReadPackageOnce();
+  // A feature of another store is answered without touching the package.
+  if (feature && FindFeatureValue(feature)) ReadPackageOnce();
   return CPreservation::GetOptionText(data, feature, text);
 }
 
 HRESULT CPreservation_PrinterData_PS::SetOptionText(BYTE* data, LPCSTR feature, LPCSTR text) {
-  ReadPackageOnce();
+  if (feature && FindFeatureValue(feature)) ReadPackageOnce();
   return CPreservation::SetOptionText(data, feature, text);
 }
 
@@ -145,7 +148,8 @@ void CPreservation_PrinterData_PS::SaveAll(HANDLE printer, int medium) {
     portal_->LoadPortalValues(printer);
     ReadAllValues();
     std::vector<BYTE> stored(GetDataSize());
-    if (ReadCurrentPackage(GetDataSize(), stored.data())) {
+    DWORD size = GetDataSize();
+    if (ReadCurrentPackage(size, stored.data())) {
       AdoptUnreadValues(stored);
       if (!AccountSettingsInPackage())
         for (const auto& [name, value] : FeatureValues())
@@ -159,6 +163,7 @@ void CPreservation_PrinterData_PS::SaveAll(HANDLE printer, int medium) {
   if (block.size() < GetDataSize()) return;
   NoteWrite(WritePackage(kDriverSettingsSection, kPackageName, block.data(), GetDataSize()),
             "package DriverSettings\\PackageData_DriverSettings_Ex");
+  if (package_ == PackageState::kUnreadable) package_ = PackageState::kNotTried;
   if (!converted_.empty()) converted_.assign(block.begin(), block.begin() + GetDataSize());
   // Only a store that holds account settings speaks for them: saving the portal's empty map
   // would overwrite what outside tools keep there.
@@ -169,6 +174,8 @@ void CPreservation_PrinterData_PS::SaveAll(HANDLE printer, int medium) {
 }
 
 void CPreservation_PrinterData_PS::PrepareLoad(HANDLE printer, int medium, int storeKind) {
+  // A package that could not be read may have been written since.
+  if (package_ == PackageState::kUnreadable) package_ = PackageState::kNotTried;
   if (medium == kMediumPrinterData) portal_->LoadPortalValues(printer);
   CPreservation::PrepareLoad(printer, medium, storeKind);
 }
@@ -181,6 +188,7 @@ void CPreservation_PrinterData_PS::FlushPending(bool identityWritten) {
   if (identityWritten) {
     NoteWrite(WritePackage(kDriverSettingsSection, kPackageName, block.data(), GetDataSize()),
               "the converted package DriverSettings\\PackageData_DriverSettings_Ex");
+    if (package_ == PackageState::kUnreadable) package_ = PackageState::kNotTried;
     return;
   }
   // Written under the old identity, the package would be read as the old layout: it is kept in
@@ -196,7 +204,7 @@ bool CPreservation_PrinterData_PS::AccountSettingsInPackage() {
 
 void CPreservation_PrinterData_PS::ResetStates() {
   CPreservation::ResetStates();
-  packageRead_ = false;
+  package_ = PackageState::kNotTried;
 }
 
 void CPreservation_PrinterData_PS::SetStates(DWORD state) {

@@ -53,17 +53,20 @@ class CPreservation_PrinterData_PS : public CPreservation {
 
  private:
   // Reads the package into the store's own block once per medium; every value then counts as read.
+  // A failed read is tried again only after a load, a save or a change of medium.
   void ReadPackageOnce();
   // The package of the current layout: the stored one while the printer's identity is the
-  // description's key, else the one converted in memory; false (and noted) otherwise.
-  bool ReadCurrentPackage(DWORD size, BYTE* buffer);
+  // description's key, else the one converted in memory; false (and noted) otherwise. A stored
+  // package of another size leaves its size in `size`.
+  bool ReadCurrentPackage(DWORD& size, BYTE* buffer);
   // After a conversion that failed: a package of the new layout's size is deleted, another kept.
   void DropUnconvertedPackage();
   // Whether account settings are read from the package (the "PDLKind" default is "PS").
   bool AccountSettingsInPackage();
 
   std::unique_ptr<CDevicePortal> portal_;
-  bool packageRead_ = false;
+  enum class PackageState { kNotTried, kRead, kUnreadable };
+  PackageState package_ = PackageState::kNotTried;
   std::map<std::u16string, std::u16string> pending_;
   std::vector<BYTE> converted_;
 };

@@ -235,20 +235,22 @@ void CPreservation_UserDriverSettings::WriteKeywordCache(HANDLE printer,
 }
 
 void CPreservation_UserDriverSettings::ReadPackageOnce() {
-  if (packageRead_) return;
+  if (package_ != PackageState::kNotTried) return;
   const int medium = GetMedium();
   if (medium != kMediumPrinterData && medium != kMediumNewerOfPrinterAndUser) return;
   const std::span<BYTE> block = OwnBlock();
   const DWORD size = GetDataSize();
   if (size == 0 || block.size() < size) return;
-  // A read that failed is tried again on the next use (the package may be written meanwhile).
   bool read = medium == kMediumNewerOfPrinterAndUser && perUserNewer_ && ReadUserPackage(size, block.data());
   if (!read) read = ReadPrinterPackage(size, block.data());
   if (read) {
-    packageRead_ = true;
+    package_ = PackageState::kRead;
     SetStates(kFeatureStateRead);
     return;
   }
+  // The owner asks every store for every feature: a package that could not be read is not read
+  // again (nor noted again) until the next load or save.
+  package_ = PackageState::kUnreadable;
   std::vector<BYTE> stored;
   if (GetPrinterDataBytes(GetPrinter(), section_, names_.package, &stored) && stored.size() != size)
     NoteProblem("package " + WideToUtf8(section_) + "\\" + WideToUtf8(names_.package) + " holds " +
@@ -257,12 +259,13 @@ void CPreservation_UserDriverSettings::ReadPackageOnce() {
 }
 
 HRESULT CPreservation_UserDriverSettings::GetOptionText(const BYTE* data, LPCSTR feature, LPCSTR* text) {
-  ReadPackageOnce();
+  // A feature of another store is answered without touching the packages.
+  if (feature && FindFeatureValue(feature)) ReadPackageOnce();
   return CPreservation::GetOptionText(data, feature, text);
 }
 
 HRESULT CPreservation_UserDriverSettings::SetOptionText(BYTE* data, LPCSTR feature, LPCSTR text) {
-  ReadPackageOnce();
+  if (feature && FindFeatureValue(feature)) ReadPackageOnce();
   const HRESULT result = CPreservation::SetOptionText(data, feature, text);
   if (result == S_OK) GetSystemTime(&timeStamp_);
   return result;
@@ -332,6 +335,7 @@ void CPreservation_UserDriverSettings::SaveAll(HANDLE printer, int medium) {
     if (read) AdoptUnreadValues(stored);
   }
   CPreservation::SaveAll(printer, medium);
+  if (package_ == PackageState::kUnreadable) package_ = PackageState::kNotTried;
   const std::span<BYTE> block = OwnBlock();
   const DWORD size = GetDataSize();
   if (FeatureValues().empty() || size == 0 || block.size() < size) return;
@@ -376,6 +380,8 @@ void CPreservation_UserDriverSettings::CompareUpdateTimes() {
 }
 
 void CPreservation_UserDriverSettings::PrepareLoad(HANDLE printer, int medium, int storeKind) {
+  // A package that could not be read may have been written since.
+  if (package_ == PackageState::kUnreadable) package_ = PackageState::kNotTried;
   CPreservation::PrepareLoad(printer, medium, storeKind);
   CompareUpdateTimes();
 }
@@ -385,6 +391,7 @@ void CPreservation_UserDriverSettings::FlushPending(bool identityWritten) {
   const DWORD size = GetDataSize();
   if (size == 0 || block.size() < size) return;
   if (!pendingPrinter_.empty()) {
+    if (package_ == PackageState::kUnreadable) package_ = PackageState::kNotTried;
     ApplyPendingValues(pendingPrinter_);
     if (identityWritten) {
       NoteWrite(WritePackage(section_, names_.package, block.data(), size),
@@ -405,7 +412,7 @@ void CPreservation_UserDriverSettings::FlushPending(bool identityWritten) {
 
 void CPreservation_UserDriverSettings::ResetStates() {
   CPreservation::ResetStates();
-  packageRead_ = false;
+  package_ = PackageState::kNotTried;
 }
 
 bool CPreservation_UserDriverSettings::StoreValue(int, const std::string&, const std::string&) { return true; }

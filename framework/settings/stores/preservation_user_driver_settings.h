@@ -99,7 +99,8 @@ class CPreservation_UserDriverSettings : public CPreservation {
   Names names_;
   std::optional<std::u16string> layoutName_;
   std::optional<std::u16string> olderLayoutName_;
-  bool packageRead_ = false;
+  enum class PackageState { kNotTried, kRead, kUnreadable };
+  PackageState package_ = PackageState::kNotTried;
   std::map<std::u16string, std::u16string> pendingPrinter_;
   std::map<std::u16string, std::u16string> pendingUser_;
   std::vector<BYTE> converted_;

@@ -579,6 +579,58 @@ TEST_F(SettingsOwnerTest, APackageOfTheWrongSizeIsNotUsedAndSaysSo) {
   EXPECT_EQ(stored, shortPackage);
 }
 
+// A package that cannot be read is tried once per load: uses of other stores' features do not touch
+// it, many uses of the store's own features note the problem once, a package another owner writes
+// meanwhile is read at the next load, and after the store's own save its new package is read.
+TEST_F(SettingsOwnerTest, AnUnreadablePackageIsTriedOncePerLoadOrSave) {
+  struct Case {
+    int store;
+    const char* feature;
+    const char16_t* section;
+    const char16_t* name;
+    const char* laterFeature;  // of a store asked after this one
+  };
+  const Case cases[] = {
+      {1, "PdValue", u"DriverSettings", u"PackageData_DriverSettings_Ex", "OptValue"},
+      {7, "OptValue", u"DriverSettings\\DeviceOptions", u"PackageData_DeviceOptions_Ex", "ComValue"},
+  };
+  { auto first = Open(description_); }  // the layout caches and identity exist
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.feature);
+    const std::vector<BYTE> shortPackage = {0x11, 0x22, 0x33};
+    ASSERT_TRUE(Qvpf::SetPrinterDataBytes(printer_, c.section, c.name, shortPackage));
+    auto settings = Open(description_);
+    settings->LoadSettings(printer_, 0);
+    const Qvpf::CPreservation& store = *settings->GetStore(c.store);
+    EXPECT_EQ(Get(*settings, c.laterFeature), "dflt");
+    EXPECT_EQ(store.ProblemCount(), 0u);
+    for (int use = 0; use < 3; ++use) EXPECT_EQ(Get(*settings, c.feature), "dflt");
+    EXPECT_EQ(store.ProblemCount(), 1u);
+
+    {
+      auto other = Open(description_);
+      other->LoadSettings(printer_, 0);
+      Set(*other, c.feature, "theirs");
+      other->SaveSettings(printer_, 0);
+    }
+    settings->LoadSettings(printer_, 0);
+    EXPECT_EQ(Get(*settings, c.feature), "theirs");
+
+    ASSERT_TRUE(Qvpf::SetPrinterDataBytes(printer_, c.section, c.name, shortPackage));
+    auto saver = Open(description_);
+    saver->LoadSettings(printer_, 0);
+    EXPECT_EQ(Get(*saver, c.feature), "dflt");
+    Set(*saver, c.feature, "mine");
+    saver->SaveSettings(printer_, 0);
+    std::vector<BYTE> stored;
+    ASSERT_TRUE(Qvpf::GetPrinterDataBytes(printer_, c.section, c.name, &stored));
+    EXPECT_EQ(stored.size(), 8u);
+    EXPECT_EQ(Get(*saver, c.feature), "mine");
+    EXPECT_EQ(saver->GetStore(c.store)->ProblemCount(), 1u);
+    Qvpf::DeletePrinterDataValue(printer_, c.section, c.name);
+  }
+}
+
 // A save that no load came before (the stores' medium is still "nothing") reads each value from
 // the medium it saves to first: nothing stored is replaced by the untouched bytes of a block.
 TEST_F(SettingsOwnerTest, SavingBeforeAnyLoadKeepsWhatTheMediaHold) {
