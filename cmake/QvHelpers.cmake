@@ -24,19 +24,47 @@ function(qv_test_precompiled_header out)
   set(${out} qv_test_pch PARENT_SCOPE)
 endfunction()
 
-# qv_add_test(NAME SOURCES... LIBS...) - one GoogleTest executable registered with CTest.
-# Every test case runs in its own process through gtest_discover_tests, so each gets a fresh
-# machine root from the fixture and nothing leaks between cases. A parameterised case is named by its
-# suite's name generator (or its index), never by a dump of its parameter: the names stay short,
-# equal from one build to the next, and work as given with ctest -R.
+# The script that lists a test executable's suites for CTest after each build.
+set(QV_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/QvTestSuites.cmake)
+
+# qv_add_test(NAME [EACH_CASE] SOURCES... LIBS...) - one GoogleTest executable registered with CTest.
+# A test process costs about a CPU-second to start under the sanitizers (relocating the libraries,
+# registering their globals, the leak check at exit) while a unit test does milliseconds of work, so
+# CTest runs each GoogleTest suite in one process (test name = suite name, a parameterised suite as
+# Prefix/Suite) and ctest -R <Suite> runs a suite. The fixture still gives every case a fresh machine
+# root, and the stand-in's testing reset clears what the platform keeps per process. Listed after each
+# build, as gtest_discover_tests does. EACH_CASE runs every case in its own process instead (named
+# Suite.Case): for long cases that run other programs, which need the parallelism more than they pay
+# for the starts. A parameterised case is then named by its suite's name generator (or its index),
+# never by a dump of its parameter: the names stay short, equal from one build to the next, and work
+# as given with ctest -R.
 function(qv_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "EACH_CASE" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qv_platform_testing GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${QV_TEST_COMPILE_OPTIONS})
   qv_test_precompiled_header(pch)
   target_precompile_headers(${name} REUSE_FROM ${pch})
-  gtest_discover_tests(${name} NO_PRETTY_VALUES NO_PRETTY_TYPES DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  if(ARG_EACH_CASE)
+    gtest_discover_tests(${name} NO_PRETTY_VALUES NO_PRETTY_TYPES DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    return()
+  endif()
+  # The largest suite takes about a minute alone, several under a loaded machine's sanitizers.
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}>
+            -D TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR} -D TEST_TIMEOUT=900
+            -D CTEST_FILE=${ctest_file} -P ${QV_TEST_SUITES_SCRIPT}
+    BYPRODUCTS ${ctest_file}
+    VERBATIM)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(WRITE ${include_file}
+       "if(EXISTS [==[${ctest_file}]==])\n"
+       "  include([==[${ctest_file}]==])\n"
+       "else()\n"
+       "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # qv_add_benchmark(NAME SOURCES... LIBS...) - a Google Benchmark executable. CTest runs each once
@@ -126,16 +154,21 @@ function(qv_compile_resources target outdir)
   add_custom_target(${target} DEPENDS ${outputs})
 endfunction()
 
-# qv_add_tests_in(DIR LIBS...) - one test executable, <prefix>_tests, of every DIR/*_test.cpp: a
-# folder's files share one link and one start-up list instead of one each. Each file is still known
-# by its stem to qv_test_needs.
+# qv_add_tests_in(DIR [EACH_CASE] LIBS...) - one test executable, <prefix>_tests, of every
+# DIR/*_test.cpp: a folder's files share one link and one start-up list instead of one each. Each file
+# is still known by its stem to qv_test_needs. EACH_CASE: see qv_add_test.
 function(qv_add_tests_in dir)
+  cmake_parse_arguments(ARG "EACH_CASE" "" "" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_test.cpp)
   if(NOT tests)
     return()
   endif()
   qv_component_prefix(prefix ${dir})
-  qv_add_test(${prefix}_tests SOURCES ${tests} LIBS ${ARGN})
+  set(each_case)
+  if(ARG_EACH_CASE)
+    set(each_case EACH_CASE)
+  endif()
+  qv_add_test(${prefix}_tests ${each_case} SOURCES ${tests} LIBS ${ARG_UNPARSED_ARGUMENTS})
   foreach(test_source IN LISTS tests)
     get_filename_component(stem ${test_source} NAME_WE)
     set_property(GLOBAL PROPERTY QV_TEST_FILE_${prefix}_${stem} ${prefix}_tests ${test_source})

@@ -7,12 +7,20 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/user/window_internal.h"
+#include "platform/user/window_table.h"
 
 namespace {
 
+// A posted message with the machine it was posted on: a window's handle means nothing on another
+// machine, where a new window may be given it again.
+struct Posted {
+  MSG msg;
+  unsigned machine;
+};
+
 struct Queues {
   std::mutex mutex;
-  std::map<std::thread::id, std::deque<MSG>> byThread;  // threads that run, each with its queue
+  std::map<std::thread::id, std::deque<Posted>> byThread;  // threads that run, each with its queue
 };
 
 Queues& TheQueues() {
@@ -64,6 +72,7 @@ BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   } else {
     OwnQueue();
   }
+  const unsigned machine = qv::user::detail::MachineGeneration();
   Queues& q = TheQueues();
   std::lock_guard lock(q.mutex);
   auto queue = q.byThread.find(thread);
@@ -72,7 +81,7 @@ BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     SetLastError(ERROR_INVALID_THREAD_ID);
     return FALSE;
   }
-  queue->second.push_back(MSG{hWnd, Msg, wParam, lParam, 0, POINT{0, 0}});
+  queue->second.push_back(Posted{MSG{hWnd, Msg, wParam, lParam, 0, POINT{0, 0}}, machine});
   return TRUE;
 }
 
@@ -81,19 +90,20 @@ BOOL PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  const unsigned machine = qv::user::detail::MachineGeneration();
   Queues& q = TheQueues();
   std::lock_guard lock(q.mutex);
   auto found = q.byThread.find(std::this_thread::get_id());
   if (found == q.byThread.end()) return FALSE;
-  std::deque<MSG>& queue = found->second;
+  std::deque<Posted>& queue = found->second;
   for (auto it = queue.begin(); it != queue.end();) {
-    // A destroyed window's messages are dropped.
-    if (it->hwnd && !qv::user::detail::Find(it->hwnd)) {
+    // A destroyed window's messages are dropped, and so are those of a window of another machine.
+    if (it->msg.hwnd && (it->machine != machine || !qv::user::detail::Find(it->msg.hwnd))) {
       it = queue.erase(it);
       continue;
     }
-    if ((!hWnd || it->hwnd == hWnd) && InRange(it->message, wMsgFilterMin, wMsgFilterMax)) {
-      *lpMsg = *it;
+    if ((!hWnd || it->msg.hwnd == hWnd) && InRange(it->msg.message, wMsgFilterMin, wMsgFilterMax)) {
+      *lpMsg = it->msg;
       if (wRemoveMsg & PM_REMOVE) queue.erase(it);
       return TRUE;
     }

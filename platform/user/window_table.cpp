@@ -9,9 +9,6 @@
 #include "platform/machine/machine.h"
 
 namespace qv::user::detail {
-namespace {
-
-// The generation of the process's open machine; 0 when none is open.
 unsigned MachineGeneration() {
   try {
     return qv::Machine::IsOpen() ? qv::Machine::Current().Generation() : 0;
@@ -19,6 +16,8 @@ unsigned MachineGeneration() {
     return 0;
   }
 }
+
+namespace {
 
 char16_t Upper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
 

@@ -31,6 +31,8 @@ WindowTable& TheTable();
 // by Machine::Open) are dropped when the machine changes: their handles mean nothing on the new one
 // and could be handed out again there. Nothing is sent to them.
 void DropWindowsOfAnotherMachine();
+// The generation of the process's open machine; 0 when none is open.
+unsigned MachineGeneration();
 // A handle's table key; 0 for a value beyond 32 bits.
 std::uint32_t ValueOf(HWND hwnd);
 // A class or property name in upper case (ASCII letters), as names are compared.

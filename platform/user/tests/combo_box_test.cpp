@@ -11,9 +11,9 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class ComboBoxTest : public qv::test::ControlsDialogTest {};
+class UserComboBoxTest : public qv::test::ControlsDialogTest {};
 
-TEST_F(ComboBoxTest, PickingAnItemSendsTheFourNotificationsInOrderAndLeavesItCurrent) {
+TEST_F(UserComboBoxTest, PickingAnItemSendsTheFourNotificationsInOrderAndLeavesItCurrent) {
   ASSERT_TRUE(Open([](HWND dialog) { Fill(GetDlgItem(dialog, IDC_PAPER), {u"A", u"B", u"C"}); }));
   HWND combo = Item(IDC_PAPER);
   ASSERT_EQ(GetFocus(), combo);  // the first tab stop took the focus at WM_INITDIALOG
@@ -46,7 +46,7 @@ TEST_F(ComboBoxTest, PickingAnItemSendsTheFourNotificationsInOrderAndLeavesItCur
   EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 2);
 }
 
-TEST_F(ComboBoxTest, ChoicesTheBoxDoesNotHoldFailAndSendNothing) {
+TEST_F(UserComboBoxTest, ChoicesTheBoxDoesNotHoldFailAndSendNothing) {
   ASSERT_TRUE(Open([](HWND dialog) { Fill(GetDlgItem(dialog, IDC_PAPER), {u"A", u"B"}); }));
   for (const char* step : {"select:#1200=#2", "select:#1200=Z", "select:#1200=#x", "select:#1002=A", "spin:#1200=up"})
     EXPECT_FALSE(Step(step)) << step;
@@ -54,7 +54,7 @@ TEST_F(ComboBoxTest, ChoicesTheBoxDoesNotHoldFailAndSendNothing) {
   EXPECT_EQ(SendMessageW(Item(IDC_PAPER), CB_GETCURSEL, 0, 0), CB_ERR);
 }
 
-TEST_F(ComboBoxTest, IndexesOutOfRangeAnswerCbErrAndChangeNothing) {
+TEST_F(UserComboBoxTest, IndexesOutOfRangeAnswerCbErrAndChangeNothing) {
   ASSERT_TRUE(Open([](HWND dialog) { Fill(GetDlgItem(dialog, IDC_PAPER), {u"A", u"B"}); }));
   HWND combo = Item(IDC_PAPER);
   SendMessageW(combo, CB_SETCURSEL, 1, 0);
@@ -107,7 +107,7 @@ TEST_F(ComboBoxTest, IndexesOutOfRangeAnswerCbErrAndChangeNothing) {
   EXPECT_TRUE(Notes().empty());
 }
 
-TEST_F(ComboBoxTest, KeepsItemsWithDataAndFindsThemInAnyCase) {
+TEST_F(UserComboBoxTest, KeepsItemsWithDataAndFindsThemInAnyCase) {
   HWND parent = CreateWindowExW(0, u"#32770", u"", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
   HWND sorted = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD | CBS_DROPDOWNLIST | CBS_SORT, 0, 0, 100, 80, parent,
                                 nullptr, nullptr, nullptr);
@@ -134,7 +134,7 @@ TEST_F(ComboBoxTest, KeepsItemsWithDataAndFindsThemInAnyCase) {
   DestroyWindow(parent);
 }
 
-TEST_F(ComboBoxTest, DataOnlyBoxesFindAndGiveTheirItemDataNeverReadingTextFromIt) {
+TEST_F(UserComboBoxTest, DataOnlyBoxesFindAndGiveTheirItemDataNeverReadingTextFromIt) {
   ASSERT_TRUE(Open());
   // Owner-drawn without CBS_HASSTRINGS: every argument is data (these values point nowhere).
   HWND drawn = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD | CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE, 0, 0, 100, 80,
@@ -177,7 +177,7 @@ TEST_F(ComboBoxTest, DataOnlyBoxesFindAndGiveTheirItemDataNeverReadingTextFromIt
   EXPECT_EQ(SendMessageW(texts, CB_GETLBTEXTLEN, 1, 0), 6);
 }
 
-TEST_F(ComboBoxTest, FixedOwnerDrawnBoxAsksItsOwnerForTheItemHeightOnceAsItIsMade) {
+TEST_F(UserComboBoxTest, FixedOwnerDrawnBoxAsksItsOwnerForTheItemHeightOnceAsItIsMade) {
   ASSERT_TRUE(Open());
   qv::test::g_controlNotes.measuredHeight = 24;
   HWND drawn = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, 0, 0, 100, 80,
@@ -190,7 +190,7 @@ TEST_F(ComboBoxTest, FixedOwnerDrawnBoxAsksItsOwnerForTheItemHeightOnceAsItIsMad
   EXPECT_EQ(Notes().size(), 1u);
 }
 
-TEST_F(ComboBoxTest, DropDownBoxTypesIntoItsEditFieldAndSelectionsSetItQuietly) {
+TEST_F(UserComboBoxTest, DropDownBoxTypesIntoItsEditFieldAndSelectionsSetItQuietly) {
   ASSERT_TRUE(Open([](HWND dialog) { Fill(GetDlgItem(dialog, IDC_NAME), {u"Office", u"Home"}); }));
   HWND combo = Item(IDC_NAME);
   COMBOBOXINFO info{};
@@ -222,7 +222,7 @@ TEST_F(ComboBoxTest, DropDownBoxTypesIntoItsEditFieldAndSelectionsSetItQuietly) 
   EXPECT_EQ(Text(combo), u"");
 }
 
-TEST_F(ComboBoxTest, HeightFollowsTheSelectionFieldAndTheListTakesTheDroppedWidth) {
+TEST_F(UserComboBoxTest, HeightFollowsTheSelectionFieldAndTheListTakesTheDroppedWidth) {
   ASSERT_TRUE(Open());
   HWND combo = Item(IDC_PAPER);
   LRESULT item = SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0);

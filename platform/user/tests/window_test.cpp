@@ -397,13 +397,21 @@ TEST_F(WindowTest, NoChildIsMadeUnderAWindowBeingDestroyed) {
 TEST_F(WindowTest, WindowsOfAnEarlierMachineAreDroppedWhenTheMachineChanges) {
   HWND first = Make(u"first", nullptr);
   ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(PostMessageW(first, WM_APP, 7, 0));  // never taken off the queue
   // The same process opens another machine: its handle counter starts afresh, so its first window
-  // may get the same value; it must be the new window, never the old one.
+  // may get the same value; it must be the new window, never the old one, and the old one's posted
+  // message never reaches it.
   qv::Machine::Open(Root() / "other");
   HWND second = Make(u"second", nullptr);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(qv::user::LiveWindowCount(), 1u);
   EXPECT_EQ(Name(second), "second");
+  MSG msg{};
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  ASSERT_TRUE(PostMessageW(second, WM_APP, 8, 0));
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.hwnd, second);
+  EXPECT_EQ(msg.wParam, 8u);
   if (second != first) {
     SetLastError(0);
     EXPECT_FALSE(IsWindow(first));

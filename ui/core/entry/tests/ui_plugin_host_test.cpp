@@ -19,7 +19,7 @@ namespace {
 using qv::coredriver::ClearPrinterEventLog;
 using qv::coredriver::PrinterEventLog;
 
-class UiPluginHostTest : public qv::test::MachineTest {
+class UiEntryHostTest : public qv::test::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
@@ -36,7 +36,7 @@ class UiPluginHostTest : public qv::test::MachineTest {
   }
 };
 
-TEST_F(UiPluginHostTest, AddingAndRemovingAPrinterSendItsEventsToThePlugin) {
+TEST_F(UiEntryHostTest, AddingAndRemovingAPrinterSendItsEventsToThePlugin) {
   ASSERT_EQ(qv::spooler::InstallPrinter({u"QV", u"", SamplesBuildDir() / "driver", qv::spooler::CoreKind::Unidrv}),
             ERROR_SUCCESS);
   auto log = PrinterEventLog();
@@ -54,7 +54,7 @@ TEST_F(UiPluginHostTest, AddingAndRemovingAPrinterSendItsEventsToThePlugin) {
   EXPECT_EQ(PrinterEventLog(), std::vector<std::string>{"event 3 \"Nobody\": no such printer"});
 }
 
-TEST_F(UiPluginHostTest, TheCoreLoadsItsPluginOnceAndItsDevModeAnswersUntilUnloaded) {
+TEST_F(UiEntryHostTest, TheCoreLoadsItsPluginOnceAndItsDevModeAnswersUntilUnloaded) {
   ASSERT_EQ(qv::spooler::InstallPrinter({u"QV", u"", SamplesBuildDir() / "driver", qv::spooler::CoreKind::Unidrv}),
             ERROR_SUCCESS);
   HANDLE printer = nullptr;
