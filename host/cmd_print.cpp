@@ -389,9 +389,9 @@ const bool registered = qvhost::Register([](CLI::App& app) {
                     "before StartDoc, leave this file as the job's information file (.fif)");
   CLI::Option* escapeOption = print->add_option(
       "--escape", args.escapes,
-      "escape CODE[:HEXINPUT|:@FILE][,OUTSIZE] after StartDoc (in order with --package)");
+      "send CODE[:HEXINPUT|:@FILE][,OUTSIZE] after StartDoc, in turn with --package");
   print->add_option("--escape-before", args.escapesBefore,
-                    "escape CODE[:HEXINPUT|:@FILE][,OUTSIZE] after CreateDC, before StartDoc");
+                    "send CODE[:HEXINPUT|:@FILE][,OUTSIZE] after CreateDC, before StartDoc");
   print->add_option("--set", args.settings, "the application's DEVMODE with this FEATURE=OPTION (repeatable)");
   print->add_flag("--events", args.events, "list the document events and the escapes made inside them");
   print->add_option("--package-out", args.packageOut, "write the render data package the renderer received");

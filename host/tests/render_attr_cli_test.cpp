@@ -21,7 +21,7 @@ TEST_F(RenderAttrCliTest, SourcesValuesAndPresetsOfTheSamplePrinter) {
             "270 source cache type 8 value 1 effective 1 preset 1 (default)\n"
             "292 source cache type 8 value 1 effective 1 preset none\n"
             "346 source cache type 8 value 1 effective 1 preset none\n"
-            "1333 source default type 1 value 1 effective 1 preset none\n"
+            "1333 source model type 1 value 1 effective 1 preset none\n"
             "320 source preset type 3 value 2 effective 2 preset 2 (default)\n"
             "392 source fallback type 1 value 0 effective 0 preset none\n");
 }

@@ -780,8 +780,9 @@ TEST_F(UiSheetCliTest, TheAdvancedTraySelectionChoosesATrayTheSummaryNames) {
       << sheet.out;
   EXPECT_NE(sheet.out.find("items \"Auto Select\" \"Tray 1\" *\"Tray 2\" \"Manual Feed\""), std::string::npos)
       << sheet.out;
+  // On a multifunction device the paper type has its own line only under automatic tray selection.
   EXPECT_NE(sheet.out.find("EDT_T003_PaperSummary CEditBox_PaperSummary PaperSize #1036: 1036 Edit \"Paper Size: "
-                           "Letter\\r\\nPaper Type: Plain Paper\\r\\nPaper Tray: Tray 2\""),
+                           "Letter\\r\\nPaper Tray: Tray 2\""),
             std::string::npos)
       << sheet.out;
   auto model = Run({"model", "show", kPrinter});
