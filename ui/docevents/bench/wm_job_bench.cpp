@@ -20,6 +20,7 @@
 #include "platform/testing/machine_fixture.h"
 #include "ui/docevents/doc_event.h"
 #include "ui/docevents/tests/recording_printer.h"
+#include "ui/docevents/watermarks/tests/watermark_settings_model.h"
 #include "ui/docevents/wm_job_generator.h"
 
 namespace {
@@ -49,47 +50,17 @@ struct Machine {
 };
 
 // The watermark settings of one sample watermark, as texts.
-class WatermarkModel : public Qvpf::CDeviceModelMgr {
+class WatermarkModel : public Qvpf::test::WatermarkSettingsModel {
  public:
-  WatermarkModel(const char* text, int height, int angle, const char* repeat) {
+  WatermarkModel(const char* text, int height, int angle, const char* repeat) : WatermarkSettingsModel(height) {
     values_ = {{"wmName", text},   {"wmType", "Text"},         {"wmText", text},         {"wmBitmap", ""},
                {"wmColor", "255"}, {"wmAngle", std::to_string(angle)}, {"wmScale", "100"}, {"wmDensity", "50"},
                {"wmPosition", "Center"}, {"wmHorizontal", "0"},  {"wmVertical", "0"},      {"wmBorder", "Off"},
                {"wmRepeatOnWholePage", repeat}, {"PDLKind", "PS"}, {"MultipleUp", "None"},
                {"WatermarkOptions", "Foreground"}, {"WatermarkFirstPageOnly", "Off"}, {"EnableMixSizePrint", "False"},
                {"ImageRotation", "Off"}, {"MirroringImage", "False"}, {"BookletLayout", "Off"}};
-    font_.lfHeight = height;
-    font_.lfWeight = 700;
-    std::memcpy(font_.lfFaceName, u"Arial", 12);
-  }
-  HRESULT GetCurrentOption(const std::string& feature, std::string& option) override {
-    const auto found = values_.find(feature);
-    if (found == values_.end()) return E_FAIL;
-    option = found->second;
-    return S_OK;
-  }
-  HRESULT GetCurrentOptionW(const std::string& feature, std::u16string& option) override {
-    std::string text;
-    if (GetCurrentOption(feature, text) != S_OK) return E_FAIL;
-    option = qv::Utf8ToUtf16(text);
-    return S_OK;
-  }
-  HRESULT GetCurrentOptionValue(const std::string& feature, LONG* value) override {
-    std::string text;
-    if (GetCurrentOption(feature, text) != S_OK) return E_FAIL;
-    *value = std::atol(text.c_str());
-    return S_OK;
-  }
-  HRESULT GetFeatureData(const std::string& feature, void* buffer, DWORD size) override {
-    if (feature != "wmLogfont" || size != sizeof font_) return E_FAIL;
-    std::memcpy(buffer, &font_, sizeof font_);
-    return S_OK;
   }
   HRESULT GetOptionFromDevmode(const DEVMODEW*, DWORD, LPCSTR, LPCSTR*) override { return E_FAIL; }
-
- private:
-  std::map<std::string, std::string> values_;
-  LOGFONTW font_{};
 };
 
 void PageAfterTheFirst(benchmark::State& state, WatermarkModel& model) {

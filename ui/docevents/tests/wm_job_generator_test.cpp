@@ -13,6 +13,7 @@
 #include "framework/description/model/tests/sample_printer_fixture.h"
 #include "platform/base/utf.h"
 #include "ui/docevents/tests/recording_printer.h"
+#include "ui/docevents/watermarks/tests/watermark_settings_model.h"
 #include "ui/docevents/watermarks/watermark_info.h"
 
 namespace Qvpf {
@@ -20,23 +21,20 @@ namespace {
 
 // A model of plain texts: the current options, the options kept in the DEVMODE, and the paper
 // attributes (micrometres, in the model's order: bottom, top, right, left).
-class JobModel : public CDeviceModelMgr {
+class JobModel : public test::WatermarkSettingsModel {
  public:
-  JobModel() {
-    current_ = {{"wmName", "Confidential"}, {"wmType", "Text"},          {"wmText", "Confidential"},
-                {"wmBitmap", ""},           {"wmTimeFormat", "Date"},    {"wmColor", "255"},
-                {"wmAngle", "45"},          {"wmScale", "100"},          {"wmDensity", "50"},
-                {"wmPosition", "Center"},   {"wmHorizontal", "0"},       {"wmVertical", "0"},
-                {"wmRepeatOnWholePage", "Off"}, {"wmBorder", "Off"},     {"PDLKind", "PS"},
-                {"MultipleUp", "None"},     {"WatermarkOptions", "Foreground"}, {"WatermarkFirstPageOnly", "Off"},
-                {"EnableMixSizePrint", "False"}, {"ImageRotation", "Off"}, {"MirroringImage", "False"},
-                {"BookletLayout", "Off"},   {"FitToNewPage", "Off"}};
+  JobModel() : WatermarkSettingsModel(48) {
+    values_ = {{"wmName", "Confidential"}, {"wmType", "Text"},          {"wmText", "Confidential"},
+               {"wmBitmap", ""},           {"wmTimeFormat", "Date"},    {"wmColor", "255"},
+               {"wmAngle", "45"},          {"wmScale", "100"},          {"wmDensity", "50"},
+               {"wmPosition", "Center"},   {"wmHorizontal", "0"},       {"wmVertical", "0"},
+               {"wmRepeatOnWholePage", "Off"}, {"wmBorder", "Off"},     {"PDLKind", "PS"},
+               {"MultipleUp", "None"},     {"WatermarkOptions", "Foreground"}, {"WatermarkFirstPageOnly", "Off"},
+               {"EnableMixSizePrint", "False"}, {"ImageRotation", "Off"}, {"MirroringImage", "False"},
+               {"BookletLayout", "Off"},   {"FitToNewPage", "Off"}};
     stored_ = {{"PaperSize", "A4"}, {"OutputPaperSize", "A4"}};
     SetPaper("A4", 210000, 297000);
     SetPaper("A3", 297000, 420000);
-    font_.lfHeight = 48;
-    font_.lfWeight = 700;
-    std::memcpy(font_.lfFaceName, u"Arial", 12);
   }
   void SetPaper(const std::string& name, LONG width, LONG length) {
     const LONG margin = 4233;
@@ -45,29 +43,6 @@ class JobModel : public CDeviceModelMgr {
       attributes_[{feature, name, "ImageableArea"}] = {std::to_string(length - margin), std::to_string(margin),
                                                        std::to_string(width - margin), std::to_string(margin)};
     }
-  }
-  HRESULT GetCurrentOption(const std::string& feature, std::string& option) override {
-    const auto found = current_.find(feature);
-    if (found == current_.end()) return E_FAIL;
-    option = found->second;
-    return S_OK;
-  }
-  HRESULT GetCurrentOptionW(const std::string& feature, std::u16string& option) override {
-    std::string text;
-    if (GetCurrentOption(feature, text) != S_OK) return E_FAIL;
-    option = qv::Utf8ToUtf16(text);
-    return S_OK;
-  }
-  HRESULT GetCurrentOptionValue(const std::string& feature, LONG* value) override {
-    std::string text;
-    if (GetCurrentOption(feature, text) != S_OK) return E_FAIL;
-    *value = std::atol(text.c_str());
-    return S_OK;
-  }
-  HRESULT GetFeatureData(const std::string& feature, void* buffer, DWORD size) override {
-    if (feature != "wmLogfont" || size != sizeof font_) return E_FAIL;
-    std::memcpy(buffer, &font_, sizeof font_);
-    return S_OK;
   }
   HRESULT GetOptionFromDevmode(const DEVMODEW* devmode, DWORD, LPCSTR feature, LPCSTR* option) override {
     const auto found = stored_.find(feature);
@@ -83,10 +58,8 @@ class JobModel : public CDeviceModelMgr {
     return S_OK;
   }
 
-  std::map<std::string, std::string> current_;
   std::map<std::string, std::string> stored_;
   std::map<std::tuple<std::string, std::string, std::string>, std::vector<std::string>> attributes_;
-  LOGFONTW font_{};
 };
 
 constexpr WMArea kA4Area{4233, 4233, 205767, 292767};
@@ -113,7 +86,7 @@ class WMJobGeneratorTest : public test::SamplePrinterTest {
     SamplePrinterTest::TearDown();
   }
   void Set(std::initializer_list<std::pair<const char*, const char*>> settings) {
-    for (const auto& [feature, option] : settings) model_.current_[feature] = option;
+    for (const auto& [feature, option] : settings) model_.values_[feature] = option;
   }
   Pieces Page(std::uint16_t index, short quality = 600) {
     CWMJobContext context;
@@ -198,8 +171,8 @@ TEST_F(WMJobGeneratorTest, SettingsChooseThePiecesAndTheirCoordinateLines) {
   const JobModel defaults;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    model_.current_ = defaults.current_;
-    for (const auto& [feature, option] : c.settings) model_.current_[feature] = option;
+    model_.values_ = defaults.values_;
+    for (const auto& [feature, option] : c.settings) model_.values_[feature] = option;
     dm_.dmOrientation = c.orientation;
     const Pieces pieces = Page(c.page);
     EXPECT_EQ(!pieces.background.empty(), c.background) << pieces.background;
@@ -218,7 +191,7 @@ TEST_F(WMJobGeneratorTest, TheJobAndThePsJobReceiverCountPagesPerSheetFromOneTab
   for (const auto& [name, count] : cases) {
     SCOPED_TRACE(name);
     EXPECT_EQ(UpCountOf(name), count);
-    model_.current_["MultipleUp"] = name;
+    model_.values_["MultipleUp"] = name;
     CWMJobContext context;
     context.SetJobParameters(&model_, &dm_, printer_, dm_.dmOrientation, dm_.dmPaperLength, dm_.dmPaperWidth, kA4Area,
                              600, 0);
@@ -291,7 +264,7 @@ TEST_F(WMJobGeneratorTest, BookletOntoAnotherPaperTakesTheResizedBlock) {
 
   // A target that cannot be read: not resized, the plain page.
   Set({{"wmRepeatOnWholePage", "Off"}});
-  model_.current_.erase("BookletOutputPaperSize");
+  model_.values_.erase("BookletOutputPaperSize");
   EXPECT_FALSE(context.IsPaperResized());
   std::string plain;
   context.MakeForegroundPage(plain);
@@ -307,7 +280,7 @@ TEST_F(WMJobGeneratorTest, APieceCallsTheProcedureOnlyWhereTheJobDefinedIt) {
   // Every combination of the settings that steer the body: a page-0 piece that calls
   // "DrawWatermark" by name comes with its definition, or the printer drops the job.
   model_.SetPaper("B5", 182000, 257000);
-  const auto current = model_.current_;
+  const auto current = model_.values_;
   const auto stored = model_.stored_;
   int calls = 0, unused = 0;
   for (const char* type : {"Text", "Bitmap"})
@@ -318,13 +291,13 @@ TEST_F(WMJobGeneratorTest, APieceCallsTheProcedureOnlyWhereTheJobDefinedIt) {
             for (bool booklet : {false, true}) {
               SCOPED_TRACE(std::string(type) + " mix " + mix + " repeat '" + repeat + "' " + layer + " " + up +
                            (booklet ? " booklet" : ""));
-              model_.current_ = current;
+              model_.values_ = current;
               model_.stored_ = stored;
               Set({{"wmType", type}, {"EnableMixSizePrint", mix}, {"WatermarkOptions", layer}, {"MultipleUp", up}});
               if (*repeat)
                 Set({{"wmRepeatOnWholePage", repeat}});
               else
-                model_.current_.erase("wmRepeatOnWholePage");
+                model_.values_.erase("wmRepeatOnWholePage");
               if (booklet) {
                 Set({{"BookletLayout", "On"}, {"BookletOutputPaperSize", "A3"}, {"OutputPaperSize", "A3"}});
                 model_.stored_["PaperSize"] = "B5";
@@ -350,7 +323,7 @@ TEST_F(WMJobGeneratorTest, LaterPagesDrawInlineWhenTheFirstPageDefinedNothing) {
   EXPECT_TRUE(HasLine(mixed.foreground, "%%DrawWatermark")) << mixed.foreground.substr(0, 300);
 
   // A first page printed at no usable quality defined nothing: the next page draws inline.
-  model_.current_ = JobModel().current_;
+  model_.values_ = JobModel().values_;
   model_.stored_["PaperSize"] = "A4";
   EXPECT_EQ(Page(0, 0).procedure, "");
   CWMJobContext context;
@@ -367,7 +340,7 @@ TEST_F(WMJobGeneratorTest, LaterPagesDrawInlineWhenTheFirstPageDefinedNothing) {
 TEST_F(WMJobGeneratorTest, UnreadableSettingsAndBadPagesGiveEmptyPiecesNeverACrash) {
   // "MultipleUp" readable from neither: up count 1 and every test fails, "None" too, so the plain
   // page block is not made.
-  model_.current_.erase("MultipleUp");
+  model_.values_.erase("MultipleUp");
   EXPECT_EQ(Page(0).foreground, "");
   // Stored in the DEVMODE only: the option tests see it, the up count does not.
   model_.stored_["MultipleUp"] = "4Up";
@@ -379,7 +352,7 @@ TEST_F(WMJobGeneratorTest, UnreadableSettingsAndBadPagesGiveEmptyPiecesNeverACra
     EXPECT_FALSE(context.IsOptionSelected("MultipleUp", "None"));
   }
   model_.stored_.erase("MultipleUp");
-  model_.current_["MultipleUp"] = "None";
+  model_.values_["MultipleUp"] = "None";
 
   // A print quality that is no count of dots: every piece empty.
   for (short quality : {0, -1, -4}) {
@@ -388,12 +361,12 @@ TEST_F(WMJobGeneratorTest, UnreadableSettingsAndBadPagesGiveEmptyPiecesNeverACra
     EXPECT_EQ(pieces.background + pieces.procedure + pieces.foreground, "");
   }
   // No watermark name, or a record that cannot be read: empty.
-  model_.current_["wmType"] = "Hologram";
+  model_.values_["wmType"] = "Hologram";
   EXPECT_EQ(Page(0).foreground, "");
-  model_.current_["wmType"] = "Text";
-  model_.current_["wmName"] = "";
+  model_.values_["wmType"] = "Text";
+  model_.values_["wmName"] = "";
   EXPECT_EQ(Page(0).foreground, "");
-  model_.current_["wmName"] = "Confidential";
+  model_.values_["wmName"] = "Confidential";
 
   // No printer: the drawing is empty, the lines around it are written.
   {
@@ -409,7 +382,7 @@ TEST_F(WMJobGeneratorTest, UnreadableSettingsAndBadPagesGiveEmptyPiecesNeverACra
   EXPECT_EQ(generator.RenderWatermarkPS(nullptr, {210000, 297000}, kA4Area, printer_, &dm_), "");
 
   // A paper of no or negative length or width is no page to place anything on: every piece empty.
-  model_.current_["wmRepeatOnWholePage"] = "On";
+  model_.values_["wmRepeatOnWholePage"] = "On";
   for (const auto& [length, width] : {std::pair<short, short>{0, 0}, {-1, -1}, {2970, 0}, {-1, 2100}}) {
     SCOPED_TRACE(std::to_string(length) + " x " + std::to_string(width));
     dm_.dmPaperLength = length;

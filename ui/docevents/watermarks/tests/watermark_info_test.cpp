@@ -15,6 +15,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/testing/machine_fixture.h"
 #include "ui/core/tests/sample_data_fixture.h"
+#include "ui/docevents/watermarks/tests/watermark_settings_model.h"
 #include "ui/docevents/watermarks/watermark_defs.h"
 
 namespace {
@@ -23,39 +24,13 @@ using Qvpf::CWatermarkInfo;
 using Qvpf::WatermarkRecord;
 
 // A model of only the watermark settings, kept as texts (the font as its bytes).
-class WatermarkModel : public Qvpf::CDeviceModelMgr {
+class WatermarkModel : public Qvpf::test::WatermarkSettingsModel {
  public:
-  WatermarkModel() {
+  WatermarkModel() : WatermarkSettingsModel(72) {
     values_ = {{"wmName", "Stamp"},    {"wmType", "Text"},      {"wmText", "DRAFT"},       {"wmBitmap", ""},
                {"wmTimeFormat", "Date"}, {"wmColor", "255"},     {"wmAngle", "45"},         {"wmScale", "100"},
                {"wmDensity", "50"},      {"wmPosition", "Center"}, {"wmHorizontal", "-20"}, {"wmVertical", "30"},
                {"wmRepeatOnWholePage", "Off"}, {"wmBorder", "Circle"}};
-    font_.lfHeight = 72;
-    font_.lfWeight = 700;
-    std::memcpy(font_.lfFaceName, u"Arial", 12);
-  }
-  HRESULT GetCurrentOption(const std::string& feature, std::string& option) override {
-    const auto found = values_.find(feature);
-    if (found == values_.end()) return E_FAIL;
-    option = found->second;
-    return S_OK;
-  }
-  HRESULT GetCurrentOptionW(const std::string& feature, std::u16string& option) override {
-    std::string text;
-    if (GetCurrentOption(feature, text) != S_OK) return E_FAIL;
-    option = wide_.count(feature) ? wide_[feature] : qv::Utf8ToUtf16(text);
-    return S_OK;
-  }
-  HRESULT GetCurrentOptionValue(const std::string& feature, LONG* value) override {
-    std::string text;
-    if (GetCurrentOption(feature, text) != S_OK) return E_FAIL;
-    *value = std::atol(text.c_str());
-    return S_OK;
-  }
-  HRESULT GetFeatureData(const std::string& feature, void* buffer, DWORD size) override {
-    if (feature != "wmLogfont" || size != sizeof font_) return E_FAIL;
-    std::memcpy(buffer, &font_, sizeof font_);
-    return S_OK;
   }
   HRESULT SetCurrentOption(const std::string& feature, const std::string& option) override {
     values_[feature] = option;
@@ -75,10 +50,6 @@ class WatermarkModel : public Qvpf::CDeviceModelMgr {
     std::memcpy(&font_, data, sizeof font_);
     return S_OK;
   }
-
-  std::map<std::string, std::string> values_;
-  std::map<std::string, std::u16string> wide_;
-  LOGFONTW font_{};
 };
 
 class WatermarkInfoTest : public qv::test::MachineTest {
