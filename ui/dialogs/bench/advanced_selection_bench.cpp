@@ -17,30 +17,14 @@
 #include <memory>
 #include <string>
 
-#include "framework/description/dxd/resource_handler.h"
 #include "platform/spooler/printer_data_stats.h"
 #include "ui/core/data/system_ui_info.h"
-#include "ui/core/tests/sample_data_fixture.h"
+#include "ui/dialogs/bench/sample_bench_data.h"
 #include "ui/dialogs/dsp_advanced.h"
 
 namespace {
 
-struct SampleData : Qvpf::test::SampleDataMgrTest {
-  void TestBody() override {}
-  void Open() {
-    SetUp();
-    resources_ = std::make_unique<CResourceHandler>(Manager().GetDescription()->GetFolder());
-    data_.SetResourceHandler(resources_.get());
-    data_.SetPrinterHandle(printer_);
-  }
-  void Close() {
-    data_.SetResourceHandler(nullptr);
-    TearDown();
-  }
-  Qvpf::CDataMgr& Data() { return data_; }
-  HANDLE Printer() const { return printer_; }
-  std::unique_ptr<CResourceHandler> resources_;
-};
+using Qvpf::bench::SampleData;
 
 // The Advanced tab, counting its whole-tree refreshes.
 class CCountingAdvanced : public Qvpf::CDspAdvanced {

@@ -10,13 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/dxd/resource_handler.h"
 #include "platform/machine/machine.h"
 #include "platform/testing/machine_fixture.h"
 #include "ui/controls/preview_bitmaps.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/data/system_ui_info.h"
-#include "ui/core/tests/sample_data_fixture.h"
+#include "ui/dialogs/bench/sample_bench_data.h"
 #include "ui/dialogs/watermark_controls.h"
 #include "ui/dialogs/watermark_list.h"
 
@@ -90,21 +89,12 @@ void BM_RebuildWatermarkEntries(benchmark::State& state) {
 }
 BENCHMARK(BM_RebuildWatermarkEntries)->Unit(benchmark::kMicrosecond);
 
-struct SampleData : Qvpf::test::SampleDataMgrTest {
-  void TestBody() override {}
-  void Open() {
-    SetUp();
-    resources_ = std::make_unique<CResourceHandler>(Manager().GetDescription()->GetFolder());
-    data_.SetResourceHandler(resources_.get());
-    data_.SetPrinterHandle(printer_);
-  }
+// The watermark list outlives the data manager: dropped with the printer, as unloading the plug-in does.
+struct SampleData : Qvpf::bench::SampleData {
   void Close() {
     Qvpf::ResetWaterMarkListForTest();
-    data_.SetResourceHandler(nullptr);
-    TearDown();
+    Qvpf::bench::SampleData::Close();
   }
-  Qvpf::CDataMgr& Data() { return data_; }
-  std::unique_ptr<CResourceHandler> resources_;
 };
 
 // The sample's stores with 10 user watermarks; false (with the error given) when they cannot be had.
