@@ -305,13 +305,7 @@ bool CDspAdvanced::BuildItem(const std::string& name, bool force) {
   if (name == kDocumentOptionNode) {
     const int level = dataMgr_->GetLayoutLevel(name) - 2;
     if (level < 0 || level > kMaxTreeLevel) return false;
-    OPTITEM item{};
-    item.cbSize = OPTITEM_TAG;
-    item.Level = static_cast<BYTE>(level);
-    item.Flags = OPTIF_CALLBACK;
-    TreeItemRecord* record = MakeItemRecord(name);
-    item.UserData = reinterpret_cast<ULONG_PTR>(record);
-    item.pName = const_cast<LPWSTR>(record->displayName.c_str());
+    OPTITEM item = MakeNodeItem(name, level);
     item.Sel = kDocumentOptionSel;
     AddItem(item);
     std::list<std::string> children;

@@ -188,6 +188,17 @@ TreeItemRecord* CDspTreeTab::MakeItemRecord(const std::string& name) {
   return pending_.record.get();
 }
 
+OPTITEM CDspTreeTab::MakeNodeItem(const std::string& name, int level) {
+  OPTITEM item{};
+  item.cbSize = OPTITEM_TAG;
+  item.Level = static_cast<BYTE>(level);
+  item.Flags = OPTIF_CALLBACK;
+  TreeItemRecord* record = MakeItemRecord(name);
+  item.UserData = reinterpret_cast<ULONG_PTR>(record);
+  item.pName = const_cast<LPWSTR>(record->displayName.c_str());
+  return item;
+}
+
 OPTTYPE* CDspTreeTab::PendingType(BYTE type, WORD count) {
   pending_.type = std::make_unique<OPTTYPE>();
   pending_.type->cbSize = OPTTYPE_TAG;
@@ -303,13 +314,8 @@ bool CDspTreeTab::BuildItem(const std::string& name, bool force) {
   // A node above the tree's first level or deeper than a Level byte holds is no item of the tree.
   if (level < 0 || level > kMaxTreeLevel || buildDepth_ > kMaxTreeLevel) return false;
   pending_ = ItemStore{};
-  OPTITEM item{};
-  item.cbSize = OPTITEM_TAG;
-  item.Level = static_cast<BYTE>(level);
-  item.Flags = OPTIF_CALLBACK;
-  TreeItemRecord* record = MakeItemRecord(name);
-  item.UserData = reinterpret_cast<ULONG_PTR>(record);
-  item.pName = const_cast<LPWSTR>(record->displayName.c_str());
+  OPTITEM item = MakeNodeItem(name, level);
+  TreeItemRecord* record = RecordOf(item);
   bool forceChildren = force;
   if (!record->feature.empty()) {
     std::vector<std::string> features;

@@ -177,6 +177,8 @@ class CDspTreeTab : public CDspBase {
   OPTITEM* ItemOf(CPSUICBPARAM* param);
   // The OPTTYPE over the parameters made so far for the item being built.
   OPTTYPE* PendingType(BYTE type, WORD count);
+  // The callback item of a layout node at the level given, named by its record (made pending).
+  OPTITEM MakeNodeItem(const std::string& name, int level);
   void OpenHelp();
 
   std::vector<OPTITEM> items_;
