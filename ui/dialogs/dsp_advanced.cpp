@@ -37,7 +37,6 @@ constexpr const char* kAdvancedContextMenu = "MN_AdvancedContextMenu";
 constexpr const char* kVersionsButton = "BTN_T007_Versions";
 constexpr const char* kDefaultsButton = "BTN_T007_Defaults";
 constexpr const char* kHelpButton = "BTN_T007_Help";
-constexpr const char16_t* kTreeViewClass = u"SysTreeView32";
 constexpr std::size_t kMaxCaptionChars = 255;
 // What the common sheet shows for an item without OPTTYPE.
 constexpr BYTE kNoOptType = 11;
@@ -384,18 +383,7 @@ LONG CDspAdvanced::OnPageSetActive(CPSUICBPARAM* param) {
   HWND page = param->hDlg;
   if (!page) return CDspTreeTab::OnPageSetActive(param);
   if (!tabSubclass_) SetTabSubclass(CreateTabSubclass(page));
-  if (HWND tree = FindWindowExW(page, nullptr, kTreeViewClass, nullptr)) {
-    SubclassTreeView(tree);
-    RECT treeRect{}, pageRect{}, client{};
-    GetWindowRect(tree, &treeRect);
-    GetWindowRect(page, &pageRect);
-    GetClientRect(page, &client);
-    const LONG x = treeRect.left - pageRect.left;
-    const LONG y = treeRect.top - pageRect.top;
-    RECT band{0, 0, 0, kButtonBandHeight};
-    MapDialogRect(page, &band);
-    MoveWindow(tree, x, y, client.right - 2 * x, client.bottom - 2 * y - band.bottom, TRUE);
-  }
+  FitTreeView(page, kButtonBandHeight);
   return RefreshItems() ? CPSUICB_ACTION_OPTIF_CHANGED : CPSUICB_ACTION_NONE;
 }
 

@@ -728,18 +728,23 @@ LONG CDspTreeTab::OnPageSetActive(CPSUICBPARAM* param) {
   HWND page = param->hDlg;
   if (!page) return RefreshItems() ? CPSUICB_ACTION_OPTIF_CHANGED : CPSUICB_ACTION_NONE;
   if (!tabSubclass_) SetTabSubclass(CreateTabSubclass(page));
-  HWND tree = FindWindowExW(page, nullptr, kTreeViewClass, nullptr);
-  if (tree) {
-    SubclassTreeView(tree);
-    RECT treeRect{}, parentRect{}, client{};
-    GetWindowRect(tree, &treeRect);
-    GetWindowRect(page, &parentRect);
-    GetClientRect(page, &client);
-    const LONG x = treeRect.left - parentRect.left;
-    const LONG y = treeRect.top - parentRect.top;
-    MoveWindow(tree, x, y, client.right - 2 * x, client.bottom - 2 * y, TRUE);
-  }
+  FitTreeView(page, 0);
   return RefreshItems() ? CPSUICB_ACTION_OPTIF_CHANGED : CPSUICB_ACTION_NONE;
+}
+
+void CDspTreeTab::FitTreeView(HWND page, int bandHeight) {
+  HWND tree = FindWindowExW(page, nullptr, kTreeViewClass, nullptr);
+  if (!tree) return;
+  SubclassTreeView(tree);
+  RECT treeRect{}, pageRect{}, client{};
+  GetWindowRect(tree, &treeRect);
+  GetWindowRect(page, &pageRect);
+  GetClientRect(page, &client);
+  const LONG x = treeRect.left - pageRect.left;
+  const LONG y = treeRect.top - pageRect.top;
+  RECT band{0, 0, 0, bandHeight};
+  if (bandHeight) MapDialogRect(page, &band);
+  MoveWindow(tree, x, y, client.right - 2 * x, client.bottom - 2 * y - band.bottom, TRUE);
 }
 
 void CDspTreeTab::SubclassTreeView(HWND treeView) {

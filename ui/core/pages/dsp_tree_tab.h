@@ -179,6 +179,9 @@ class CDspTreeTab : public CDspBase {
   OPTTYPE* PendingType(BYTE type, WORD count);
   // The callback item of a layout node at the level given, named by its record (made pending).
   OPTITEM MakeNodeItem(const std::string& name, int level);
+  // Subclasses the page's tree view and stretches it over the page above a band of the height given
+  // in dialog units (none when 0).
+  void FitTreeView(HWND page, int bandHeight);
   void OpenHelp();
 
   std::vector<OPTITEM> items_;
