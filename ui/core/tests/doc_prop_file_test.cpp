@@ -35,10 +35,11 @@ DWORD HandleValue(HWND window) { return static_cast<DWORD>(reinterpret_cast<std:
 
 constexpr const char16_t* kTemp = u"C:\\Temp\\";
 
-class DocPropFileTest : public qv::test::MachineTest {
+// Without a printer the list key comes from no description: forget any a test before this one read.
+class DocPropFileTest : public test::ModelStateTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
+    ModelStateTest::SetUp();
     CreateDirectoryW(u"C:\\Temp", nullptr);
     machine().SetKnob("env.TMP", "C:\\Temp");
   }

@@ -59,8 +59,9 @@ TEST(SPConstraintMgrTest, AnElementIsConstrainedByItsOwnValuesOnly) {
     EXPECT_EQ(constraints.IsConstrained(nullptr, &exception), c.exception);
     EXPECT_EQ(constraints.IsConstrained(nullptr, &other), c.other);
   }
-  // Until a refresh fills them the process's sets are empty.
-  EXPECT_FALSE(GetSPConstraintMgr()->IsConstrained(nullptr, &front));
+  // Until a refresh fills them the sets are empty.
+  const CSPConstraintMgr unfilled;
+  EXPECT_FALSE(unfilled.IsConstrained(nullptr, &front));
 }
 
 // The engine's option states from a table; the calls that matter to the page in the order made.
