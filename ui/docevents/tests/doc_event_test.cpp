@@ -30,9 +30,11 @@
 #include "platform/spooler/printer_handles.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
+#include "ui/core/data/data_mgr.h"
 #include "ui/docevents/header_footer_record.h"
 #include "ui/docevents/jobdata/job_info_file_name.h"
 #include "ui/docevents/render_send_data.h"
+#include "ui/docevents/watermarks/watermark_defs.h"
 
 namespace Qvpf {
 namespace {
@@ -185,7 +187,7 @@ class ScriptedDevice final : public qv::gdi::PrinterDevice {
       if (cjOut == 8) qv::StoreLE<DWORD>(reinterpret_cast<BYTE*>(out), item == 2 ? g_renderer->confirm : 0);
       return 8;
     }
-    if (item != 3) return -1;
+    if (item != 3 && item != 4) return -1;  // the DEVMODE: item 3 for Unidrv, 4 for PScript5
     const int size = g_renderer->sizeAnswer.value_or(static_cast<int>(g_renderer->devmode.size()));
     if (out && cjOut >= size && size >= 0 && static_cast<std::size_t>(size) <= g_renderer->devmode.size())
       std::memcpy(out, g_renderer->devmode.data(), static_cast<std::size_t>(size));
@@ -227,7 +229,7 @@ class DocEventRoadTest : public test::SamplePrinterTest {
  protected:
   void SetUp() override {
     SamplePrinterTest::SetUp();
-    OpenSamplePrinter(nullptr);
+    OpenSamplePrinter(nullptr, SamplesBuildDir() / "driver", core_);
     if (HasFatalFailure()) return;
     renderer_.devmode = devmode_;
     g_renderer = &renderer_;
@@ -245,7 +247,7 @@ class DocEventRoadTest : public test::SamplePrinterTest {
     SamplePrinterTest::TearDown();
   }
   INT Send(INT code, ULONG inSize = 0, PVOID in = nullptr) {
-    return HandleDocumentEvent(printer_, dc_, code, inSize, in, 0, nullptr, helper_, kDocEventHostUnidrv);
+    return HandleDocumentEvent(printer_, dc_, code, inSize, in, 0, nullptr, helper_, host_);
   }
   // CREATEDCPRE with the sample's DEVMODE, then the application's StartDoc with a real spooler job.
   CDocEvent* StartDocument() {
@@ -295,6 +297,8 @@ class DocEventRoadTest : public test::SamplePrinterTest {
     ClosePrinter(admin);
   }
 
+  qv::spooler::CoreKind core_ = qv::spooler::CoreKind::Unidrv;
+  DWORD host_ = kDocEventHostUnidrv;
   Renderer renderer_;
   qv::gdi::PrinterDeviceMaker previousMaker_ = nullptr;
   HDC dc_ = nullptr;
@@ -604,6 +608,87 @@ TEST_F(DocEventRoadTest, ARelayJobSendsNoPackageOfItsOwn) {
   ASSERT_NE(events, nullptr);
   EXPECT_TRUE(EscapesOn(1, kEscapeRenderData).empty());
   EXPECT_EQ(events->JobInfo().GetStringA(kJobInfoJobType), std::string());
+}
+
+// ---- the PostScript watermark across pages ----
+
+// The sample on the PostScript core with the predefined "Confidential" watermark in its DEVMODE.
+class DocEventPSWatermarkTest : public DocEventRoadTest {
+ protected:
+  DocEventPSWatermarkTest() {
+    core_ = qv::spooler::CoreKind::PostScript;
+    host_ = kDocEventHostPScript;
+  }
+  void SetUp() override {
+    DocEventRoadTest::SetUp();
+    if (HasFatalFailure()) return;
+    CDataMgr data;
+    data.SetModelMgr(&Manager());
+    CWaterMarkPreDef* predefined = GetWaterMarkPreDef(&data);
+    ASSERT_NE(predefined, nullptr);
+    ASSERT_EQ(predefined->Apply(&data, u"Confidential"), S_OK);
+  }
+  std::vector<BYTE> WithQuality(short quality) const {
+    std::vector<BYTE> copy = devmode_;
+    qv::StoreLE<short>(copy.data() + offsetof(DEVMODEW, dmPrintQuality), quality);
+    return copy;
+  }
+  // The joined text of each watermark piece sent so far, as "kind page" -> text.
+  std::map<std::string, std::string> Pieces() const {
+    std::map<std::string, std::string> pieces;
+    for (const SeenEscape& e : EscapesOn(1, kEscapeWatermarkPacket)) {
+      if (e.in.size() != kWatermarkPacketSize) continue;
+      const std::string key = std::to_string(qv::LoadLE<WORD>(e.in.data() + 8)) + " " +
+                              std::to_string(qv::LoadLE<WORD>(e.in.data() + 10));
+      const char* text = reinterpret_cast<const char*>(e.in.data() + kWatermarkPacketHeader);
+      pieces[key] += std::string(text, strnlen(text, kWatermarkPacketText));
+    }
+    return pieces;
+  }
+  // Page 0 printed at `first`, then a reset to `second` and page 1.
+  std::map<std::string, std::string> TwoPages(short first, short second) {
+    std::vector<BYTE> start = WithQuality(first);
+    renderer_.devmode = start;
+    DOCEVENT_CREATEDCPRE pre{nullptr, nullptr, reinterpret_cast<DEVMODEW*>(start.data()), FALSE};
+    EXPECT_EQ(Send(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre), 1);
+    EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPRE), 1);
+    DOCINFOW doc{sizeof(DOCINFOW), u"letter.ps", nullptr, nullptr, 0};
+    job_ = static_cast<DWORD>(StartDocW(dc_, &doc));
+    EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPOST, sizeof job_, &job_), 1);
+    EXPECT_EQ(Send(DOCUMENTEVENT_STARTPAGE), 1);
+    EXPECT_EQ(Send(DOCUMENTEVENT_ENDPAGE), 1);
+    renderer_.devmode = WithQuality(second);
+    EXPECT_EQ(Send(DOCUMENTEVENT_RESETDCPOST), 1);
+    EXPECT_EQ(Send(DOCUMENTEVENT_STARTPAGE), 1);
+    return Pieces();
+  }
+};
+
+bool CallsProcedureByName(const std::string& text) {
+  return text.find("\r\nDrawWatermark\r\n") != std::string::npos;
+}
+bool DrawsWordInLine(const std::string& text) { return text.find("%%DrawWatermark\r\n") != std::string::npos; }
+
+// A later page calls the procedure by name when page 0 defined it.
+TEST_F(DocEventPSWatermarkTest, ALaterPageCallsTheProcedurePageZeroDefined) {
+  const auto pieces = TwoPages(600, 600);
+  ASSERT_EQ(pieces.count("17 0"), 1u);
+  EXPECT_NE(pieces.at("17 0").find("/DrawWatermark"), std::string::npos);
+  EXPECT_EQ(pieces.count("17 1"), 0u);
+  ASSERT_EQ(pieces.count("105 1"), 1u);
+  EXPECT_TRUE(CallsProcedureByName(pieces.at("105 1"))) << pieces.at("105 1");
+  EXPECT_FALSE(DrawsWordInLine(pieces.at("105 1")));
+}
+
+// A page 0 without a resolution sends an empty procedure: the later page, at a real resolution
+// again, draws the word in line instead of calling a name the printer never saw.
+TEST_F(DocEventPSWatermarkTest, AfterAnEmptyProcedureALaterPageDrawsTheWordInLine) {
+  const auto pieces = TwoPages(0, 600);
+  ASSERT_EQ(pieces.count("17 0"), 1u);
+  EXPECT_EQ(pieces.at("17 0").find("/DrawWatermark"), std::string::npos) << pieces.at("17 0");
+  ASSERT_EQ(pieces.count("105 1"), 1u);
+  EXPECT_TRUE(DrawsWordInLine(pieces.at("105 1"))) << pieces.at("105 1");
+  EXPECT_FALSE(CallsProcedureByName(pieces.at("105 1")));
 }
 
 }  // namespace

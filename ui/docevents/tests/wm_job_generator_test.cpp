@@ -304,7 +304,9 @@ TEST_F(WMJobGeneratorTest, APieceCallsTheProcedureOnlyWhereTheJobDefinedIt) {
               }
               const Pieces pieces = Page(0);
               const bool calling = CallsProcedure(pieces.background) || CallsProcedure(pieces.foreground);
-              if (calling) EXPECT_NE(pieces.procedure, "") << pieces.foreground.substr(0, 300);
+              if (calling) {
+                EXPECT_NE(pieces.procedure, "") << pieces.foreground.substr(0, 300);
+              }
               calls += calling;
               unused += !calling && !pieces.procedure.empty();
             }
