@@ -6,7 +6,13 @@
 #include <cstdlib>
 
 #include "platform/base/memory.h"
+#include "platform/gdi/ddi.h"
+#include "platform/gdi/ddi_objects.h"
+#include "platform/kernel/codepage.h"
 #include "render/engine/device_font_info.h"
+#include "render/engine/render_pdev.h"
+#include "render/engine/record/render_device.h"
+#include "render/plugin/devicedata/ddd_font_record.h"
 #include "render/plugin/devicedata/device_data_record.h"
 
 namespace {
@@ -184,16 +190,44 @@ WORD ScoringPass(const TrueTypeFacts& font, std::u16string_view face, std::span<
 
 }  // namespace
 
-SubstitutionFont SubstitutionFontOf(const FontFaceEntry& entry, WORD style) {
+SubstitutionFont SubstitutionFontOf(const DeviceFontInfo& info) {
+  namespace f = ddd::font;
   SubstitutionFont font;
-  font.name.assign(entry.faceName, std::char_traits<char16_t>::length(entry.faceName));
-  font.proportional = (entry.pitchAndFamily & 0x03) == 2;
-  font.family = entry.pitchAndFamily & 0xF0;
-  font.charSet = entry.charSet;
-  const WORD nibble = (style >> 4) & 0x0F;
-  font.weight = nibble ? static_cast<WORD>(nibble * 100) : 400;
-  font.italic = style & 0x08;
+  if (!info.valid || !info.record || info.size < f::kHeaderSize) return font;
+  if (info.faceName) {
+    const std::string_view face(info.faceName, strnlen(info.faceName, 32));
+    // Face names are ANSI texts; a name that does not convert stays empty and scores no name points.
+    char16_t wide[33] = {};
+    const int n = MultiByteToWideChar(CP_ACP, 0, face.data(), static_cast<int>(face.size()), wide, 32);
+    if (n > 0) font.name.assign(wide, static_cast<std::size_t>(n));
+  }
+  const BYTE pitchAndFamily = info.record[f::kPitchAndFamily];
+  font.proportional = (pitchAndFamily & 0x0F) != 0;
+  font.family = pitchAndFamily & 0xF0;
+  font.charSet = info.record[f::kCharSet];
+  bool damaged = false;
+  const WORD weight = FontRecordWord(info.record, info.size, f::kWeight, &damaged);
+  font.weight = weight ? weight : 400;
+  font.italic = info.style & 0x08;
   return font;
+}
+
+std::vector<SubstitutionFont> ListSubstitutionFonts(RenderPdev* record) {
+  std::vector<SubstitutionFont> fonts;
+  const auto* ids = record ? static_cast<const WORD*>(record->deviceFontIds) : nullptr;
+  if (!ids) return fonts;
+  for (DWORD i = 0; i < record->deviceFontCount; ++i) {
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    SubstitutionFont font;
+    if (LoadDeviceFontData(record, ids[i], &data, &size) == 0) {
+      DeviceFontInfo info;
+      if (InitDeviceFontInfo(data, &info, size)) font = SubstitutionFontOf(info);
+      FreeFontData(data);
+    }
+    fonts.push_back(std::move(font));
+  }
+  return fonts;
 }
 
 void FreeFontSubstitutionCache(FontSubstitutionCache* cache) {
@@ -278,4 +312,34 @@ SubstitutionRoute ChooseSubstitutionRoute(LONG attribute17, LONG attribute292) {
     default:
       return SubstitutionRoute::None;
   }
+}
+
+WORD SubstituteTrueTypeFont(RenderPdev* record, FONTOBJ* font, WORD* index) {
+  if (!record || !font || !index) return kSubstituteFailed;
+  const SubstitutionRoute route =
+      ChooseSubstitutionRoute(EngineAttribute(record, 17, qv::render::kAttrShort, 2),
+                              EngineAttribute(record, 292, qv::render::kAttrByte, 1));
+  if (route != SubstitutionRoute::TableOnly && route != SubstitutionRoute::TableThenScoring) return kSubstituteNone;
+  const IFIMETRICS* metrics = FONTOBJ_pifi(font);
+  if (!metrics) return kSubstituteNoMetrics;
+  TrueTypeFacts facts;
+  facts.fixedPitch = (metrics->jWinPitchAndFamily & 0x03) == 1;  // FIXED_PITCH
+  facts.family = metrics->jWinPitchAndFamily & 0xF0;
+  facts.charSet = metrics->jWinCharSet;
+  facts.weight = metrics->usWinWeight;
+  facts.italic = (metrics->fsSelection & 0x01) || (font->flFontType & FO_SIM_ITALIC);
+  std::u16string_view face;
+  if (metrics->dpwszFaceName > 0 && static_cast<ULONG>(metrics->dpwszFaceName) < metrics->cjThis) {
+    const auto* name = reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(metrics) +
+                                                         metrics->dpwszFaceName);
+    const std::size_t room = (metrics->cjThis - static_cast<ULONG>(metrics->dpwszFaceName)) / sizeof(char16_t);
+    face = std::u16string_view(name, std::find(name, name + room, u'\0') - name);
+  }
+  const std::vector<SubstitutionFont> fonts = ListSubstitutionFonts(record);
+  FontSubstitutionCache cache{record->fontSubstitution, record->fontSubstitution != nullptr};
+  const WORD status = route == SubstitutionRoute::TableOnly
+                          ? SubstituteFontByTable(&cache, &facts, face, record->printer, fonts, index)
+                          : SubstituteFontByMatch(&cache, &facts, face, record->printer, fonts, index);
+  record->fontSubstitution = cache.table;
+  return status;
 }

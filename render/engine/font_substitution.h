@@ -10,7 +10,9 @@
 
 #include "platform/base/win_types.h"
 
-struct FontFaceEntry;
+struct DeviceFontInfo;
+struct RenderPdev;
+struct FONTOBJ;
 
 // Answers of the two substitution calls.
 inline constexpr WORD kSubstituteChosen = 2;
@@ -28,9 +30,11 @@ struct SubstitutionFont {
   WORD weight = 400;
   bool italic = false;
 };
-// From a font's face entry: VARIABLE_PITCH in the low bits means proportional; the style's weight
-// nibble (bits 4-7) times 100 is the weight (400 when 0), bit 3 italic.
-SubstitutionFont SubstitutionFontOf(const FontFaceEntry& entry, WORD style);
+// From a font record: pitch not 0 means proportional; a weight of 0 is 400; style bit 3 italic.
+SubstitutionFont SubstitutionFontOf(const DeviceFontInfo& font);
+// The record's device fonts in the order of its font list (`deviceFontIds`); a font that cannot
+// be read keeps its place with an empty name, so it never wins by name.
+std::vector<SubstitutionFont> ListSubstitutionFonts(RenderPdev* record);
 
 // The TrueType font's properties (from its metrics).
 struct TrueTypeFacts {
@@ -82,3 +86,8 @@ int FindFontGroup(std::u16string_view face);
 // Which substitution the text path asks for, from device attributes 17 and 292.
 enum class SubstitutionRoute { None, TableOnly, TableThenScoring, PrintTrueType };
 SubstitutionRoute ChooseSubstitutionRoute(LONG attribute17, LONG attribute292);
+
+// The text path's question for a TrueType font: the 0-based entry of the record's font list that
+// prints it, by the route the job's attributes choose. 2 and `*index`, else the failure (the font
+// is then drawn by the renderer). The record's table cell keeps the table for the job.
+WORD SubstituteTrueTypeFont(RenderPdev* record, FONTOBJ* font, WORD* index);

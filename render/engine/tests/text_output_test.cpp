@@ -552,6 +552,31 @@ TEST_F(DeviceFontTextTest, WithoutItsCharactersADeviceFontStringFails) {
   EXPECT_TRUE(ops.empty()) << ::testing::PrintToString(ops);
 }
 
+// A TrueType string goes to the device font that stands in for it only when attribute 17 asks
+// for device fonts (3) and attribute 292 lets the scoring choose one (0); this printer has no
+// substitution table, so the table alone finds nothing.
+TEST_F(DeviceFontTextTest, ATrueTypeStringTakesItsSubstituteOnlyWhenTheJobAsks) {
+  const struct {
+    Attributes attributes;
+    bool onDevice;
+  } cases[] = {
+      {{{17, 3}, {292, 0}}, true},
+      {{{17, 3}, {292, 2}}, false},
+      {{{17, 3}, {292, 1}}, false},
+      {{{17, 2}, {292, 0}}, false},
+  };
+  for (const auto& c : cases) {
+    DrawingJob job(c.attributes);
+    GiveGlyphMemory(job, 2097152);
+    Lent lent(job, &data_, ids_);
+    Text t(u"AB");
+    ASSERT_TRUE(Draw(job, t));
+    bool device = false;
+    for (const std::string& op : job.Ops()) device = device || op.rfind("DA ", 0) == 0;
+    EXPECT_EQ(device, c.onDevice) << ::testing::PrintToString(c.attributes);
+  }
+}
+
 TEST(TextOutputTest, RedAsEmphasisSeesIt) {
   const struct {
     ULONG colour;
