@@ -8,7 +8,12 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/open_files.h"
+#include "render/engine/page_framing.h"
+#include "render/plugin/devicedata/ddd_cursor.h"
+#include "render/plugin/devicedata/ddd_encoding.h"
+#include "render/plugin/devicedata/ddd_file.h"
 #include "render/plugin/devicedata/ddd_font_record.h"
+#include "render/plugin/devicedata/device_data_record.h"
 
 namespace {
 
@@ -254,4 +259,75 @@ DWORD ReadDeviceDataFile(HANDLE* file, DWORD count, BYTE* buffer) {
     *file = INVALID_HANDLE_VALUE;
   }
   return total;
+}
+
+namespace {
+
+constexpr WORD kAnnotationFontsField = 27;
+constexpr WORD kCoverFileField = 28;
+constexpr DWORD kCopyStep = 16384;
+
+DddFile* MainFileOf(RenderPdev* record) {
+  auto* data = record ? static_cast<DeviceDataRecord*>(record->deviceData) : nullptr;
+  return data ? &data->main : nullptr;
+}
+
+}  // namespace
+
+int WriteOverlayNameData(RenderPdev* record) {
+  if (!record) return -1;
+  const std::u16string path = EngineAttributeText(record, 1830);
+  std::vector<BYTE> block;
+  const int32_t size = WriteOverlayNameBlock(path, GetACP(), &block);
+  if (size <= 0) return size;
+  return SendRaw(record, block.data(), static_cast<DWORD>(block.size())) == 0 ? 0 : -1;
+}
+
+int WriteDeviceDataFile(RenderPdev* record, std::u16string_view folder) {
+  DddFile* main = MainFileOf(record);
+  if (!main) return -1;
+  DddString name{};
+  if (DddReadGlobalString(main, kCoverFileField, 0, &name) != 0 || !name.text) {
+    DddFreeString(&name);
+    return -1;
+  }
+  // The stored length bounds the text; a terminator inside it ends it.
+  std::u16string text(name.text, name.length / sizeof(char16_t));
+  DddFreeString(&name);
+  text.resize(std::char_traits<char16_t>::length(text.c_str()));
+  HANDLE file = OpenDeviceDataFile(folder, text);
+  if (file == INVALID_HANDLE_VALUE) return -1;
+  std::vector<BYTE> buffer(kCopyStep);
+  bool failed = false;
+  while (file != INVALID_HANDLE_VALUE) {
+    const DWORD got = ReadDeviceDataFile(&file, kCopyStep, buffer.data());
+    if (got && SendRaw(record, buffer.data(), got) != 0) failed = true;
+  }
+  return failed ? -1 : 0;
+}
+
+int WriteAnnotationData(RenderPdev* record, std::span<const AnnotationLine> lines, LONG xResolution,
+                        LONG yResolution) {
+  DddFile* main = MainFileOf(record);
+  if (!main) return -1;
+  AnnotationContext context;
+  context.xResolution = xResolution;
+  context.yResolution = yResolution;
+  context.codePage = GetACP();
+  std::vector<BYTE> data[2];
+  DeviceFontInfo infos[2];
+  for (WORD k = 0; k < 2; ++k) {
+    DWORD number = 0;
+    if (DddReadGlobalNumber(main, kAnnotationFontsField, 2, k, &number) != 0 || number == 0) continue;
+    BYTE* font = nullptr;
+    DWORD size = 0;
+    if (LoadDeviceFontData(record, static_cast<WORD>(number), &font, &size) != 0) continue;
+    data[k].assign(font, font + size);
+    FreeFontData(font);
+    if (InitDeviceFontInfo(data[k].data(), &infos[k], size)) context.fonts[k] = {static_cast<WORD>(number), &infos[k]};
+  }
+  if (AnnotationBlockSize(lines, context) < 0) return -1;
+  std::vector<BYTE> block;
+  if (WriteAnnotationBlock(lines, context, &block) < 0) return -1;
+  return SendRaw(record, block.data(), static_cast<DWORD>(block.size())) == 0 ? 0 : -1;
 }

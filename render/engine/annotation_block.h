@@ -12,6 +12,7 @@
 
 #include "platform/base/win_types.h"
 #include "render/engine/device_font_info.h"
+#include "render/engine/render_pdev.h"
 
 // An annotation line as the cover layout hands it over; lines follow each other as records:
 //   +0 s16 x, +2 s16 y (1/254 inch from the page origin), +4 u16 size (1/720 inch),
@@ -70,3 +71,15 @@ HANDLE OpenDeviceDataFile(std::u16string_view folder, std::u16string_view name);
 // Up to `count` bytes into `buffer`, read in pieces of at most 512 bytes; the bytes read. The file
 // is closed (and `*file` becomes INVALID_HANDLE_VALUE) when a call reads nothing or a read fails.
 DWORD ReadDeviceDataFile(HANDLE* file, DWORD count, BYTE* buffer);
+
+// ---- into the job stream (raw, once the output has started; -1 otherwise) -------------------------
+
+// The overlay reference of device attribute 1830: nothing (0) without a name, -1 on failure.
+int WriteOverlayNameData(RenderPdev* record);
+// The device data's cover file (text 28) from `folder`, copied in pieces of 16384 bytes; a failed
+// write is remembered while the rest is still read. 0, or -1 (also for a refused or missing file).
+int WriteDeviceDataFile(RenderPdev* record, std::u16string_view folder);
+// The text block of `lines` at the given resolution in the fonts that device-data record 27 names
+// (its first number for selector 1, its second for selector 2). 0, or -1 with nothing written.
+int WriteAnnotationData(RenderPdev* record, std::span<const AnnotationLine> lines, LONG xResolution,
+                        LONG yResolution);

@@ -13,7 +13,12 @@
 #include "platform/kernel/win_path.h"
 #include "platform/testing/machine_fixture.h"
 #include "render/engine/annotation_block.h"
+#include "render/engine/job_sequence.h"
+#include "render/engine/tests/drawing_fixture.h"
 #include "render/plugin/ddd_writer/ddd_font_record_builder.h"
+#include "render/plugin/ddd_writer/ddd_pair_writer.h"
+#include "render/plugin/devicedata/ddd_file.h"
+#include "render/plugin/devicedata/device_data_record.h"
 
 namespace qv::test {
 namespace {
@@ -224,6 +229,68 @@ TEST_F(DeviceDataFileTest, TheCoverFileIsReadInPiecesAndNamesNeverLeaveTheFolder
   EXPECT_EQ(ReadDeviceDataFile(&file, 1024, buffer.data()), 0u);
   EXPECT_EQ(file, INVALID_HANDLE_VALUE);  // closed by the empty read
   EXPECT_EQ(ReadDeviceDataFile(&file, 1024, buffer.data()), 0u);
+}
+
+// The writers into the job stream, over a device data whose record 27 names font 1 (and no second
+// font) and whose record 28 names the cover file.
+class DataBlockWritersTest : public MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    ::ddd::writer::DddPairWriter writer;
+    writer.SetGlobalNumbers(27, {1, 0});
+    writer.SetGlobalTexts(28, {::ddd::writer::CountedString::Text("cover.raw")});
+    ::ddd::writer::DeviceFont body;
+    body.name = ::ddd::writer::CountedString::Text("Helvetica");
+    body.fontData = Font().bytes;
+    writer.Add(11, 1, body, false, 1);
+    const ::ddd::writer::PairImage image = writer.Build();
+    Write(kFolder + u"cover.ddd", image.main);
+    Write(kFolder + u"cover.cdd", image.companion);
+    ASSERT_EQ(DddOpenFilePair((kFolder + u"cover.ddd").c_str(), &data_.main, &data_.companion), 0);
+  }
+  void TearDown() override {
+    DddClosePair(&data_.main, &data_.companion);
+    MachineTest::TearDown();
+  }
+  static void Write(const std::u16string& path, const std::string& bytes) {
+    const auto host = HostPathFromWindows(path);
+    ASSERT_TRUE(host);
+    std::filesystem::create_directories(host->parent_path());
+    std::ofstream(*host, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  static std::string Bytes(const std::vector<BYTE>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+  const std::u16string kFolder = u"C:\\drivers\\qv\\";
+  DeviceDataRecord data_{};
+};
+
+TEST_F(DataBlockWritersTest, TheTextBlockAndTheCoverFileReachTheStreamWhole) {
+  // A cover file longer than one copy step, holding whole operations ('AR' repeated).
+  std::string cover;
+  while (cover.size() < 20000) cover += "AR";
+  Write(kFolder + u"cover.raw", cover);
+  render::test::DrawingJob job;
+  job.record->deviceData = &data_;
+  const AnnotationLine line{254, 254, 100, 1, u"AB"};
+  // Raw data needs the page's output under way, as on the cover page.
+  ASSERT_EQ(EnsurePageStarted(job.record), 0);
+  EXPECT_EQ(WriteAnnotationData(job.record, {&line, 1}, 600, 600), 0);
+  EXPECT_EQ(WriteDeviceDataFile(job.record, kFolder), 0);
+  // Selector 2 has no font in record 27: the block fails and nothing of it is written.
+  const AnnotationLine second{254, 254, 100, 2, u"AB"};
+  EXPECT_EQ(WriteAnnotationData(job.record, {&second, 1}, 600, 600), -1);
+  // A missing file fails; a name that would leave the folder never opens.
+  EXPECT_EQ(WriteDeviceDataFile(job.record, u"C:\\elsewhere\\"), -1);
+  job.Ops();
+  job.record->deviceData = nullptr;
+  const std::string stream = render::test::PrinterBytes();
+  const std::string block =
+      Bytes(Hex(std::string(kHeader) + " 44 41 00 03 " + kSize100 + " " + kLineAB));
+  const std::size_t at = stream.find(block);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(stream.substr(at + block.size(), cover.size()), cover);
+  EXPECT_EQ(stream.find(Bytes(Hex("44 41 00 02"))), std::string::npos);
 }
 
 }  // namespace
