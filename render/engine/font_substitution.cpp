@@ -124,18 +124,16 @@ int SlantAndWeight(const TrueTypeFacts& font, const SubstitutionFont& device) {
   return points;
 }
 
-WORD LoadTable(FontSubstitutionCache* cache, HANDLE printer) {
-  if (cache->loaded) return 0;
+// Once per job: a second call reads no printer data, whether the first found a table or not.
+void LoadTable(FontSubstitutionCache* cache, HANDLE printer) {
+  if (cache->loaded) return;
   cache->table = GetFontSubstitutionTable(printer, nullptr);
-  // Nothing to read and nowhere to read it from is no table; a printer that has one but no
-  // memory for it is a failure the text path reports.
   cache->loaded = true;
-  return 0;
 }
 
 WORD TablePass(FontSubstitutionCache* cache, const TrueTypeFacts& font, std::u16string_view face, HANDLE printer,
                std::span<const SubstitutionFont> fonts, WORD* index, SubstitutionTrace* trace) {
-  if (const WORD status = LoadTable(cache, printer)) return status;
+  LoadTable(cache, printer);
   if (trace) trace->usedTable = true;
   if (!cache->table) return kSubstituteNone;
   const std::size_t units = GlobalSize(cache->table) / sizeof(char16_t);

@@ -17,7 +17,6 @@ struct FONTOBJ;
 // Answers of the two substitution calls.
 inline constexpr WORD kSubstituteChosen = 2;
 inline constexpr WORD kSubstituteNone = 1;
-inline constexpr WORD kSubstituteNoMemory = 3;
 inline constexpr WORD kSubstituteNoMetrics = 4;
 inline constexpr WORD kSubstituteFailed = 5;
 
@@ -63,13 +62,13 @@ struct SubstitutionTrace {
   bool usedTable = false;
 };
 
-// The table path: 2 and `*index` (0-based into `fonts`), or 1 when the table gives nothing usable,
-// 3 when the table cannot be loaded for lack of memory, 4 without facts, 5 bad arguments. The table
-// is read from the printer (its printer data, else the device data's) on first use into `cache`.
+// The table path: 2 and `*index` (0-based into `fonts`), or 1 when there is no table or it gives
+// nothing usable, 4 without facts, 5 bad arguments. The table is read from the printer (its
+// printer data, else the device data's) on first use into `cache`.
 WORD SubstituteFontByTable(FontSubstitutionCache* cache, const TrueTypeFacts* font, std::u16string_view face,
                            HANDLE printer, std::span<const SubstitutionFont> fonts, WORD* index,
                            SubstitutionTrace* trace = nullptr);
-// The table first; when it does not choose, the scoring by properties. 2 and `*index`, or 3, 4, 5.
+// The table first; when it does not choose, the scoring by properties. 2 and `*index`, or 4, 5.
 WORD SubstituteFontByMatch(FontSubstitutionCache* cache, const TrueTypeFacts* font, std::u16string_view face,
                            HANDLE printer, std::span<const SubstitutionFont> fonts, WORD* index,
                            SubstitutionTrace* trace = nullptr);
