@@ -2,23 +2,18 @@
 // the raw cover file of the device data.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/base/win_errors.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
-#include "platform/kernel/win_path.h"
 #include "platform/testing/machine_fixture.h"
 #include "render/engine/annotation_block.h"
 #include "render/engine/job_sequence.h"
+#include "render/engine/tests/device_data_pair.h"
 #include "render/engine/tests/drawing_fixture.h"
 #include "render/plugin/ddd_writer/ddd_font_record_builder.h"
-#include "render/plugin/ddd_writer/ddd_pair_writer.h"
-#include "render/plugin/devicedata/ddd_file.h"
-#include "render/plugin/devicedata/device_data_record.h"
 
 namespace qv::test {
 namespace {
@@ -206,11 +201,7 @@ class DeviceDataFileTest : public MachineTest {};
 
 TEST_F(DeviceDataFileTest, TheCoverFileIsReadInPiecesAndNamesNeverLeaveTheFolder) {
   const std::u16string folder = u"C:\\drivers\\qv\\";
-  const auto host = HostPathFromWindows(folder + u"cover.raw");
-  ASSERT_TRUE(host);
-  std::filesystem::create_directories(host->parent_path());
-  std::string content(1300, 'q');
-  std::ofstream(*host, std::ios::binary) << content;
+  WriteMachineFile(folder + u"cover.raw", std::string(1300, 'q'));
 
   for (const char16_t* bad : {u"..\\cover.raw", u"..", u"sub/cover.raw", u"C:cover.raw", u""}) {
     EXPECT_EQ(OpenDeviceDataFile(folder, bad), INVALID_HANDLE_VALUE);
@@ -245,19 +236,11 @@ class DataBlockWritersTest : public MachineTest {
     body.fontData = Font().bytes;
     writer.Add(11, 1, body, false, 1);
     const ::ddd::writer::PairImage image = writer.Build();
-    Write(kFolder + u"cover.ddd", image.main);
-    Write(kFolder + u"cover.cdd", image.companion);
-    ASSERT_EQ(DddOpenFilePair((kFolder + u"cover.ddd").c_str(), &data_.main, &data_.companion), 0);
+    OpenPairImage(kFolder + u"cover.ddd", image, &data_);
   }
   void TearDown() override {
     DddClosePair(&data_.main, &data_.companion);
     MachineTest::TearDown();
-  }
-  static void Write(const std::u16string& path, const std::string& bytes) {
-    const auto host = HostPathFromWindows(path);
-    ASSERT_TRUE(host);
-    std::filesystem::create_directories(host->parent_path());
-    std::ofstream(*host, std::ios::binary | std::ios::trunc) << bytes;
   }
   static std::string Bytes(const std::vector<BYTE>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -269,7 +252,7 @@ TEST_F(DataBlockWritersTest, TheTextBlockAndTheCoverFileReachTheStreamWhole) {
   // A cover file longer than one copy step, holding whole operations ('AR' repeated).
   std::string cover;
   while (cover.size() < 20000) cover += "AR";
-  Write(kFolder + u"cover.raw", cover);
+  WriteMachineFile(kFolder + u"cover.raw", cover);
   render::test::DrawingJob job;
   job.record->deviceData = &data_;
   const AnnotationLine line{254, 254, 100, 1, u"AB"};
