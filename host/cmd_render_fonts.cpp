@@ -1,5 +1,5 @@
 // qvhost render fonts: the device fonts the render engine offers GDI for a printer, as its record
-// holds them after EnablePDEV. qvhost render faxcover: the direct-fax cover sheet's text items for
+// holds them after EnablePDEV. qvhost render fontsub: the device font standing in for a TrueType face. qvhost render faxcover: the direct-fax cover sheet's text items for
 // one destination of a small fixture destination table.
 #include <cstdio>
 #include <cstring>
@@ -14,6 +14,8 @@
 #include "platform/base/memory.h"
 #include "platform/gdi/ddi.h"
 #include "platform/kernel/modules.h"
+#include "platform/kernel/codepage.h"
+#include "render/engine/font_substitution.h"
 #include "render/engine/render_engine.h"
 #include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/device_fonts.h"
@@ -34,31 +36,52 @@ std::string FaceText(const IFIMETRICS* ifi, PTRDIFF offset) {
   return qvhost::Field(reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(ifi) + offset));
 }
 
-void Fonts(const std::string& printerName) {
-  qvhost::PrinterModel model(printerName, PRINTER_ACCESS_USE, std::make_unique<Qvpf::CDeviceModelMgrDdm>());
-  auto& manager = static_cast<Qvpf::CDeviceModelMgrDdm&>(model.Manager());
-  manager.LoadSettings(model.Handle(), 0, false, false);
-  qvhost::PluginLoad plugin = qvhost::LoadRenderPlugin(model.Handle());
-  qvhost::HostPdev pdev(manager);
-  pdev.printer = model.Handle();
-  GDIINFO gdi{};
-  DEVINFO dev{};
-  HSURF patterns[HS_DDI_MAX] = {};
-  constexpr HDEV kHostDevice = 0x0D000001;
-  RenderPdev* record = DrvEnablePDEVImpl(manager.GetPublicDevmode(), nullptr, HS_DDI_MAX, patterns, sizeof gdi, &gdi,
-                                         sizeof dev, &dev, kHostDevice, nullptr, model.Handle(), &pdev);
-  auto release = [&] {
-    pdev.renderPdev = nullptr;
-    FreeDeviceFontGlyphSets();
-  };
-  if (!record) {
-    release();
-    throw qvhost::CommandError{"the render engine made no record for \"" + qvhost::Field(printerName) +
-                                   "\" (its device data or page set-up failed, or no device font has the default "
-                                   "font's id, attribute 384)",
-                               1};
+// The render engine's record of a printer as EnablePDEV makes it, released with the object.
+class EnabledRecord {
+ public:
+  explicit EnabledRecord(const std::string& printerName)
+      : model_(printerName, PRINTER_ACCESS_USE, std::make_unique<Qvpf::CDeviceModelMgrDdm>()),
+        manager_(static_cast<Qvpf::CDeviceModelMgrDdm&>(model_.Manager())),
+        plugin_((manager_.LoadSettings(model_.Handle(), 0, false, false), qvhost::LoadRenderPlugin(model_.Handle()))),
+        pdev_(manager_) {
+    pdev_.printer = model_.Handle();
+    GDIINFO gdi{};
+    HSURF patterns[HS_DDI_MAX] = {};
+    constexpr HDEV kHostDevice = 0x0D000001;
+    record_ = DrvEnablePDEVImpl(manager_.GetPublicDevmode(), nullptr, HS_DDI_MAX, patterns, sizeof gdi, &gdi,
+                                sizeof dev_, &dev_, kHostDevice, nullptr, model_.Handle(), &pdev_);
+    if (!record_) {
+      FreeDeviceFontGlyphSets();
+      throw qvhost::CommandError{"the render engine made no record for \"" + qvhost::Field(printerName) +
+                                     "\" (its device data or page set-up failed, or no device font has the default "
+                                     "font's id, attribute 384)",
+                                 1};
+    }
+    pdev_.renderPdev = record_;
   }
-  pdev.renderPdev = record;
+  ~EnabledRecord() {
+    DrvDisablePDEVImpl(record_);
+    pdev_.renderPdev = nullptr;
+    FreeDeviceFontGlyphSets();
+  }
+  EnabledRecord(const EnabledRecord&) = delete;
+  EnabledRecord& operator=(const EnabledRecord&) = delete;
+  RenderPdev* Record() const { return record_; }
+  const DEVINFO& Dev() const { return dev_; }
+
+ private:
+  qvhost::PrinterModel model_;
+  Qvpf::CDeviceModelMgrDdm& manager_;
+  qvhost::PluginLoad plugin_;
+  qvhost::HostPdev pdev_;
+  DEVINFO dev_{};
+  RenderPdev* record_ = nullptr;
+};
+
+void Fonts(const std::string& printerName) {
+  EnabledRecord enabled(printerName);
+  RenderPdev* record = enabled.Record();
+  const DEVINFO& dev = enabled.Dev();
   const DeviceFontTable* table = GetDeviceFontTable(record);
   const DWORD total = table ? table->total : 0;
   std::cout << "device-fonts " << total << " available " << record->deviceFontCount << " devinfo-cfonts "
@@ -97,8 +120,48 @@ void Fonts(const std::string& printerName) {
       std::cout << " '" << c << "' " << FaceGlyphWidth(block, static_cast<BYTE>(c));
     std::cout << " default " << FaceDefaultWidth(block) << "\n";
   }
-  DrvDisablePDEVImpl(record);
-  release();
+}
+
+struct FontSubOptions {
+  std::string printer, face;
+  int charSet = 0;
+  std::string pitch = "variable";
+  int family = 0;
+  int weight = 400;
+  bool italic = false;
+};
+
+// Which device font stands in for a TrueType face: the printer's table first, then the scoring.
+void FontSub(const FontSubOptions& o) {
+  EnabledRecord enabled(o.printer);
+  RenderPdev* record = enabled.Record();
+  const std::vector<SubstitutionFont> fonts = ListSubstitutionFonts(record);
+  if (fonts.empty())
+    throw qvhost::CommandError{"\"" + qvhost::Field(o.printer) + "\" offers no device font to substitute", 1};
+  TrueTypeFacts facts;
+  facts.charSet = static_cast<BYTE>(o.charSet);
+  facts.fixedPitch = o.pitch == "fixed";
+  facts.family = static_cast<BYTE>(o.family & 0xF0);
+  facts.weight = static_cast<WORD>(o.weight);
+  facts.italic = o.italic;
+  const std::optional<std::u16string> face = qv::MultiByteToWide(CP_UTF8, o.face);
+  if (!face || face->size() > 31) throw qvhost::CommandError{"the face name must be at most 31 characters", 2};
+  FontSubstitutionCache cache{record->fontSubstitution, record->fontSubstitution != nullptr};
+  SubstitutionTrace trace;
+  WORD index = 0;
+  const WORD status = SubstituteFontByMatch(&cache, &facts, *face, record->printer, fonts, &index, &trace);
+  record->fontSubstitution = cache.table;
+  std::cout << "path " << (trace.usedTable ? "table" : "scoring") << "\n";
+  for (std::size_t i = 0; i < fonts.size(); ++i) {
+    std::cout << "font " << i << " \"" << qvhost::Field(fonts[i].name) << "\"";
+    for (std::size_t r = 0; r < trace.rules.size(); ++r)
+      std::cout << " " << trace.rules[r] << " " << static_cast<int>(trace.scores[r][i]);
+    std::cout << "\n";
+  }
+  if (status == kSubstituteChosen)
+    std::cout << "chosen " << index << " \"" << qvhost::Field(fonts[index].name) << "\"\n";
+  else
+    std::cout << "none " << status << "\n";
 }
 
 // The fixture: three destinations (the second a single destination, the third with the other
@@ -184,6 +247,21 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   auto fontsPrinter = std::make_shared<std::string>();
   fonts->add_option("printer", *fontsPrinter, "installed printer")->required();
   fonts->callback([fontsPrinter] { Fonts(*fontsPrinter); });
+
+  auto* fontsub = render->add_subcommand("fontsub", "the device font that stands in for a TrueType face");
+  fontsub->footer(
+      "The printer's substitution table first (its printer data, else its device data); when it gives\n"
+      "nothing, every device font is scored. Printed: the path, each device font's score after each\n"
+      "rule, then the chosen font (0-based) or none and the answer.");
+  auto sub = std::make_shared<FontSubOptions>();
+  fontsub->add_option("printer", sub->printer, "installed printer")->required();
+  fontsub->add_option("face", sub->face, "TrueType face name")->required();
+  fontsub->add_option("--charset", sub->charSet, "character set")->check(CLI::Range(0, 255));
+  fontsub->add_option("--pitch", sub->pitch, "fixed or variable")->check(CLI::IsMember({"fixed", "variable"}));
+  fontsub->add_option("--family", sub->family, "family byte, e.g. 0x20")->check(CLI::Range(0, 255));
+  fontsub->add_option("--weight", sub->weight, "weight, 1-1000")->check(CLI::Range(1, 1000));
+  fontsub->add_flag("--italic", sub->italic, "an italic face");
+  fontsub->callback([sub] { FontSub(*sub); });
 
   auto* fax = render->add_subcommand("faxcover", "the direct-fax cover sheet's text items for one destination");
   fax->footer(

@@ -1,4 +1,4 @@
-// qvhost render fonts and render faxcover over the installed sample printer.
+// qvhost render fonts, render fontsub and render faxcover over the installed sample printer.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -36,6 +36,35 @@ TEST_F(RenderFontsCliTest, TheCoverSheetItemsOfADestination) {
   ASSERT_EQ(own.status, 0) << own.err;
   EXPECT_NE(own.out.find("\"My own fax\""), std::string::npos) << own.out;
   EXPECT_EQ(own.out.find("\"555-0123\""), std::string::npos) << own.out;
+}
+
+// The sample's own table names device-font texts ("QVCOR"), not font names, so it chooses nothing
+// and the scoring decides; a printer-data table naming a font is taken.
+TEST_F(RenderFontsCliTest, TheSubstituteOfATrueTypeFace) {
+  auto result = Run({"render", "fontsub", "QV Office MFP C4500", "Courier New", "--pitch", "fixed", "--family", "0x30"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "path scoring\n"
+            "font 0 \"QV Sans\" charset 16 names 17 pitch 17 family 17 weight-slant 17\n"
+            "font 1 \"QV Mono\" charset 16 names 17 pitch 33 family 41 weight-slant 138\n"
+            "font 2 \"QV Gothic\" charset 0 names 1 pitch 1 family 1 weight-slant 1\n"
+            "chosen 1 \"QV Mono\"\n");
+  const std::u16string table(u"Courier New\0QV Gothic\0\0", 24);
+  std::string hex;
+  for (char16_t c : table)
+    for (int b : {c & 0xFF, c >> 8}) hex += "0123456789abcdef"[b >> 4], hex += "0123456789abcdef"[b & 15];
+  ASSERT_EQ(Run({"printer", "data", "set", "QV Office MFP C4500", "PrinterDriverData", "FontSubTable", hex, "--type",
+                 "REG_BINARY"}).status, 0);
+  ASSERT_EQ(Run({"printer", "data", "set", "QV Office MFP C4500", "PrinterDriverData", "FontSubTableSize", "48",
+                 "--type", "REG_DWORD"}).status, 0);
+  result = Run({"render", "fontsub", "QV Office MFP C4500", "courier new", "--charset", "128"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("path table\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("chosen 2 \"QV Gothic\"\n"), std::string::npos) << result.out;
+  // A face longer than any face name is refused.
+  result = Run({"render", "fontsub", "QV Office MFP C4500", std::string(40, 'x')});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("at most 31"), std::string::npos) << result.err;
 }
 
 TEST_F(RenderFontsCliTest, ABadDestinationOrPrinterIsAClearError) {

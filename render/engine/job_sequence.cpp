@@ -13,6 +13,7 @@
 #include "platform/kernel/sysinfo.h"
 #include "platform/spooler/printers.h"
 #include "render/engine/colour_pipeline.h"
+#include "render/engine/font_substitution.h"
 #include "render/engine/group_replay.h"
 #include "render/engine/image_compress.h"
 #include "render/engine/imposition.h"

@@ -3,7 +3,6 @@
 #include "render/engine/page_pipeline.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <optional>
 
@@ -13,12 +12,6 @@
 #include "render/engine/page_framing.h"
 #include "render/engine/render_engine.h"
 #include "render/engine/sheet_layout.h"
-
-namespace {
-
-std::atomic<int> g_fontGroups{1};
-
-}  // namespace
 
 void ForceDeferredForSheetDraw(qv::render::JobSettings& job) {
   if ((job.sheetDrawFront && job.sheetDrawFlag) || (job.sheetDrawBack && job.sheetDrawValue)) job.deferredPages = 1;
@@ -520,11 +513,4 @@ bool NeedsImageRotation(RenderPdev* record) {
          1;
 }
 
-int SelectFontGroups(int set) {
-  if (set != 0 && set != 1) return 0;
-  g_fontGroups = set;
-  return 1;
-}
-
-int SelectedFontGroups() { return g_fontGroups; }
 

@@ -87,6 +87,3 @@ bool IsBookletRangeComplete(int pages, int sheetsPerSet, bool separateCover, boo
 int ComputePageTransform(RenderPdev* record, float matrix[6], int cell, int side);
 // Whether the images of the logical page being begun are turned a quarter turn.
 bool NeedsImageRotation(RenderPdev* record);
-// 1 selects the 15-group set, 0 the 7-group set (answers 1); any other value is refused (0).
-int SelectFontGroups(int set);
-int SelectedFontGroups();

@@ -13,6 +13,7 @@
 #include "render/engine/clip_state.h"
 #include "render/engine/colour_and_images.h"
 #include "render/engine/device_font_info.h"
+#include "render/engine/font_substitution.h"
 #include "render/engine/glyph_records.h"
 #include "render/engine/job_sequence.h"
 #include "render/engine/page_framing.h"
@@ -159,20 +160,29 @@ int32_t DrawGlyph(TextCall& t, const GLYPHPOS& g) {
 
 // ---- device fonts ---------------------------------------------------------------------------------
 
-// The device font of a device FONTOBJ: its face's entry of the record's device-font list.
+// The device font that prints the text: for a device FONTOBJ its face's entry of the record's
+// device-font list, for a TrueType font the entry of its substitute.
 void FindDeviceFont(TextCall& t) {
   RenderPdev* record = t.record;
-  if (!t.font.DeviceFont() || EngineAttribute(record, 17, qv::render::kAttrShort, 2) == 1) return;
+  if (EngineAttribute(record, 17, qv::render::kAttrShort, 2) == 1) return;
   const auto* ids = static_cast<const WORD*>(record->deviceFontIds);
-  if (!ids || t.font.face == 0 || t.font.face > record->deviceFontCount) return;
+  if (!ids) return;
+  WORD entry = 0;
+  if (t.font.DeviceFont()) {
+    if (t.font.face == 0 || t.font.face > record->deviceFontCount) return;
+    entry = static_cast<WORD>(t.font.face - 1);
+  } else if (!t.font.TrueType() || SubstituteTrueTypeFont(record, t.fontObj, &entry) != kSubstituteChosen ||
+             entry >= record->deviceFontCount) {
+    return;
+  }
   BYTE* data = nullptr;
   DWORD size = 0;
-  if (LoadDeviceFontData(record, ids[t.font.face - 1], &data, &size) != 0) return;
+  if (LoadDeviceFontData(record, ids[entry], &data, &size) != 0) return;
   t.deviceFontData.assign(data, data + size);
   FreeFontData(data);
   if (!InitDeviceFontInfo(t.deviceFontData.data(), &t.deviceFont, size)) return;
   t.deviceFontFound = true;
-  t.deviceFontEntry = ids[t.font.face - 1];
+  t.deviceFontEntry = ids[entry];
 }
 
 // A character in the font's code page: one byte, or a lead and a trail byte as one code. None when

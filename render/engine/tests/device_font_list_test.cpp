@@ -2,15 +2,13 @@
 // which are available against the installed TrueType names.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/base/memory.h"
-#include "platform/kernel/win_path.h"
 #include "platform/testing/machine_fixture.h"
 #include "render/engine/device_font_info.h"
+#include "render/engine/tests/device_data_pair.h"
 #include "render/plugin/devicedata/ddd_file.h"
 #include "render/plugin/ddd_writer/ddd_font_record_builder.h"
 #include "render/plugin/ddd_writer/ddd_pair_writer.h"
@@ -52,9 +50,7 @@ class DeviceFontListTest : public MachineTest {
       ++id;
     }
     const dw::PairImage image = writer.Build();
-    Write(kPairPath, image.main);
-    Write(kPairPath.substr(0, kPairPath.size() - 3) + u"cdd", image.companion);
-    ASSERT_EQ(DddOpenFilePair(kPairPath.c_str(), &data_.main, &data_.companion), 0);
+    OpenPairImage(kPairPath, image, &data_);
     record_.deviceData = &data_;
     record_.heap = HeapCreate(0, 4096, 0);
   }
@@ -62,12 +58,6 @@ class DeviceFontListTest : public MachineTest {
     DddClosePair(&data_.main, &data_.companion);
     HeapDestroy(record_.heap);
     MachineTest::TearDown();
-  }
-  static void Write(const std::u16string& path, const std::string& bytes) {
-    const auto host = HostPathFromWindows(path);
-    ASSERT_TRUE(host);
-    std::filesystem::create_directories(host->parent_path());
-    std::ofstream(*host, std::ios::binary | std::ios::trunc) << bytes;
   }
 
   DeviceDataRecord data_{};

@@ -21,6 +21,7 @@
 #include "render/engine/page_pipeline.h"
 #include "render/engine/page_framing.h"
 #include "render/engine/raster_image.h"
+#include "render/engine/font_substitution.h"
 #include "render/engine/record/tests/fake_device.h"
 #include "render/engine/render_engine.h"
 #include "render/engine/tests/drawing_fixture.h"

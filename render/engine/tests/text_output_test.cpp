@@ -11,15 +11,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 #include "platform/gdi/ddi_objects.h"
 #include "platform/gdi/device_face.h"
 #include "platform/gdi/glyph_cache.h"
-#include "platform/kernel/win_path.h"
 #include "platform/testing/machine_fixture.h"
 #include "render/engine/encoder/tests/byte_sinks.h"
+#include "render/engine/tests/device_data_pair.h"
 #include "render/engine/tests/drawing_fixture.h"
 #include "render/engine/writer/glyph_memory.h"
 #include "render/plugin/ddd_writer/ddd_font_record_builder.h"
@@ -457,19 +455,11 @@ class DeviceFontTextTest : public qv::test::MachineTest {
     writer.Add(11, 1, body, false, 1);
     const ::ddd::writer::PairImage image = writer.Build();
     const std::u16string path = u"C:\\fonts\\text.ddd";
-    Write(path, image.main);
-    Write(path.substr(0, path.size() - 3) + u"cdd", image.companion);
-    ASSERT_EQ(DddOpenFilePair(path.c_str(), &data_.main, &data_.companion), 0);
+    qv::test::OpenPairImage(path, image, &data_);
   }
   void TearDown() override {
     DddClosePair(&data_.main, &data_.companion);
     MachineTest::TearDown();
-  }
-  static void Write(const std::u16string& path, const std::string& bytes) {
-    const auto host = HostPathFromWindows(path);
-    ASSERT_TRUE(host);
-    std::filesystem::create_directories(host->parent_path());
-    std::ofstream(*host, std::ios::binary | std::ios::trunc) << bytes;
   }
   // Lends the job the pair and its font list for as long as it lives.
   struct Lent {
@@ -550,6 +540,31 @@ TEST_F(DeviceFontTextTest, WithoutItsCharactersADeviceFontStringFails) {
   const auto ops = Print(u"AB", 0, false, &answer);
   EXPECT_FALSE(answer);
   EXPECT_TRUE(ops.empty()) << ::testing::PrintToString(ops);
+}
+
+// A TrueType string goes to the device font that stands in for it only when attribute 17 asks
+// for device fonts (3) and attribute 292 lets the scoring choose one (0); this printer has no
+// substitution table, so the table alone finds nothing.
+TEST_F(DeviceFontTextTest, ATrueTypeStringTakesItsSubstituteOnlyWhenTheJobAsks) {
+  const struct {
+    Attributes attributes;
+    bool onDevice;
+  } cases[] = {
+      {{{17, 3}, {292, 0}}, true},
+      {{{17, 3}, {292, 2}}, false},
+      {{{17, 3}, {292, 1}}, false},
+      {{{17, 2}, {292, 0}}, false},
+  };
+  for (const auto& c : cases) {
+    DrawingJob job(c.attributes);
+    GiveGlyphMemory(job, 2097152);
+    Lent lent(job, &data_, ids_);
+    Text t(u"AB");
+    ASSERT_TRUE(Draw(job, t));
+    bool device = false;
+    for (const std::string& op : job.Ops()) device = device || op.rfind("DA ", 0) == 0;
+    EXPECT_EQ(device, c.onDevice) << ::testing::PrintToString(c.attributes);
+  }
 }
 
 TEST(TextOutputTest, RedAsEmphasisSeesIt) {

@@ -1,0 +1,280 @@
+// The cover page's data blocks: the annotation text block byte for byte, the overlay reference and
+// the raw cover file of the device data.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/base/win_errors.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/handles.h"
+#include "platform/testing/machine_fixture.h"
+#include "render/engine/annotation_block.h"
+#include "render/engine/job_sequence.h"
+#include "render/engine/tests/device_data_pair.h"
+#include "render/engine/tests/drawing_fixture.h"
+#include "render/plugin/ddd_writer/ddd_font_record_builder.h"
+
+namespace qv::test {
+namespace {
+
+namespace f = ddd::font;
+
+std::vector<BYTE> Hex(const std::string& text) {
+  std::vector<BYTE> out;
+  for (std::size_t i = 0; i + 1 < text.size();) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    out.push_back(static_cast<BYTE>(std::stoi(text.substr(i, 2), nullptr, 16)));
+    i += 2;
+  }
+  return out;
+}
+
+// A device font of widths 667 for 32-126 and, optionally, a two-byte code mapped outside the range.
+struct Font {
+  explicit Font(bool twoByte = false) {
+    f::FontRecordFields fields;
+    fields.face = "Helvetica";
+    fields.alternative = "Helvetica";
+    fields.widths.assign(95, 667);
+    fields.pitchWidth = 1000;
+    if (twoByte) fields.pairs = {{0x82A0, 7}};
+    bytes = f::BuildFontRecord(fields);
+    EXPECT_TRUE(InitDeviceFontInfo(reinterpret_cast<const BYTE*>(bytes.data()), &info, bytes.size()));
+  }
+  std::string bytes;
+  DeviceFontInfo info;
+};
+
+AnnotationContext ContextOf(const Font& font, UINT codePage = 1252) {
+  AnnotationContext context;
+  context.codePage = codePage;
+  context.fonts[0] = {1, &font.info};
+  context.fonts[1] = {2, &font.info};
+  return context;
+}
+
+const char* const kHeader = "41 52 41 4b 02 41 4c 01 00 00 00 0d 41 4d 02 04 00 00 00";
+const char* const kSize100 = "44 62 42 a6 aa ab 00 00 00 00 00 00 00 00 c2 a6 aa ab 00 00 00 00 00 00 00 00";
+const char* const kLineAB =
+    "44 64 44 16 00 00 44 16 00 00 02 00 02 42 5e 55 55 42 5e 55 55 00 02 41 42";
+
+TEST(AnnotationBlockTest, OneLineIsWrittenByteForByteAndMatchesItsAnnouncedSize) {
+  const Font font;
+  const AnnotationLine line{254, 254, 100, 1, u"AB"};
+  std::vector<BYTE> block;
+  ASSERT_EQ(WriteAnnotationBlock({&line, 1}, ContextOf(font), &block), 74);
+  const std::vector<BYTE> expected =
+      Hex(std::string(kHeader) + " 44 41 00 03 " + kSize100 + " " + kLineAB);
+  EXPECT_EQ(block, expected);
+  EXPECT_EQ(AnnotationBlockSize({&line, 1}, ContextOf(font)), 74);
+}
+
+TEST(AnnotationBlockTest, FontAndSizeAreSentOnlyWhenTheyChange) {
+  const Font font;
+  struct Case {
+    const char* what;
+    std::vector<AnnotationLine> lines;
+    std::string tail;  // what follows the first line's bytes
+  } cases[] = {
+      {"same font and size", {{254, 254, 100, 1, u"AB"}, {254, 254, 100, 1, u"AB"}}, kLineAB},
+      {"second font", {{254, 254, 100, 1, u"AB"}, {254, 254, 100, 2, u"AB"}}, std::string("44 41 00 02 ") + kLineAB},
+  };
+  for (const Case& c : cases) {
+    std::vector<BYTE> block;
+    const int32_t written = WriteAnnotationBlock(c.lines, ContextOf(font), &block);
+    const std::vector<BYTE> expected =
+        Hex(std::string(kHeader) + " 44 41 00 03 " + kSize100 + " " + kLineAB + " " + c.tail);
+    EXPECT_EQ(block, expected) << c.what;
+    EXPECT_EQ(written, static_cast<int32_t>(expected.size())) << c.what;
+    EXPECT_EQ(AnnotationBlockSize(c.lines, ContextOf(font)), written) << c.what;
+  }
+}
+
+TEST(AnnotationBlockTest, TwoByteCharactersTakeOneAdvance) {
+  const Font font(true);
+  const AnnotationLine line{0, 0, 100, 1, u"A\u3042"};  // 'A' and a two-byte hiragana in 932
+  std::vector<BYTE> block;
+  const int32_t written = WriteAnnotationBlock({&line, 1}, ContextOf(font, 932), &block);
+  ASSERT_GT(written, 0);
+  // 'Dd', x, y, 2, count 2, two advances, byte count 3 and the bytes.
+  const std::vector<BYTE> tail(block.end() - 26, block.end());
+  EXPECT_EQ(tail, Hex("44 64 00 00 00 00 00 00 00 00 02 00 02 42 5e 55 55 42 a6 aa aa 00 03 41 82 a0"));
+  // The announced size counts bytes, so it holds the written block.
+  EXPECT_GE(AnnotationBlockSize({&line, 1}, ContextOf(font, 932)), written);
+}
+
+TEST(AnnotationBlockTest, BadLinesFailTheWholeBlock) {
+  const Font font;
+  struct Case {
+    const char* what;
+    AnnotationLine line;
+    bool sized;  // the size can still be announced
+  } cases[] = {
+      {"character without width", {0, 0, 100, 1, u"A\u00e9"}, true},
+      {"selector 3", {0, 0, 100, 3, u"AB"}, false},
+      {"selector 0", {0, 0, 100, 0, u"AB"}, false},
+  };
+  for (const Case& c : cases) {
+    const AnnotationLine lines[] = {{0, 0, 100, 1, u"AB"}, c.line};
+    std::vector<BYTE> block{1, 2, 3};
+    EXPECT_EQ(WriteAnnotationBlock(lines, ContextOf(font), &block), -1) << c.what;
+    EXPECT_TRUE(block.empty()) << c.what;
+    EXPECT_EQ(AnnotationBlockSize(lines, ContextOf(font)) > 0, c.sized) << c.what;
+  }
+  AnnotationContext noFont = ContextOf(font);
+  noFont.fonts[1] = {};
+  const AnnotationLine second{0, 0, 100, 2, u"AB"};
+  std::vector<BYTE> block;
+  EXPECT_EQ(WriteAnnotationBlock({&second, 1}, noFont, &block), -1);
+}
+
+TEST(AnnotationBlockTest, RecordsAreReadWithinTheirFieldsAndTextsCutAtCharacters) {
+  // Extreme positions and sizes, and a text filling all 129 units with no terminator.
+  std::vector<BYTE> records(2 * kAnnotationLineSize, 0);
+  auto put = [&](std::size_t at, WORD v) {
+    records[at] = static_cast<BYTE>(v);
+    records[at + 1] = static_cast<BYTE>(v >> 8);
+  };
+  put(0, 0x8000);
+  put(2, 0x7FFF);
+  put(4, 0xFFFF);
+  put(6, 1);
+  for (std::size_t i = 0; i < kAnnotationTextUnits; ++i) put(8 + 2 * i, u'A');
+  AnnotationLine line;
+  ASSERT_TRUE(ReadAnnotationLine(records, 0, &line));
+  EXPECT_EQ(line.x, -32768);
+  EXPECT_EQ(line.y, 32767);
+  EXPECT_EQ(line.size, 0xFFFF);
+  EXPECT_EQ(line.text.size(), kAnnotationTextUnits);
+  EXPECT_TRUE(ReadAnnotationLine(records, 1, &line));
+  EXPECT_FALSE(ReadAnnotationLine(records, 2, &line));
+  EXPECT_FALSE(ReadAnnotationLine(std::span<const BYTE>(records).first(kAnnotationLineSize + 10), 1, &line));
+
+  const Font font;
+  ASSERT_TRUE(ReadAnnotationLine(records, 0, &line));
+  std::vector<BYTE> block;
+  EXPECT_EQ(WriteAnnotationBlock({&line, 1}, ContextOf(font), &block), 19 + 4 + 26 + 15 + 5 * 129);
+
+  // 129 two-byte characters are 258 bytes; one more single byte in front leaves an odd budget,
+  // and the cut drops the whole last character rather than its lead byte.
+  AnnotationLine wide{0, 0, 100, 1, u"A" + std::u16string(128, u'\u3042')};
+  const std::optional<std::string> bytes = AnnotationLineBytes(wide, 932);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(bytes->size(), 257u);
+  EXPECT_EQ(static_cast<BYTE>(bytes->back()), 0xA0);
+}
+
+TEST(AnnotationBlockTest, OverlayReferenceNamesTheFormFile) {
+  struct Case {
+    std::u16string path;
+    std::string name;  // empty: no block
+  } cases[] = {
+      {u"C:\\Forms\\COVER1.frm", "COVER1"},
+      {u"COVER2", "COVER2"},
+      {u"C:\\Forms\\", ""},
+      {u"", ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<BYTE> block;
+    const int32_t size = OverlayNameBlockSize(c.path, 1252);
+    EXPECT_EQ(WriteOverlayNameBlock(c.path, 1252, &block), size);
+    if (c.name.empty()) {
+      EXPECT_EQ(size, 0);
+      EXPECT_TRUE(block.empty());
+      continue;
+    }
+    std::vector<BYTE> expected = {'E', 'g', 0, static_cast<BYTE>(c.name.size())};
+    expected.insert(expected.end(), c.name.begin(), c.name.end());
+    const std::vector<BYTE> matrix = Hex("3f 80 00 00 00 00 00 00 00 00 00 00 3f 80 00 00 00 00 00 00 00 00 00 00 00");
+    expected.insert(expected.end(), matrix.begin(), matrix.end());
+    EXPECT_EQ(block, expected);
+    EXPECT_EQ(size, 29 + static_cast<int32_t>(c.name.size()));
+  }
+  EXPECT_EQ(OverlayNameBlockSize(u"C:\\" + std::u16string(300, u'x') + u".frm", 1252), 29 + 256);
+}
+
+class DeviceDataFileTest : public MachineTest {};
+
+TEST_F(DeviceDataFileTest, TheCoverFileIsReadInPiecesAndNamesNeverLeaveTheFolder) {
+  const std::u16string folder = u"C:\\drivers\\qv\\";
+  WriteMachineFile(folder + u"cover.raw", std::string(1300, 'q'));
+
+  for (const char16_t* bad : {u"..\\cover.raw", u"..", u"sub/cover.raw", u"C:cover.raw", u""}) {
+    EXPECT_EQ(OpenDeviceDataFile(folder, bad), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+  }
+  EXPECT_EQ(OpenDeviceDataFile(folder, u"missing.raw"), INVALID_HANDLE_VALUE);
+
+  HANDLE file = OpenDeviceDataFile(folder, u"cover.raw");
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  // No sharing while it is open.
+  EXPECT_EQ(OpenDeviceDataFile(folder, u"cover.raw"), INVALID_HANDLE_VALUE);
+  std::vector<BYTE> buffer(1024);
+  EXPECT_EQ(ReadDeviceDataFile(&file, 1024, buffer.data()), 1024u);
+  EXPECT_EQ(ReadDeviceDataFile(&file, 1024, buffer.data()), 276u);
+  EXPECT_NE(file, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(ReadDeviceDataFile(&file, 1024, buffer.data()), 0u);
+  EXPECT_EQ(file, INVALID_HANDLE_VALUE);  // closed by the empty read
+  EXPECT_EQ(ReadDeviceDataFile(&file, 1024, buffer.data()), 0u);
+}
+
+// The writers into the job stream, over a device data whose record 27 names font 1 (and no second
+// font) and whose record 28 names the cover file.
+class DataBlockWritersTest : public MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    ::ddd::writer::DddPairWriter writer;
+    writer.SetGlobalNumbers(27, {1, 0});
+    writer.SetGlobalTexts(28, {::ddd::writer::CountedString::Text("cover.raw")});
+    ::ddd::writer::DeviceFont body;
+    body.name = ::ddd::writer::CountedString::Text("Helvetica");
+    body.fontData = Font().bytes;
+    writer.Add(11, 1, body, false, 1);
+    const ::ddd::writer::PairImage image = writer.Build();
+    OpenPairImage(kFolder + u"cover.ddd", image, &data_);
+  }
+  void TearDown() override {
+    DddClosePair(&data_.main, &data_.companion);
+    MachineTest::TearDown();
+  }
+  static std::string Bytes(const std::vector<BYTE>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+  const std::u16string kFolder = u"C:\\drivers\\qv\\";
+  DeviceDataRecord data_{};
+};
+
+TEST_F(DataBlockWritersTest, TheTextBlockAndTheCoverFileReachTheStreamWhole) {
+  // A cover file longer than one copy step, holding whole operations ('AR' repeated).
+  std::string cover;
+  while (cover.size() < 20000) cover += "AR";
+  WriteMachineFile(kFolder + u"cover.raw", cover);
+  render::test::DrawingJob job;
+  job.record->deviceData = &data_;
+  const AnnotationLine line{254, 254, 100, 1, u"AB"};
+  // Raw data needs the page's output under way, as on the cover page.
+  ASSERT_EQ(EnsurePageStarted(job.record), 0);
+  EXPECT_EQ(WriteAnnotationData(job.record, {&line, 1}, 600, 600), 0);
+  EXPECT_EQ(WriteDeviceDataFile(job.record, kFolder), 0);
+  // Selector 2 has no font in record 27: the block fails and nothing of it is written.
+  const AnnotationLine second{254, 254, 100, 2, u"AB"};
+  EXPECT_EQ(WriteAnnotationData(job.record, {&second, 1}, 600, 600), -1);
+  // A missing file fails; a name that would leave the folder never opens.
+  EXPECT_EQ(WriteDeviceDataFile(job.record, u"C:\\elsewhere\\"), -1);
+  job.Ops();
+  job.record->deviceData = nullptr;
+  const std::string stream = render::test::PrinterBytes();
+  const std::string block =
+      Bytes(Hex(std::string(kHeader) + " 44 41 00 03 " + kSize100 + " " + kLineAB));
+  const std::size_t at = stream.find(block);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(stream.substr(at + block.size(), cover.size()), cover);
+  EXPECT_EQ(stream.find(Bytes(Hex("44 41 00 02"))), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qv::test
