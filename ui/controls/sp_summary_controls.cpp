@@ -39,9 +39,6 @@ constexpr int kEditKindEdit = 4;
 // The keys that move the selection of a list view.
 constexpr WORD kSelectionKeys[] = {0x20, 0x21, 0x22, 0x23, 0x24, 0x26, 0x28};  // Space, PgUp, PgDn, End, Home, Up, Down
 
-// The papers whose summary carries "NumberInSequence".
-constexpr const char* kTabPapers[] = {"Tab1", "Tab2", "Tab3", "Tab4", "Tab1Exception", "Tab2Exception"};
-
 std::atomic<bool> g_moveFocusPending{false};
 
 void SetAction(CSP_ListViewDisplayInfo* list, int action) { list->SetLastAction(&action); }
@@ -70,11 +67,6 @@ struct RowTexts {
 
 RowTexts TextsOf(const CSPElement& element, IDataMgr_UI* dataMgr) {
   return {element.GetPageText(dataMgr), element.GetKindText(dataMgr), element.GetSummaryText(dataMgr)};
-}
-
-bool OnTabPaper(const CSPElement& element) {
-  const std::string paper = element.GetPaperType();
-  return std::any_of(std::begin(kTabPapers), std::end(kTabPapers), [&paper](const char* tab) { return paper == tab; });
 }
 
 // The dialog flow shared by the edit and add buttons and the list's double click: `editKind` while
@@ -268,7 +260,7 @@ void CListView_SP_Summary::RewriteRows(bool tabPapersOnly) {
   if (!GetCtrlWindow() || RowCount() != static_cast<int>(elements.size())) return;
   for (std::size_t i = 0; i < elements.size(); ++i) {
     const CSPElement& element = *elements[i];
-    if (tabPapersOnly && !OnTabPaper(element)) continue;
+    if (tabPapersOnly && !IsTabPaper(element.GetPaperType())) continue;
     const auto row = static_cast<int>(i);
     const RowTexts texts = TextsOf(element, GetDataMgr());
     if (!tabPapersOnly) {
