@@ -224,7 +224,8 @@ void CListView_SP_Summary::SetRow(int row, int column, const std::u16string& tex
 }
 
 bool CListView_SP_Summary::RowSelected(int row) const {
-  return (SendMessageW(GetCtrlWindow(), LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED) & LVIS_SELECTED) != 0;
+  return (SendMessageW(GetCtrlWindow(), LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED) & LVIS_SELECTED) !=
+         0;
 }
 
 void CListView_SP_Summary::SelectRow(int row, bool selected) {

@@ -22,7 +22,8 @@ constexpr char kLayout[] = "LST_T010_SpecialPagesSummary";
 
 class CBenchData : public Qvpf::test::CControlData {
  public:
-  std::map<UINT, std::u16string> strings = {{54432, u"Page"}, {54433, u"Kind"}, {54434, u"Summary"}, {54439, u"Insert"}};
+  std::map<UINT, std::u16string> strings = {
+      {54432, u"Page"}, {54433, u"Kind"}, {54434, u"Summary"}, {54439, u"Insert"}};
   bool GetResourceString(UINT id, std::u16string& text) override {
     auto found = strings.find(id);
     text = found == strings.end() ? std::u16string() : found->second;
@@ -47,8 +48,8 @@ void RefreshRounds(benchmark::State& state, bool refill) {
   data.layouts[kLayout] = {20, {{"Resource", kItem}}, {}, ""};
   data.itemFeatures[kLayout] = "SpecialPagesSummary";
   data.features["SpecialPagesSummary"].display = u"Special Pages";
-  HWND page = CreateWindowExW(0, u"Static", u"", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
-                              nullptr, nullptr);
+  HWND page = CreateWindowExW(0, u"Static", u"", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, nullptr,
+                              nullptr);
   HWND view = CreateWindowExW(0, WC_LISTVIEWW, u"", WS_CHILD | WS_VISIBLE, 0, 0, 380, 200, page,
                               reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kItem)), nullptr, nullptr);
   Qvpf::CSP_ListViewDisplayInfo* list = Qvpf::SheetSPList();

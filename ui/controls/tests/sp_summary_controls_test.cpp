@@ -68,15 +68,27 @@ constexpr Item kItems[] = {
     {"BMP_T010_AddInserts", 1602, u"Static", "OpenAddInserts"},
 };
 
-enum : UINT { kList = 1590, kEdit, kDelete, kDeleteAll, kUp, kDown, kUndo, kAddCovers, kAddInserts, kAddExceptions, kHelp };
+enum : UINT {
+  kList = 1590,
+  kEdit,
+  kDelete,
+  kDeleteAll,
+  kUp,
+  kDown,
+  kUndo,
+  kAddCovers,
+  kAddInserts,
+  kAddExceptions,
+  kHelp
+};
 constexpr UINT kInsertsPicture = 1602;
 
 class CSPControlData : public test::CControlData {
  public:
   CSPControlData() : handler(kFolder) {}
   CResourceHandler handler;
-  std::map<UINT, std::u16string> strings = {
-      {54432, u"Page"}, {54433, u"Kind"}, {54434, u"Summary"}, {54437, u"Cover"}, {54439, u"Insert"}, {54440, u"Exception"}};
+  std::map<UINT, std::u16string> strings = {{54432, u"Page"},  {54433, u"Kind"},   {54434, u"Summary"},
+                                            {54437, u"Cover"}, {54439, u"Insert"}, {54440, u"Exception"}};
   std::map<std::string, std::vector<BYTE>> stored;
   std::map<std::string, LONG> numbers = {{"NumberInSequence", 1}};
 
@@ -123,14 +135,15 @@ class CAnsweringOpener : public IDialogOpener {
 };
 
 std::unique_ptr<CSPElement> Insert(int page, bool selected = false, const char* paperType = "Plain") {
-  auto element = std::make_unique<CSP_InsertElement>("After", "A4", "White", paperType, "Off", "Millimeter", 1, page,
-                                                     0, 0);
+  auto element =
+      std::make_unique<CSP_InsertElement>("After", "A4", "White", paperType, "Off", "Millimeter", 1, page, 0, 0);
   if (selected) element->SetState(kSPStateSelected);
   return element;
 }
 
 std::unique_ptr<CSPElement> Exception(int first, int last, bool selected = false) {
-  auto element = std::make_unique<CSP_ExceptionElement>("A4", "White", "Plain", "None", "Millimeter", first, last, 0, 0);
+  auto element =
+      std::make_unique<CSP_ExceptionElement>("A4", "White", "Plain", "None", "Millimeter", first, last, 0, 0);
   if (selected) element->SetState(kSPStateSelected);
   return element;
 }
@@ -194,8 +207,8 @@ class SPControlsTest : public qv::test::MachineTest {
     for (const Item& item : kItems) {
       const CtrlCatalogueEntry* row = FindNamedControl(item.layout);
       ASSERT_NE(row, nullptr) << item.layout;
-      auto control = MakeNamedControl(row->className, *row,
-                                      {&context_, &data_, page_->Window(), item.layout, "TAB_T010_SpecialPages", nullptr});
+      auto control = MakeNamedControl(
+          row->className, *row, {&context_, &data_, page_->Window(), item.layout, "TAB_T010_SpecialPages", nullptr});
       ASSERT_NE(control, nullptr) << item.layout;
       control->Initialize(nullptr);
       controls_[item.id] = std::move(control);
@@ -296,7 +309,7 @@ TEST_F(SPControlsTest, EachButtonIsEnabledWhileTheListAllowsItsAction) {
     SetList(std::move(elements));
     Refresh();
     EXPECT_EQ(Rows(), static_cast<int>(SheetSPList()->Elements().size()));
-    const std::vector<bool> enabled = {Enabled(kEdit), Enabled(kDelete), Enabled(kDeleteAll), Enabled(kUp),
+    const std::vector<bool> enabled = {Enabled(kEdit), Enabled(kDelete),     Enabled(kDeleteAll),    Enabled(kUp),
                                        Enabled(kDown), Enabled(kAddInserts), Enabled(kAddExceptions)};
     EXPECT_EQ(enabled, c.enabled);
     EXPECT_TRUE(Enabled(kAddCovers));
@@ -580,8 +593,7 @@ TEST_F(SPControlsTest, TheTooltipNamesTheRowUnderTheCursorFromTheWindowCorner) {
     return info.lpszText ? std::u16string(info.lpszText) : std::u16string(u"(none)");
   };
   const CSPElement& exception = *SheetSPList()->Elements()[1];
-  EXPECT_EQ(tip(second.left + 2, second.top + 2),
-            u"Page 7-9;  Exception;  " + exception.GetSummaryText(&data_));
+  EXPECT_EQ(tip(second.left + 2, second.top + 2), u"Page 7-9;  Exception;  " + exception.GetSummaryText(&data_));
   EXPECT_EQ(tip(2, window.bottom - window.top - 2), u"(none)");
 }
 
