@@ -71,11 +71,12 @@ qv_layer(ui_core FOLDERS ui/core BELOW ui_core_pages ui_extrapages_summary)
 #   subsystem 11's drawing libraries that the controls and dialogs draw through
 qv_layer(ui_docevents_minigdi FOLDERS ui/docevents/minigdi BELOW framework_jobheader)
 qv_layer(ui_docevents_watermarks FOLDERS ui/docevents/watermarks BELOW ui_core ui_docevents_minigdi)
+#   the special-pages list and its elements, which the summary list and its buttons only read
+qv_layer(ui_extrapages FOLDERS ui/extrapages BELOW ui_core ui_extrapages_units)
 qv_layer(ui_controls FOLDERS ui/controls
-  BELOW ui_core ui_docevents_minigdi ui_docevents_watermarks ui_controls_outside ui_controls_coloradjust)
+  BELOW ui_core ui_extrapages ui_docevents_minigdi ui_docevents_watermarks ui_controls_outside ui_controls_coloradjust)
 qv_layer(ui_dialogs FOLDERS ui/dialogs BELOW ui_controls ui_extrapages_units)
-qv_layer(ui_extrapages FOLDERS ui/extrapages BELOW ui_dialogs)
-qv_layer(ui_docevents FOLDERS ui/docevents BELOW ui_extrapages)
+qv_layer(ui_docevents FOLDERS ui/docevents BELOW ui_dialogs)
 qv_layer(ui_entry FOLDERS ui/core/entry BELOW ui_docevents)
 
 # The rendering plug-in (qvrender).

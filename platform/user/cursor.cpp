@@ -1,6 +1,7 @@
 #include "platform/user/cursor.h"
 
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -35,6 +36,8 @@ const SystemCursor* CursorOf(HCURSOR cursor) {
 }
 
 std::atomic<HCURSOR> g_current{nullptr};
+// x in the low half, y in the high half, so that a reader never sees half a move.
+std::atomic<std::uint64_t> g_position{0};
 
 }  // namespace
 
@@ -66,3 +69,19 @@ HCURSOR SetCursor(HCURSOR hCursor) {
 }
 
 HCURSOR GetCursor() { return g_current.load(); }
+
+BOOL GetCursorPos(POINT* lpPoint) {
+  if (!lpPoint) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::uint64_t packed = g_position.load();
+  lpPoint->x = static_cast<LONG>(static_cast<std::int32_t>(packed & 0xFFFFFFFFu));
+  lpPoint->y = static_cast<LONG>(static_cast<std::int32_t>(packed >> 32));
+  return TRUE;
+}
+
+BOOL SetCursorPos(int X, int Y) {
+  g_position.store(static_cast<std::uint32_t>(X) | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(Y)) << 32));
+  return TRUE;
+}

@@ -263,6 +263,12 @@ void CBitmapCtrl::CaptureBackground(HDC screen, int width, int height, int copyW
 
 bool CBitmapCtrl::LoadMaskedImage(HMODULE module, int bitmapId, MaskedImage& record) {
   record.picture = LoadBitmapImage(module, bitmapId);
+  return MaskPicture(record);
+}
+
+void CBitmapCtrl::FreeMaskedImage(MaskedImage& record) { FreeMaskedPicture(record); }
+
+bool MaskPicture(MaskedImage& record) {
   if (!record.picture) return false;
   BITMAP info{};
   if (!GetObjectW(record.picture, sizeof info, &info)) return false;
@@ -298,7 +304,7 @@ bool CBitmapCtrl::LoadMaskedImage(HMODULE module, int bitmapId, MaskedImage& rec
   return BitBlt(record.pictureDc, 0, 0, record.width, record.height, record.maskDc, 0, 0, MERGEPAINT) != FALSE;
 }
 
-void CBitmapCtrl::FreeMaskedImage(MaskedImage& record) {
+void FreeMaskedPicture(MaskedImage& record) {
   // A DC is deleted before its bitmap, which it keeps selected until then.
   if (record.pictureDc) DeleteDC(record.pictureDc);
   if (record.maskDc) DeleteDC(record.maskDc);

@@ -55,6 +55,11 @@ struct MaskedImage {
   int height = 0;
 };
 
+// Makes the working record of `record.picture` (which it then owns); false when the picture is null
+// or the record cannot be made (free it all the same).
+bool MaskPicture(MaskedImage& record);
+void FreeMaskedPicture(MaskedImage& record);
+
 class CBitmapCtrl : public CCtrlBase, public CSubclassedBitmap {
  public:
   // Reads the screen's scale once.

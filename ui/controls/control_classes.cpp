@@ -19,6 +19,7 @@
 #include "ui/controls/named_edit_boxes.h"
 #include "ui/controls/preview_bitmaps.h"
 #include "ui/controls/radio_buttons.h"
+#include "ui/controls/sp_summary_controls.h"
 #include "ui/controls/static_text.h"
 #include "ui/controls/time_ctrl.h"
 #include "ui/controls/tree_view.h"
@@ -41,6 +42,11 @@ std::unique_ptr<CCtrlBase> MakeDecimal(const CtrlCatalogueEntry& row, const Name
 template <class T, auto... extra>
 std::unique_ptr<CCtrlBase> MakeDecimalWith(const CtrlCatalogueEntry& row, const NamedCtrlArgs& a) {
   return std::make_unique<T>(a.context, a.dataMgr, a.parent, a.layoutName, row.places, row.factor, extra...);
+}
+
+// The move buttons: the row's value is their direction.
+std::unique_ptr<CCtrlBase> MakeMoveButton(const CtrlCatalogueEntry& row, const NamedCtrlArgs& a) {
+  return std::make_unique<CButton_SP_Move>(a.context, a.dataMgr, a.parent, a.layoutName, a.pageLayout, row.value);
 }
 
 }  // namespace
@@ -133,9 +139,9 @@ void RegisterControlClasses() {
       {"CClickBitmap", &MakePlain<CClickBitmap>},
       {"CActionBitmap", &MakePlain<CActionBitmap>},
       {"CSelectOptionBitmap", &MakePlain<CSelectOptionBitmap>},
-      {"CActionBitmap_Covers", &MakePlain<CActionBitmap>},
-      {"CActionBitmap_Exceptions", &MakePlain<CActionBitmap>},
-      {"CActionBitmap_Inserts", &MakePlain<CActionBitmap>},
+      {"CActionBitmap_Covers", &MakePlain<CActionBitmap_Covers>},
+      {"CActionBitmap_Exceptions", &MakePlain<CActionBitmap_Exceptions>},
+      {"CActionBitmap_Inserts", &MakePlain<CActionBitmap_Inserts>},
       {"CBitmapCtrl_CustomFormPreview", &MakePlain<CBitmapCtrl>},
       {"CBitmapCtrl_ImageSettingsPreview", &MakePlain<CBitmapCtrl>},
       {"CBitmapCtrl_ImageTypePreview", &MakePlain<CBitmapCtrl_ImageTypePreview>},
@@ -205,6 +211,15 @@ void RegisterControlClasses() {
       {"CListBox_WaterMark", &MakePlain<CListBox>},
       {"CListView_FormList", &MakePlain<CListView_FormList>},
       {"CListView_SP_Summary", &MakePlain<CListView_SP_Summary>},
+      {"CButton_SP_AddCovers", &MakeWithPageLayout<CButton_SP_AddCovers>},
+      {"CButton_SP_AddExceptions", &MakeWithPageLayout<CButton_SP_AddExceptions>},
+      {"CButton_SP_AddInserts", &MakeWithPageLayout<CButton_SP_AddInserts>},
+      {"CButton_SP_Delete", &MakeWithPageLayout<CButton_SP_Delete, 0>},
+      {"CButton_SP_DeleteAll", &MakeWithPageLayout<CButton_SP_DeleteAll, 0>},
+      {"CButton_SP_Edit", &MakeWithPageLayout<CButton_SP_Edit, 0>},
+      {"CButton_SP_Help", &MakeWithPageLayout<CButton_SP_Help, 0>},
+      {"CButton_SP_Move", &MakeMoveButton},
+      {"CButton_SP_Undo", &MakeWithPageLayout<CButton_SP_Undo, 0>},
       {"CTreeView_Favorite", &MakeWithControlContext<CTreeView_Favorite>},
     };
     for (const auto& [name, maker] : makers) RegisterControlMaker(name, maker);

@@ -27,12 +27,8 @@ class CListView : public CCtrlBase {
   virtual void FinishRefill();
 };
 
-// The special-pages summary and the custom-form list: their rows come with their own features.
-class CListView_SP_Summary : public CListView {
- public:
-  using CListView::CListView;
-};
-
+// The custom-form list: its rows come with their own features. The special-pages summary is in
+// sp_summary_controls.h.
 class CListView_FormList : public CListView {
  public:
   using CListView::CListView;

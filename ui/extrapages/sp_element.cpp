@@ -63,12 +63,12 @@ void ReplaceLast(std::u16string& text, const std::u16string& by) {
   if (const auto at = text.rfind(u'.'); at != std::u16string::npos) text.replace(at, 1, by);
 }
 
+}  // namespace
+
 bool IsTabPaper(const std::string& type) {
   return type == "Tab1" || type == "Tab2" || type == "Tab3" || type == "Tab4" || type == "Tab1Exception" ||
          type == "Tab2Exception";
 }
-
-}  // namespace
 
 CSPElement::CSPElement(int kind, std::string paperSize, std::string paperColor, std::string paperType,
                        std::string units, int customLength, int customWidth)

@@ -32,6 +32,9 @@ inline constexpr int kSPKindInsert = 3;
 inline constexpr int kSPKindException = 4;
 inline constexpr int kSPStateSelected = 2;
 
+// The tab papers, whose summary carries "NumberInSequence".
+bool IsTabPaper(const std::string& type);
+
 class CSPElement {
  public:
   CSPElement(int kind, std::string paperSize, std::string paperColor, std::string paperType, std::string units,

@@ -98,3 +98,21 @@ TEST_F(CursorTest, AClickStepSetsTheCursorBeforeTheButtonGoesDown) {
 }
 
 }  // namespace
+
+namespace {
+
+// The position is the one point set last, negative screen coordinates included.
+TEST(CursorPositionTest, ThePositionIsThePointSetLast) {
+  POINT at{};
+  for (const POINT set : {POINT{12, 34}, POINT{-5, 70000}, POINT{0, 0}}) {
+    ASSERT_TRUE(SetCursorPos(set.x, set.y));
+    ASSERT_TRUE(GetCursorPos(&at));
+    EXPECT_EQ(at.x, set.x);
+    EXPECT_EQ(at.y, set.y);
+  }
+  SetLastError(0);
+  EXPECT_FALSE(GetCursorPos(nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+}  // namespace

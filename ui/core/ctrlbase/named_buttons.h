@@ -81,18 +81,4 @@ class CButton_DeleteSetting : public CButton {
   void* secondObject_;
 };
 
-// Moves the selected special-pages entry: direction 0 for the increase-order button, 1 for the
-// decrease-order one.
-class CButton_SP_Move : public CButton {
- public:
-  CButton_SP_Move(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName,
-                  std::string targetLayout, int direction)
-      : CButton(context, dataMgr, parent, std::move(layoutName), std::move(targetLayout), 0), direction_(direction) {}
-
-  int GetDirection() const { return direction_; }
-
- private:
-  int direction_;
-};
-
 }  // namespace Qvpf

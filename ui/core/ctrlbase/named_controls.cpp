@@ -31,11 +31,6 @@ std::unique_ptr<CCtrlBase> Summary(const Row& row, const Args& a) {
 }
 
 template <class T, auto... extra>
-std::unique_ptr<CCtrlBase> Direction(const Row& row, const Args& a) {
-  return std::make_unique<T>(a.context, a.dataMgr, a.parent, a.layoutName, a.pageLayout, row.value, extra...);
-}
-
-template <class T, auto... extra>
 std::unique_ptr<CCtrlBase> TargetContext(const Row&, const Args& a) {
   return std::make_unique<T>(a.context, a.dataMgr, a.parent, a.layoutName, a.pageLayout, a.controlContext, extra...);
 }
@@ -101,7 +96,6 @@ const std::unordered_map<std::string_view, ControlMaker>& ControlMakers() {
       {"CButton_SP_DeleteAll", &MakeWithPageLayout<CButton, 0>},
       {"CButton_SP_Edit", &MakeWithPageLayout<CButton_DOT, 0>},
       {"CButton_SP_Help", &MakeWithPageLayout<CButton, 0>},
-      {"CButton_SP_Move", &Direction<CButton_SP_Move>},
       {"CButton_SP_Undo", &MakeWithPageLayout<CButton, 0>},
       {"CButton_SaveCustomForm", &MakeWithPageLayout<CButton_SaveCustomForm>},
       {"CButton_SelectPaper", &Summary<CButtonSummary, 0>},
