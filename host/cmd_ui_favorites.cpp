@@ -131,7 +131,9 @@ std::string CommentField(Qvpf::CUICmd_Favorite& store, const std::u16string& nam
 void Favorites(const std::string& printer, const std::string& entry, const std::vector<std::string>& stepTexts) {
   std::vector<Step> steps;
   for (const auto& text : stepTexts) steps.push_back(Parse(text));
-  const std::u16string entryName = Wide(entry, entry);
+  std::u16string entryName;
+  if (!qv::TryUtf8ToUtf16(entry, entryName))
+    throw qvhost::CommandError{"the saved-setting name \"" + Field(entry) + "\" is not UTF-8 text", 2};
 
   qvhost::PrinterModel model(printer, PRINTER_ACCESS_USE);
   auto& manager = model.Manager();

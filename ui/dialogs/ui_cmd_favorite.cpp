@@ -123,9 +123,10 @@ bool CUICmd_Favorite::ListStoredEntries(std::vector<StoredEntry>& entries) {
   std::vector<std::u16string> subKeys;
   if (!CCurrentUserRegAccess(keyPath_).EnumSubKeys(subKeys)) return false;
   for (auto& subKey : subKeys) {
-    // Only a name this store could have written maps back to its sub-key.
+    // Only a name this store could have written maps back to its sub-key; key names are found
+    // without regard to case, so upper-case digits name the same entry.
     std::u16string name = DecodeHexW(subKey);
-    if (!IsStorableFavoriteName(name) || EncodeHexW(name) != subKey) continue;
+    if (!IsStorableFavoriteName(name) || CompareNoCaseAsciiW(EncodeHexW(name), subKey) != 0) continue;
     entries.push_back({std::move(name), std::move(subKey)});
   }
   return true;
@@ -557,9 +558,11 @@ bool CUICmd_Favorite::UpgradeStore(const std::u16string& keyPath) {
   GetPredefinedNames(predefined);
   std::vector<std::u16string> kept;
   for (const auto& name : entries) {
-    std::u16string comment;
+    // A user entry is known by its "Comment"; one of another type is still the user's.
+    std::vector<std::u16string> valueNames;
+    CCurrentUserRegAccess(EntryPath(name)).EnumValueNames(valueNames);
     const bool isPredefined = std::find(predefined.begin(), predefined.end(), name) != predefined.end();
-    if (isPredefined || CCurrentUserRegAccess(EntryPath(name)).QueryStringValue(kCommentValue, comment)) {
+    if (isPredefined || std::find(valueNames.begin(), valueNames.end(), kCommentValue) != valueNames.end()) {
       kept.push_back(name);
     } else if (!store.DeleteSubKey(EncodeHexW(name))) {
       return false;

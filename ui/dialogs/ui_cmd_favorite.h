@@ -24,6 +24,7 @@
 // - No operation shows a message or throws; each answers false and loses no stored entry.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 

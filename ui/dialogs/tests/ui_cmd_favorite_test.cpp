@@ -198,12 +198,13 @@ TEST_F(FavoriteStoreTest, FirstUseWritesTheVersionAndThePredefinedEntriesWithout
 TEST_F(FavoriteStoreTest, UpgradeKeepsUserEntriesAndAddsTheMissingPredefinedOnes) {
   WriteStore({{u"A", {Sz(u"Order", u"2"), Sz(u"Comment", u"mine"), Sz(u"Duplex", u"DuplexShortEdge")}},
               {u"Old", {Sz(u"Order", u"0")}},
-              {u"Standard", {Sz(u"Order", u"1")}}},
+              {u"Standard", {Sz(u"Order", u"1")}},
+              {u"Z", {Sz(u"Order", u"3"), Raw{u"Comment", REG_BINARY, {1}}}}},
              u"6.4.18.0");
   CUICmd_Favorite store(&data_);
   const Names names = Entries(store);
-  EXPECT_THAT(names, ElementsAre(u"Standard", u"A", u"Previous"));
-  EXPECT_THAT(Orders(names), ElementsAre(u"0", u"1", u"2"));
+  EXPECT_THAT(names, ElementsAre(u"Standard", u"A", u"Z", u"Previous"));
+  EXPECT_THAT(Orders(names), ElementsAre(u"0", u"1", u"2", u"3"));
   EXPECT_FALSE(ReadRaw(EntryKey(u"Old"), u"Order")) << "a stale predefined entry goes";
   EXPECT_EQ(Text(u"A", u"Comment"), u"mine");
   EXPECT_EQ(Text(u"A", u"Duplex"), u"DuplexShortEdge");
@@ -263,7 +264,7 @@ TEST_F(FavoriteStoreTest, AStoreInOrderIsNotWrittenByTheEnumeration) {
 
 // Sub-keys whose names this store could not have written are someone else's.
 TEST_F(FavoriteStoreTest, ForeignSubKeysAreNeitherListedNorTouched) {
-  const std::vector<std::u16string> foreign = {u"zz", u"004", u"004D", u"0041zz00", std::u16string(255, u'a')};
+  const std::vector<std::u16string> foreign = {u"zz", u"004", u"0041zz00", u"00410", std::u16string(255, u'a')};
   WriteStore({{u"A", {Sz(u"Order", u"0"), Sz(u"Comment", u"")}}}, u"6.4.18.0");
   for (const auto& sub : foreign) WriteKey(key_ + u"\\" + sub, {Sz(u"Order", u"0")});
   CUICmd_Favorite store(&data_);
@@ -294,6 +295,15 @@ TEST_F(FavoriteStoreTest, EntryNamesThatCannotBeSubKeysAreRefused) {
   }
   EXPECT_EQ(Dump(key_), before);
   EXPECT_FALSE(ReadRaw(key_, u"Order")) << "nothing lands in the store key itself";
+
+  // Key names are found without regard to case: a sub-key in upper-case digits is that entry.
+  WriteKey(key_ + u"\\004D", {Sz(u"Order", u"3"), Sz(u"Comment", u"")});
+  EXPECT_TRUE(store.Exists(u"M"));
+  EXPECT_FALSE(store.AddEntry(u"M"));
+  EXPECT_TRUE(store.SetComment(u"M", u"upper"));
+  EXPECT_THAT(SubKeys(key_), ::testing::Contains(u"004D"));
+  EXPECT_TRUE(store.DeleteEntry(u"M"));
+  EXPECT_FALSE(store.Exists(u"M"));
 
   EXPECT_TRUE(store.AddEntry(longest));
   EXPECT_TRUE(store.AddEntry(u"mine")) << "another case is another entry";
