@@ -114,18 +114,9 @@ bool Run(Qvpf::CUICmd_Favorite& store, const Step& step) {
   return store.SetComment(step.name, step.other);
 }
 
-std::string Quoted(std::u16string_view text) {
-  std::u16string escaped;
-  for (char16_t c : text) {
-    if (c == u'\\' || c == u'"') escaped += u'\\';
-    escaped += c;
-  }
-  return "\"" + Field(escaped) + "\"";
-}
-
 std::string CommentField(Qvpf::CUICmd_Favorite& store, const std::u16string& name) {
   std::u16string comment;
-  return store.GetComment(name, comment) ? "comment " + Quoted(comment) : "no comment";
+  return store.GetComment(name, comment) ? "comment " + qvhost::QuotedField(comment) : "no comment";
 }
 
 void Favorites(const std::string& printer, const std::string& entry, const std::vector<std::string>& stepTexts) {

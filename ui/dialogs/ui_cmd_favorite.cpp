@@ -341,19 +341,19 @@ bool CUICmd_Favorite::Reorder(const std::vector<std::u16string>& names) {
 
 // ---- values
 
-bool CUICmd_Favorite::KnowsFeature(const std::string& feature) {
-  if (feature.empty() || !dataMgr_) return false;
+bool CUICmd_Favorite::AcceptsValue(const std::u16string& name, const std::string& feature, std::u16string& valueName) {
+  if (feature.empty() || !dataMgr_ || !qv::TryUtf8ToUtf16(feature, valueName) || IsBookkeepingValue(valueName))
+    return false;
   std::vector<std::string> features;
-  if (dataMgr_->EnumFeatures(features) != S_OK) return false;
-  return std::find(features.begin(), features.end(), feature) != features.end();
+  if (dataMgr_->EnumFeatures(features) != S_OK || std::find(features.begin(), features.end(), feature) == features.end())
+    return false;
+  return IsWritable(name);
 }
 
 bool CUICmd_Favorite::SetEntryValue(const std::u16string& name, const std::string& feature,
                                     const std::u16string& value) {
   std::u16string valueName;
-  if (!qv::TryUtf8ToUtf16(feature, valueName) || IsBookkeepingValue(valueName) || !KnowsFeature(feature) ||
-      !IsWritable(name))
-    return false;
+  if (!AcceptsValue(name, feature, valueName)) return false;
   CCurrentUserRegAccess entry(EntryPath(name));
   if (IsDefaultValue(feature, value)) {
     entry.DeleteValue(valueName);
@@ -365,9 +365,7 @@ bool CUICmd_Favorite::SetEntryValue(const std::u16string& name, const std::strin
 bool CUICmd_Favorite::SetPaperSizeValue(const std::u16string& name, const std::string& feature,
                                         const std::u16string& value) {
   std::u16string valueName;
-  if (!qv::TryUtf8ToUtf16(feature, valueName) || IsBookkeepingValue(valueName) || !KnowsFeature(feature) ||
-      !IsWritable(name))
-    return false;
+  if (!AcceptsValue(name, feature, valueName)) return false;
   CCurrentUserRegAccess entry(EntryPath(name));
   if (!entry.SetUnterminatedStringValue(valueName, value) || !entry.SetUnterminatedStringValue(kFormNameValue, value))
     return false;

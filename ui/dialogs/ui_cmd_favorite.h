@@ -128,7 +128,8 @@ class CUICmd_Favorite : public CUICmd_DefaultBase {
   bool IsWritable(const std::u16string& name);
   bool WriteOrder(const std::u16string& name, std::size_t order);
   bool ReadPredefinedAttribute(const std::u16string& name, const std::string& keyword, std::u16string& value);
-  bool KnowsFeature(const std::string& feature);
+  // A writable entry, a feature of the description and no bookkeeping value; the value's name.
+  bool AcceptsValue(const std::u16string& name, const std::string& feature, std::u16string& valueName);
   std::u16string CurrentValue(const std::string& feature);
 
   std::u16string keyPath_;
