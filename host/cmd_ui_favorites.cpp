@@ -173,7 +173,9 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   command->add_option("NAME", entry, "a saved setting to show with its values");
   command->add_option("--store", steps,
                       "a change, run in order: add:NAME, delete:NAME, rename:OLD=NEW, reorder:NAME,..., "
-                      "set:NAME:FEATURE=VALUE, paper:NAME=VALUE, clear:NAME, comment:NAME=TEXT");
+                      "set:NAME:FEATURE=VALUE, paper:NAME=VALUE, clear:NAME, comment:NAME=TEXT")
+      // One step an occurrence, so that NAME after a step stays the entry to show.
+      ->allow_extra_args(false);
   command->callback([] { Favorites(printer, entry, steps); });
 });
 
