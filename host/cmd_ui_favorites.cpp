@@ -171,9 +171,10 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   auto* command = group->add_subcommand("favorites", "the saved settings of a printer: list, show, change");
   command->add_option("PRINTER", printer, "installed printer")->required();
   command->add_option("NAME", entry, "a saved setting to show with its values");
-  command->add_option("--store", steps,
-                      "a change, run in order: add:NAME, delete:NAME, rename:OLD=NEW, reorder:NAME,..., "
-                      "set:NAME:FEATURE=VALUE, paper:NAME=VALUE, clear:NAME, comment:NAME=TEXT")
+  command->footer(
+      "STEP: add:NAME, delete:NAME, clear:NAME, rename:OLD=NEW, reorder:NAME,NAME,...,\n"
+      "      set:NAME:FEATURE=VALUE, paper:NAME=VALUE, comment:NAME=TEXT (\\n in TEXT: a line break)");
+  command->add_option("--store", steps, "a change (STEP below), run in the order given")
       // One step an occurrence, so that NAME after a step stays the entry to show.
       ->allow_extra_args(false);
   command->callback([] { Favorites(printer, entry, steps); });
