@@ -38,14 +38,7 @@ namespace {
 
 using qvhost::Field;
 
-std::string Quoted(std::u16string_view text) {
-  std::u16string escaped;
-  for (char16_t c : text) {
-    if (c == u'\\' || c == u'"') escaped += u'\\';
-    escaped += c;
-  }
-  return "\"" + Field(escaped) + "\"";
-}
+std::string Quoted(std::u16string_view text) { return qvhost::QuotedField(text); }
 
 std::string QuotedNarrow(std::string_view text) {
   return Quoted(qv::MultiByteToWide(CP_ACP, text).value_or(qv::Utf8ToUtf16(text)));

@@ -26,6 +26,15 @@ inline std::string Field(std::u16string_view text) { return qv::registry::OneLin
 inline std::string Field(std::string_view text) { return qv::registry::OneLineText(text); }
 inline std::string Field(const std::string& text) { return Field(std::string_view(text)); }
 inline std::string Field(const char* text) { return Field(std::string_view(text ? text : "")); }
+// A text between double quotes, with \ and " escaped before the control characters are.
+inline std::string QuotedField(std::u16string_view text) {
+  std::u16string escaped;
+  for (char16_t c : text) {
+    if (c == u'\\' || c == u'"') escaped += u'\\';
+    escaped += c;
+  }
+  return "\"" + Field(escaped) + "\"";
+}
 
 // `text` as the wide name of something qvhost creates (a printer, a form, a key or value): names
 // with control characters are refused, as they could not be shown on one line as they are.

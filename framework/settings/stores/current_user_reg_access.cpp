@@ -107,6 +107,11 @@ bool CCurrentUserRegAccess::SetStringValue(const std::u16string& name, const std
   return WriteValue(keyPath_, name, REG_SZ, bytes.data(), static_cast<DWORD>(bytes.size()));
 }
 
+bool CCurrentUserRegAccess::SetUnterminatedStringValue(const std::u16string& name, const std::u16string& text) {
+  const auto bytes = Utf16Bytes(text);
+  return WriteValue(keyPath_, name, REG_SZ, bytes.data(), static_cast<DWORD>(bytes.size()));
+}
+
 bool CCurrentUserRegAccess::QueryMultiStringValue(const std::u16string& name, std::vector<std::u16string>& values) {
   values.clear();
   Key key;

@@ -20,6 +20,8 @@ class CCurrentUserRegAccess {
   virtual bool SetDwordValue(const std::u16string& name, DWORD value);
   virtual bool SetBinaryValue(const std::u16string& name, const BYTE* data, DWORD size);
   virtual bool SetStringValue(const std::u16string& name, const std::u16string& text);
+  // REG_SZ holding the text's units alone, without a terminator (two bytes a unit).
+  virtual bool SetUnterminatedStringValue(const std::u16string& name, const std::u16string& text);
 
   // Reads answer false for a missing value or one of another type; outputs are untouched on
   // failure, except that lists and maps are emptied before reading.

@@ -8,6 +8,7 @@
 #include "framework/description/support/log.h"
 #include "framework/settings/devmode/devmode_handler.h"
 #include "platform/kernel/sync.h"
+#include "ui/dialogs/ui_cmd_favorite.h"
 #include "ui/dialogs/watermark_list.h"
 
 namespace Qvpf {
@@ -55,6 +56,7 @@ void ResetUiPluginStateForTest() {
   SetUnloadSleepForTest(nullptr);
   // The list with the two stores it points at.
   ResetWaterMarkListForTest();
+  ResetFavoriteSavedFeaturesForTest();
 }
 
 }  // namespace Qvpf

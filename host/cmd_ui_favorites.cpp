@@ -1,0 +1,183 @@
+// ui favorites PRINTER [NAME] [--store STEP]...: the saved settings of an installed printer for the
+// current user, through the store a settings sheet builds (which creates the store on first use and
+// brings an older one to the current layout), over the printer's default settings.
+//
+// Each STEP runs in the order given and prints "STEP -> true|false":
+//   add:NAME  delete:NAME  clear:NAME           a new entry at the end, removing one, emptying its values
+//   rename:OLD=NEW                              moving a user entry to a new name
+//   reorder:NAME,NAME,...                       every entry once, in the new order
+//   set:NAME:FEATURE=VALUE  paper:NAME=VALUE    one value (the default deletes it); the paper size
+//   comment:NAME=TEXT                           "\n" in TEXT is a line break (stored as CR LF), "\"
+//                                               before any other character takes that character
+// Then without NAME one line per entry in order, "NAME<TAB>predefined|predefined writable|user<TAB>
+// order N<TAB>comment "TEXT"" ("no comment" in place of the last field without one); with NAME
+// "comment "TEXT"" and one "FEATURE=VALUE" line per value the entry holds. Texts have their control
+// characters escaped, and \ and " inside quotes. A malformed step is an error before any step runs.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "host/command_registry.h"
+#include "host/host_model.h"
+#include "host/host_printer.h"
+#include "platform/base/utf.h"
+#include "ui/core/data/data_mgr.h"
+#include "ui/dialogs/ui_cmd_favorite.h"
+
+namespace {
+
+using qvhost::Field;
+
+struct Step {
+  std::string text;  // as given
+  std::string kind;
+  std::u16string name;
+  std::u16string other;  // new name, value or comment
+  std::string feature;
+  std::vector<std::u16string> names;
+};
+
+qvhost::CommandError BadStep(const std::string& step, const std::string& why) {
+  return qvhost::CommandError{"step \"" + Field(step) + "\": " + why, 2};
+}
+
+std::u16string Wide(const std::string& step, std::string_view text) {
+  std::u16string wide;
+  if (!qv::TryUtf8ToUtf16(text, wide)) throw BadStep(step, "not UTF-8 text");
+  return wide;
+}
+
+// "\n" a line break as the comment edit box stores it; a backslash takes the next character as it is.
+std::u16string CommentText(const std::u16string& text) {
+  std::u16string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != u'\\' || i + 1 == text.size()) {
+      out += text[i];
+    } else if (text[++i] == u'n') {
+      out += u"\r\n";
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+Step Parse(const std::string& text) {
+  Step step{text, {}, {}, {}, {}, {}};
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos) throw BadStep(text, "expected KIND:ARGUMENTS");
+  step.kind = text.substr(0, colon);
+  const std::string rest = text.substr(colon + 1);
+  auto split = [&](const std::string& part, char separator, std::string& before, std::string& after) {
+    const std::size_t at = part.find(separator);
+    if (at == std::string::npos) throw BadStep(text, std::string("expected '") + separator + "'");
+    before = part.substr(0, at);
+    after = part.substr(at + 1);
+  };
+  std::string name, other;
+  if (step.kind == "add" || step.kind == "delete" || step.kind == "clear") {
+    step.name = Wide(text, rest);
+  } else if (step.kind == "rename" || step.kind == "paper" || step.kind == "comment") {
+    split(rest, '=', name, other);
+    step.name = Wide(text, name);
+    step.other = Wide(text, other);
+    if (step.kind == "comment") step.other = CommentText(step.other);
+  } else if (step.kind == "set") {
+    std::string assignment;
+    split(rest, ':', name, assignment);
+    split(assignment, '=', step.feature, other);
+    step.name = Wide(text, name);
+    step.other = Wide(text, other);
+  } else if (step.kind == "reorder") {
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t comma = rest.find(',', start);
+      step.names.push_back(Wide(text, rest.substr(start, comma - start)));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+  } else {
+    throw BadStep(text, "unknown kind \"" + Field(step.kind) + "\" (add, delete, rename, reorder, set, paper, clear, "
+                                                               "comment)");
+  }
+  return step;
+}
+
+bool Run(Qvpf::CUICmd_Favorite& store, const Step& step) {
+  if (step.kind == "add") return store.AddEntry(step.name);
+  if (step.kind == "delete") return store.DeleteEntry(step.name);
+  if (step.kind == "clear") return store.ClearEntryValues(step.name);
+  if (step.kind == "rename") return store.RenameEntry(step.name, step.other);
+  if (step.kind == "reorder") return store.Reorder(step.names);
+  if (step.kind == "set") return store.SetEntryValue(step.name, step.feature, step.other);
+  if (step.kind == "paper") return store.SetPaperSizeValue(step.name, "PaperSize", step.other);
+  return store.SetComment(step.name, step.other);
+}
+
+std::string CommentField(Qvpf::CUICmd_Favorite& store, const std::u16string& name) {
+  std::u16string comment;
+  return store.GetComment(name, comment) ? "comment " + qvhost::QuotedField(comment) : "no comment";
+}
+
+void Favorites(const std::string& printer, const std::string& entry, const std::vector<std::string>& stepTexts) {
+  std::vector<Step> steps;
+  for (const auto& text : stepTexts) steps.push_back(Parse(text));
+  std::u16string entryName;
+  if (!qv::TryUtf8ToUtf16(entry, entryName))
+    throw qvhost::CommandError{"the saved-setting name \"" + Field(entry) + "\" is not UTF-8 text", 2};
+
+  qvhost::PrinterModel model(printer, PRINTER_ACCESS_USE);
+  auto& manager = model.Manager();
+  manager.LoadSettings(model.Handle(), 0, true, false);
+  Qvpf::CDataMgr data;
+  data.SetModelMgr(&manager);
+  const auto lock = steps.empty() ? nullptr : qvhost::LockSettingsForChange();
+  Qvpf::CUICmd_Favorite store(&data);
+  if (store.KeyPath().empty())
+    throw qvhost::CommandError{"\"" + Field(printer) + "\" has no per-user settings key for its saved settings"};
+
+  for (const auto& step : steps) std::cout << Field(step.text) << " -> " << (Run(store, step) ? "true" : "false") << "\n";
+
+  if (!entry.empty()) {
+    if (!store.Exists(entryName))
+      throw qvhost::CommandError{"no saved setting \"" + Field(entry) + "\" for \"" + Field(printer) + "\"", 2};
+    std::cout << CommentField(store, entryName) << "\n";
+    std::vector<std::string> features;
+    store.GetStoredFeatures(entryName, features);
+    for (const auto& feature : features) {
+      std::u16string value;
+      bool usedDefault = false;
+      if (store.GetEntryValue(entryName, feature, value, usedDefault))
+        std::cout << Field(feature) << "=" << Field(value) << "\n";
+    }
+    return;
+  }
+  std::vector<std::u16string> names;
+  if (!store.EnumEntries(names) && names.empty())
+    throw qvhost::CommandError{"the saved settings of \"" + Field(printer) + "\" could not be read"};
+  const std::u16string previous = store.GetPreviousName();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const char* kind = !store.IsPredefined(names[i]) ? "user"
+                       : names[i] == previous        ? "predefined writable"
+                                                     : "predefined";
+    std::cout << Field(names[i]) << "\t" << kind << "\torder " << i << "\t" << CommentField(store, names[i]) << "\n";
+  }
+}
+
+const bool registered = qvhost::Register([](CLI::App& app) {
+  auto* group = qvhost::Subcommand(app, "ui", "the settings plug-in's view of an installed printer");
+  static std::string printer, entry;
+  static std::vector<std::string> steps;
+  auto* command = group->add_subcommand("favorites", "the saved settings of a printer: list, show, change");
+  command->add_option("PRINTER", printer, "installed printer")->required();
+  command->add_option("NAME", entry, "a saved setting to show with its values");
+  command->footer(
+      "STEP: add:NAME, delete:NAME, clear:NAME, rename:OLD=NEW, reorder:NAME,NAME,...,\n"
+      "      set:NAME:FEATURE=VALUE, paper:NAME=VALUE, comment:NAME=TEXT (\\n in TEXT: a line break)");
+  command->add_option("--store", steps, "a change (STEP below), run in the order given")
+      // One step an occurrence, so that NAME after a step stays the entry to show.
+      ->allow_extra_args(false);
+  command->callback([] { Favorites(printer, entry, steps); });
+});
+
+}  // namespace
