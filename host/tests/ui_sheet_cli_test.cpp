@@ -241,10 +241,12 @@ TEST_F(UiSheetCliTest, TheAdvancedTreesTonerSaveLastsAfterOkAndNotAfterCancel) {
   const std::string before = tonerSave();
   ASSERT_TRUE(before == "checked" || before == "unchecked") << before;
   const std::string toggled = before == "checked" ? "unchecked" : "checked";
-  auto cancelled = Run({"ui", "sheet", kPrinter, "--do", "page:Advanced;ecb:Document Options/Graphics/Color Mode;cancel"});
+  auto cancelled =
+      Run({"ui", "sheet", kPrinter, "--do", "page:Advanced;ecb:Document Options/Graphics/Color Mode;cancel"});
   ASSERT_EQ(cancelled.status, 0) << cancelled.err;
   EXPECT_EQ(tonerSave(), before);
-  auto applied = Run({"ui", "sheet", kPrinter, "--do", "page:Advanced;ecb:Document Options/Graphics/Color Mode;ok"});
+  auto applied =
+      Run({"ui", "sheet", kPrinter, "--do", "page:Advanced;ecb:Document Options/Graphics/Color Mode;ok"});
   ASSERT_EQ(applied.status, 0) << applied.err;
   EXPECT_NE(applied.out.find("answer 1"), std::string::npos) << applied.out;
   EXPECT_EQ(tonerSave(), toggled);
@@ -359,9 +361,10 @@ TEST_F(UiSheetCliTest, TheDeviceSheetHasItsOptionsAndTheAdvancedConfigurationTre
                     "tree:Font Substitution Table/Arial=Times (Printer);ok"});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
   const std::string pages = Section(sheet.out, "pages added:");
-  EXPECT_EQ(pages.substr(0, pages.find('\n', pages.find('\n') + 1) + 1),
-            "  page 1 dwSize=56 dwFlags=0x4008 template=qvres.dll:113 title=Device Options actctx=1\n"
-            "  page 2 option tree cbSize=64 Flags=0x5 caller= module=qvui.dll: IconID=64062 "
+  EXPECT_EQ(pages.substr(0, pages.find("\n    ") + 1),
+            "  page 1 dwSize=56 dwFlags=0x4008 template=qvres.dll:135 title=Configuration actctx=1\n"
+            "  page 2 dwSize=56 dwFlags=0x4008 template=qvres.dll:113 title=Device Options actctx=2\n"
+            "  page 3 option tree cbSize=64 Flags=0x5 caller= module=qvui.dll: IconID=64062 "
             "itemTree=Printer Features versions=0x100,0x100 items=21 pages=1\n");
   EXPECT_NE(pages.find("name=Available PostScript Memory flags=0xC sel=4096 type=2 count=2 options=KB|\n"),
             std::string::npos)
@@ -504,7 +507,8 @@ TEST_F(UiSheetCliTest, ATabWithoutTemplateIsLeftOutWhenTheSheetOpens) {
   EXPECT_EQ(TreeHead(Section(sheet.out, "pages added:")),
             "  page 1 dwSize=56 dwFlags=0x4008 template=?: title=Basic actctx=1\n"
             "  page 2 dwSize=56 dwFlags=0x4008 template=qvres.dll:111 title=Paper/Output actctx=2\n"
-            "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n" +
+            "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n"
+            "  page 4 dwSize=56 dwFlags=0x4008 template=qvres.dll:134 title=Fax actctx=4\n" +
                 std::string(kTreePage) +
                 "  page 1 left out: its template does not load\n");
   EXPECT_NE(sheet.out.find("  DocumentPropertySheets SET_RESULT S_OK Result=0\n"), std::string::npos) << sheet.out;
