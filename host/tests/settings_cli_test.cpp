@@ -143,6 +143,8 @@ TEST_F(SettingsCliTest, AWriteTheStoreCouldNotMakeIsReported) {
   EXPECT_EQ(set.out,
             "tried to save Finisher=None to printer data and the per-user copy\n"
             "problem store 1: could not write package DriverSettings\\PackageData_DriverSettings_Ex\n"
+            // The sample's previous-account switches are the device portal's account settings.
+            "problem store 1: could not write the account settings of the device portal\n"
             "problem store 7: could not write package DriverSettings\\DeviceOptions\\PackageData_DeviceOptions_Ex; "
             "the values are kept per user\n");
   ASSERT_EQ(Run({"machine", "set", "fault.printerdata.write="}).status, 0);

@@ -71,18 +71,20 @@ TEST_F(UiCliTest, ShowsTheSheetsHierarchies) {
             "  TAB_T003_PaperOutput\n"
             "    DLG_D066_AdvancedTraySelection\n"
             "  TAB_T005_Finishing\n"
+            "  TAB_T012_Fax\n"
             "  TAB_T007_Advanced\n"
             "top-levels DLG_D029_About DLG_D050_JobNotification DLG_D066_AdvancedTraySelection TAB_T003_PaperOutput "
-            "TAB_T005_Finishing TAB_T007_Advanced TAB_T013_Basic\n"
+            "TAB_T005_Finishing TAB_T007_Advanced TAB_T012_Fax TAB_T013_Basic\n"
             "sheet DEVPROP\n"
+            "  TAB_T001_Configuration\n"
             "  TAB_T020_DeviceOptions\n"
             "  TAB_T008_AdvancedConfiguration\n"
-            "top-levels TAB_T008_AdvancedConfiguration TAB_T020_DeviceOptions\n");
+            "top-levels TAB_T001_Configuration TAB_T008_AdvancedConfiguration TAB_T020_DeviceOptions\n");
   const auto device = Run({"ui", "layout", kPrinter, "DEVPROP"});
   ASSERT_EQ(device.status, 0) << device.err;
   EXPECT_EQ(device.out,
-            "sheet DEVPROP\n  TAB_T020_DeviceOptions\n  TAB_T008_AdvancedConfiguration\n"
-            "top-levels TAB_T008_AdvancedConfiguration TAB_T020_DeviceOptions\n");
+            "sheet DEVPROP\n  TAB_T001_Configuration\n  TAB_T020_DeviceOptions\n  TAB_T008_AdvancedConfiguration\n"
+            "top-levels TAB_T001_Configuration TAB_T008_AdvancedConfiguration TAB_T020_DeviceOptions\n");
 }
 
 // A printer whose description names a layout twice in its hierarchy and holds a tree node inside a

@@ -72,10 +72,10 @@ class UiSheetCliTest : public qv::test::MachineTest {
   std::filesystem::path root_;
 };
 
-// The advanced tab's option tree as the plug-in hands it over, after the three dialog pages, up to
+// The advanced tab's option tree as the plug-in hands it over, after the four dialog pages, up to
 // its "Other Settings" node (TreeHead).
 constexpr const char* kTreePage =
-    "  page 4 option tree cbSize=64 Flags=0x5 caller= module=qvui.dll: IconID=64062 itemTree=Advanced Options "
+    "  page 5 option tree cbSize=64 Flags=0x5 caller= module=qvui.dll: IconID=64062 itemTree=Advanced Options "
     "versions=0x100,0x100 items=* pages=1\n"
     "    item 0 level=0 cbSize=52 name=Document Options flags=0x4 sel=64066\n"
     "    item 1 level=1 cbSize=52 name=Graphics flags=0x4 sel=64077\n"
@@ -111,7 +111,8 @@ TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsPages) {
   EXPECT_EQ(TreeHead(Section(sheet.out, "pages added:")),
             "  page 1 dwSize=56 dwFlags=0x4008 template=qvres.dll:110 title=Basic actctx=1\n"
             "  page 2 dwSize=56 dwFlags=0x4008 template=qvres.dll:111 title=Paper/Output actctx=2\n"
-            "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n" +
+            "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n"
+            "  page 4 dwSize=56 dwFlags=0x4008 template=qvres.dll:134 title=Fax actctx=4\n" +
                 std::string(kTreePage));
   // The features no layout places come one level below "Other Settings".
   EXPECT_NE(sheet.out.find("name=Other Settings flags=0x4 sel=64077\n    item 13 level=2 "), std::string::npos);
@@ -231,7 +232,7 @@ TEST_F(UiSheetCliTest, TheSheetReadsTheCoreDriversFeaturesFromTheDevmodeItEdits)
 TEST_F(UiSheetCliTest, TheAdvancedTreesTonerSaveLastsAfterOkAndNotAfterCancel) {
   Install();
   const auto tonerSave = [this] {
-    auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:4", "--dump"});
+    auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:Advanced", "--dump"});
     EXPECT_EQ(sheet.status, 0) << sheet.err;
     if (sheet.out.find("ecb \"Toner Save\" checked ") != std::string::npos) return std::string("checked");
     if (sheet.out.find("ecb \"Toner Save\" unchecked ") != std::string::npos) return std::string("unchecked");
@@ -240,10 +241,12 @@ TEST_F(UiSheetCliTest, TheAdvancedTreesTonerSaveLastsAfterOkAndNotAfterCancel) {
   const std::string before = tonerSave();
   ASSERT_TRUE(before == "checked" || before == "unchecked") << before;
   const std::string toggled = before == "checked" ? "unchecked" : "checked";
-  auto cancelled = Run({"ui", "sheet", kPrinter, "--do", "page:4;ecb:Document Options/Graphics/Color Mode;cancel"});
+  auto cancelled =
+      Run({"ui", "sheet", kPrinter, "--do", "page:Advanced;ecb:Document Options/Graphics/Color Mode;cancel"});
   ASSERT_EQ(cancelled.status, 0) << cancelled.err;
   EXPECT_EQ(tonerSave(), before);
-  auto applied = Run({"ui", "sheet", kPrinter, "--do", "page:4;ecb:Document Options/Graphics/Color Mode;ok"});
+  auto applied =
+      Run({"ui", "sheet", kPrinter, "--do", "page:Advanced;ecb:Document Options/Graphics/Color Mode;ok"});
   ASSERT_EQ(applied.status, 0) << applied.err;
   EXPECT_NE(applied.out.find("answer 1"), std::string::npos) << applied.out;
   EXPECT_EQ(tonerSave(), toggled);
@@ -261,18 +264,18 @@ TEST_F(UiSheetCliTest, TheAdvancedTreesTonerSaveLastsAfterOkAndNotAfterCancel) {
 TEST_F(UiSheetCliTest, AFailingStepEndsTheScriptAndTheSheetKeepsNothing) {
   Install();
   const auto tonerSave = [this] {
-    auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:4", "--dump"});
+    auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:Advanced", "--dump"});
     return sheet.out.find("ecb \"Toner Save\" checked ") != std::string::npos;
   };
   const bool before = tonerSave();
   struct Case {
     std::string steps, failed, why;
   } cases[] = {
-      {"page:4;ecb:Document Options/Graphics/Color Mode;tree:Document Options/Graphics/Resolution=9999 dpi;ok", "tree:Document Options/Graphics/Resolution=9999 dpi",
+      {"page:Advanced;ecb:Document Options/Graphics/Color Mode;tree:Document Options/Graphics/Resolution=9999 dpi;ok", "tree:Document Options/Graphics/Resolution=9999 dpi",
        "\"Document Options/Graphics/Resolution\" has no option \"9999 dpi\""},
-      {"page:4;ecb:Document Options/Graphics/Color Mode;tree:Document Options/Graphics/Nothing=1;ok", "tree:Document Options/Graphics/Nothing=1",
+      {"page:Advanced;ecb:Document Options/Graphics/Color Mode;tree:Document Options/Graphics/Nothing=1;ok", "tree:Document Options/Graphics/Nothing=1",
        "no item \"Document Options/Graphics/Nothing\" in the option tree"},
-      {"page:4;ecb:Document Options/Graphics/Color Mode;page:Nowhere;ok", "page:Nowhere", "no page \"Nowhere\"; the pages: \""},
+      {"page:Advanced;ecb:Document Options/Graphics/Color Mode;page:Nowhere;ok", "page:Nowhere", "no page \"Nowhere\"; the pages: \""},
       {"click:#9999;ok", "click:#9999", "no item \"#9999\" here"},
   };
   for (const auto& c : cases) {
@@ -358,9 +361,10 @@ TEST_F(UiSheetCliTest, TheDeviceSheetHasItsOptionsAndTheAdvancedConfigurationTre
                     "tree:Font Substitution Table/Arial=Times (Printer);ok"});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
   const std::string pages = Section(sheet.out, "pages added:");
-  EXPECT_EQ(pages.substr(0, pages.find('\n', pages.find('\n') + 1) + 1),
-            "  page 1 dwSize=56 dwFlags=0x4008 template=qvres.dll:113 title=Device Options actctx=1\n"
-            "  page 2 option tree cbSize=64 Flags=0x5 caller= module=qvui.dll: IconID=64062 "
+  EXPECT_EQ(pages.substr(0, pages.find("\n    ") + 1),
+            "  page 1 dwSize=56 dwFlags=0x4008 template=qvres.dll:135 title=Configuration actctx=1\n"
+            "  page 2 dwSize=56 dwFlags=0x4008 template=qvres.dll:113 title=Device Options actctx=2\n"
+            "  page 3 option tree cbSize=64 Flags=0x5 caller= module=qvui.dll: IconID=64062 "
             "itemTree=Printer Features versions=0x100,0x100 items=21 pages=1\n");
   EXPECT_NE(pages.find("name=Available PostScript Memory flags=0xC sel=4096 type=2 count=2 options=KB|\n"),
             std::string::npos)
@@ -453,7 +457,7 @@ TEST_F(UiSheetCliTest, ALayoutWithoutDocumentTabsOpensASheetWithoutPages) {
   Install("    *Tab: TAB_T013_Basic\r\n    {\r\n        *Dialog: DLG_D029_About\r\n"
           "        *Dialog: DLG_D050_JobNotification\r\n    }\r\n"
           "    *Tab: TAB_T003_PaperOutput\r\n    {\r\n        *Dialog: DLG_D066_AdvancedTraySelection\r\n    }\r\n"
-          "    *Tab: TAB_T005_Finishing\r\n    *Tab: TAB_T007_Advanced\r\n",
+          "    *Tab: TAB_T005_Finishing\r\n    *Tab: TAB_T012_Fax\r\n    *Tab: TAB_T007_Advanced\r\n",
           "");
   auto sheet = Run({"ui", "sheet", kPrinter});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
@@ -469,7 +473,8 @@ TEST_F(UiSheetCliTest, AHierarchyTabWithoutDefinitionIsLeftOut) {
   EXPECT_EQ(TreeHead(Section(sheet.out, "pages added:")),
             "  page 1 dwSize=56 dwFlags=0x4008 template=qvres.dll:110 title=Basic actctx=1\n"
             "  page 2 dwSize=56 dwFlags=0x4008 template=qvres.dll:111 title=Paper/Output actctx=2\n"
-            "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n" +
+            "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n"
+            "  page 4 dwSize=56 dwFlags=0x4008 template=qvres.dll:134 title=Fax actctx=4\n" +
                 std::string(kTreePage));
 }
 
@@ -502,7 +507,8 @@ TEST_F(UiSheetCliTest, ATabWithoutTemplateIsLeftOutWhenTheSheetOpens) {
   EXPECT_EQ(TreeHead(Section(sheet.out, "pages added:")),
             "  page 1 dwSize=56 dwFlags=0x4008 template=?: title=Basic actctx=1\n"
             "  page 2 dwSize=56 dwFlags=0x4008 template=qvres.dll:111 title=Paper/Output actctx=2\n"
-            "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n" +
+            "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n"
+            "  page 4 dwSize=56 dwFlags=0x4008 template=qvres.dll:134 title=Fax actctx=4\n" +
                 std::string(kTreePage) +
                 "  page 1 left out: its template does not load\n");
   EXPECT_NE(sheet.out.find("  DocumentPropertySheets SET_RESULT S_OK Result=0\n"), std::string::npos) << sheet.out;
@@ -634,7 +640,7 @@ TEST_F(UiSheetCliTest, TheAdvancedTabsChoicesReachTheKeptSettings) {
                     "page:Advanced;tree:Document Options/Graphics/Resolution=1200 dpi;ecb:Document Options/Graphics/Color Mode;ok", "--dump"});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
   EXPECT_NE(TreeHead(Section(sheet.out, "pages added:")).find(kTreePage), std::string::npos) << sheet.out;
-  EXPECT_NE(sheet.out.find("  page 4 \"Advanced\" option tree current\n"), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("  page 5 \"Advanced\" option tree current\n"), std::string::npos) << sheet.out;
   EXPECT_NE(sheet.out.find("\"Resolution\" combobox sel 1 \"1200 dpi\""), std::string::npos) << sheet.out;
   // The toner-save extension was checked when handed over (flags 0x4C) and is cleared by the toggle.
   EXPECT_NE(sheet.out.find("ecb \"Toner Save\" unchecked"), std::string::npos) << sheet.out;

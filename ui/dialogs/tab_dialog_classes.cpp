@@ -41,6 +41,10 @@ LRESULT StartBidiAfterInit(LRESULT baseAnswer, IDataMgr_UI* dataMgr, CBidiADCIni
   return 1;
 }
 
+LRESULT CTabWithBidiStart::OnInitPage(CMsgInfo* message) {
+  return StartBidiAfterInit(CDspTab::OnInitPage(message), dataMgr_, bidi_);
+}
+
 LRESULT CTabFax::OnSetActive(CMsgInfo* message) {
   if (dataMgr_) dataMgr_->SetValue("IsOpenFaxTab", "True");
   return CDspTab::OnSetActive(message);

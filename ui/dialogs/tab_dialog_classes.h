@@ -49,29 +49,26 @@ class CBidiADCInitializer {
 LRESULT StartBidiAfterInit(LRESULT baseAnswer, IDataMgr_UI* dataMgr, CBidiADCInitializer& bidi);
 
 // The Paper/Output and Basic tabs: the generic tab with the bidirectional start on initialisation
-// and the job type's inputs checked on validation. Each tab makes its own instance, so the two
-// stay siblings: a hook meant for one of them never catches the other.
-template <class Tab>
+// and the job type's inputs checked on validation. Both derive from it apart, so neither is a kind
+// of the other: a hook meant for one of them never catches the other.
 class CTabWithBidiStart : public CDspTab {
  public:
   CTabWithBidiStart(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify)
       : CDspTab(context, dataMgr, std::move(layoutName), mayModify), bidi_(dataMgr) {}
 
-  LRESULT OnInitPage(CMsgInfo* message) override {
-    return StartBidiAfterInit(CDspTab::OnInitPage(message), dataMgr_, bidi_);
-  }
+  LRESULT OnInitPage(CMsgInfo* message) override;
   bool Validate() override { return ValidateWithJobTypeInputs(); }
 
  private:
   CBidiADCInitializer bidi_;
 };
 
-class CTabPaperOutput : public CTabWithBidiStart<CTabPaperOutput> {
+class CTabPaperOutput : public CTabWithBidiStart {
  public:
   using CTabWithBidiStart::CTabWithBidiStart;
 };
 
-class CTabBasic : public CTabWithBidiStart<CTabBasic> {
+class CTabBasic : public CTabWithBidiStart {
  public:
   using CTabWithBidiStart::CTabWithBidiStart;
 };

@@ -246,7 +246,8 @@ TEST_F(TrayComboBoxTest, OwnerDrawPlacesTheFeedIconAndTheColumnsByTheLayout) {
   data_.module = library;
   data_.sequence = {"Tray1"};
   constexpr int kWidth = 400, kHeight = 20;
-  const std::vector<DspOptionEntry> bins = {{"Auto", u"", 0}, {"Tray1", u"", 0}};
+  // Real names: the name column is wide, so a column start that leaves it out lands elsewhere.
+  const std::vector<DspOptionEntry> bins = {{"Auto", u"Auto Select", 0}, {"Tray1", u"Tray 1", 0}};
   auto item = [&](HDC dc) {
     DRAWITEMSTRUCT record{};
     record.CtlType = ODT_COMBOBOX;
@@ -292,6 +293,7 @@ TEST_F(TrayComboBoxTest, OwnerDrawPlacesTheFeedIconAndTheColumnsByTheLayout) {
     auto box = Box(bins);
     box->BuildTrayColumns();
     const int* columns = box->ColumnWidths();
+    ASSERT_GT(columns[0], 0) << "the names give the name column its width";
     const int iconAt = extension ? GetSystemMetrics(SM_CXSMICON) + columns[0] + 4 : 71;
     struct Case {
       const char* direction;
@@ -310,7 +312,7 @@ TEST_F(TrayComboBoxTest, OwnerDrawPlacesTheFeedIconAndTheColumnsByTheLayout) {
       EXPECT_TRUE(same(drawn.Dc(), expected.Dc()));
     }
 
-    // The texts: each column's text starts in its own column and nothing is drawn before the size.
+    // The texts: each column's text starts in its own column.
     data_.values["PaperDirection_Tray1"] = "Rotated";
     box->BuildTrayColumns();
     const CTrayInfo* tray = box->TrayInfo("Tray1");
@@ -329,7 +331,9 @@ TEST_F(TrayComboBoxTest, OwnerDrawPlacesTheFeedIconAndTheColumnsByTheLayout) {
     test::CSurface drawn(kWidth, kHeight);
     DRAWITEMSTRUCT record = item(drawn.Dc());
     box->DrawItemText(record);
-    EXPECT_EQ(firstInk(drawn.Dc(), 0, size), -1);
+    // The tray's name comes first, clear of the size column.
+    EXPECT_NE(firstInk(drawn.Dc(), 0, size), -1);
+    EXPECT_EQ(firstInk(drawn.Dc(), size - 4, size), -1);
     for (const auto& [from, to] : {std::pair{size, type}, std::pair{type, colour}, std::pair{colour, kWidth}}) {
       SCOPED_TRACE(from);
       const int x = firstInk(drawn.Dc(), from, to);

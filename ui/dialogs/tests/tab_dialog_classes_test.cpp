@@ -18,6 +18,7 @@
 #include "platform/user/recorder.h"
 #include "ui/core/data/bidi_reg_key.h"
 #include "ui/core/pages/dsp_creator.h"
+#include "ui/core/tests/sample_data_fixture.h"
 #include "ui/core/tests/scripted_sheet_data.h"
 #include "ui/dialogs/dialog_classes.h"
 #include "ui/dialogs/watermark_tabs.h"
@@ -329,6 +330,36 @@ TEST_F(TabDialogClassesTest, TheWatermarkEditorRemembersTheEditedName) {
   EXPECT_EQ(static_cast<CDlgEditWatermark&>(*editor).GetList(), static_cast<CDlgEditWatermark&>(*second).GetList());
   editor.reset();
   EXPECT_EQ(data.values["IsOpenWatermarkDialog"], "True");
+}
+
+// The sample printer's configuration tab over the sample's own user-details dialog: the reset finds
+// the dialog's edit boxes through the layout and puts their settings back to the description's
+// defaults only after a switch.
+class SampleConfigurationTest : public test::SampleDataMgrTest {
+ protected:
+  std::string Value(const char* feature) {
+    std::string value;
+    EXPECT_EQ(data_.GetValue(feature, value), S_OK) << feature;
+    return value;
+  }
+};
+
+TEST_F(SampleConfigurationTest, ASwitchResetsTheUserDetailsTheSampleDialogHolds) {
+  ASSERT_EQ(data_.SetValue("JobOwnerName_Popup", "ann"), S_OK);
+  ASSERT_EQ(data_.SetValue("BillingID_Popup", "4711"), S_OK);
+  CTabConfiguration tab(nullptr, &data_, "TAB_T001_Configuration", true);
+  CMsgInfo message(WM_NOTIFY, 0, 0, nullptr);
+  tab.OnInitPage(&message);
+  tab.OnApply(&message);
+  EXPECT_EQ(Value("JobOwnerName_Popup"), "ann");
+  EXPECT_EQ(Value("BillingID_Popup"), "4711");
+
+  ASSERT_EQ(data_.SetValue("DisplayPreviousAccountSettings_User", "True"), S_OK);
+  tab.OnApply(&message);
+  EXPECT_EQ(Value("JobOwnerName_Popup"), "");
+  EXPECT_EQ(Value("BillingID_Popup"), "");
+  // A setting outside the dialog keeps its value.
+  EXPECT_EQ(Value("DisplayPreviousAccountSettings_User"), "True");
 }
 
 }  // namespace

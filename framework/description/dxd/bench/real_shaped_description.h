@@ -31,6 +31,21 @@ inline std::string ReadHostText(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The files the sample's main file includes, named and read from `folder` in the order its include
+// lines give them; empty when one of them is missing or empty.
+inline std::vector<std::pair<std::string, std::string>> SampleIncludedFiles(const std::filesystem::path& folder,
+                                                                            const std::string& main) {
+  std::vector<std::pair<std::string, std::string>> files;
+  const std::regex line(R"(\*INCLUDE:[ \t]*([A-Za-z0-9_.]+))");
+  for (auto it = std::sregex_iterator(main.begin(), main.end(), line); it != std::sregex_iterator(); ++it) {
+    const std::string name = (*it)[1];
+    std::string text = ReadHostText(folder / name);
+    if (text.empty()) return {};
+    files.emplace_back(name, std::move(text));
+  }
+  return files;
+}
+
 // The sample printer's set as it is, from `folder`; empty when its main file is missing.
 inline DescriptionFiles SampleDescriptionSet(const std::filesystem::path& folder) {
   DescriptionFiles set;
@@ -39,8 +54,7 @@ inline DescriptionFiles SampleDescriptionSet(const std::filesystem::path& folder
   set.loaded.emplace_back("qvsample.dxd", main);
   for (const char* name : {"qvsample.dxdt", "qvsample.dxds"})
     if (std::filesystem::exists(folder / name)) set.loaded.emplace_back(name, ReadHostText(folder / name));
-  for (const char* name : {"qvsample_media.inc", "qvsample_extrapages.inc"})
-    set.included.emplace_back(name, ReadHostText(folder / name));
+  set.included = SampleIncludedFiles(folder, main);
   return set;
 }
 
@@ -51,9 +65,8 @@ inline DescriptionFiles SampleDescriptionSet(const std::filesystem::path& folder
 inline DescriptionFiles RealShapedDescriptionSet(const std::filesystem::path& folder, std::size_t bytes) {
   DescriptionFiles set;
   const std::string main = ReadHostText(folder / "qvsample.dxd");
-  const std::string media = ReadHostText(folder / "qvsample_media.inc");
-  const std::string extraPages = ReadHostText(folder / "qvsample_extrapages.inc");
-  if (main.empty() || media.empty() || extraPages.empty()) return set;
+  const auto includedFiles = SampleIncludedFiles(folder, main);
+  if (main.empty() || includedFiles.empty()) return set;
   // Top-level pieces: a piece starts at an unindented line that is not a comment, outside blocks.
   std::vector<std::string> pieces;
   std::string pending;
@@ -74,8 +87,6 @@ inline DescriptionFiles RealShapedDescriptionSet(const std::filesystem::path& fo
   }
   pieces.push_back(pending);
   const std::regex names(R"((\*(?:Feature|ConstraintsArray|Tab|PropSheet|Dialog):[ \t]*)([A-Za-z0-9_]+))");
-  const std::pair<std::regex, const std::string*> includes[] = {{std::regex(R"(qvsample_media\.inc)"), &media},
-                                                                 {std::regex(R"(qvsample_extrapages\.inc)"), &extraPages}};
   std::string text;
   std::size_t total = 0;
   for (int copy = 0; total < bytes; ++copy) {
@@ -83,13 +94,15 @@ inline DescriptionFiles RealShapedDescriptionSet(const std::filesystem::path& fo
     for (const auto& piece : pieces) {
       if (total >= bytes) break;
       std::string renamed = copy == 0 ? piece : std::regex_replace(piece, names, "$1$2" + suffix);
-      for (std::size_t i = 0; i < std::size(includes); ++i) {
-        const auto& [include, included] = includes[i];
-        if (!std::regex_search(renamed, include)) continue;
-        const std::string name = copy == 0 ? (i == 0 ? "qvsample_media.inc" : "qvsample_extrapages.inc")
-                                           : (i == 0 ? "media" : "extrapages") + suffix + ".inc";
-        renamed = std::regex_replace(renamed, include, name);
-        std::string includedText = copy == 0 ? *included : std::regex_replace(*included, names, "$1$2" + suffix);
+      for (const auto& [original, included] : includedFiles) {
+        if (renamed.find(original) == std::string::npos) continue;
+        // A copy's include is named after the original without its "qvsample_" and ".inc".
+        std::string stem = original.substr(0, original.size() - 4);
+        if (stem.rfind("qvsample_", 0) == 0) stem.erase(0, 9);
+        const std::string name = copy == 0 ? original : stem + suffix + ".inc";
+        for (auto at = renamed.find(original); at != std::string::npos; at = renamed.find(original, at + name.size()))
+          renamed.replace(at, original.size(), name);
+        std::string includedText = copy == 0 ? included : std::regex_replace(included, names, "$1$2" + suffix);
         total += includedText.size();
         set.included.emplace_back(name, std::move(includedText));
       }
