@@ -159,13 +159,15 @@ WORD ScoringPass(const TrueTypeFacts& font, std::u16string_view face, std::span<
   bool skipPitch = false;
   if (!face.empty()) {
     const BYTE before = scores.Best();
-    const int group = FindFontGroup(face);
+    // One look at the process-wide set: another job may switch it while this one scores.
+    const auto groups = FontGroups();
+    const int group = FindFontGroup(groups, face);
     const bool faceVertical = face.front() == u'@';
     scores.AddAll("names", [&](std::size_t i) {
       const std::u16string_view name = fonts[i].name;
       if (name.empty()) return 0;
       if ((name.front() == u'@') != faceVertical) return 0;
-      if (group >= 0 && InGroup(FontGroups()[group], name)) return 2;
+      if (group >= 0 && InGroup(groups[group], name)) return 2;
       return EqualNoCase(name, face) ? 4 : 1;
     });
     skipPitch = scores.Best() >= before + 2;
@@ -290,9 +292,10 @@ std::span<const Group> FontGroups() {
   return kSevenGroups;
 }
 
-int FindFontGroup(std::u16string_view face) {
+int FindFontGroup(std::u16string_view face) { return FindFontGroup(FontGroups(), face); }
+
+int FindFontGroup(std::span<const std::span<const std::u16string_view>> groups, std::u16string_view face) {
   if (face.empty()) return -1;
-  const auto groups = FontGroups();
   for (std::size_t g = 0; g < groups.size(); ++g)
     if (InGroup(groups[g], face)) return static_cast<int>(g);
   return -1;

@@ -81,6 +81,8 @@ int SelectedFontGroups();
 std::span<const std::span<const std::u16string_view>> FontGroups();
 // The 0-based group `face` falls into (compared over the shorter of the two names), or -1.
 int FindFontGroup(std::u16string_view face);
+// The same within `groups`, for a caller that must use one set for the lookup and the membership.
+int FindFontGroup(std::span<const std::span<const std::u16string_view>> groups, std::u16string_view face);
 
 // Which substitution the text path asks for, from device attributes 17 and 292.
 enum class SubstitutionRoute { None, TableOnly, TableThenScoring, PrintTrueType };
