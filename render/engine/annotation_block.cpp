@@ -240,8 +240,12 @@ HANDLE OpenDeviceDataFile(std::u16string_view folder, std::u16string_view name) 
   return CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-DWORD ReadDeviceDataFile(HANDLE* file, DWORD count, BYTE* buffer) {
-  if (!file || *file == INVALID_HANDLE_VALUE || !*file || !buffer) return 0;
+DWORD ReadDeviceDataFile(HANDLE* file, DWORD count, BYTE* buffer, bool* readFailed) {
+  if (readFailed) *readFailed = false;
+  if (!file || *file == INVALID_HANDLE_VALUE || !*file || !buffer) {
+    if (readFailed) *readFailed = true;
+    return 0;
+  }
   DWORD total = 0;
   bool failed = false;
   while (total < count) {
@@ -255,9 +259,13 @@ DWORD ReadDeviceDataFile(HANDLE* file, DWORD count, BYTE* buffer) {
     if (got < piece) break;
   }
   if (failed || total == 0) {
+    // Closing must not hide the read's own error from the caller.
+    const DWORD error = GetLastError();
     CloseHandle(*file);
     *file = INVALID_HANDLE_VALUE;
+    SetLastError(error);
   }
+  if (readFailed) *readFailed = failed;
   return total;
 }
 
@@ -299,9 +307,18 @@ int WriteDeviceDataFile(RenderPdev* record, std::u16string_view folder) {
   if (file == INVALID_HANDLE_VALUE) return -1;
   std::vector<BYTE> buffer(kCopyStep);
   bool failed = false;
+  std::size_t copied = 0;
   while (file != INVALID_HANDLE_VALUE) {
-    const DWORD got = ReadDeviceDataFile(&file, kCopyStep, buffer.data());
+    bool readFailed = false;
+    const DWORD got = ReadDeviceDataFile(&file, kCopyStep, buffer.data(), &readFailed);
     if (got && SendRaw(record, buffer.data(), got) != 0) failed = true;
+    copied += got;
+    // A cover cut short by a read error is not a cover: the caller must hear of it.
+    if (readFailed) failed = true;
+  }
+  if (copied == 0 && !failed) {
+    SetLastError(ERROR_HANDLE_EOF);  // an empty cover file draws nothing
+    failed = true;
   }
   return failed ? -1 : 0;
 }

@@ -2,6 +2,7 @@
 // the raw cover file of the device data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,35 @@ TEST_F(DataBlockWritersTest, TheTextBlockAndTheCoverFileReachTheStreamWhole) {
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(stream.substr(at + block.size(), cover.size()), cover);
   EXPECT_EQ(stream.find(Bytes(Hex("44 41 00 02"))), std::string::npos);
+}
+
+// A cover file that is empty or whose reading fails is a failed cover, never a short or blank one
+// reported as written. Reads go in pieces of 512 bytes, 32 to a copy step.
+TEST_F(DataBlockWritersTest, AnEmptyOrUnreadableCoverFileFails) {
+  struct Case {
+    const char* what;
+    std::size_t size;
+    const char* readFault;  // the knob's text, or nullptr
+    std::size_t reachesStream;
+  } cases[] = {
+      {"empty file", 0, nullptr, 0},
+      {"first read fails", 4000, "cover.raw:1", 0},
+      {"the fortieth read fails", 40000, "cover.raw:40", 39 * 512},
+  };
+  for (const Case& c : cases) {
+    WriteMachineFile(kFolder + u"cover.raw", std::string(c.size, 'q'));
+    if (c.readFault) machine().SetKnob(qv::kFaultReadFileKnob, c.readFault);
+    render::test::DrawingJob job;
+    job.record->deviceData = &data_;
+    ASSERT_EQ(EnsurePageStarted(job.record), 0) << c.what;
+    EXPECT_EQ(WriteDeviceDataFile(job.record, kFolder), -1) << c.what;
+    EXPECT_NE(GetLastError(), 0u) << c.what;
+    machine().ClearKnob(qv::kFaultReadFileKnob);
+    job.Ops();
+    job.record->deviceData = nullptr;
+    const std::string stream = render::test::PrinterBytes();
+    EXPECT_EQ(std::count(stream.begin(), stream.end(), 'q'), static_cast<std::ptrdiff_t>(c.reachesStream)) << c.what;
+  }
 }
 
 }  // namespace
