@@ -54,9 +54,10 @@ std::vector<WORD> CodesOf(std::string_view bytes, UINT codePage) {
 }
 
 // The width of a code in 1/1000 of the size: the width table inside the character range, the
-// pitch width for a mapped code outside it (or for a font without a table); nullopt for a code the
-// font cannot print.
+// pitch width outside it (or for a font without a table); nullopt for a code without a glyph, which
+// the device could not print whatever its width (the text path judges glyphs the same way).
 std::optional<LONG> WidthOf(const DeviceFontInfo& font, WORD code) {
+  if (MapCharToGlyph(&font, code) < 0) return std::nullopt;
   bool damaged = false;
   const WORD pitch = FontRecordWord(font.record, font.size, f::kPitchWidth, &damaged);
   if (code >= font.firstChar && code <= font.lastChar) {
@@ -67,7 +68,7 @@ std::optional<LONG> WidthOf(const DeviceFontInfo& font, WORD code) {
     if (damaged) return std::nullopt;
     return w;
   }
-  if (MapCharToGlyph(&font, code) < 0 || damaged) return std::nullopt;
+  if (damaged) return std::nullopt;
   return pitch;
 }
 

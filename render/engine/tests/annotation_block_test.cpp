@@ -35,12 +35,15 @@ std::vector<BYTE> Hex(const std::string& text) {
 }
 
 // A device font of widths 667 for 32-126 and, optionally, a two-byte code mapped outside the range.
+// Without glyphs, its codes 32-126 have widths but nothing the device could draw.
 struct Font {
-  explicit Font(bool twoByte = false) {
+  explicit Font(bool twoByte = false, bool glyphs = true) {
     f::FontRecordFields fields;
     fields.face = "Helvetica";
     fields.alternative = "Helvetica";
     fields.widths.assign(95, 667);
+    if (glyphs)
+      for (std::uint16_t g = 0; g < 95; ++g) fields.directGlyphs.push_back(g);
     fields.pitchWidth = 1000;
     if (twoByte) fields.pairs = {{0x82A0, 7}};
     bytes = f::BuildFontRecord(fields);
@@ -83,6 +86,9 @@ TEST(AnnotationBlockTest, FontAndSizeAreSentOnlyWhenTheyChange) {
   } cases[] = {
       {"same font and size", {{254, 254, 100, 1, u"AB"}, {254, 254, 100, 1, u"AB"}}, kLineAB},
       {"second font", {{254, 254, 100, 1, u"AB"}, {254, 254, 100, 2, u"AB"}}, std::string("44 41 00 02 ") + kLineAB},
+      {"second font and back to the first",
+       {{254, 254, 100, 1, u"AB"}, {254, 254, 100, 2, u"AB"}, {254, 254, 100, 1, u"AB"}},
+       std::string("44 41 00 02 ") + kLineAB + " 44 41 00 03 " + kLineAB},
   };
   for (const Case& c : cases) {
     std::vector<BYTE> block;
@@ -93,6 +99,16 @@ TEST(AnnotationBlockTest, FontAndSizeAreSentOnlyWhenTheyChange) {
     EXPECT_EQ(written, static_cast<int32_t>(expected.size())) << c.what;
     EXPECT_EQ(AnnotationBlockSize(c.lines, ContextOf(font)), written) << c.what;
   }
+  // Only the size changes: the scale again, no font.
+  const AnnotationLine resized[] = {{254, 254, 100, 1, u"AB"}, {254, 254, 200, 1, u"AB"}};
+  std::vector<BYTE> block;
+  const int32_t written = WriteAnnotationBlock(resized, ContextOf(font), &block);
+  const std::vector<BYTE> first = Hex(std::string(kHeader) + " 44 41 00 03 " + kSize100 + " " + kLineAB);
+  ASSERT_GT(block.size(), first.size() + 2);
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), block.begin()));
+  EXPECT_EQ(block[first.size()], 'D');
+  EXPECT_EQ(block[first.size() + 1], 'b');
+  EXPECT_EQ(AnnotationBlockSize(resized, ContextOf(font)), written);
 }
 
 TEST(AnnotationBlockTest, TwoByteCharactersTakeOneAdvance) {
@@ -131,6 +147,11 @@ TEST(AnnotationBlockTest, BadLinesFailTheWholeBlock) {
   const AnnotationLine second{0, 0, 100, 2, u"AB"};
   std::vector<BYTE> block;
   EXPECT_EQ(WriteAnnotationBlock({&second, 1}, noFont, &block), -1);
+  // Inside the font's character range but without a glyph: the width alone does not print it.
+  const Font widthsOnly(false, false);
+  const AnnotationLine inRange{0, 0, 100, 1, u"AB"};
+  EXPECT_EQ(WriteAnnotationBlock({&inRange, 1}, ContextOf(widthsOnly), &block), -1);
+  EXPECT_TRUE(block.empty());
 }
 
 TEST(AnnotationBlockTest, RecordsAreReadWithinTheirFieldsAndTextsCutAtCharacters) {
