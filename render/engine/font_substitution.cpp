@@ -82,15 +82,25 @@ bool FaceIn(std::span<const std::u16string_view> list, std::u16string_view face)
 
 int CharSetClass(BYTE set) { return set == 0 || set == 1 || set == 2 || set == 255 ? 0x100 : set; }
 
-// The scores of one pass; a byte per font as the device driver has always kept them.
+// The scores of one pass; a byte per font as the device driver has always kept them. A font that
+// could not be read takes no points and never wins: the text path could not load it to print.
 class Scores {
  public:
-  Scores(std::size_t count, SubstitutionTrace* trace) : score_(count, 0), trace_(trace) {}
-  BYTE Best() const { return score_.empty() ? 0 : *std::max_element(score_.begin(), score_.end()); }
+  Scores(std::span<const SubstitutionFont> fonts, SubstitutionTrace* trace) : score_(fonts.size(), 0), trace_(trace) {
+    for (const SubstitutionFont& font : fonts) usable_.push_back(font.usable);
+  }
+  bool AnyUsable() const { return std::find(usable_.begin(), usable_.end(), true) != usable_.end(); }
+  BYTE Best() const {
+    BYTE best = 0;
+    for (std::size_t i = 0; i < score_.size(); ++i)
+      if (usable_[i]) best = std::max(best, score_[i]);
+    return best;
+  }
   // Points to every font.
   template <class F>
   void AddAll(const char* rule, F points) {
-    for (std::size_t i = 0; i < score_.size(); ++i) score_[i] = static_cast<BYTE>(score_[i] + points(i));
+    for (std::size_t i = 0; i < score_.size(); ++i)
+      if (usable_[i]) score_[i] = static_cast<BYTE>(score_[i] + points(i));
     Record(rule);
   }
   // Points only to the fonts holding the best score.
@@ -98,11 +108,15 @@ class Scores {
   void AddBest(const char* rule, F points) {
     const BYTE best = Best();
     for (std::size_t i = 0; i < score_.size(); ++i)
-      if (score_[i] == best) score_[i] = static_cast<BYTE>(score_[i] + points(i));
+      if (usable_[i] && score_[i] == best) score_[i] = static_cast<BYTE>(score_[i] + points(i));
     Record(rule);
   }
+  // The first usable font with the best score; call only when AnyUsable().
   WORD Winner() const {
-    return static_cast<WORD>(std::max_element(score_.begin(), score_.end()) - score_.begin());
+    const BYTE best = Best();
+    for (std::size_t i = 0; i < score_.size(); ++i)
+      if (usable_[i] && score_[i] == best) return static_cast<WORD>(i);
+    return 0;
   }
 
  private:
@@ -112,6 +126,7 @@ class Scores {
     trace_->scores.push_back(score_);
   }
   std::vector<BYTE> score_;
+  std::vector<bool> usable_;
   SubstitutionTrace* trace_;
 };
 
@@ -139,7 +154,7 @@ WORD TablePass(FontSubstitutionCache* cache, const TrueTypeFacts& font, std::u16
   const std::size_t units = GlobalSize(cache->table) / sizeof(char16_t);
   const std::u16string_view substitute = FindSubstitute(static_cast<const char16_t*>(cache->table), units, face);
   if (substitute.empty()) return kSubstituteNone;
-  Scores scores(fonts.size(), trace);
+  Scores scores(fonts, trace);
   // The substitute is the device's own spelling: compared exactly.
   scores.AddAll("table", [&](std::size_t i) { return fonts[i].name == substitute ? 2 : 0; });
   if (scores.Best() == 0) return kSubstituteNone;
@@ -154,7 +169,8 @@ WORD TablePass(FontSubstitutionCache* cache, const TrueTypeFacts& font, std::u16
 
 WORD ScoringPass(const TrueTypeFacts& font, std::u16string_view face, std::span<const SubstitutionFont> fonts,
                  WORD* index, SubstitutionTrace* trace) {
-  Scores scores(fonts.size(), trace);
+  Scores scores(fonts, trace);
+  if (!scores.AnyUsable()) return kSubstituteNone;
   scores.AddAll("charset", [&](std::size_t i) { return fonts[i].charSet == font.charSet ? 16 : 0; });
   bool skipPitch = false;
   if (!face.empty()) {
@@ -193,7 +209,9 @@ WORD ScoringPass(const TrueTypeFacts& font, std::u16string_view face, std::span<
 SubstitutionFont SubstitutionFontOf(const DeviceFontInfo& info) {
   namespace f = ddd::font;
   SubstitutionFont font;
+  font.usable = false;
   if (!info.valid || !info.record || info.size < f::kHeaderSize) return font;
+  font.usable = true;
   if (info.faceName) {
     const std::string_view face(info.faceName, strnlen(info.faceName, 32));
     // Face names are ANSI texts; a name that does not convert stays empty and scores no name points.
@@ -220,6 +238,7 @@ std::vector<SubstitutionFont> ListSubstitutionFonts(RenderPdev* record) {
     BYTE* data = nullptr;
     DWORD size = 0;
     SubstitutionFont font;
+    font.usable = false;
     if (LoadDeviceFontData(record, ids[i], &data, &size) == 0) {
       DeviceFontInfo info;
       if (InitDeviceFontInfo(data, &info, size)) font = SubstitutionFontOf(info);

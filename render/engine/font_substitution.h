@@ -28,11 +28,12 @@ struct SubstitutionFont {
   BYTE charSet = 0;
   WORD weight = 400;
   bool italic = false;
+  bool usable = true;  // false for a font that could not be read: it takes part in no scoring
 };
 // From a font record: pitch not 0 means proportional; a weight of 0 is 400; style bit 3 italic.
 SubstitutionFont SubstitutionFontOf(const DeviceFontInfo& font);
 // The record's device fonts in the order of its font list (`deviceFontIds`); a font that cannot
-// be read keeps its place with an empty name, so it never wins by name.
+// be read keeps its place, marked unusable.
 std::vector<SubstitutionFont> ListSubstitutionFonts(RenderPdev* record);
 
 // The TrueType font's properties (from its metrics).
@@ -68,7 +69,8 @@ struct SubstitutionTrace {
 WORD SubstituteFontByTable(FontSubstitutionCache* cache, const TrueTypeFacts* font, std::u16string_view face,
                            HANDLE printer, std::span<const SubstitutionFont> fonts, WORD* index,
                            SubstitutionTrace* trace = nullptr);
-// The table first; when it does not choose, the scoring by properties. 2 and `*index`, or 4, 5.
+// The table first; when it does not choose, the scoring by properties. 2 and `*index`, 1 when no
+// font in `fonts` can be read, or 4, 5.
 WORD SubstituteFontByMatch(FontSubstitutionCache* cache, const TrueTypeFacts* font, std::u16string_view face,
                            HANDLE printer, std::span<const SubstitutionFont> fonts, WORD* index,
                            SubstitutionTrace* trace = nullptr);

@@ -196,6 +196,14 @@ TEST_F(FontSubstitutionTest, BadArgumentsAndRoutes) {
   const std::vector<SubstitutionFont> unnamed = {{u"", true, 0x20, 0, 400, false}, {u"Helvetica", true, 0x20, 0, 400, false}};
   ASSERT_EQ(SubstituteFontByMatch(&cache, &facts, u"Arial", nullptr, unnamed, &index), kSubstituteChosen);
   EXPECT_EQ(index, 1);
+  // A font that could not be read never wins, even on the character set and pitch it would match;
+  // with nothing readable there is no substitute.
+  SubstitutionFont unreadable{u"", true, 0x20, 128, 400, false, false};
+  const std::vector<SubstitutionFont> damaged = {unreadable, {u"Courier", false, 0x30, 0, 700, true}};
+  const TrueTypeFacts japanese{false, 0x20, 128, 400, false};
+  ASSERT_EQ(SubstituteFontByMatch(&cache, &japanese, u"Garamond", nullptr, damaged, &index), kSubstituteChosen);
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(SubstituteFontByMatch(&cache, &japanese, u"Garamond", nullptr, {&unreadable, 1}, &index), kSubstituteNone);
 
   struct Route {
     LONG a17, a292;
