@@ -249,6 +249,34 @@ std::vector<SubstitutionFont> ListSubstitutionFonts(RenderPdev* record) {
   return fonts;
 }
 
+namespace {
+struct JobFonts {
+  const void* ids = nullptr;
+  const void* deviceData = nullptr;
+  DWORD count = 0;
+  std::vector<SubstitutionFont> fonts;
+};
+}  // namespace
+
+const std::vector<SubstitutionFont>& JobSubstitutionFonts(RenderPdev* record) {
+  auto* job = static_cast<JobFonts*>(record->substitutionFonts);
+  if (!job) record->substitutionFonts = job = new JobFonts{nullptr, nullptr, ~DWORD{0}, {}};
+  if (job->ids != record->deviceFontIds || job->deviceData != record->deviceData ||
+      job->count != record->deviceFontCount) {
+    job->fonts = ListSubstitutionFonts(record);
+    job->ids = record->deviceFontIds;
+    job->deviceData = record->deviceData;
+    job->count = record->deviceFontCount;
+  }
+  return job->fonts;
+}
+
+void FreeJobSubstitutionFonts(RenderPdev* record) {
+  if (!record) return;
+  delete static_cast<JobFonts*>(record->substitutionFonts);
+  record->substitutionFonts = nullptr;
+}
+
 void FreeFontSubstitutionCache(FontSubstitutionCache* cache) {
   if (!cache) return;
   if (cache->table) GlobalFree(cache->table);
@@ -355,7 +383,7 @@ WORD SubstituteTrueTypeFont(RenderPdev* record, FONTOBJ* font, WORD* index) {
     const std::size_t room = (metrics->cjThis - static_cast<ULONG>(metrics->dpwszFaceName)) / sizeof(char16_t);
     face = std::u16string_view(name, std::find(name, name + room, u'\0') - name);
   }
-  const std::vector<SubstitutionFont> fonts = ListSubstitutionFonts(record);
+  const std::vector<SubstitutionFont>& fonts = JobSubstitutionFonts(record);
   FontSubstitutionCache cache{record->fontSubstitution, record->fontSubstitution != nullptr};
   const WORD status = route == SubstitutionRoute::TableOnly
                           ? SubstituteFontByTable(&cache, &facts, face, record->printer, fonts, index)

@@ -35,6 +35,10 @@ SubstitutionFont SubstitutionFontOf(const DeviceFontInfo& font);
 // The record's device fonts in the order of its font list (`deviceFontIds`); a font that cannot
 // be read keeps its place, marked unusable.
 std::vector<SubstitutionFont> ListSubstitutionFonts(RenderPdev* record);
+// The same list kept in the record for the job (built on first use, again only when the record's
+// font list or device data changes); FreeJobSubstitutionFonts releases it.
+const std::vector<SubstitutionFont>& JobSubstitutionFonts(RenderPdev* record);
+void FreeJobSubstitutionFonts(RenderPdev* record);
 
 // The TrueType font's properties (from its metrics).
 struct TrueTypeFacts {

@@ -1,6 +1,7 @@
 #include "render/engine/render_pdev.h"
 
 #include "platform/base/memory.h"
+#include "render/engine/font_substitution.h"
 #include "render/plugin/devicedata/ddd_object.h"
 #include "render/plugin/devicedata/device_data_record.h"
 
@@ -29,6 +30,7 @@ void FreeRenderPdev(RenderPdev* record) {
   if (!record) return;
   if (record->fontSubstitution) GlobalFree(record->fontSubstitution);
   record->fontSubstitution = nullptr;
+  FreeJobSubstitutionFonts(record);
   if (record->deviceData) DddCloseDeviceData(static_cast<DeviceDataRecord*>(record->deviceData));
   record->deviceData = nullptr;
   record->deviceDataFiles[0] = record->deviceDataFiles[1] = nullptr;
