@@ -116,7 +116,10 @@ int32_t AnnotationBlockSize(std::span<const AnnotationLine> lines, const Annotat
   int32_t size = 19;
   int selector = 0, lineSize = -1;
   for (const AnnotationLine& line : lines) {
-    if (line.selector != 1 && line.selector != 2) return -1;
+    if (line.selector != 1 && line.selector != 2) {
+      SetLastError(ERROR_INVALID_PARAMETER);  // only the two fonts of record 27 exist
+      return -1;
+    }
     const std::optional<std::string> bytes = AnnotationLineBytes(line, context.codePage);
     if (!bytes) return -1;
     if (line.selector != selector) size += 4;
@@ -152,7 +155,10 @@ int32_t WriteAnnotationBlock(std::span<const AnnotationLine> lines, const Annota
   int selector = 0, lineSize = -1;
   const float xr = static_cast<float>(context.xResolution), yr = static_cast<float>(context.yResolution);
   for (const AnnotationLine& line : lines) {
-    if (line.selector != 1 && line.selector != 2) return fail();
+    if (line.selector != 1 && line.selector != 2) {
+      SetLastError(ERROR_INVALID_PARAMETER);  // only the two fonts of record 27 exist
+      return fail();
+    }
     const AnnotationContext::Font& font = context.fonts[line.selector - 1];
     if (!font.info || !font.info->valid) return fail();
     const std::optional<std::string> bytes = AnnotationLineBytes(line, context.codePage);

@@ -46,10 +46,11 @@ inline constexpr std::size_t kAnnotationTextBytes = 258;
 
 // The block's size as announced beforehand: 19 bytes, and per line 4 when the font changes, 26
 // when the size changes and 15 + 5 per text byte. -1 when a line cannot be converted or has a bad
-// font selector (only 1 and 2 exist).
+// font selector (only 1 and 2 exist; the last error is then ERROR_INVALID_PARAMETER).
 int32_t AnnotationBlockSize(std::span<const AnnotationLine> lines, const AnnotationContext& context);
 // The block itself into `out` (replacing its contents); its size, or -1 with `out` emptied when a
-// line fails (a bad selector, a font without its record, a character the font has no width for).
+// line fails (a bad selector, with the last error ERROR_INVALID_PARAMETER; a font without its
+// record; a character the font has no glyph or width for).
 int32_t WriteAnnotationBlock(std::span<const AnnotationLine> lines, const AnnotationContext& context,
                              std::vector<BYTE>* out);
 

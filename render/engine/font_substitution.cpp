@@ -11,6 +11,7 @@
 #include "platform/kernel/codepage.h"
 #include "render/engine/device_font_info.h"
 #include "render/engine/render_pdev.h"
+#include "render/engine/render_pdev_cache.h"
 #include "render/engine/record/render_device.h"
 #include "render/plugin/devicedata/ddd_font_record.h"
 #include "render/plugin/devicedata/device_data_record.h"
@@ -250,7 +251,7 @@ std::vector<SubstitutionFont> ListSubstitutionFonts(RenderPdev* record) {
 }
 
 namespace {
-struct JobFonts {
+struct JobFonts : RenderPdevCache {
   const void* ids = nullptr;
   const void* deviceData = nullptr;
   DWORD count = 0;
@@ -259,8 +260,12 @@ struct JobFonts {
 }  // namespace
 
 const std::vector<SubstitutionFont>& JobSubstitutionFonts(RenderPdev* record) {
-  auto* job = static_cast<JobFonts*>(record->substitutionFonts);
-  if (!job) record->substitutionFonts = job = new JobFonts{nullptr, nullptr, ~DWORD{0}, {}};
+  auto* job = static_cast<JobFonts*>(static_cast<RenderPdevCache*>(record->substitutionFonts));
+  if (!job) {
+    job = new JobFonts;
+    job->count = ~DWORD{0};
+    record->substitutionFonts = static_cast<RenderPdevCache*>(job);
+  }
   if (job->ids != record->deviceFontIds || job->deviceData != record->deviceData ||
       job->count != record->deviceFontCount) {
     job->fonts = ListSubstitutionFonts(record);
@@ -269,12 +274,6 @@ const std::vector<SubstitutionFont>& JobSubstitutionFonts(RenderPdev* record) {
     job->count = record->deviceFontCount;
   }
   return job->fonts;
-}
-
-void FreeJobSubstitutionFonts(RenderPdev* record) {
-  if (!record) return;
-  delete static_cast<JobFonts*>(record->substitutionFonts);
-  record->substitutionFonts = nullptr;
 }
 
 void FreeFontSubstitutionCache(FontSubstitutionCache* cache) {

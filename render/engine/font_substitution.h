@@ -36,9 +36,8 @@ SubstitutionFont SubstitutionFontOf(const DeviceFontInfo& font);
 // be read keeps its place, marked unusable.
 std::vector<SubstitutionFont> ListSubstitutionFonts(RenderPdev* record);
 // The same list kept in the record for the job (built on first use, again only when the record's
-// font list or device data changes); FreeJobSubstitutionFonts releases it.
+// font list or device data changes); FreeRenderPdev releases it.
 const std::vector<SubstitutionFont>& JobSubstitutionFonts(RenderPdev* record);
-void FreeJobSubstitutionFonts(RenderPdev* record);
 
 // The TrueType font's properties (from its metrics).
 struct TrueTypeFacts {

@@ -138,8 +138,11 @@ TEST(AnnotationBlockTest, BadLinesFailTheWholeBlock) {
   for (const Case& c : cases) {
     const AnnotationLine lines[] = {{0, 0, 100, 1, u"AB"}, c.line};
     std::vector<BYTE> block{1, 2, 3};
+    SetLastError(0);
     EXPECT_EQ(WriteAnnotationBlock(lines, ContextOf(font), &block), -1) << c.what;
     EXPECT_TRUE(block.empty()) << c.what;
+    // A selector other than 1 and 2 is refused, and the caller can tell why.
+    if (!c.sized) EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << c.what;
     EXPECT_EQ(AnnotationBlockSize(lines, ContextOf(font)) > 0, c.sized) << c.what;
   }
   AnnotationContext noFont = ContextOf(font);
@@ -324,6 +327,27 @@ TEST_F(DataBlockWritersTest, AnEmptyOrUnreadableCoverFileFails) {
     job.record->deviceData = nullptr;
     const std::string stream = render::test::PrinterBytes();
     EXPECT_EQ(std::count(stream.begin(), stream.end(), 'q'), static_cast<std::ptrdiff_t>(c.reachesStream)) << c.what;
+  }
+}
+
+// Device-data text 28 naming a file outside the driver's folder: nothing opens, nothing is written,
+// even where such a file exists.
+TEST_F(DataBlockWritersTest, ACoverNameLeavingTheFolderWritesNothing) {
+  WriteMachineFile(u"C:\\drivers\\outside.raw", "secret");
+  WriteMachineFile(kFolder + u"sub\\cover.raw", "secret");
+  for (const char* bad : {"..\\outside.raw", "sub\\cover.raw", "C:outside.raw", "..", ""}) {
+    ::ddd::writer::DddPairWriter writer;
+    writer.SetGlobalTexts(28, {::ddd::writer::CountedString::Text(bad)});
+    DeviceDataRecord data{};
+    OpenPairImage(kFolder + u"bad.ddd", writer.Build(), &data);
+    render::test::DrawingJob job;
+    job.record->deviceData = &data;
+    ASSERT_EQ(EnsurePageStarted(job.record), 0) << bad;
+    EXPECT_EQ(WriteDeviceDataFile(job.record, kFolder), -1) << bad;
+    job.Ops();
+    job.record->deviceData = nullptr;
+    DddClosePair(&data.main, &data.companion);
+    EXPECT_EQ(render::test::PrinterBytes().find("secret"), std::string::npos) << bad;
   }
 }
 
