@@ -54,9 +54,10 @@ std::vector<WORD> CodesOf(std::string_view bytes, UINT codePage) {
 }
 
 // The width of a code in 1/1000 of the size: the width table inside the character range, the
-// pitch width for a mapped code outside it (or for a font without a table); nullopt for a code the
-// font cannot print.
+// pitch width outside it (or for a font without a table); nullopt for a code without a glyph, which
+// the device could not print whatever its width (the text path judges glyphs the same way).
 std::optional<LONG> WidthOf(const DeviceFontInfo& font, WORD code) {
+  if (MapCharToGlyph(&font, code) < 0) return std::nullopt;
   bool damaged = false;
   const WORD pitch = FontRecordWord(font.record, font.size, f::kPitchWidth, &damaged);
   if (code >= font.firstChar && code <= font.lastChar) {
@@ -67,7 +68,7 @@ std::optional<LONG> WidthOf(const DeviceFontInfo& font, WORD code) {
     if (damaged) return std::nullopt;
     return w;
   }
-  if (MapCharToGlyph(&font, code) < 0 || damaged) return std::nullopt;
+  if (damaged) return std::nullopt;
   return pitch;
 }
 
@@ -115,7 +116,10 @@ int32_t AnnotationBlockSize(std::span<const AnnotationLine> lines, const Annotat
   int32_t size = 19;
   int selector = 0, lineSize = -1;
   for (const AnnotationLine& line : lines) {
-    if (line.selector != 1 && line.selector != 2) return -1;
+    if (line.selector != 1 && line.selector != 2) {
+      SetLastError(ERROR_INVALID_PARAMETER);  // only the two fonts of record 27 exist
+      return -1;
+    }
     const std::optional<std::string> bytes = AnnotationLineBytes(line, context.codePage);
     if (!bytes) return -1;
     if (line.selector != selector) size += 4;
@@ -151,7 +155,10 @@ int32_t WriteAnnotationBlock(std::span<const AnnotationLine> lines, const Annota
   int selector = 0, lineSize = -1;
   const float xr = static_cast<float>(context.xResolution), yr = static_cast<float>(context.yResolution);
   for (const AnnotationLine& line : lines) {
-    if (line.selector != 1 && line.selector != 2) return fail();
+    if (line.selector != 1 && line.selector != 2) {
+      SetLastError(ERROR_INVALID_PARAMETER);  // only the two fonts of record 27 exist
+      return fail();
+    }
     const AnnotationContext::Font& font = context.fonts[line.selector - 1];
     if (!font.info || !font.info->valid) return fail();
     const std::optional<std::string> bytes = AnnotationLineBytes(line, context.codePage);
@@ -240,8 +247,12 @@ HANDLE OpenDeviceDataFile(std::u16string_view folder, std::u16string_view name) 
   return CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-DWORD ReadDeviceDataFile(HANDLE* file, DWORD count, BYTE* buffer) {
-  if (!file || *file == INVALID_HANDLE_VALUE || !*file || !buffer) return 0;
+DWORD ReadDeviceDataFile(HANDLE* file, DWORD count, BYTE* buffer, bool* readFailed) {
+  if (readFailed) *readFailed = false;
+  if (!file || *file == INVALID_HANDLE_VALUE || !*file || !buffer) {
+    if (readFailed) *readFailed = true;
+    return 0;
+  }
   DWORD total = 0;
   bool failed = false;
   while (total < count) {
@@ -255,9 +266,13 @@ DWORD ReadDeviceDataFile(HANDLE* file, DWORD count, BYTE* buffer) {
     if (got < piece) break;
   }
   if (failed || total == 0) {
+    // Closing must not hide the read's own error from the caller.
+    const DWORD error = GetLastError();
     CloseHandle(*file);
     *file = INVALID_HANDLE_VALUE;
+    SetLastError(error);
   }
+  if (readFailed) *readFailed = failed;
   return total;
 }
 
@@ -299,9 +314,18 @@ int WriteDeviceDataFile(RenderPdev* record, std::u16string_view folder) {
   if (file == INVALID_HANDLE_VALUE) return -1;
   std::vector<BYTE> buffer(kCopyStep);
   bool failed = false;
+  std::size_t copied = 0;
   while (file != INVALID_HANDLE_VALUE) {
-    const DWORD got = ReadDeviceDataFile(&file, kCopyStep, buffer.data());
+    bool readFailed = false;
+    const DWORD got = ReadDeviceDataFile(&file, kCopyStep, buffer.data(), &readFailed);
     if (got && SendRaw(record, buffer.data(), got) != 0) failed = true;
+    copied += got;
+    // A cover cut short by a read error is not a cover: the caller must hear of it.
+    if (readFailed) failed = true;
+  }
+  if (copied == 0 && !failed) {
+    SetLastError(ERROR_HANDLE_EOF);  // an empty cover file draws nothing
+    failed = true;
   }
   return failed ? -1 : 0;
 }

@@ -46,10 +46,11 @@ inline constexpr std::size_t kAnnotationTextBytes = 258;
 
 // The block's size as announced beforehand: 19 bytes, and per line 4 when the font changes, 26
 // when the size changes and 15 + 5 per text byte. -1 when a line cannot be converted or has a bad
-// font selector (only 1 and 2 exist).
+// font selector (only 1 and 2 exist; the last error is then ERROR_INVALID_PARAMETER).
 int32_t AnnotationBlockSize(std::span<const AnnotationLine> lines, const AnnotationContext& context);
 // The block itself into `out` (replacing its contents); its size, or -1 with `out` emptied when a
-// line fails (a bad selector, a font without its record, a character the font has no width for).
+// line fails (a bad selector, with the last error ERROR_INVALID_PARAMETER; a font without its
+// record; a character the font has no glyph or width for).
 int32_t WriteAnnotationBlock(std::span<const AnnotationLine> lines, const AnnotationContext& context,
                              std::vector<BYTE>* out);
 
@@ -70,14 +71,17 @@ int32_t WriteOverlayNameBlock(std::u16string_view path, UINT codePage, std::vect
 HANDLE OpenDeviceDataFile(std::u16string_view folder, std::u16string_view name);
 // Up to `count` bytes into `buffer`, read in pieces of at most 512 bytes; the bytes read. The file
 // is closed (and `*file` becomes INVALID_HANDLE_VALUE) when a call reads nothing or a read fails.
-DWORD ReadDeviceDataFile(HANDLE* file, DWORD count, BYTE* buffer);
+// `*readFailed` tells a failed read (the last error says why; the bytes before it are returned)
+// from the end of the file.
+DWORD ReadDeviceDataFile(HANDLE* file, DWORD count, BYTE* buffer, bool* readFailed = nullptr);
 
 // ---- into the job stream (raw, once the output has started; -1 otherwise) -------------------------
 
 // The overlay reference of device attribute 1830: nothing (0) without a name, -1 on failure.
 int WriteOverlayNameData(RenderPdev* record);
 // The device data's cover file (text 28) from `folder`, copied in pieces of 16384 bytes; a failed
-// write is remembered while the rest is still read. 0, or -1 (also for a refused or missing file).
+// write is remembered while the rest is still read. 0, or -1 (also for a refused, missing or empty
+// file, and for a read that fails part way: what was copied before it stays in the stream).
 int WriteDeviceDataFile(RenderPdev* record, std::u16string_view folder);
 // The text block of `lines` at the given resolution in the fonts that device-data record 27 names
 // (its first number for selector 1, its second for selector 2). 0, or -1 with nothing written.

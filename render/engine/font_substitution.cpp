@@ -11,6 +11,7 @@
 #include "platform/kernel/codepage.h"
 #include "render/engine/device_font_info.h"
 #include "render/engine/render_pdev.h"
+#include "render/engine/render_pdev_cache.h"
 #include "render/engine/record/render_device.h"
 #include "render/plugin/devicedata/ddd_font_record.h"
 #include "render/plugin/devicedata/device_data_record.h"
@@ -82,15 +83,25 @@ bool FaceIn(std::span<const std::u16string_view> list, std::u16string_view face)
 
 int CharSetClass(BYTE set) { return set == 0 || set == 1 || set == 2 || set == 255 ? 0x100 : set; }
 
-// The scores of one pass; a byte per font as the device driver has always kept them.
+// The scores of one pass; a byte per font as the device driver has always kept them. A font that
+// could not be read takes no points and never wins: the text path could not load it to print.
 class Scores {
  public:
-  Scores(std::size_t count, SubstitutionTrace* trace) : score_(count, 0), trace_(trace) {}
-  BYTE Best() const { return score_.empty() ? 0 : *std::max_element(score_.begin(), score_.end()); }
+  Scores(std::span<const SubstitutionFont> fonts, SubstitutionTrace* trace) : score_(fonts.size(), 0), trace_(trace) {
+    for (const SubstitutionFont& font : fonts) usable_.push_back(font.usable);
+  }
+  bool AnyUsable() const { return std::find(usable_.begin(), usable_.end(), true) != usable_.end(); }
+  BYTE Best() const {
+    BYTE best = 0;
+    for (std::size_t i = 0; i < score_.size(); ++i)
+      if (usable_[i]) best = std::max(best, score_[i]);
+    return best;
+  }
   // Points to every font.
   template <class F>
   void AddAll(const char* rule, F points) {
-    for (std::size_t i = 0; i < score_.size(); ++i) score_[i] = static_cast<BYTE>(score_[i] + points(i));
+    for (std::size_t i = 0; i < score_.size(); ++i)
+      if (usable_[i]) score_[i] = static_cast<BYTE>(score_[i] + points(i));
     Record(rule);
   }
   // Points only to the fonts holding the best score.
@@ -98,11 +109,15 @@ class Scores {
   void AddBest(const char* rule, F points) {
     const BYTE best = Best();
     for (std::size_t i = 0; i < score_.size(); ++i)
-      if (score_[i] == best) score_[i] = static_cast<BYTE>(score_[i] + points(i));
+      if (usable_[i] && score_[i] == best) score_[i] = static_cast<BYTE>(score_[i] + points(i));
     Record(rule);
   }
+  // The first usable font with the best score; call only when AnyUsable().
   WORD Winner() const {
-    return static_cast<WORD>(std::max_element(score_.begin(), score_.end()) - score_.begin());
+    const BYTE best = Best();
+    for (std::size_t i = 0; i < score_.size(); ++i)
+      if (usable_[i] && score_[i] == best) return static_cast<WORD>(i);
+    return 0;
   }
 
  private:
@@ -112,6 +127,7 @@ class Scores {
     trace_->scores.push_back(score_);
   }
   std::vector<BYTE> score_;
+  std::vector<bool> usable_;
   SubstitutionTrace* trace_;
 };
 
@@ -139,7 +155,7 @@ WORD TablePass(FontSubstitutionCache* cache, const TrueTypeFacts& font, std::u16
   const std::size_t units = GlobalSize(cache->table) / sizeof(char16_t);
   const std::u16string_view substitute = FindSubstitute(static_cast<const char16_t*>(cache->table), units, face);
   if (substitute.empty()) return kSubstituteNone;
-  Scores scores(fonts.size(), trace);
+  Scores scores(fonts, trace);
   // The substitute is the device's own spelling: compared exactly.
   scores.AddAll("table", [&](std::size_t i) { return fonts[i].name == substitute ? 2 : 0; });
   if (scores.Best() == 0) return kSubstituteNone;
@@ -154,18 +170,21 @@ WORD TablePass(FontSubstitutionCache* cache, const TrueTypeFacts& font, std::u16
 
 WORD ScoringPass(const TrueTypeFacts& font, std::u16string_view face, std::span<const SubstitutionFont> fonts,
                  WORD* index, SubstitutionTrace* trace) {
-  Scores scores(fonts.size(), trace);
+  Scores scores(fonts, trace);
+  if (!scores.AnyUsable()) return kSubstituteNone;
   scores.AddAll("charset", [&](std::size_t i) { return fonts[i].charSet == font.charSet ? 16 : 0; });
   bool skipPitch = false;
   if (!face.empty()) {
     const BYTE before = scores.Best();
-    const int group = FindFontGroup(face);
+    // One look at the process-wide set: another job may switch it while this one scores.
+    const auto groups = FontGroups();
+    const int group = FindFontGroup(groups, face);
     const bool faceVertical = face.front() == u'@';
     scores.AddAll("names", [&](std::size_t i) {
       const std::u16string_view name = fonts[i].name;
       if (name.empty()) return 0;
       if ((name.front() == u'@') != faceVertical) return 0;
-      if (group >= 0 && InGroup(FontGroups()[group], name)) return 2;
+      if (group >= 0 && InGroup(groups[group], name)) return 2;
       return EqualNoCase(name, face) ? 4 : 1;
     });
     skipPitch = scores.Best() >= before + 2;
@@ -191,7 +210,9 @@ WORD ScoringPass(const TrueTypeFacts& font, std::u16string_view face, std::span<
 SubstitutionFont SubstitutionFontOf(const DeviceFontInfo& info) {
   namespace f = ddd::font;
   SubstitutionFont font;
+  font.usable = false;
   if (!info.valid || !info.record || info.size < f::kHeaderSize) return font;
+  font.usable = true;
   if (info.faceName) {
     const std::string_view face(info.faceName, strnlen(info.faceName, 32));
     // Face names are ANSI texts; a name that does not convert stays empty and scores no name points.
@@ -218,6 +239,7 @@ std::vector<SubstitutionFont> ListSubstitutionFonts(RenderPdev* record) {
     BYTE* data = nullptr;
     DWORD size = 0;
     SubstitutionFont font;
+    font.usable = false;
     if (LoadDeviceFontData(record, ids[i], &data, &size) == 0) {
       DeviceFontInfo info;
       if (InitDeviceFontInfo(data, &info, size)) font = SubstitutionFontOf(info);
@@ -226,6 +248,32 @@ std::vector<SubstitutionFont> ListSubstitutionFonts(RenderPdev* record) {
     fonts.push_back(std::move(font));
   }
   return fonts;
+}
+
+namespace {
+struct JobFonts : RenderPdevCache {
+  const void* ids = nullptr;
+  const void* deviceData = nullptr;
+  DWORD count = 0;
+  std::vector<SubstitutionFont> fonts;
+};
+}  // namespace
+
+const std::vector<SubstitutionFont>& JobSubstitutionFonts(RenderPdev* record) {
+  auto* job = static_cast<JobFonts*>(static_cast<RenderPdevCache*>(record->substitutionFonts));
+  if (!job) {
+    job = new JobFonts;
+    job->count = ~DWORD{0};
+    record->substitutionFonts = static_cast<RenderPdevCache*>(job);
+  }
+  if (job->ids != record->deviceFontIds || job->deviceData != record->deviceData ||
+      job->count != record->deviceFontCount) {
+    job->fonts = ListSubstitutionFonts(record);
+    job->ids = record->deviceFontIds;
+    job->deviceData = record->deviceData;
+    job->count = record->deviceFontCount;
+  }
+  return job->fonts;
 }
 
 void FreeFontSubstitutionCache(FontSubstitutionCache* cache) {
@@ -290,9 +338,10 @@ std::span<const Group> FontGroups() {
   return kSevenGroups;
 }
 
-int FindFontGroup(std::u16string_view face) {
+int FindFontGroup(std::u16string_view face) { return FindFontGroup(FontGroups(), face); }
+
+int FindFontGroup(std::span<const std::span<const std::u16string_view>> groups, std::u16string_view face) {
   if (face.empty()) return -1;
-  const auto groups = FontGroups();
   for (std::size_t g = 0; g < groups.size(); ++g)
     if (InGroup(groups[g], face)) return static_cast<int>(g);
   return -1;
@@ -333,7 +382,7 @@ WORD SubstituteTrueTypeFont(RenderPdev* record, FONTOBJ* font, WORD* index) {
     const std::size_t room = (metrics->cjThis - static_cast<ULONG>(metrics->dpwszFaceName)) / sizeof(char16_t);
     face = std::u16string_view(name, std::find(name, name + room, u'\0') - name);
   }
-  const std::vector<SubstitutionFont> fonts = ListSubstitutionFonts(record);
+  const std::vector<SubstitutionFont>& fonts = JobSubstitutionFonts(record);
   FontSubstitutionCache cache{record->fontSubstitution, record->fontSubstitution != nullptr};
   const WORD status = route == SubstitutionRoute::TableOnly
                           ? SubstituteFontByTable(&cache, &facts, face, record->printer, fonts, index)

@@ -28,12 +28,16 @@ struct SubstitutionFont {
   BYTE charSet = 0;
   WORD weight = 400;
   bool italic = false;
+  bool usable = true;  // false for a font that could not be read: it takes part in no scoring
 };
 // From a font record: pitch not 0 means proportional; a weight of 0 is 400; style bit 3 italic.
 SubstitutionFont SubstitutionFontOf(const DeviceFontInfo& font);
 // The record's device fonts in the order of its font list (`deviceFontIds`); a font that cannot
-// be read keeps its place with an empty name, so it never wins by name.
+// be read keeps its place, marked unusable.
 std::vector<SubstitutionFont> ListSubstitutionFonts(RenderPdev* record);
+// The same list kept in the record for the job (built on first use, again only when the record's
+// font list or device data changes); FreeRenderPdev releases it.
+const std::vector<SubstitutionFont>& JobSubstitutionFonts(RenderPdev* record);
 
 // The TrueType font's properties (from its metrics).
 struct TrueTypeFacts {
@@ -68,7 +72,8 @@ struct SubstitutionTrace {
 WORD SubstituteFontByTable(FontSubstitutionCache* cache, const TrueTypeFacts* font, std::u16string_view face,
                            HANDLE printer, std::span<const SubstitutionFont> fonts, WORD* index,
                            SubstitutionTrace* trace = nullptr);
-// The table first; when it does not choose, the scoring by properties. 2 and `*index`, or 4, 5.
+// The table first; when it does not choose, the scoring by properties. 2 and `*index`, 1 when no
+// font in `fonts` can be read, or 4, 5.
 WORD SubstituteFontByMatch(FontSubstitutionCache* cache, const TrueTypeFacts* font, std::u16string_view face,
                            HANDLE printer, std::span<const SubstitutionFont> fonts, WORD* index,
                            SubstitutionTrace* trace = nullptr);
@@ -81,6 +86,8 @@ int SelectedFontGroups();
 std::span<const std::span<const std::u16string_view>> FontGroups();
 // The 0-based group `face` falls into (compared over the shorter of the two names), or -1.
 int FindFontGroup(std::u16string_view face);
+// The same within `groups`, for a caller that must use one set for the lookup and the membership.
+int FindFontGroup(std::span<const std::span<const std::u16string_view>> groups, std::u16string_view face);
 
 // Which substitution the text path asks for, from device attributes 17 and 292.
 enum class SubstitutionRoute { None, TableOnly, TableThenScoring, PrintTrueType };

@@ -1,6 +1,7 @@
 #include "render/engine/render_pdev.h"
 
 #include "platform/base/memory.h"
+#include "render/engine/render_pdev_cache.h"
 #include "render/plugin/devicedata/ddd_object.h"
 #include "render/plugin/devicedata/device_data_record.h"
 
@@ -29,6 +30,8 @@ void FreeRenderPdev(RenderPdev* record) {
   if (!record) return;
   if (record->fontSubstitution) GlobalFree(record->fontSubstitution);
   record->fontSubstitution = nullptr;
+  delete static_cast<RenderPdevCache*>(record->substitutionFonts);
+  record->substitutionFonts = nullptr;
   if (record->deviceData) DddCloseDeviceData(static_cast<DeviceDataRecord*>(record->deviceData));
   record->deviceData = nullptr;
   record->deviceDataFiles[0] = record->deviceDataFiles[1] = nullptr;

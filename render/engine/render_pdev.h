@@ -308,6 +308,7 @@ struct RenderPdev {
   void* deviceFontIds;
   void* deviceFontFaces;
   void* fontSubstitution;
+  void* substitutionFonts;  // the device fonts as the substitution scores them, listed once per job
   qv::render::JobSettings jobSettings;
   RenderPluginPart pluginPart;
   RenderPageGeometry pageGeometry;
@@ -345,7 +346,7 @@ bool IsValidRenderPdev(const RenderPdev* record);
 // A zeroed record in a heap of its own (kRenderHeapInitialSize to start), tagged at both ends, with
 // its owner and its work buffer; null when memory runs out. FreeRenderPdev takes it back.
 RenderPdev* NewRenderPdev(RenderPdevOwner* owner);
-// Releases what the record owns (the font substitution table, the device data and the paper
+// Releases what the record owns (the font substitution table and font list, the device data and the paper
 // objects of the page and the output) and destroys its heap, the record with it. Null is ignored.
 void FreeRenderPdev(RenderPdev* record);
 // A record of NewRenderPdev that FreeRenderPdev takes back when it goes.

@@ -2,6 +2,7 @@
 // the raw cover file of the device data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,12 +35,15 @@ std::vector<BYTE> Hex(const std::string& text) {
 }
 
 // A device font of widths 667 for 32-126 and, optionally, a two-byte code mapped outside the range.
+// Without glyphs, its codes 32-126 have widths but nothing the device could draw.
 struct Font {
-  explicit Font(bool twoByte = false) {
+  explicit Font(bool twoByte = false, bool glyphs = true) {
     f::FontRecordFields fields;
     fields.face = "Helvetica";
     fields.alternative = "Helvetica";
     fields.widths.assign(95, 667);
+    if (glyphs)
+      for (std::uint16_t g = 0; g < 95; ++g) fields.directGlyphs.push_back(g);
     fields.pitchWidth = 1000;
     if (twoByte) fields.pairs = {{0x82A0, 7}};
     bytes = f::BuildFontRecord(fields);
@@ -82,6 +86,9 @@ TEST(AnnotationBlockTest, FontAndSizeAreSentOnlyWhenTheyChange) {
   } cases[] = {
       {"same font and size", {{254, 254, 100, 1, u"AB"}, {254, 254, 100, 1, u"AB"}}, kLineAB},
       {"second font", {{254, 254, 100, 1, u"AB"}, {254, 254, 100, 2, u"AB"}}, std::string("44 41 00 02 ") + kLineAB},
+      {"second font and back to the first",
+       {{254, 254, 100, 1, u"AB"}, {254, 254, 100, 2, u"AB"}, {254, 254, 100, 1, u"AB"}},
+       std::string("44 41 00 02 ") + kLineAB + " 44 41 00 03 " + kLineAB},
   };
   for (const Case& c : cases) {
     std::vector<BYTE> block;
@@ -92,6 +99,16 @@ TEST(AnnotationBlockTest, FontAndSizeAreSentOnlyWhenTheyChange) {
     EXPECT_EQ(written, static_cast<int32_t>(expected.size())) << c.what;
     EXPECT_EQ(AnnotationBlockSize(c.lines, ContextOf(font)), written) << c.what;
   }
+  // Only the size changes: the scale again, no font.
+  const AnnotationLine resized[] = {{254, 254, 100, 1, u"AB"}, {254, 254, 200, 1, u"AB"}};
+  std::vector<BYTE> block;
+  const int32_t written = WriteAnnotationBlock(resized, ContextOf(font), &block);
+  const std::vector<BYTE> first = Hex(std::string(kHeader) + " 44 41 00 03 " + kSize100 + " " + kLineAB);
+  ASSERT_GT(block.size(), first.size() + 2);
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), block.begin()));
+  EXPECT_EQ(block[first.size()], 'D');
+  EXPECT_EQ(block[first.size() + 1], 'b');
+  EXPECT_EQ(AnnotationBlockSize(resized, ContextOf(font)), written);
 }
 
 TEST(AnnotationBlockTest, TwoByteCharactersTakeOneAdvance) {
@@ -121,8 +138,11 @@ TEST(AnnotationBlockTest, BadLinesFailTheWholeBlock) {
   for (const Case& c : cases) {
     const AnnotationLine lines[] = {{0, 0, 100, 1, u"AB"}, c.line};
     std::vector<BYTE> block{1, 2, 3};
+    SetLastError(0);
     EXPECT_EQ(WriteAnnotationBlock(lines, ContextOf(font), &block), -1) << c.what;
     EXPECT_TRUE(block.empty()) << c.what;
+    // A selector other than 1 and 2 is refused, and the caller can tell why.
+    if (!c.sized) EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << c.what;
     EXPECT_EQ(AnnotationBlockSize(lines, ContextOf(font)) > 0, c.sized) << c.what;
   }
   AnnotationContext noFont = ContextOf(font);
@@ -130,6 +150,11 @@ TEST(AnnotationBlockTest, BadLinesFailTheWholeBlock) {
   const AnnotationLine second{0, 0, 100, 2, u"AB"};
   std::vector<BYTE> block;
   EXPECT_EQ(WriteAnnotationBlock({&second, 1}, noFont, &block), -1);
+  // Inside the font's character range but without a glyph: the width alone does not print it.
+  const Font widthsOnly(false, false);
+  const AnnotationLine inRange{0, 0, 100, 1, u"AB"};
+  EXPECT_EQ(WriteAnnotationBlock({&inRange, 1}, ContextOf(widthsOnly), &block), -1);
+  EXPECT_TRUE(block.empty());
 }
 
 TEST(AnnotationBlockTest, RecordsAreReadWithinTheirFieldsAndTextsCutAtCharacters) {
@@ -274,6 +299,56 @@ TEST_F(DataBlockWritersTest, TheTextBlockAndTheCoverFileReachTheStreamWhole) {
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(stream.substr(at + block.size(), cover.size()), cover);
   EXPECT_EQ(stream.find(Bytes(Hex("44 41 00 02"))), std::string::npos);
+}
+
+// A cover file that is empty or whose reading fails is a failed cover, never a short or blank one
+// reported as written. Reads go in pieces of 512 bytes, 32 to a copy step.
+TEST_F(DataBlockWritersTest, AnEmptyOrUnreadableCoverFileFails) {
+  struct Case {
+    const char* what;
+    std::size_t size;
+    const char* readFault;  // the knob's text, or nullptr
+    std::size_t reachesStream;
+  } cases[] = {
+      {"empty file", 0, nullptr, 0},
+      {"first read fails", 4000, "cover.raw:1", 0},
+      {"the fortieth read fails", 40000, "cover.raw:40", 39 * 512},
+  };
+  for (const Case& c : cases) {
+    WriteMachineFile(kFolder + u"cover.raw", std::string(c.size, 'q'));
+    if (c.readFault) machine().SetKnob(qv::kFaultReadFileKnob, c.readFault);
+    render::test::DrawingJob job;
+    job.record->deviceData = &data_;
+    ASSERT_EQ(EnsurePageStarted(job.record), 0) << c.what;
+    EXPECT_EQ(WriteDeviceDataFile(job.record, kFolder), -1) << c.what;
+    EXPECT_NE(GetLastError(), 0u) << c.what;
+    machine().ClearKnob(qv::kFaultReadFileKnob);
+    job.Ops();
+    job.record->deviceData = nullptr;
+    const std::string stream = render::test::PrinterBytes();
+    EXPECT_EQ(std::count(stream.begin(), stream.end(), 'q'), static_cast<std::ptrdiff_t>(c.reachesStream)) << c.what;
+  }
+}
+
+// Device-data text 28 naming a file outside the driver's folder: nothing opens, nothing is written,
+// even where such a file exists.
+TEST_F(DataBlockWritersTest, ACoverNameLeavingTheFolderWritesNothing) {
+  WriteMachineFile(u"C:\\drivers\\outside.raw", "secret");
+  WriteMachineFile(kFolder + u"sub\\cover.raw", "secret");
+  for (const char* bad : {"..\\outside.raw", "sub\\cover.raw", "C:outside.raw", "..", ""}) {
+    ::ddd::writer::DddPairWriter writer;
+    writer.SetGlobalTexts(28, {::ddd::writer::CountedString::Text(bad)});
+    DeviceDataRecord data{};
+    OpenPairImage(kFolder + u"bad.ddd", writer.Build(), &data);
+    render::test::DrawingJob job;
+    job.record->deviceData = &data;
+    ASSERT_EQ(EnsurePageStarted(job.record), 0) << bad;
+    EXPECT_EQ(WriteDeviceDataFile(job.record, kFolder), -1) << bad;
+    job.Ops();
+    job.record->deviceData = nullptr;
+    DddClosePair(&data.main, &data.companion);
+    EXPECT_EQ(render::test::PrinterBytes().find("secret"), std::string::npos) << bad;
+  }
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // the substitution table, over a small list of device fonts.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/memory.h"
@@ -194,6 +196,14 @@ TEST_F(FontSubstitutionTest, BadArgumentsAndRoutes) {
   const std::vector<SubstitutionFont> unnamed = {{u"", true, 0x20, 0, 400, false}, {u"Helvetica", true, 0x20, 0, 400, false}};
   ASSERT_EQ(SubstituteFontByMatch(&cache, &facts, u"Arial", nullptr, unnamed, &index), kSubstituteChosen);
   EXPECT_EQ(index, 1);
+  // A font that could not be read never wins, even on the character set and pitch it would match;
+  // with nothing readable there is no substitute.
+  SubstitutionFont unreadable{u"", true, 0x20, 128, 400, false, false};
+  const std::vector<SubstitutionFont> damaged = {unreadable, {u"Courier", false, 0x30, 0, 700, true}};
+  const TrueTypeFacts japanese{false, 0x20, 128, 400, false};
+  ASSERT_EQ(SubstituteFontByMatch(&cache, &japanese, u"Garamond", nullptr, damaged, &index), kSubstituteChosen);
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(SubstituteFontByMatch(&cache, &japanese, u"Garamond", nullptr, {&unreadable, 1}, &index), kSubstituteNone);
 
   struct Route {
     LONG a17, a292;
@@ -204,6 +214,31 @@ TEST_F(FontSubstitutionTest, BadArgumentsAndRoutes) {
                 {3, 5, SubstitutionRoute::None},
                 {1, 0, SubstitutionRoute::None}};
   for (const Route& r : routes) EXPECT_EQ(ChooseSubstitutionRoute(r.a17, r.a292), r.route) << r.a17 << "," << r.a292;
+}
+
+// Another job switching the group set while this one scores. "Arial" is in the Swiss group of
+// both sets, fifth of seven and ninth of fifteen; the fifth of fifteen is a Gothic group. A lookup
+// in one set and a membership test in the other gives the Gothic font the group points (or reads
+// past the seven), so the answer must stay Helvetica throughout.
+TEST_F(FontSubstitutionTest, SwitchingTheGroupSetDuringScoringStaysWithinOneSet) {
+  std::vector<SubstitutionFont> fonts(64, {u"", true, 0x20, 0, 400, false});
+  fonts.push_back({u"\uff2d\uff33 \u30b4\u30b7\u30c3\u30af", true, 0x20, 0, 400, false});
+  fonts.push_back({u"Helvetica", true, 0x20, 0, 400, false});
+  FontSubstitutionCache cache{nullptr, true};
+  const TrueTypeFacts facts = Proportional();
+  std::atomic<bool> stop{false};
+  std::thread other([&] {
+    for (int set = 0; !stop; set ^= 1) SelectFontGroups(set);
+  });
+  int wrong = 0;
+  for (int i = 0; i < 3000; ++i) {
+    WORD index = 0;
+    if (SubstituteFontByMatch(&cache, &facts, u"Arial", nullptr, fonts, &index) != kSubstituteChosen || index != 65)
+      ++wrong;
+  }
+  stop = true;
+  other.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

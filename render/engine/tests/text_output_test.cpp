@@ -565,6 +565,22 @@ TEST_F(DeviceFontTextTest, ATrueTypeStringTakesItsSubstituteOnlyWhenTheJobAsks) 
     for (const std::string& op : job.Ops()) device = device || op.rfind("DA ", 0) == 0;
     EXPECT_EQ(device, c.onDevice) << ::testing::PrintToString(c.attributes);
   }
+  // The job lists its device fonts once: a later string still finds the substitute, and once the
+  // font list goes away a string finds none rather than a stale entry.
+  DrawingJob job(Attributes{{17, 3}, {292, 0}});
+  GiveGlyphMemory(job, 2097152);
+  {
+    Lent lent(job, &data_, ids_);
+    for (int i = 0; i < 2; ++i) {
+      Text t(u"AB");
+      ASSERT_TRUE(Draw(job, t)) << "string " << i;
+    }
+  }
+  Text t(u"AB");
+  ASSERT_TRUE(Draw(job, t));
+  std::size_t onDevice = 0;
+  for (const std::string& op : job.Ops()) onDevice += op.rfind("DC ", 0) == 0;
+  EXPECT_EQ(onDevice, 2u);
 }
 
 TEST(TextOutputTest, RedAsEmphasisSeesIt) {
