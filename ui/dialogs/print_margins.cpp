@@ -300,6 +300,17 @@ std::u16string CListBox_MarginsEntry::ItemText(unsigned index) {
   return text;
 }
 
+void CListBox_MarginsEntry::Refresh(UINT flags, bool valueChanged) {
+  std::vector<std::u16string> texts;
+  if (CDspInfo* info = GetDspInfo())
+    for (unsigned i = 0; i < info->GetCount(); ++i) texts.push_back(ItemText(i));
+  if (texts != texts_) {
+    texts_ = std::move(texts);
+    flags |= kCtrlOptionStatesChanged;
+  }
+  CListBox::Refresh(flags, valueChanged);
+}
+
 // ---- the paper-size hook and combo box
 
 bool CCstHandler_PrintMarginsPaperSize::GetOptionsInfo(int a, int b, const std::string& feature,

@@ -25,6 +25,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/constraints/cst_handler_override.h"
 #include "ui/controls/combo_box.h"
@@ -149,6 +150,12 @@ class CListBox_MarginsEntry : public CListBox {
  public:
   using CListBox::CListBox;
   std::u16string ItemText(unsigned index) override;
+  // The texts follow the entries' papers, which the list's own setting does not show: a change of
+  // any text fills the list again.
+  void Refresh(UINT flags, bool valueChanged) override;
+
+ private:
+  std::vector<std::u16string> texts_;
 };
 
 // The paper-size hook of one entry's setting "MarginsEntry<i>_PaperSize".
