@@ -215,9 +215,15 @@ void CSpinEditBox_PrintMargins::ShowRangeMessage() {
   errorShown_ = 0;
 }
 
+void CSpinEditBox_PrintMargins::SetEditText(const std::u16string& text) {
+  settingText_ = true;
+  CSpinEditBox_Decimal::SetEditText(text);
+  settingText_ = false;
+}
+
 LRESULT CSpinEditBox_PrintMargins::OnEditUpdate(CMsgInfo*) {
   HWND window = GetCtrlWindow();
-  if (!window || !GetDspInfo() || !IsSpecified() || g_overLimitMessageOpen || errorShown_) return 1;
+  if (!window || !GetDspInfo() || !IsSpecified() || g_overLimitMessageOpen || errorShown_ || settingText_) return 1;
   std::u16string text;
   GetEditText(text);
   if (IsInvalidNumber(text)) {

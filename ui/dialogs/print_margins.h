@@ -74,6 +74,8 @@ class CSpinEditBox_PrintMargins : public CSpinEditBox_Decimal {
   int GetDisplayState() override;
   // The minimum margin while "SpecifyMargins" is "Off", else the stored value.
   void UpdateState() override;
+  // The box's own writing of its text is no typing: its edit notifications are not checked.
+  void SetEditText(const std::u16string& text) override;
   LRESULT OnEditUpdate(CMsgInfo* message) override;
   LRESULT OnEditKillFocus(CMsgInfo* message) override;
   // The page's OK: nothing while margins are not specified; a text over the limit is refused.
@@ -110,6 +112,7 @@ class CSpinEditBox_PrintMargins : public CSpinEditBox_Decimal {
 
   MarginEdge edge_;
   std::string orientation_;
+  bool settingText_ = false;
 };
 
 class CSpinEditBox_MarginLeft : public CSpinEditBox_PrintMargins {
