@@ -97,7 +97,8 @@ bool GetPaperSizeText(IDataMgr_UI* dataMgr, const std::string& sizeFeature, std:
     return ParseCustomSize(value, width, length) && GetCustomSizeText(dataMgr, width, length, text);
   }
   std::u16string name;
-  if (!(fromBaseName ? GetPaperBaseName(dataMgr, value, name) : OptionName(dataMgr, "PaperSize", value, name))) return false;
+  if (!(fromBaseName ? GetPaperBaseName(dataMgr, value, name) : OptionName(dataMgr, "PaperSize", value, name)))
+    return false;
   text = StripBracketedPart(dataMgr, name, kSizeBracketsText);
   return true;
 }

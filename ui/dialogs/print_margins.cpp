@@ -10,8 +10,8 @@
 
 #include "framework/constraints/cst_action.h"
 #include "framework/constraints/cst_message_numbered.h"
-#include "framework/description/support/length_units.h"
 #include "framework/description/model/device_model_mgr.h"
+#include "framework/description/support/length_units.h"
 #include "framework/settings/devmode/paper_info.h"
 #include "platform/user/controls.h"
 #include "platform/user/messages.h"
@@ -71,10 +71,10 @@ struct EdgeRow {
   const char* counterpartDifferent;
 };
 constexpr std::array<EdgeRow, 4> kEdgeRows = {{
-    {"Portrait", "Left", "Bottom", "Right", "Top"},      // Left
-    {"Portrait", "Right", "Top", "Left", "Bottom"},      // Right
-    {"Landscape", "Left", "Top", "Right", "Bottom"},     // Top
-    {"Landscape", "Right", "Bottom", "Left", "Top"},     // Bottom
+    {"Portrait", "Left", "Bottom", "Right", "Top"},   // Left
+    {"Portrait", "Right", "Top", "Left", "Bottom"},   // Right
+    {"Landscape", "Left", "Top", "Right", "Bottom"},  // Top
+    {"Landscape", "Right", "Bottom", "Left", "Top"},  // Bottom
 }};
 
 const EdgeRow& RowOf(MarginEdge edge) { return kEdgeRows[static_cast<std::size_t>(edge)]; }
@@ -88,7 +88,8 @@ std::string CDspInfo_Margins::RotatedName(const std::string& name, bool portrait
   static constexpr std::pair<std::string_view, std::string_view> kRotation[] = {
       {"Bottom", "Right"}, {"Left", "Bottom"}, {"Right", "Top"}, {"Top", "Left"}};
   for (const auto& [word, turned] : kRotation)
-    if (const std::size_t at = name.find(word); at != std::string::npos) return name.substr(0, at) + std::string(turned);
+    if (const std::size_t at = name.find(word); at != std::string::npos)
+      return name.substr(0, at) + std::string(turned);
   return name;
 }
 
@@ -100,7 +101,8 @@ bool CDspInfo_Margins::BindFeature(const std::string& feature) {
     displayNameRead_ = true;
   }
   std::string orientation;
-  const bool portrait = !dataMgr_ || dataMgr_->GetValue("Orientation", orientation) != S_OK || orientation == "Portrait";
+  const bool portrait =
+      !dataMgr_ || dataMgr_->GetValue("Orientation", orientation) != S_OK || orientation == "Portrait";
   return CDspInfo_Value::BindFeature(RotatedName(feature, portrait));
 }
 
@@ -126,9 +128,7 @@ bool CSpinEditBox_PrintMargins::Initialize(CToolTip* toolTip) {
 
 bool CSpinEditBox_PrintMargins::IsSpecified() { return ValueOf(GetDataMgr(), "SpecifyMargins") != "Off"; }
 
-bool CSpinEditBox_PrintMargins::OrientationEqualsAxis() {
-  return ValueOf(GetDataMgr(), "Orientation") == orientation_;
-}
+bool CSpinEditBox_PrintMargins::OrientationEqualsAxis() { return ValueOf(GetDataMgr(), "Orientation") == orientation_; }
 
 int CSpinEditBox_PrintMargins::GetDisplayState() {
   const int state = CSpinEditBox_Decimal::GetDisplayState();
@@ -174,7 +174,8 @@ int CSpinEditBox_PrintMargins::GetMinimumMargin() {
   int tenths = 0;
   if (std::unique_ptr<CPaperInfo> paper = GetPaperInfo()) {
     const LONG edges[] = {paper->LeftMargin(), paper->RightMargin(), paper->TopMargin(), paper->BottomMargin()};
-    tenths = static_cast<int>(std::clamp<long long>(ToTenthMm(edges[static_cast<std::size_t>(edge_)]), INT_MIN, INT_MAX));
+    tenths =
+        static_cast<int>(std::clamp<long long>(ToTenthMm(edges[static_cast<std::size_t>(edge_)]), INT_MIN, INT_MAX));
   } else {
     tenths = GetPartnerValue();
   }

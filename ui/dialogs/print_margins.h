@@ -115,37 +115,18 @@ class CSpinEditBox_PrintMargins : public CSpinEditBox_Decimal {
   bool settingText_ = false;
 };
 
-class CSpinEditBox_MarginLeft : public CSpinEditBox_PrintMargins {
+// The four edge classes the layout names.
+template <MarginEdge kEdge>
+class CSpinEditBox_MarginOf : public CSpinEditBox_PrintMargins {
  public:
-  CSpinEditBox_MarginLeft(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName,
-                          int decimalPlaces, int scaleFactor)
-      : CSpinEditBox_PrintMargins(context, dataMgr, parent, std::move(layoutName), decimalPlaces, scaleFactor,
-                                  MarginEdge::kLeft) {}
+  CSpinEditBox_MarginOf(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName,
+                        int decimalPlaces, int scaleFactor)
+      : CSpinEditBox_PrintMargins(context, dataMgr, parent, std::move(layoutName), decimalPlaces, scaleFactor, kEdge) {}
 };
-
-class CSpinEditBox_MarginRight : public CSpinEditBox_PrintMargins {
- public:
-  CSpinEditBox_MarginRight(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName,
-                           int decimalPlaces, int scaleFactor)
-      : CSpinEditBox_PrintMargins(context, dataMgr, parent, std::move(layoutName), decimalPlaces, scaleFactor,
-                                  MarginEdge::kRight) {}
-};
-
-class CSpinEditBox_MarginTop : public CSpinEditBox_PrintMargins {
- public:
-  CSpinEditBox_MarginTop(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName,
-                         int decimalPlaces, int scaleFactor)
-      : CSpinEditBox_PrintMargins(context, dataMgr, parent, std::move(layoutName), decimalPlaces, scaleFactor,
-                                  MarginEdge::kTop) {}
-};
-
-class CSpinEditBox_MarginBottom : public CSpinEditBox_PrintMargins {
- public:
-  CSpinEditBox_MarginBottom(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName,
-                            int decimalPlaces, int scaleFactor)
-      : CSpinEditBox_PrintMargins(context, dataMgr, parent, std::move(layoutName), decimalPlaces, scaleFactor,
-                                  MarginEdge::kBottom) {}
-};
+using CSpinEditBox_MarginLeft = CSpinEditBox_MarginOf<MarginEdge::kLeft>;
+using CSpinEditBox_MarginRight = CSpinEditBox_MarginOf<MarginEdge::kRight>;
+using CSpinEditBox_MarginTop = CSpinEditBox_MarginOf<MarginEdge::kTop>;
+using CSpinEditBox_MarginBottom = CSpinEditBox_MarginOf<MarginEdge::kBottom>;
 
 // The entries of "MarginsEntryList", each as its paper's "DisplayNameBase"; a free entry as the
 // "NotDefined" name of "MarginsEntry_OtherSize", the other-size entry as string 35407.

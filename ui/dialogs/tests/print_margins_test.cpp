@@ -37,12 +37,16 @@ TEST(PrintMarginsBindingTest, AnyOrientationButPortraitTurnsTheMarginName) {
     const char* turned;
   };
   const Case cases[] = {
-      {"MarginsEntry2_Left", "MarginsEntry2_Bottom"}, {"MarginsEntry2_Top", "MarginsEntry2_Left"},
-      {"MarginsEntry2_Right", "MarginsEntry2_Top"},   {"MarginsEntry2_Bottom", "MarginsEntry2_Right"},
+      {"MarginsEntry2_Left", "MarginsEntry2_Bottom"},
+      {"MarginsEntry2_Top", "MarginsEntry2_Left"},
+      {"MarginsEntry2_Right", "MarginsEntry2_Top"},
+      {"MarginsEntry2_Bottom", "MarginsEntry2_Right"},
       {"Margins_Top", "Margins_Left"},
       // The first word in the searching order wins, and all after it goes.
-      {"Margins_LeftBottom", "Margins_LeftRight"},    {"Margins_Top_Extra", "Margins_Left"},
-      {"MarginShiftSide1", "MarginShiftSide1"},       {"", ""},
+      {"Margins_LeftBottom", "Margins_LeftRight"},
+      {"Margins_Top_Extra", "Margins_Left"},
+      {"MarginShiftSide1", "MarginShiftSide1"},
+      {"", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CDspInfo_Margins::RotatedName(c.name, false), c.turned) << c.name;
@@ -86,8 +90,9 @@ class PrintMarginsTest : public test::SampleDataMgrTest {
       edits_.push_back(page_->Add(u"Edit", id, u""));
       upDowns_.push_back(page_->Add(UPDOWN_CLASSW, id + 1, u""));
     }
-    list_ = CreateWindowExW(0, u"ListBox", u"", WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 0, 0, 100,
-                            100, page_->Window(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(2001)), nullptr, nullptr);
+    list_ =
+        CreateWindowExW(0, u"ListBox", u"", WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 0, 0, 100, 100,
+                        page_->Window(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(2001)), nullptr, nullptr);
     other_ = page_->Add(u"Edit", 2100, u"");
     Set("SpecifyMargins", "On");
     Set("Units", "Millimeter");
