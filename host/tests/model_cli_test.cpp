@@ -133,7 +133,8 @@ TEST_F(ModelCliTest, ShowOfTheSamplePrinterMatchesItsGoldenText) {
 
 // The paper sizes taken from "PaperSize" show its options: the output paper size first offers the
 // current paper size, the margins entries "NotDefined", and the watermark preview never the custom
-// size.
+// size. The margins entries are kept in the DEVMODE, whose default gives the first entry the printer's
+// paper and the others none.
 TEST_F(ModelCliTest, ShowListsTheDerivedPaperSizesWithThePaperSizeOptions) {
   for (const std::string printer : {"Office", "Office PS"}) {
     SCOPED_TRACE(printer);
@@ -153,7 +154,7 @@ TEST_F(ModelCliTest, ShowListsTheDerivedPaperSizesWithThePaperSizeOptions) {
       std::vector<std::string> expected{"NotDefined"};
       expected.insert(expected.end(), paper.begin(), paper.end());
       EXPECT_EQ(margins.options, expected) << entry;
-      EXPECT_EQ(margins.current, "NotDefined") << entry;
+      EXPECT_EQ(margins.current, entry == 1 ? byName["PaperSize"].current : "NotDefined") << entry;
     }
   }
 }

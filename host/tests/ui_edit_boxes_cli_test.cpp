@@ -147,4 +147,21 @@ TEST_F(UiEditBoxesCliTest, TheSecurePrintDialogTakesAPasscodeOfFourToEightCharac
   }
 }
 
+// The Finishing tab's print-margins dialog on a metric machine: a left and right margin that together
+// take the whole A4 width are refused once with the over-limit message, one tenth less is kept, and
+// the entry's paper and margins are saved with the printer's settings.
+TEST_F(UiEditBoxesCliTest, TheMarginsDialogKeepsAPairOfMarginsWithinTheirPaper) {
+  ASSERT_EQ(Run({"machine", "set", "locale.LOCALE_IMEASURE=0"}).status, 0);
+  ASSERT_EQ(Run({"model", "set", kPrinter, "SpecifyMargins=On"}).status, 0);
+  Run({"calls", "clear"});
+  EXPECT_EQ(Control({"--do", "page:3;click:#2000;ok", "--dialog",
+                     "select:#2001=#1;select:#2002=A4;type:#2004=100;focus:#2006;type:#2006=110;focus:#2004;"
+                     "type:#2006=109.9;focus:#2004;ok"},
+                    "SPN_D071_MarginsEntry_Right"),
+            "SPN_D071_MarginsEntry_Right CSpinEditBox_MarginRight MarginsEntry2_Right #2006: 2006 Edit \"109.9\"");
+  EXPECT_EQ(Messages(), std::vector<std::string>{"The margins leave nothing of the paper."});
+  EXPECT_EQ(Current({"MarginsEntry2_PaperSize", "MarginsEntry2_Left", "MarginsEntry2_Right"}),
+            (std::vector<std::string>{"A4", "1000", "1099"}));
+}
+
 }  // namespace

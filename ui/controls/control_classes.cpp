@@ -29,10 +29,6 @@ namespace Qvpf {
 
 namespace {
 
-// The orientation of a print-margins spin box's side.
-constexpr char kPortrait[] = "Portrait";
-constexpr char kLandscape[] = "Landscape";
-
 // The decimal boxes: the row's decimals and divisor, with the row's unit flag or a fixed one.
 template <class T>
 std::unique_ptr<CCtrlBase> MakeDecimal(const CtrlCatalogueEntry& row, const NamedCtrlArgs& a) {
@@ -66,7 +62,6 @@ void RegisterControlClasses() {
       {"CComboBox_ImageOrder", &MakePlain<CComboBox>},
       {"CComboBox_InsertOptions", &MakePlain<CComboBox>},
       {"CComboBox_JobType", &MakePlain<CComboBox>},
-      {"CComboBox_MarginsPaperSize", &MakePlain<CComboBox>},
       {"CComboBox_NoChange", &MakePlain<CComboBox>},
       {"CComboBox_OutputColor", &MakePlain<CComboBox>},
       {"CComboBox_OutputMethod", &MakePlain<CComboBox>},
@@ -128,10 +123,6 @@ void RegisterControlClasses() {
       {"CSpinEditBox_Decimal", &MakeDecimal<CSpinEditBox_Decimal>},
       {"CSpinEditBox_Decimal_CustomForm", &MakeDecimalWith<CSpinEditBox_Decimal_CustomForm>},
       {"CSpinEditBox_Density", &MakePlain<CSpinEditBox>},
-      {"CSpinEditBox_MarginBottom", &MakeDecimalWith<CSpinEditBox_PrintMargins, kLandscape>},
-      {"CSpinEditBox_MarginLeft", &MakeDecimalWith<CSpinEditBox_PrintMargins, kPortrait>},
-      {"CSpinEditBox_MarginRight", &MakeDecimalWith<CSpinEditBox_PrintMargins, kPortrait>},
-      {"CSpinEditBox_MarginTop", &MakeDecimalWith<CSpinEditBox_PrintMargins, kLandscape>},
       {"CSpinEditBox_SheetsPerSubsets", &MakePlain<CSpinEditBox>},
       {"CSpinEditBox_TabMarginShiftValue", &MakeDecimalWith<CSpinEditBox_Decimal, true>},
       {"CSpinEditBox_TrimWidth", &MakeDecimalWith<CSpinEditBox_Decimal, true>},
@@ -206,7 +197,6 @@ void RegisterControlClasses() {
       {"CButton_DefaultProFile", &MakeWithPageLayout<CButton_DefaultProFile, 0>},
       {"CListBox_HFPrintedItems", &MakePlain<CListBox>},
       {"CListBox_ImageType", &MakePlain<CListBox>},
-      {"CListBox_MarginsEntry", &MakePlain<CListBox>},
       {"CListBox_OptionList", &MakePlain<CListBox>},
       {"CListBox_WaterMark", &MakePlain<CListBox>},
       {"CListView_FormList", &MakePlain<CListView_FormList>},

@@ -62,7 +62,7 @@ void CListBox::Refresh(UINT flags, bool valueChanged) {
     SendMessageW(list, LB_RESETCONTENT, 0, 0);
     for (unsigned i = 0; i < info->GetCount(); ++i) {
       if (info->GetOptionState(i) == 7) continue;
-      const std::u16string text = FormatText(info->GetOptionDisplayName(i));
+      const std::u16string text = ItemText(i);
       SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     }
     if (static_cast<DWORD>(GetWindowLongW(list, GWL_STYLE)) & LBS_OWNERDRAWFIXED) {
@@ -122,10 +122,12 @@ void CListBox::DrawItemIcon(DRAWITEMSTRUCT& item) {
   DrawIconEx(item.hDC, item.rcItem.left + 1, item.rcItem.top, warningIcon_, width, height, 0, nullptr, DI_NORMAL);
 }
 
+std::u16string CListBox::ItemText(unsigned index) { return FormatText(GetDspInfo()->GetOptionDisplayName(index)); }
+
 void CListBox::DrawItemText(DRAWITEMSTRUCT& item) {
   unsigned index = 0;
   if (!OptionIndexOfItem(item, index)) return;
-  const std::u16string text = FormatText(GetDspInfo()->GetOptionDisplayName(index));
+  const std::u16string text = ItemText(index);
   const int oldMode = SetBkMode(item.hDC, TRANSPARENT);
   RECT rect = item.rcItem;
   rect.left = GetSystemMetrics(SM_CXSMICON) + 1;

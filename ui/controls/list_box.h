@@ -38,6 +38,8 @@ class CListBox : public CCtrlBase {
   virtual void FillItemBackground(DRAWITEMSTRUCT& item, COLORREF& oldColour);
   virtual void DrawItemIcon(DRAWITEMSTRUCT& item);
   virtual void DrawItemText(DRAWITEMSTRUCT& item);
+  // The text listed and drawn for an option: its display name.
+  virtual std::u16string ItemText(unsigned index);
   // MulDiv(text height - 3, vertical pixels per inch, 96) for every item; nothing without a context.
   virtual void SetItemHeights(HDC dc);
 

@@ -72,24 +72,4 @@ class CSpinEditBox_Decimal_CustomForm : public CSpinEditBox_Decimal {
   CForm* forms_;
 };
 
-// One margin of the print-margins dialog, with the orientation its side belongs to.
-class CSpinEditBox_PrintMargins : public CSpinEditBox_Decimal {
- public:
-  CSpinEditBox_PrintMargins(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName,
-                            int decimalPlaces, int scaleFactor)
-      : CSpinEditBox_Decimal(context, dataMgr, parent, std::move(layoutName), decimalPlaces, scaleFactor, true) {}
-
-  CSpinEditBox_PrintMargins(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName,
-                            int decimalPlaces, int scaleFactor, std::string orientation)
-      : CSpinEditBox_PrintMargins(context, dataMgr, parent, std::move(layoutName), decimalPlaces, scaleFactor) {
-    orientation_ = std::move(orientation);
-  }
-
-  // "Portrait" for the left and right margins, "Landscape" for the top and bottom ones.
-  const std::string& GetOrientation() const { return orientation_; }
-
- private:
-  std::string orientation_;
-};
-
 }  // namespace Qvpf

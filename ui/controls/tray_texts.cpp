@@ -37,8 +37,9 @@ bool OptionName(IDataMgr_UI* dataMgr, const std::string& feature, const std::str
   return true;
 }
 
-// The option's "DisplayNameBase" of "PaperSize" (wide text).
-bool BaseName(IDataMgr_UI* dataMgr, const std::string& option, std::u16string& text) {
+}  // namespace
+
+bool GetPaperBaseName(IDataMgr_UI* dataMgr, const std::string& option, std::u16string& text) {
   DWORD type = 0, size = 0;
   BYTE* data = nullptr;
   if (!dataMgr || dataMgr->GetOptionAttribute("PaperSize", option.c_str(), "DisplayNameBase", &type, &data, &size) != S_OK ||
@@ -51,8 +52,6 @@ bool BaseName(IDataMgr_UI* dataMgr, const std::string& option, std::u16string& t
   text = std::move(name);
   return true;
 }
-
-}  // namespace
 
 bool ParseCustomSize(const std::string& value, int& width, int& length) {
   if (value.rfind(kSizePrefix, 0) != 0) return false;
@@ -98,7 +97,8 @@ bool GetPaperSizeText(IDataMgr_UI* dataMgr, const std::string& sizeFeature, std:
     return ParseCustomSize(value, width, length) && GetCustomSizeText(dataMgr, width, length, text);
   }
   std::u16string name;
-  if (!(fromBaseName ? BaseName(dataMgr, value, name) : OptionName(dataMgr, "PaperSize", value, name))) return false;
+  if (!(fromBaseName ? GetPaperBaseName(dataMgr, value, name) : OptionName(dataMgr, "PaperSize", value, name)))
+    return false;
   text = StripBracketedPart(dataMgr, name, kSizeBracketsText);
   return true;
 }

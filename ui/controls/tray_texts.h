@@ -40,6 +40,9 @@ bool ParseCustomSize(const std::string& value, int& width, int& length);
 bool GetCustomSizeText(IDataMgr_UI* dataMgr, long width, long length, std::u16string& text);
 std::u16string FormatCustomSize(bool inches, long width, long length);
 
+// The "DisplayNameBase" of the "PaperSize" option `paper`; false for none, an empty one or "unknown".
+bool GetPaperBaseName(IDataMgr_UI* dataMgr, const std::string& paper, std::u16string& text);
+
 bool GetPaperSizeText(IDataMgr_UI* dataMgr, const std::string& sizeFeature, std::u16string& text,
                       bool fromBaseName = false);
 bool GetTrayPaperColorText(IDataMgr_UI* dataMgr, const std::string& colourFeature, std::u16string& text);

@@ -12,6 +12,7 @@
 #include "ui/dialogs/dsp_advanced.h"
 #include "ui/dialogs/layout_controls.h"
 #include "ui/dialogs/paper_summary.h"
+#include "ui/dialogs/print_margins.h"
 #include "ui/dialogs/tab_dialog_classes.h"
 #include "ui/dialogs/watermark_controls.h"
 #include "ui/dialogs/watermark_tabs.h"
@@ -53,6 +54,7 @@ void RegisterDialogClasses() {
     RegisterWatermarkClasses();
     RegisterWatermarkTabs();
     RegisterLayoutClasses();
+    RegisterPrintMarginsClasses();
   });
 }
 

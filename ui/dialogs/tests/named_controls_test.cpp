@@ -6,6 +6,7 @@
 #include "ui/controls/named_edit_boxes.h"
 #include "ui/core/ctrlbase/named_controls.h"
 #include "ui/dialogs/paper_summary.h"
+#include "ui/dialogs/print_margins.h"
 
 #include <gtest/gtest.h>
 
