@@ -132,7 +132,7 @@ TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsPages) {
             "  SPN_T013_Copies on TAB_T013_Basic: CSpinEditBox_Copies\n"
             "  CMB_T003_OutputColor on TAB_T003_PaperOutput: CComboBox_OutputColor\n"
             "  EDT_T003_PaperSummary on TAB_T003_PaperOutput: CEditBox_PaperSummary\n"
-            "  SLD_T005_AppZoomValue on TAB_T005_Finishing: CSliderCtrl_AppZoomValue\n");
+            "  SLD_T005_AppZoomValue on TAB_T004_Finishing: CSliderCtrl_AppZoomValue\n");
   // A generic push button whose layout item binds no feature is hidden, as every control without
   // one; the job-type button's feature exists only for secure printing. A button bound to its
   // feature writes its text into itself, with the suffix string when it opens something.
@@ -165,7 +165,7 @@ TEST_F(UiSheetCliTest, ANameDifferingInCaseIsGeneric) {
             "  SPN_T013_Copies on TAB_T013_Basic: CSpinEditBox_Copies\n"
             "  CMB_T003_OutputColor on TAB_T003_PaperOutput: CComboBox_OutputColor\n"
             "  EDT_T003_PaperSummary on TAB_T003_PaperOutput: CEditBox_PaperSummary\n"
-            "  SLD_T005_AppZoomValue on TAB_T005_Finishing: CSliderCtrl_AppZoomValue\n");
+            "  SLD_T005_AppZoomValue on TAB_T004_Finishing: CSliderCtrl_AppZoomValue\n");
 }
 
 // The pages' controls: each caption the feature's display name with the suffix string, in the bold
@@ -231,7 +231,7 @@ TEST_F(UiSheetCliTest, TheSheetReadsTheCoreDriversFeaturesFromTheDevmodeItEdits)
 TEST_F(UiSheetCliTest, TheAdvancedTreesTonerSaveLastsAfterOkAndNotAfterCancel) {
   Install();
   const auto tonerSave = [this] {
-    auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:4", "--dump"});
+    auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:Advanced", "--dump"});
     EXPECT_EQ(sheet.status, 0) << sheet.err;
     if (sheet.out.find("ecb \"Toner Save\" checked ") != std::string::npos) return std::string("checked");
     if (sheet.out.find("ecb \"Toner Save\" unchecked ") != std::string::npos) return std::string("unchecked");
@@ -240,10 +240,10 @@ TEST_F(UiSheetCliTest, TheAdvancedTreesTonerSaveLastsAfterOkAndNotAfterCancel) {
   const std::string before = tonerSave();
   ASSERT_TRUE(before == "checked" || before == "unchecked") << before;
   const std::string toggled = before == "checked" ? "unchecked" : "checked";
-  auto cancelled = Run({"ui", "sheet", kPrinter, "--do", "page:4;ecb:Document Options/Graphics/Color Mode;cancel"});
+  auto cancelled = Run({"ui", "sheet", kPrinter, "--do", "page:Advanced;ecb:Document Options/Graphics/Color Mode;cancel"});
   ASSERT_EQ(cancelled.status, 0) << cancelled.err;
   EXPECT_EQ(tonerSave(), before);
-  auto applied = Run({"ui", "sheet", kPrinter, "--do", "page:4;ecb:Document Options/Graphics/Color Mode;ok"});
+  auto applied = Run({"ui", "sheet", kPrinter, "--do", "page:Advanced;ecb:Document Options/Graphics/Color Mode;ok"});
   ASSERT_EQ(applied.status, 0) << applied.err;
   EXPECT_NE(applied.out.find("answer 1"), std::string::npos) << applied.out;
   EXPECT_EQ(tonerSave(), toggled);
@@ -261,18 +261,18 @@ TEST_F(UiSheetCliTest, TheAdvancedTreesTonerSaveLastsAfterOkAndNotAfterCancel) {
 TEST_F(UiSheetCliTest, AFailingStepEndsTheScriptAndTheSheetKeepsNothing) {
   Install();
   const auto tonerSave = [this] {
-    auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:4", "--dump"});
+    auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:Advanced", "--dump"});
     return sheet.out.find("ecb \"Toner Save\" checked ") != std::string::npos;
   };
   const bool before = tonerSave();
   struct Case {
     std::string steps, failed, why;
   } cases[] = {
-      {"page:4;ecb:Document Options/Graphics/Color Mode;tree:Document Options/Graphics/Resolution=9999 dpi;ok", "tree:Document Options/Graphics/Resolution=9999 dpi",
+      {"page:Advanced;ecb:Document Options/Graphics/Color Mode;tree:Document Options/Graphics/Resolution=9999 dpi;ok", "tree:Document Options/Graphics/Resolution=9999 dpi",
        "\"Document Options/Graphics/Resolution\" has no option \"9999 dpi\""},
-      {"page:4;ecb:Document Options/Graphics/Color Mode;tree:Document Options/Graphics/Nothing=1;ok", "tree:Document Options/Graphics/Nothing=1",
+      {"page:Advanced;ecb:Document Options/Graphics/Color Mode;tree:Document Options/Graphics/Nothing=1;ok", "tree:Document Options/Graphics/Nothing=1",
        "no item \"Document Options/Graphics/Nothing\" in the option tree"},
-      {"page:4;ecb:Document Options/Graphics/Color Mode;page:Nowhere;ok", "page:Nowhere", "no page \"Nowhere\"; the pages: \""},
+      {"page:Advanced;ecb:Document Options/Graphics/Color Mode;page:Nowhere;ok", "page:Nowhere", "no page \"Nowhere\"; the pages: \""},
       {"click:#9999;ok", "click:#9999", "no item \"#9999\" here"},
   };
   for (const auto& c : cases) {
@@ -453,7 +453,9 @@ TEST_F(UiSheetCliTest, ALayoutWithoutDocumentTabsOpensASheetWithoutPages) {
   Install("    *Tab: TAB_T013_Basic\r\n    {\r\n        *Dialog: DLG_D029_About\r\n"
           "        *Dialog: DLG_D050_JobNotification\r\n    }\r\n"
           "    *Tab: TAB_T003_PaperOutput\r\n    {\r\n        *Dialog: DLG_D066_AdvancedTraySelection\r\n    }\r\n"
-          "    *Tab: TAB_T005_Finishing\r\n    *Tab: TAB_T007_Advanced\r\n",
+          "    *Tab: TAB_T004_Finishing\r\n    *Tab: TAB_T006_LayoutWatermark\r\n    {\r\n"
+          "        *Dialog: DLG_D016_BookletCreation\r\n        *Dialog: DLG_D026_EditWatermark\r\n    }\r\n"
+          "    *Tab: TAB_T005_Graphics\r\n    *Tab: TAB_T007_Advanced\r\n",
           "");
   auto sheet = Run({"ui", "sheet", kPrinter});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
