@@ -112,7 +112,8 @@ TEST_F(DxdQueryCliTest, PrinterQueriesLoadThroughTheDescriptionCache) {
   fs::create_directories(install.driverFolder);
   for (const auto& file : SampleSet()) fs::copy_file(file, install.driverFolder / fs::path(file).filename());
   // The description set, and the core's data file without which the spooler refuses the folder.
-  for (const char* name : {"qvsample_media.inc", "qvsample_extrapages.inc", "qvsample.gpd", "qvsample_paper.gpi"})
+  for (const char* name :
+       {"qvsample_media.inc", "qvsample_extrapages.inc", "qvsample_layout.inc", "qvsample.gpd", "qvsample_paper.gpi"})
     fs::copy_file(fs::path(SampleSet()[0]).parent_path() / name, install.driverFolder / name);
   ASSERT_EQ(qv::spooler::InstallPrinter(install), ERROR_SUCCESS);
 

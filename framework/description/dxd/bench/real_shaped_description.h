@@ -39,7 +39,7 @@ inline DescriptionFiles SampleDescriptionSet(const std::filesystem::path& folder
   set.loaded.emplace_back("qvsample.dxd", main);
   for (const char* name : {"qvsample.dxdt", "qvsample.dxds"})
     if (std::filesystem::exists(folder / name)) set.loaded.emplace_back(name, ReadHostText(folder / name));
-  for (const char* name : {"qvsample_media.inc", "qvsample_extrapages.inc"})
+  for (const char* name : {"qvsample_media.inc", "qvsample_extrapages.inc", "qvsample_layout.inc"})
     set.included.emplace_back(name, ReadHostText(folder / name));
   return set;
 }
