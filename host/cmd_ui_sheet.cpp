@@ -22,7 +22,8 @@
 //                              "PAGE LAYOUT CLASS FEATURE #ID: WINDOW", the class the control
 //                              factory made ("-" for none), the bound feature ("-" for none), the
 //                              item's dialog id and its window as the window dump shows it ("no
-//                              window")
+//                              window"); a picture adds "bitmaps ID ...", the ids its last paint
+//                              drew
 //   named controls:            (with --dump) each item of the sheet's tabs that the control
 //                              factory makes by name when its page is made, with the class the
 //                              factory's catalogue gives it: "NAME on TAB: CLASS"; the others

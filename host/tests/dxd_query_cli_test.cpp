@@ -112,9 +112,12 @@ TEST_F(DxdQueryCliTest, PrinterQueriesLoadThroughTheDescriptionCache) {
   fs::create_directories(install.driverFolder);
   for (const auto& file : SampleSet()) fs::copy_file(file, install.driverFolder / fs::path(file).filename());
   // The description set, and the core's data file without which the spooler refuses the folder.
-  for (const char* name :
-       {"qvsample_media.inc", "qvsample_extrapages.inc", "qvsample_faxconfig.inc", "qvsample.gpd", "qvsample_paper.gpi"})
-    fs::copy_file(fs::path(SampleSet()[0]).parent_path() / name, install.driverFolder / name);
+  const fs::path sampleFolder = fs::path(SampleSet()[0]).parent_path();
+  for (const auto& entry : fs::directory_iterator(sampleFolder))
+    if (entry.path().extension() == ".inc")
+      fs::copy_file(entry.path(), install.driverFolder / entry.path().filename());
+  for (const char* name : {"qvsample.gpd", "qvsample_paper.gpi"})
+    fs::copy_file(sampleFolder / name, install.driverFolder / name);
   ASSERT_EQ(qv::spooler::InstallPrinter(install), ERROR_SUCCESS);
 
   const auto first = Run({"dxd", "query", "options", "Duplex", "--printer", "QV Sample"});

@@ -75,7 +75,7 @@ class UiSheetCliTest : public qv::test::MachineTest {
 // The advanced tab's option tree as the plug-in hands it over, after the four dialog pages, up to
 // its "Other Settings" node (TreeHead).
 constexpr const char* kTreePage =
-    "  page 5 option tree cbSize=64 Flags=0x5 caller= module=qvui.dll: IconID=64062 itemTree=Advanced Options "
+    "  page 7 option tree cbSize=64 Flags=0x5 caller= module=qvui.dll: IconID=64062 itemTree=Advanced Options "
     "versions=0x100,0x100 items=* pages=1\n"
     "    item 0 level=0 cbSize=52 name=Document Options flags=0x4 sel=64066\n"
     "    item 1 level=1 cbSize=52 name=Graphics flags=0x4 sel=64077\n"
@@ -112,7 +112,9 @@ TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsPages) {
             "  page 1 dwSize=56 dwFlags=0x4008 template=qvres.dll:110 title=Basic actctx=1\n"
             "  page 2 dwSize=56 dwFlags=0x4008 template=qvres.dll:111 title=Paper/Output actctx=2\n"
             "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n"
-            "  page 4 dwSize=56 dwFlags=0x4008 template=qvres.dll:134 title=Fax actctx=4\n" +
+            "  page 4 dwSize=56 dwFlags=0x4008 template=qvres.dll:142 title=Layout/Watermark actctx=4\n"
+            "  page 5 dwSize=56 dwFlags=0x4008 template=qvres.dll:143 title=Graphics actctx=5\n"
+            "  page 6 dwSize=56 dwFlags=0x4008 template=qvres.dll:134 title=Fax actctx=6\n" +
                 std::string(kTreePage));
   // The features no layout places come one level below "Other Settings".
   EXPECT_NE(sheet.out.find("name=Other Settings flags=0x4 sel=64077\n    item 13 level=2 "), std::string::npos);
@@ -133,7 +135,20 @@ TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsPages) {
             "  SPN_T013_Copies on TAB_T013_Basic: CSpinEditBox_Copies\n"
             "  CMB_T003_OutputColor on TAB_T003_PaperOutput: CComboBox_OutputColor\n"
             "  EDT_T003_PaperSummary on TAB_T003_PaperOutput: CEditBox_PaperSummary\n"
-            "  SLD_T005_AppZoomValue on TAB_T005_Finishing: CSliderCtrl_AppZoomValue\n");
+            "  SLD_T005_AppZoomValue on TAB_T004_Finishing: CSliderCtrl_AppZoomValue\n"
+            "  RBN_T006_PageLayout on TAB_T006_LayoutWatermark: CRadioButtons_PageLayout\n"
+            "  CMB_T006_ImageOrder on TAB_T006_LayoutWatermark: CComboBox_ImageOrder\n"
+            "  EDT_T006_Watermark on TAB_T006_LayoutWatermark: CEditBox_WatermarkSummary\n"
+            "  BTN_T006_Watermark on TAB_T006_LayoutWatermark: CButtonSummary\n"
+            "  BTN_T006_OpenBookletFinishing on TAB_T006_LayoutWatermark: CButton_OpenBookletFinishing\n"
+            "  BTN_T006_Defaults on TAB_T006_LayoutWatermark: CButton_DefaultLayoutWatermark\n"
+            "  BMP_T006_BookletFinishingBitmap on TAB_T006_LayoutWatermark: CBitmapCtrl_NupBooklet\n"
+            "  LST_T009_RGBColorCorrection on TAB_T005_Graphics: CListBox_GraphicsMode\n"
+            "  EDT_T005_AppZoomValue on TAB_T005_Graphics: CEditBox_AppZoomValue\n"
+            "  EDT_T005_ImageShiftSummary on TAB_T005_Graphics: CEditBox_ImageShiftSummary\n"
+            "  BTN_T011_Defaults on TAB_T005_Graphics: CButton_DefaultColor\n"
+            "  CHK_T005_TonerSave on TAB_T005_Graphics: CCheckBox_TonerSave\n"
+            "  BMP_T009_ImageTypePreview on TAB_T005_Graphics: CBitmapCtrl_ImageTypePreview\n");
   // A generic push button whose layout item binds no feature is hidden, as every control without
   // one; the job-type button's feature exists only for secure printing. A button bound to its
   // feature writes its text into itself, with the suffix string when it opens something.
@@ -166,7 +181,20 @@ TEST_F(UiSheetCliTest, ANameDifferingInCaseIsGeneric) {
             "  SPN_T013_Copies on TAB_T013_Basic: CSpinEditBox_Copies\n"
             "  CMB_T003_OutputColor on TAB_T003_PaperOutput: CComboBox_OutputColor\n"
             "  EDT_T003_PaperSummary on TAB_T003_PaperOutput: CEditBox_PaperSummary\n"
-            "  SLD_T005_AppZoomValue on TAB_T005_Finishing: CSliderCtrl_AppZoomValue\n");
+            "  SLD_T005_AppZoomValue on TAB_T004_Finishing: CSliderCtrl_AppZoomValue\n"
+            "  RBN_T006_PageLayout on TAB_T006_LayoutWatermark: CRadioButtons_PageLayout\n"
+            "  CMB_T006_ImageOrder on TAB_T006_LayoutWatermark: CComboBox_ImageOrder\n"
+            "  EDT_T006_Watermark on TAB_T006_LayoutWatermark: CEditBox_WatermarkSummary\n"
+            "  BTN_T006_Watermark on TAB_T006_LayoutWatermark: CButtonSummary\n"
+            "  BTN_T006_OpenBookletFinishing on TAB_T006_LayoutWatermark: CButton_OpenBookletFinishing\n"
+            "  BTN_T006_Defaults on TAB_T006_LayoutWatermark: CButton_DefaultLayoutWatermark\n"
+            "  BMP_T006_BookletFinishingBitmap on TAB_T006_LayoutWatermark: CBitmapCtrl_NupBooklet\n"
+            "  LST_T009_RGBColorCorrection on TAB_T005_Graphics: CListBox_GraphicsMode\n"
+            "  EDT_T005_AppZoomValue on TAB_T005_Graphics: CEditBox_AppZoomValue\n"
+            "  EDT_T005_ImageShiftSummary on TAB_T005_Graphics: CEditBox_ImageShiftSummary\n"
+            "  BTN_T011_Defaults on TAB_T005_Graphics: CButton_DefaultColor\n"
+            "  CHK_T005_TonerSave on TAB_T005_Graphics: CCheckBox_TonerSave\n"
+            "  BMP_T009_ImageTypePreview on TAB_T005_Graphics: CBitmapCtrl_ImageTypePreview\n");
 }
 
 // The pages' controls: each caption the feature's display name with the suffix string, in the bold
@@ -457,7 +485,9 @@ TEST_F(UiSheetCliTest, ALayoutWithoutDocumentTabsOpensASheetWithoutPages) {
   Install("    *Tab: TAB_T013_Basic\r\n    {\r\n        *Dialog: DLG_D029_About\r\n"
           "        *Dialog: DLG_D050_JobNotification\r\n    }\r\n"
           "    *Tab: TAB_T003_PaperOutput\r\n    {\r\n        *Dialog: DLG_D066_AdvancedTraySelection\r\n    }\r\n"
-          "    *Tab: TAB_T005_Finishing\r\n    *Tab: TAB_T012_Fax\r\n    *Tab: TAB_T007_Advanced\r\n",
+          "    *Tab: TAB_T004_Finishing\r\n    *Tab: TAB_T006_LayoutWatermark\r\n    {\r\n"
+          "        *Dialog: DLG_D016_BookletCreation\r\n        *Dialog: DLG_D026_EditWatermark\r\n    }\r\n"
+          "    *Tab: TAB_T005_Graphics\r\n    *Tab: TAB_T012_Fax\r\n    *Tab: TAB_T007_Advanced\r\n",
           "");
   auto sheet = Run({"ui", "sheet", kPrinter});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
@@ -474,7 +504,9 @@ TEST_F(UiSheetCliTest, AHierarchyTabWithoutDefinitionIsLeftOut) {
             "  page 1 dwSize=56 dwFlags=0x4008 template=qvres.dll:110 title=Basic actctx=1\n"
             "  page 2 dwSize=56 dwFlags=0x4008 template=qvres.dll:111 title=Paper/Output actctx=2\n"
             "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n"
-            "  page 4 dwSize=56 dwFlags=0x4008 template=qvres.dll:134 title=Fax actctx=4\n" +
+            "  page 4 dwSize=56 dwFlags=0x4008 template=qvres.dll:142 title=Layout/Watermark actctx=4\n"
+            "  page 5 dwSize=56 dwFlags=0x4008 template=qvres.dll:143 title=Graphics actctx=5\n"
+            "  page 6 dwSize=56 dwFlags=0x4008 template=qvres.dll:134 title=Fax actctx=6\n" +
                 std::string(kTreePage));
 }
 
@@ -508,7 +540,9 @@ TEST_F(UiSheetCliTest, ATabWithoutTemplateIsLeftOutWhenTheSheetOpens) {
             "  page 1 dwSize=56 dwFlags=0x4008 template=?: title=Basic actctx=1\n"
             "  page 2 dwSize=56 dwFlags=0x4008 template=qvres.dll:111 title=Paper/Output actctx=2\n"
             "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n"
-            "  page 4 dwSize=56 dwFlags=0x4008 template=qvres.dll:134 title=Fax actctx=4\n" +
+            "  page 4 dwSize=56 dwFlags=0x4008 template=qvres.dll:142 title=Layout/Watermark actctx=4\n"
+            "  page 5 dwSize=56 dwFlags=0x4008 template=qvres.dll:143 title=Graphics actctx=5\n"
+            "  page 6 dwSize=56 dwFlags=0x4008 template=qvres.dll:134 title=Fax actctx=6\n" +
                 std::string(kTreePage) +
                 "  page 1 left out: its template does not load\n");
   EXPECT_NE(sheet.out.find("  DocumentPropertySheets SET_RESULT S_OK Result=0\n"), std::string::npos) << sheet.out;
@@ -640,7 +674,7 @@ TEST_F(UiSheetCliTest, TheAdvancedTabsChoicesReachTheKeptSettings) {
                     "page:Advanced;tree:Document Options/Graphics/Resolution=1200 dpi;ecb:Document Options/Graphics/Color Mode;ok", "--dump"});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
   EXPECT_NE(TreeHead(Section(sheet.out, "pages added:")).find(kTreePage), std::string::npos) << sheet.out;
-  EXPECT_NE(sheet.out.find("  page 5 \"Advanced\" option tree current\n"), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("  page 7 \"Advanced\" option tree current\n"), std::string::npos) << sheet.out;
   EXPECT_NE(sheet.out.find("\"Resolution\" combobox sel 1 \"1200 dpi\""), std::string::npos) << sheet.out;
   // The toner-save extension was checked when handed over (flags 0x4C) and is cleared by the toggle.
   EXPECT_NE(sheet.out.find("ecb \"Toner Save\" unchecked"), std::string::npos) << sheet.out;

@@ -157,7 +157,38 @@ def write_pictures():
     write_bmp("logo.bmp", 420, 47, logo_picture)
 
 
+# The layout and graphics previews: one picture per id their tables can choose, showing the id in a
+# 3 x 5 pixel digit font, so that a page picture tells which id was chosen.
+DIGITS = ["111101101101111", "010110010010111", "111001111100111", "111001111001111", "101101111001001",
+          "111100111001111", "111100111101111", "111001001001001", "111101111101111", "111101111001111"]
+PREVIEW_IDS = ([*range(40028, 40286), *range(40300, 40724), *range(21000, 21080), *range(14000, 14168),
+                *range(59026, 59081)])
+
+
+def id_picture(number):
+    text = str(number)
+    w, h = 4 * len(text) + 3, 9
+
+    def pixel(x, y):
+        if x in (0, w - 1) or y in (0, h - 1):
+            return GREY
+        gx, gy = x - 2, y - 2
+        if 0 <= gy < 5 and gx >= 0 and gx % 4 < 3 and gx // 4 < len(text):
+            if DIGITS[int(text[gx // 4])][gy * 3 + gx % 4] == "1":
+                return BLACK
+        return WHITE
+    return w, h, pixel
+
+
+def write_previews():
+    (HERE / "preview").mkdir(exist_ok=True)
+    for number in PREVIEW_IDS:
+        w, h, pixel = id_picture(number)
+        write_bmp(f"preview/p{number}.bmp", w, h, pixel)
+
+
 if __name__ == "__main__":
     write_bitmaps()
     write_icon()
     write_pictures()
+    write_previews()

@@ -152,6 +152,13 @@ bool CBitmapCtrl::GetPlacement(RECT& rect) {
   return true;
 }
 
+std::string CBitmapCtrl::RecordNote() const {
+  std::string note;
+  for (const BitmapImageEntry& image : images_)
+    if (image.bitmapId != 0) note += (note.empty() ? "bitmaps " : " ") + std::to_string(image.bitmapId);
+  return note;
+}
+
 // ---- painting
 
 bool CBitmapCtrl::Paint() {

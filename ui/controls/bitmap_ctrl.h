@@ -112,6 +112,8 @@ class CBitmapCtrl : public CCtrlBase, public CSubclassedBitmap {
   virtual void BlitToScreen(HDC dc, int width, int height, HDC source, int sourceWidth, int sourceHeight);
 
   const std::vector<BitmapImageEntry>& Images() const { return images_; }
+  // "bitmaps ID ..." of the pictures the last paint drew; empty when it drew none.
+  std::string RecordNote() const override;
   int MinWidth() const { return minWidth_; }
   int MinHeight() const { return minHeight_; }
 

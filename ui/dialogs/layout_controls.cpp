@@ -59,19 +59,9 @@ bool CDspInfo_PageLayout::BindFeature(const std::string& feature) {
   return true;
 }
 
-bool CDspInfo_PageLayout::LoadValue() {
-  std::string value;
-  if (dataMgr_) dataMgr_->GetValue(GetFeatureName(), value);
-  unsigned index = 0;
-  for (unsigned i = 0; i < options_.size(); ++i)
-    if (options_[i].option == value) {
-      index = i;
-      break;
-    }
-  if (index == current_) return false;
-  current_ = index;
-  return true;
-}
+// The entries lack "Booklet": while the feature holds it no entry matches and the first is current,
+// as the list's own matching does.
+bool CDspInfo_PageLayout::LoadValue() { return CDspInfo_Select::LoadValue(); }
 
 bool CDspInfo_PageLayout::StoreValue() {
   if (!dataMgr_) return false;

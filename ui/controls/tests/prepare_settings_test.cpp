@@ -907,7 +907,7 @@ TEST_F(OpeningSampleTest, TheBasicAndPaperTabsKeepTheirPageWhileTheJobTypeLacksI
   } cases[] = {
       {"TAB_T013_Basic", "", false},      {"TAB_T003_PaperOutput", "", false},
       {"TAB_T013_Basic", "jdoe", true},   {"TAB_T003_PaperOutput", "jdoe", true},
-      {"TAB_T005_Finishing", "", true},
+      {"TAB_T004_Finishing", "", true},
   };
   CDspTab& context = Page();
   for (const Case& c : cases) {

@@ -119,6 +119,8 @@ class CCtrlBase {
   virtual CSystemUIInfo* GetContext() const { return context_; }
   virtual IDataMgr_UI* GetDataMgr() const { return dataMgr_; }
   virtual const std::string& GetLayoutName() const { return layoutName_; }
+  // What the host's control listing adds after the window (empty: nothing), e.g. a picture's ids.
+  virtual std::string RecordNote() const { return {}; }
   virtual CDspInfo* GetDspInfo() const { return dspInfo_.get(); }
   // Deletes the previous display info first.
   virtual void SetDspInfo(std::unique_ptr<CDspInfo> info);

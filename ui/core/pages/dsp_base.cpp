@@ -293,6 +293,11 @@ void CDspBasic::RecordControls() {
       line = line.substr(0, line.find('\n'));
       line.erase(0, line.find_first_not_of(' '));
     }
+    for (const auto& control : controls_)
+      if (control && control->GetLayoutName() == item) {
+        if (const std::string note = control->RecordNote(); !note.empty()) line += " " + note;
+        break;
+      }
     qv::user::Recorder::Record(qv::user::RecordedCall{
         kControlRecordCall,
         {qv::Utf8ToUtf16(layoutName_), qv::Utf8ToUtf16(item), qv::Utf8ToUtf16(className), qv::Utf8ToUtf16(feature),

@@ -1,0 +1,159 @@
+// The Layout/Watermark and Graphics tabs of the installed sample printer, as a user reaches them in
+// the printing preferences: the watermark menu and summary, the layout preview's picture, the
+// graphics controls that follow the colour mode, and the texts the tabs show from the library.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "host/tests/qvhost_runner.h"
+
+namespace {
+
+using qvhost::test::Lines;
+
+constexpr const char* kPrinter = "QV Office MFP C4500";
+
+class LayoutWatermarkCliTest : public qvhost::test::SamplePrinterCliTest {
+ protected:
+  // The control records of one page ("controls:" lines starting with the page's layout name).
+  static std::vector<std::string> Records(const std::string& out, const std::string& page) {
+    std::vector<std::string> records;
+    for (const auto& line : Lines(out))
+      if (line.rfind("  " + page + " ", 0) == 0) records.push_back(line);
+    return records;
+  }
+  static std::string Record(const std::string& out, const std::string& page, const std::string& item) {
+    for (const auto& line : Records(out, page))
+      if (line.rfind("  " + page + " " + item + " ", 0) == 0) return line;
+    return "";
+  }
+  // The message boxes shown since the last call, as "TEXT<TAB>TITLE".
+  std::vector<std::string> TakeMessageBoxes() {
+    std::vector<std::string> boxes;
+    for (const auto& line : Lines(Run({"calls", "list"}).out))
+      if (line.rfind("MessageBoxW\t", 0) == 0) {
+        // MessageBoxW<TAB>flags<TAB>answer<TAB>result<TAB>text<TAB>title
+        std::size_t at = 0;
+        for (int field = 0; field < 4 && at != std::string::npos; ++field) at = line.find('\t', at + 1);
+        boxes.push_back(at == std::string::npos ? line : line.substr(at + 1));
+      }
+    Run({"calls", "clear"});
+    return boxes;
+  }
+};
+
+constexpr const char* kLayout = "TAB_T006_LayoutWatermark";
+constexpr const char* kGraphics = "TAB_T005_Graphics";
+
+TEST_F(LayoutWatermarkCliTest, ChoosingAWatermarkShowsItsNameAndThePreviewFollowsTheOrientation) {
+  auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:Layout/Watermark;menu:Draft;click:#1232;ok", "--controls"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err << sheet.out;
+  // Both tabs come after Finishing, with the titles of the library.
+  const std::size_t finishing = sheet.out.find("template=qvres.dll:112 title=Finishing");
+  const std::size_t layout = sheet.out.find("template=qvres.dll:142 title=Layout/Watermark");
+  const std::size_t graphics = sheet.out.find("template=qvres.dll:143 title=Graphics");
+  ASSERT_NE(graphics, std::string::npos) << sheet.out;
+  EXPECT_LT(finishing, layout);
+  EXPECT_LT(layout, graphics);
+
+  EXPECT_EQ(Record(sheet.out, kLayout, "EDT_T006_Watermark").rfind(
+                "  TAB_T006_LayoutWatermark EDT_T006_Watermark CEditBox_WatermarkSummary Watermark #1230: 1230 Edit "
+                "\"Draft\" ",
+                0),
+            0u)
+      << sheet.out;
+  const std::string picture = Record(sheet.out, kLayout, "BMP_T006_BookletFinishingBitmap");
+  EXPECT_EQ(picture.rfind("  TAB_T006_LayoutWatermark BMP_T006_BookletFinishingBitmap CBitmapCtrl_NupBooklet PageLayout "
+                          "#1245: 1245 Static ",
+                          0),
+            0u)
+      << sheet.out;
+  EXPECT_TRUE(picture.ends_with(" bitmaps 40512")) << picture;
+  // The layout buttons offer "None" and "Poster", never "Booklet".
+  EXPECT_NE(Record(sheet.out, kLayout, "RBN_T006_PageLayout_None").find("1233 Button \"None\""), std::string::npos);
+  EXPECT_NE(Record(sheet.out, kLayout, "RBN_T006_PageLayout_Poster").find("1234 Button \"Poster\""), std::string::npos);
+  EXPECT_EQ(sheet.out.find("Button \"Booklet\""), std::string::npos) << sheet.out;
+  // The menu: no watermark, the five predefined ones, then the three actions.
+  EXPECT_NE(sheet.out.find("  menu 1: chose 4 \"Draft\"\n    2 None [checked]\n    3 Confidential\n    4 Draft\n"
+                           "    5 Copy\n    6 Date\n    7 Logo\n    -\n    9 &New...\n    10 &Edit...\n    11 &Delete\n"),
+            std::string::npos)
+      << sheet.out;
+
+  auto shown = Run({"watermark", "show", kPrinter});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(Lines(shown.out).at(0), "name \"Draft\"");
+
+  // A predefined watermark cannot be deleted; the picture turns with the paper.
+  ASSERT_EQ(Run({"model", "set", kPrinter, "Orientation=Landscape"}).status, 0);
+  auto again = Run({"ui", "sheet", kPrinter, "--do", "page:Layout/Watermark;menu:none;click:#1232;cancel", "--controls"});
+  ASSERT_EQ(again.status, 0) << again.err << again.out;
+  EXPECT_NE(again.out.find("    4 Draft [checked]\n"), std::string::npos) << again.out;
+  EXPECT_NE(again.out.find("    11 &Delete [greyed]\n"), std::string::npos) << again.out;
+  EXPECT_TRUE(Record(again.out, kLayout, "BMP_T006_BookletFinishingBitmap").ends_with(" bitmaps 40514")) << again.out;
+}
+
+TEST_F(LayoutWatermarkCliTest, GraphicsTabKeepsABadZoomAndItsListFollowsTheColourMode) {
+  Run({"calls", "clear"});
+  auto typed = Run({"ui", "sheet", kPrinter, "--do", "page:Graphics;type:#1252=abc;page:1;cancel", "--controls"});
+  EXPECT_EQ(typed.status, 2) << typed.out;
+  EXPECT_NE(typed.out.find("  page:1 failed"), std::string::npos) << typed.out;
+  EXPECT_EQ(TakeMessageBoxes(), std::vector<std::string>{"Enter a value from 25 to 400 for Zoom.\tValue Out of Range"});
+  // "General" hides the colour-correction list; the toner-save caption shows with its check box.
+  EXPECT_NE(Record(typed.out, kGraphics, "LST_T009_RGBColorCorrection").find(" hidden disabled "), std::string::npos)
+      << typed.out;
+  const std::string caption = Record(typed.out, kGraphics, "TXT_T005_TonerSave");
+  EXPECT_NE(caption.find("CStaticText TonerSaveTitle #1251: 1251 Static \"Save toner when printing drafts\""),
+            std::string::npos)
+      << typed.out;
+  EXPECT_EQ(caption.find("hidden"), std::string::npos) << caption;
+  // A colour other than "Auto" has the grey picture.
+  EXPECT_TRUE(Record(typed.out, kGraphics, "BMP_T009_ImageTypePreview").ends_with(" bitmaps 59029")) << typed.out;
+
+  ASSERT_EQ(Run({"model", "set", kPrinter, "OutputColor=Auto", "GraphicsMode=Expert", "RGBColorCorrection=Saturation",
+                 "ImageQuality=HighResolution"})
+                .status,
+            0);
+  auto expert = Run({"ui", "sheet", kPrinter, "--do", "page:Graphics;cancel", "--controls"});
+  ASSERT_EQ(expert.status, 0) << expert.err << expert.out;
+  EXPECT_EQ(Record(expert.out, kGraphics, "LST_T009_RGBColorCorrection").find("hidden"), std::string::npos)
+      << expert.out;
+  EXPECT_TRUE(Record(expert.out, kGraphics, "BMP_T009_ImageTypePreview").ends_with(" bitmaps 59048")) << expert.out;
+}
+
+// New opens the editor; what it leaves in the settings joins the user's list at the next activation,
+// with the library's wording of the message.
+TEST_F(LayoutWatermarkCliTest, ANewWatermarkFromTheMenuJoinsTheUsersList) {
+  auto made = Run({"ui", "sheet", kPrinter, "--do", "page:Layout/Watermark;menu:New...;click:#1232;ok", "--dialog",
+                   "type:#41002=Mine;type:#41004=HELLO;ok"});
+  ASSERT_EQ(made.status, 0) << made.err << made.out;
+  EXPECT_NE(made.out.find("  menu 1: chose 9 \"New...\"\n"), std::string::npos) << made.out;
+  auto shown = Run({"watermark", "show", kPrinter});
+  EXPECT_EQ(Lines(shown.out).at(0), "name \"Mine\"") << shown.out;
+
+  Run({"calls", "clear"});
+  auto activated = Run({"ui", "sheet", kPrinter, "--do", "page:Layout/Watermark;ok"});
+  ASSERT_EQ(activated.status, 0) << activated.err << activated.out;
+  EXPECT_EQ(TakeMessageBoxes(),
+            std::vector<std::string>{"The watermark of these settings was not in the list. It has been added to your "
+                                     "watermarks.\tWatermark Added"});
+  auto listed = Run({"watermark", "list", kPrinter});
+  EXPECT_NE(listed.out.find("user \"Mine\" order 0\n"), std::string::npos) << listed.out;
+}
+
+TEST_F(LayoutWatermarkCliTest, TheLibraryHoldsTheTabsTexts) {
+  auto run = Run({"res", "strings", "C:\\Windows\\System32\\spool\\drivers\\W32X86\\3\\qvres.dll"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  for (const char* line : {"1266\tLayout/Watermark", "1267\tGraphics", "4061\tWatermark Changed",
+                           "4062\tThe watermark settings differ from the stored watermark. Click OK to store them in it, "
+                           "or Cancel to restore the stored watermark.",
+                           "4065\tWatermark Not Added",
+                           "4066\tThe watermark of these settings is not in the list, and the list is full. The "
+                           "watermark settings have been reset.",
+                           "13423\tLeft to Right", "13424\tRight to Left", "21089\tNew Watermark", "21091\tWATERMARK"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+}
+
+}  // namespace
