@@ -102,8 +102,8 @@ TEST_F(FaxConfigSheetCliTest, TheConfigurationTabLeadsTheDeviceSheetAndKeepsItsS
   auto layout = Run({"ui", "layout", kPrinter, "DLG_D030_EnterUserDetails"});
   ASSERT_EQ(layout.status, 0) << layout.err;
   EXPECT_NE(layout.out.find("resource Resource qvres.dll 133\n"), std::string::npos) << layout.out;
-  EXPECT_NE(layout.out.find("  EDT_D030_JobOwnerName\ttype 12\tfeature JobOwnerName_Popup\n"
-                            "  EDT_D030_BillingID\ttype 12\tfeature BillingID_Popup\n"),
+  EXPECT_NE(layout.out.find("  EDT_D030_JobOwnerName_Popup\ttype 12\tfeature JobOwnerName_Popup\n"
+                            "  EDT_D030_BillingID_Popup\ttype 12\tfeature BillingID_Popup\n"),
             std::string::npos)
       << layout.out;
 }
