@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/settings/stores/current_user_reg_access.h"
 #include "host/command_registry.h"
 #include "host/host_model.h"
 #include "host/host_printer.h"
@@ -153,7 +154,8 @@ void Favorites(const std::string& printer, const std::string& entry, const std::
     return;
   }
   std::vector<std::u16string> names;
-  if (!store.EnumEntries(names) && names.empty())
+  // Nothing creates the store on the PostScript core: no key there is an empty list, not a fault.
+  if (!store.EnumEntries(names) && names.empty() && CCurrentUserRegAccess(store.KeyPath()).KeyExists())
     throw qvhost::CommandError{"the saved settings of \"" + Field(printer) + "\" could not be read"};
   const std::u16string previous = store.GetPreviousName();
   for (std::size_t i = 0; i < names.size(); ++i) {

@@ -46,4 +46,20 @@ TEST_F(FavoritesCliTest, AStepByStepSavedSettingIsListedShownAndStored) {
   EXPECT_THAT(missing.err, HasSubstr("no saved setting \"Other\""));
 }
 
+// Nothing makes the store on the PostScript core: a printer there without saved settings lists none.
+TEST_F(FavoritesCliTest, APostScriptPrinterStartsWithNoSavedSettings) {
+  const std::string driver = (SamplesBuildDir() / "driver").string();
+  const auto added = Run({"printer", "add", "QV PS", "--driver", driver, "--core", "ps"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  auto listed = Run({"ui", "favorites", "QV PS"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, "");
+
+  // "Standard" has no sub-key there, and still no user entry may take its name.
+  auto made = Run({"ui", "favorites", "QV PS", "--store", "add:Mine", "--store", "rename:Mine=Standard"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_THAT(qvhost::test::Lines(made.out),
+              ElementsAre("add:Mine -> true", "rename:Mine=Standard -> false", "Mine\tuser\torder 0\tno comment"));
+}
+
 }  // namespace

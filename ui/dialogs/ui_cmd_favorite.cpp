@@ -52,18 +52,20 @@ std::vector<std::string>& SavedFeatures() {
   return features;
 }
 
-// The PostScript save and load dialogs own the store on that core.
-bool OnPostScriptCore() { return GetCoreDriverKindFlag() == kCoreDriverKindPScript; }
+// The PostScript save and load dialogs own the store on that core; a core not known yet counts as
+// PostScript, since the upgrade would delete the entries that save path writes.
+bool OnPostScriptCore() { return GetCoreDriverKindFlag() != kCoreDriverKindUnidrv; }
 
 bool ReadsTrue(IDataMgr_UI* dataMgr, const char* feature) {
   std::string value;
   return dataMgr && dataMgr->GetValue(feature, value) == S_OK && value == "True";
 }
 
-// A stored "Order" as a position below `count`; none for a missing, empty or out-of-range one.
+// A stored "Order" as a position below `count`; none for an out-of-range one. A missing or empty value
+// reads as 0, so a store written without the first entry's order stays as it is.
 bool PositionOf(CCurrentUserRegAccess& entry, std::size_t count, std::size_t& position) {
   std::u16string text;
-  if (!entry.QueryStringValue(kOrderValue, text) || text.empty()) return false;
+  if (!entry.QueryStringValue(kOrderValue, text)) text.clear();
   std::string narrow;
   for (char16_t unit : text) {
     if (unit > 0x7F) return false;
@@ -305,6 +307,9 @@ bool CUICmd_Favorite::DeleteEntry(const std::u16string& name) {
 
 bool CUICmd_Favorite::RenameEntry(const std::u16string& oldName, const std::u16string& newName) {
   if (!IsStorableFavoriteName(newName) || !Exists(oldName) || IsPredefined(oldName) || Exists(newName)) return false;
+  // Under a predefined name the entry could never be changed, renamed back or deleted again, even while
+  // that entry's own sub-key is missing.
+  if (IsPredefined(newName)) return false;
   CCurrentUserRegAccess from(EntryPath(oldName));
   CCurrentUserRegAccess to(EntryPath(newName));
   CCurrentUserRegAccess store(keyPath_);

@@ -19,8 +19,9 @@
 // - Stored orders that are not 0..n-1 once each are repaired by the enumeration without losing an
 //   entry: the entries with an in-range order first (of equal orders the later keeps the place),
 //   the others after them in enumeration order.
-// - On the PostScript core the store belongs to the PostScript save and load dialogs, which write
-//   entries without "Order" or "Comment": nothing is created, upgraded or renumbered there.
+// - On the PostScript core (or one not known yet) the store belongs to the PostScript save and load
+//   dialogs, which write entries without "Order" or "Comment": nothing is created, upgraded or
+//   renumbered there.
 // - No operation shows a message or throws; each answers false and loses no stored entry.
 #pragma once
 

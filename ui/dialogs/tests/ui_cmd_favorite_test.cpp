@@ -16,6 +16,7 @@
 
 #include "framework/constraints/cst_info.h"
 #include "framework/description/model/device_model_mgr.h"
+#include "framework/description/support/core_driver_kind.h"
 #include "framework/description/support/text_format.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
 #include "platform/base/byte_order.h"
@@ -227,7 +228,9 @@ TEST_F(FavoriteStoreTest, StoredOrdersOutOfShapeAreRepairedWithoutLosingAnEntry)
        {u"B", u"C", u"A"}},
       {"one missing", {Sz(u"Order", u"1"), std::nullopt, Sz(u"Order", u"0")}, {u"C", u"A", u"B"}},
       {"an empty order", {Sz(u"Order", u""), Sz(u"Order", u"0"), Sz(u"Order", u"1")}, {u"B", u"C", u"A"}},
-      {"a number of another type", {Sz(u"Order", u"0"), Dword(u"Order", 1), Sz(u"Order", u"1")}, {u"A", u"C", u"B"}},
+      {"a number of another type reads as 0",
+       {Sz(u"Order", u"0"), Dword(u"Order", 1), Sz(u"Order", u"1")},
+       {u"B", u"C", u"A"}},
       {"hexadecimal", {Sz(u"Order", u"0x2"), Sz(u"Order", u"0"), Sz(u"Order", u"2")}, {u"B", u"C", u"A"}},
       {"text after a NUL and an odd byte",
        {Raw{u"Order", REG_SZ, {'2', 0, 0, 0, 'x', 0, 7}}, Sz(u"Order", u"0"), Sz(u"Order", u"1")},
@@ -260,6 +263,18 @@ TEST_F(FavoriteStoreTest, AStoreInOrderIsNotWrittenByTheEnumeration) {
   const std::string before = Dump(key_);
   EXPECT_THAT(Entries(store), ElementsAre(u"B", u"C", u"A"));
   EXPECT_EQ(Dump(key_), before);
+
+  // A missing or empty order is the first place, so such a store is in order too.
+  for (const auto& first : {std::optional<Raw>{}, std::optional<Raw>{SzNul(u"Order", u"")}}) {
+    SCOPED_TRACE(first ? "empty" : "missing");
+    SHDeleteKeyW(HKEY_CURRENT_USER, key_.c_str());
+    std::vector<Raw> a = {SzNul(u"Comment", u"a")};
+    if (first) a.push_back(*first);
+    WriteStore({{u"A", a}, {u"B", {SzNul(u"Order", u"2")}}, {u"C", {SzNul(u"Order", u"1")}}});
+    const std::string unordered = Dump(key_);
+    EXPECT_THAT(Entries(store), ElementsAre(u"A", u"C", u"B"));
+    EXPECT_EQ(Dump(key_), unordered);
+  }
 }
 
 // Sub-keys whose names this store could not have written are someone else's.
@@ -359,6 +374,21 @@ TEST_F(FavoriteStoreTest, RenamingMovesEveryValueAndKeepsThePlace) {
   EXPECT_EQ(value, u"On");
   EXPECT_FALSE(usedDefault);
   EXPECT_EQ(ReadRaw(EntryKey(u"Yours"), u"Comment")->data, Bytes(u"line 1\r\nline 2"));
+}
+
+// Under a predefined name a user's entry could no longer be reached: refused even while that entry's
+// sub-key is missing (deleted by another tool; never made on the PostScript core).
+TEST_F(FavoriteStoreTest, ARenameOntoAPredefinedNameWithoutItsKeyIsRefused) {
+  CUICmd_Favorite store(&data_);
+  ASSERT_TRUE(store.AddEntry(u"Mine"));
+  ASSERT_TRUE(store.SetComment(u"Mine", u"c"));
+  ASSERT_EQ(SHDeleteKeyW(HKEY_CURRENT_USER, EntryKey(u"Standard").c_str()), ERROR_SUCCESS);
+  ASSERT_EQ(SHDeleteKeyW(HKEY_CURRENT_USER, EntryKey(u"Previous").c_str()), ERROR_SUCCESS);
+  const std::string before = Dump(key_);
+  EXPECT_FALSE(store.RenameEntry(u"Mine", u"Standard"));
+  EXPECT_FALSE(store.RenameEntry(u"Mine", u"Previous"));
+  EXPECT_EQ(Dump(key_), before);
+  EXPECT_TRUE(store.DeleteEntry(u"Mine"));
 }
 
 TEST_F(FavoriteStoreTest, ARenameThatCannotCopyEveryValueLeavesTheOldEntryWhole) {
@@ -494,6 +524,7 @@ TEST_F(FavoriteStoreTest, TheSavedFeaturesAreTheStoredDocumentFeatures) {
   EXPECT_TRUE(has("pfsst_Set_N_toNlpp"));
   EXPECT_TRUE(has("Duplex"));
   EXPECT_TRUE(has("WarningDisplaying")) << "added on a QNT printer";
+  EXPECT_FALSE(has("JobType")) << "an invocation feature";
   EXPECT_FALSE(has("Sigmark"));
   EXPECT_FALSE(has("Finisher")) << "a printer property";
   EXPECT_FALSE(has("FavoriteDefaultList")) << "kept nowhere";
@@ -525,6 +556,21 @@ TEST_F(PostScriptFavoriteStoreTest, EntriesWrittenByThePostScriptSaveSurvive) {
   bool usedDefault = true;
   EXPECT_TRUE(store.GetEntryValue(u"Draft", "pfsst_Set_N_toNlpp", value, usedDefault));
   EXPECT_EQ(value, u"On");
+}
+
+// Until the core driver hands over its helper the core is not known: the store is taken as the
+// PostScript save wrote it, since the upgrade would delete its entries (they have no "Comment").
+TEST_F(FavoriteStoreTest, AStoreIsNeitherCreatedNorUpgradedWhileTheCoreIsUnknown) {
+  const DWORD core = GetCoreDriverKindFlag();
+  SetCoreDriverKindFlag(kCoreDriverKindUnknown);
+  WriteEntry(u"Office", {SzNul(u"Duplex", u"DuplexNoTumble")});
+  const std::string before = Dump(key_);
+  {
+    CUICmd_Favorite store(&data_);
+    EXPECT_THAT(Entries(store), ElementsAre(u"Office"));
+  }
+  SetCoreDriverKindFlag(core);
+  EXPECT_EQ(Dump(key_), before);
 }
 
 // ---- predefined values, a customised driver and the header/footer check, over table data
@@ -613,6 +659,20 @@ TEST_F(FavoriteTableTest, PredefinedEntriesFollowTheListAndTheCustomisation) {
   CUICmd_Favorite store(&table_);
   EXPECT_THAT(Entries(store), ElementsAre(u"Standard", u"Last"));
   EXPECT_FALSE(store.IsPredefined(u"Economy"));
+}
+
+TEST_F(FavoriteTableTest, TheSavedFeaturesLeaveOutWhatAnEntryCannotHold) {
+  table_.features["Invoked"] = {u"", {{"*OEMDataType:", {"OEMDM"}}, {"*InvocationFeature:", {"True"}}}, {}};
+  table_.features["NoData"] = {u"", {{"*OEMDataType:", {"NODATA"}}}, {}};
+  table_.features["Unstored"] = {u"", {}, {}};
+  table_.features["External"] = {u"", {{"*OEMDataType:", {"EXTERNAL"}}}, {}};
+  table_.features["Mapped"] = {u"", {{"*GPDKeywordMap:", {"Mapped"}}}, {}};
+  CUICmd_Favorite store(&table_);
+  const std::vector<std::string> saved = store.GetSavedFeatures();
+  auto has = [&](const char* feature) { return std::find(saved.begin(), saved.end(), feature) != saved.end(); };
+  EXPECT_TRUE(has("Duplex"));
+  EXPECT_TRUE(has("Mapped")) << "stored through its keyword map";
+  for (const char* dropped : {"Invoked", "NoData", "Unstored", "External"}) EXPECT_FALSE(has(dropped)) << dropped;
 }
 
 TEST_F(FavoriteTableTest, HeaderAndFooterFeaturesLeaveAListOnlyWhileFixed) {
