@@ -41,7 +41,7 @@ TEST_F(UiListControlsCliTest, TheCheckBoxesStoreTheOptionOfTheirState) {
 }
 
 TEST_F(UiListControlsCliTest, TheDeviceListDrawsItsEntriesAndAPickStoresTheOption) {
-  auto sheet = Run({"ui", "sheet", kPrinter, "--device", "--do", "select:#1050=Installed;ok", "--controls"});
+  auto sheet = Run({"ui", "sheet", kPrinter, "--device", "--do", "page:2;select:#1050=Installed;ok", "--controls"});
   ASSERT_EQ(sheet.status, 0) << sheet.err << sheet.out;
   const std::string list = Control(sheet.out, "LST_T020_InstallableOptions");
   EXPECT_NE(list.find("CListBox Finisher #1050: 1050 ListBox"), std::string::npos) << sheet.out;

@@ -22,6 +22,21 @@ class ResFileTest : public qv::test::MachineTest {
     std::ifstream in(SamplesBuildDir() / "driver" / "qvres.dll", std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
+  // The sample library cut at its last entry boundary within 64 KiB: every kind of entry it holds comes
+  // before its pictures, and the tests that try each byte of a file stay linear in time.
+  static std::vector<std::uint8_t> BoundedSampleBytes() {
+    auto bytes = SampleBytes();
+    DWORD error = 0;
+    const auto full = ResFile::Parse(bytes, &error);
+    if (!full) return bytes;
+    std::size_t cut = qv::kResSignatureSize;
+    for (const auto& e : full->Entries()) {
+      const std::size_t end = (e.dataOffset + e.dataSize + 3) & ~std::size_t{3};
+      if (end <= 64 * 1024 && end <= bytes.size() && end > cut) cut = end;
+    }
+    bytes.resize(cut);
+    return bytes;
+  }
 };
 
 // Every entry's data must lie inside the file it was parsed from.
@@ -82,7 +97,7 @@ TEST_F(ResFileTest, MatchesNamedTypesAndNamesWithoutRegardToCase) {
 }
 
 TEST_F(ResFileTest, TruncationIsRefusedExceptAtAnEntryBoundary) {
-  auto bytes = SampleBytes();
+  auto bytes = BoundedSampleBytes();
   DWORD error = 0;
   auto full = ResFile::Parse(bytes, &error);
   ASSERT_TRUE(full);
@@ -107,7 +122,7 @@ TEST_F(ResFileTest, TruncationIsRefusedExceptAtAnEntryBoundary) {
 }
 
 TEST_F(ResFileTest, FlippedBytesNeverLeadOutsideTheFile) {
-  auto bytes = SampleBytes();
+  auto bytes = BoundedSampleBytes();
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     for (std::uint8_t mask : {std::uint8_t{0xFF}, std::uint8_t{0x80}}) {
       auto copy = bytes;
