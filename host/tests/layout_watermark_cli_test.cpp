@@ -94,6 +94,25 @@ TEST_F(LayoutWatermarkCliTest, ChoosingAWatermarkShowsItsNameAndThePreviewFollow
   EXPECT_TRUE(Record(again.out, kLayout, "BMP_T006_BookletFinishingBitmap").ends_with(" bitmaps 40514")) << again.out;
 }
 
+// The layout buttons have no "Booklet": with the booklet on, leaving the tab by OK writes it, and a
+// chosen button is kept once the booklet is off.
+TEST_F(LayoutWatermarkCliTest, TheBookletReachesThePageLayoutWhenTheTabIsLeft) {
+  const auto pageLayout = [this] {
+    auto shown = Run({"model", "show", kPrinter});
+    const std::size_t at = shown.out.find("feature PageLayout\t");
+    return at == std::string::npos ? shown.out : shown.out.substr(at, shown.out.find('\n', at) - at);
+  };
+  ASSERT_EQ(Run({"model", "set", kPrinter, "BookletLayout=On"}).status, 0);
+  auto on = Run({"ui", "sheet", kPrinter, "--do", "page:Layout/Watermark;ok"});
+  ASSERT_EQ(on.status, 0) << on.err << on.out;
+  EXPECT_NE(pageLayout().find("\tcurrent=Booklet\t"), std::string::npos) << pageLayout();
+
+  ASSERT_EQ(Run({"model", "set", kPrinter, "BookletLayout=Off"}).status, 0);
+  auto poster = Run({"ui", "sheet", kPrinter, "--do", "page:Layout/Watermark;click:#1234;ok"});
+  ASSERT_EQ(poster.status, 0) << poster.err << poster.out;
+  EXPECT_NE(pageLayout().find("\tcurrent=Poster\t"), std::string::npos) << pageLayout();
+}
+
 TEST_F(LayoutWatermarkCliTest, GraphicsTabKeepsABadZoomAndItsListFollowsTheColourMode) {
   Run({"calls", "clear"});
   auto typed = Run({"ui", "sheet", kPrinter, "--do", "page:Graphics;type:#1252=abc;page:1;cancel", "--controls"});

@@ -80,6 +80,11 @@ bool CRadioButtons_PageLayout::Initialize(CToolTip* toolTip) {
   return InitializeWith<CRadioButtons>(*this, toolTip, std::make_unique<CDspInfo_PageLayout>(GetDataMgr(), nullptr));
 }
 
+bool CRadioButtons_PageLayout::Validate() {
+  if (CDspInfo* info = GetDspInfo()) info->StoreValue();
+  return true;
+}
+
 // ---- image order
 
 CDspInfo_ImageOrder::~CDspInfo_ImageOrder() = default;

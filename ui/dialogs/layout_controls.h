@@ -55,6 +55,8 @@ class CRadioButtons_PageLayout : public CRadioButtons {
  public:
   using CRadioButtons::CRadioButtons;
   bool Initialize(CToolTip* toolTip) override;
+  // Page leave or OK: the buttons never choose "Booklet", so the booklet is written here.
+  bool Validate() override;
 };
 
 class CComboBox_ImageOrder : public CComboBox {
