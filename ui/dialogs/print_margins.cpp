@@ -232,8 +232,15 @@ LRESULT CSpinEditBox_PrintMargins::OnEditUpdate(CMsgInfo*) {
     ShowRangeMessage();
     RestoreModelNumber();
     FocusBack();
-  } else if (IsOverLimit()) {
+  } else if (AcceptedModelValue() != GetDspInfo()->GetNumber() && IsOverLimit()) {
+    // The stored value itself is left to leaving and OK. The undo's own notification is no typing;
+    // the text before the edit can be over the limit too (stored so, or kept by a step): then the
+    // stored value comes back instead of undoing again.
+    settingText_ = true;
     SendMessageW(window, EM_UNDO, 0, 0);
+    settingText_ = false;
+    GetEditText(text);
+    if (IsInvalidNumber(text) || IsOverLimit()) RestoreModelNumber();
     ShowOverLimitMessage();
   }
   return 1;
@@ -241,7 +248,7 @@ LRESULT CSpinEditBox_PrintMargins::OnEditUpdate(CMsgInfo*) {
 
 LRESULT CSpinEditBox_PrintMargins::OnEditKillFocus(CMsgInfo* message) {
   CDspInfo* info = GetDspInfo();
-  if (!info || !IsSpecified()) return 1;
+  if (!info || !IsSpecified() || g_overLimitMessageOpen) return 1;
   std::u16string text;
   GetEditText(text);
   const bool invalid = IsInvalidNumber(text);
@@ -280,10 +287,22 @@ bool CSpinEditBox_PrintMargins::Validate() {
 }
 
 LRESULT CSpinEditBox_PrintMargins::OnDeltaPos(CMsgInfo* message) {
-  if (!IsSpecified()) return 1;
+  if (!IsSpecified() || g_overLimitMessageOpen) return 1;
   const LRESULT result = CSpinEditBox_Decimal::OnDeltaPos(message);
-  if (IsOverLimit()) ShowOverLimitMessage();
+  if (IsOverLimit()) {
+    errorShown_ = 1;
+    ShowOverLimitMessage();
+    errorShown_ = 0;
+  }
   return result;
+}
+
+int CSpinEditBox_PrintMargins::AcceptedModelValue() {
+  // Under inches the shown number of a stored value converts back to a neighbour (42 -> 0.17 -> 43):
+  // a number the user left as shown keeps the stored value.
+  CDspInfo* info = GetDspInfo();
+  if (info && editValue_ == FromModel(info->GetNumber())) return info->GetNumber();
+  return CSpinEditBox_Decimal::AcceptedModelValue();
 }
 
 // ---- the entry list

@@ -101,6 +101,10 @@ class CSpinEditBox_PrintMargins : public CSpinEditBox_Decimal {
   // True while a box's over-limit message is open (one flag for all boxes of the process).
   static bool IsOverLimitMessageOpen();
 
+ protected:
+  // The stored value while the shown number is still the stored one's, else the shown number's.
+  int AcceptedModelValue() override;
+
  private:
   bool IsSpecified();
   bool OrientationEqualsAxis();
