@@ -111,6 +111,8 @@ class CSpinEditBox_PrintMargins : public CSpinEditBox_Decimal {
   // The stored margin the box named "SPN_D071_MarginsEntry_<word>" holds in portrait.
   int StoredMarginOf(const char* word);
   void ShowOverLimitMessage();
+  // FocusBack, with the focus loss it causes in another margin box ignored.
+  void FocusBackQuietly();
   // The range message with the box's own message flag set.
   void ShowRangeMessage();
 

@@ -346,6 +346,12 @@ TEST_F(PrintMarginsTest, AnEditAfterAnOverLimitTextPutsTheStoredMarginBackWithOn
   EXPECT_EQ(Text(kRight), u"109.9");
   EXPECT_EQ(Get("MarginsEntry2_Right"), "1099");
   EXPECT_EQ(OverLimitMessages(), 2);
+  // Both boxes of the pair are over the limit now: going from one to the other refuses once and
+  // keeps the focus, without the two taking it back from each other.
+  SetFocus(edits_[kRight]);
+  SetFocus(edits_[kLeft]);
+  EXPECT_EQ(GetFocus(), edits_[kRight]);
+  EXPECT_EQ(OverLimitMessages(), 3);
 }
 
 TEST_F(PrintMarginsTest, UnderInchesOnlyAChangedNumberIsStored) {
