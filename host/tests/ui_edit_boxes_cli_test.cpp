@@ -162,6 +162,14 @@ TEST_F(UiEditBoxesCliTest, TheMarginsDialogKeepsAPairOfMarginsWithinTheirPaper) 
   EXPECT_EQ(Messages(), std::vector<std::string>{"The margins leave nothing of the paper."});
   EXPECT_EQ(Current({"MarginsEntry2_PaperSize", "MarginsEntry2_Left", "MarginsEntry2_Right"}),
             (std::vector<std::string>{"A4", "1000", "1099"}));
+
+  // Margins stored over the limit (nothing checks stored ones): typing over one of them puts the
+  // stored margin back with one message.
+  ASSERT_EQ(Run({"model", "set", kPrinter, "MarginsEntry2_Left=1500", "MarginsEntry2_Right=1500"}).status, 0);
+  EXPECT_EQ(Control({"--do", "page:3;click:#2000;ok", "--dialog", "select:#2001=#1;type:#2004=149;cancel"},
+                    "SPN_D071_MarginsEntry_Left"),
+            "SPN_D071_MarginsEntry_Left CSpinEditBox_MarginLeft MarginsEntry2_Left #2004: 2004 Edit \"150.0\"");
+  EXPECT_EQ(Messages(), std::vector<std::string>{"The margins leave nothing of the paper."});
 }
 
 }  // namespace

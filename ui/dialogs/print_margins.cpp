@@ -37,6 +37,9 @@ constexpr const char* kEdgeSuffixes[] = {"_Left", "_Right", "_Top", "_Bottom"};
 // The over-limit message is modal: while it is open, the focus moves and texts are put back, and
 // none of that may be taken for the user's typing in any margin box.
 bool g_overLimitMessageOpen = false;
+// Putting the focus back into a refused box takes it from the box the user went to: that box's
+// loss of the focus is no leaving (two boxes of a pair over the limit would refuse each other).
+bool g_focusingBack = false;
 
 std::string ValueOf(IDataMgr_UI* dataMgr, const std::string& feature) {
   std::string value;
@@ -216,6 +219,12 @@ void CSpinEditBox_PrintMargins::ShowRangeMessage() {
   errorShown_ = 0;
 }
 
+void CSpinEditBox_PrintMargins::FocusBackQuietly() {
+  g_focusingBack = true;
+  FocusBack();
+  g_focusingBack = false;
+}
+
 void CSpinEditBox_PrintMargins::SetEditText(const std::u16string& text) {
   settingText_ = true;
   CSpinEditBox_Decimal::SetEditText(text);
@@ -232,8 +241,15 @@ LRESULT CSpinEditBox_PrintMargins::OnEditUpdate(CMsgInfo*) {
     ShowRangeMessage();
     RestoreModelNumber();
     FocusBack();
-  } else if (IsOverLimit()) {
+  } else if (AcceptedModelValue() != GetDspInfo()->GetNumber() && IsOverLimit()) {
+    // The stored value itself is left to leaving and OK. The undo's own notification is no typing;
+    // the text before the edit can be over the limit too (stored so, or kept by a step): then the
+    // stored value comes back instead of undoing again.
+    settingText_ = true;
     SendMessageW(window, EM_UNDO, 0, 0);
+    settingText_ = false;
+    GetEditText(text);
+    if (IsInvalidNumber(text) || IsOverLimit()) RestoreModelNumber();
     ShowOverLimitMessage();
   }
   return 1;
@@ -241,7 +257,7 @@ LRESULT CSpinEditBox_PrintMargins::OnEditUpdate(CMsgInfo*) {
 
 LRESULT CSpinEditBox_PrintMargins::OnEditKillFocus(CMsgInfo* message) {
   CDspInfo* info = GetDspInfo();
-  if (!info || !IsSpecified()) return 1;
+  if (!info || !IsSpecified() || g_overLimitMessageOpen || g_focusingBack) return 1;
   std::u16string text;
   GetEditText(text);
   const bool invalid = IsInvalidNumber(text);
@@ -255,7 +271,7 @@ LRESULT CSpinEditBox_PrintMargins::OnEditKillFocus(CMsgInfo* message) {
       errorShown_ = 0;
     }
     RestoreModelNumber();
-    FocusBack();
+    FocusBackQuietly();
     return 1;
   }
   info->SetNumber(AcceptedModelValue());
@@ -273,17 +289,29 @@ bool CSpinEditBox_PrintMargins::Validate() {
     ShowOverLimitMessage();
     errorShown_ = 0;
     RestoreModelNumber();
-    FocusBack();
+    FocusBackQuietly();
     return false;
   }
   return CSpinEditBox_Decimal::Validate();
 }
 
 LRESULT CSpinEditBox_PrintMargins::OnDeltaPos(CMsgInfo* message) {
-  if (!IsSpecified()) return 1;
+  if (!IsSpecified() || g_overLimitMessageOpen) return 1;
   const LRESULT result = CSpinEditBox_Decimal::OnDeltaPos(message);
-  if (IsOverLimit()) ShowOverLimitMessage();
+  if (IsOverLimit()) {
+    errorShown_ = 1;
+    ShowOverLimitMessage();
+    errorShown_ = 0;
+  }
   return result;
+}
+
+int CSpinEditBox_PrintMargins::AcceptedModelValue() {
+  // Under inches the shown number of a stored value converts back to a neighbour (42 -> 0.17 -> 43):
+  // a number the user left as shown keeps the stored value.
+  CDspInfo* info = GetDspInfo();
+  if (info && editValue_ == FromModel(info->GetNumber())) return info->GetNumber();
+  return CSpinEditBox_Decimal::AcceptedModelValue();
 }
 
 // ---- the entry list

@@ -15,8 +15,9 @@
 // - While "SpecifyMargins" is "Off" the boxes show the paper's unprintable width of their edge ("0"
 //   when "Margins" is "None"), are dimmed with their up-downs and ignore edits; nothing is stored.
 // - Typing: an invalid text sets "IsDeltaPosActive" "False", brings the range message and the stored
-//   value back; a text over the limit is undone (EM_UNDO) with message 50. While that message is open
-//   the edit notifications of every margin box are ignored. Leaving refuses both the same way; an
+//   value back; a text over the limit is undone (EM_UNDO) with message 50 (the stored value comes back
+//   when the text before it was over the limit too). While that message is open the edit
+//   notifications of every margin box are ignored. A number left as shown stores nothing new. Leaving refuses both the same way; an
 //   accepted value is stored. An up-down step over the limit brings message 50 and keeps its value.
 // - The paper-size hook offers no paper another numbered entry holds, lets a paper change through
 //   without asking, and resets the entry's four margins to their defaults when a defined paper is
@@ -101,12 +102,18 @@ class CSpinEditBox_PrintMargins : public CSpinEditBox_Decimal {
   // True while a box's over-limit message is open (one flag for all boxes of the process).
   static bool IsOverLimitMessageOpen();
 
+ protected:
+  // The stored value while the shown number is still the stored one's, else the shown number's.
+  int AcceptedModelValue() override;
+
  private:
   bool IsSpecified();
   bool OrientationEqualsAxis();
   // The stored margin the box named "SPN_D071_MarginsEntry_<word>" holds in portrait.
   int StoredMarginOf(const char* word);
   void ShowOverLimitMessage();
+  // FocusBack, with the focus loss it causes in another margin box ignored.
+  void FocusBackQuietly();
   // The range message with the box's own message flag set.
   void ShowRangeMessage();
 

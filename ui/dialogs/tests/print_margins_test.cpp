@@ -322,6 +322,57 @@ TEST_F(PrintMarginsTest, AStepOverTheLimitWarnsAndKeepsItsValue) {
   EXPECT_EQ(OverLimitMessages(), 2);
 }
 
+// The text before an edit can itself be over the limit: undoing to it must not check it again.
+TEST_F(PrintMarginsTest, AnEditAfterAnOverLimitTextPutsTheStoredMarginBackWithOneMessage) {
+  // Margins stored over the limit (nothing checks the stored ones).
+  Set("MarginsEntry2_Left", "1500");
+  Set("MarginsEntry2_Right", "1500");
+  Open();
+  Type(kLeft, "149");
+  EXPECT_EQ(Text(kLeft), u"150.0");
+  EXPECT_EQ(Get("MarginsEntry2_Left"), "1500");
+  EXPECT_EQ(OverLimitMessages(), 1);
+
+  // A step kept over the limit, then typing in the other box of the pair.
+  Set("MarginsEntry2_Left", "1000");
+  Set("MarginsEntry2_Right", "1099");
+  Refresh();
+  qv::user::Recorder::Clear();
+  NMUPDOWN up{{upDowns_[kLeft], 2005, UDN_DELTAPOS}, 0, 1};
+  SendMessageW(page_->Window(), WM_NOTIFY, 2005, reinterpret_cast<LPARAM>(&up));
+  Refresh();
+  EXPECT_EQ(Get("MarginsEntry2_Left"), "1001");
+  Type(kRight, "120");
+  EXPECT_EQ(Text(kRight), u"109.9");
+  EXPECT_EQ(Get("MarginsEntry2_Right"), "1099");
+  EXPECT_EQ(OverLimitMessages(), 2);
+  // Both boxes of the pair are over the limit now: going from one to the other refuses once and
+  // keeps the focus, without the two taking it back from each other.
+  SetFocus(edits_[kRight]);
+  SetFocus(edits_[kLeft]);
+  EXPECT_EQ(GetFocus(), edits_[kRight]);
+  EXPECT_EQ(OverLimitMessages(), 3);
+}
+
+TEST_F(PrintMarginsTest, UnderInchesOnlyAChangedNumberIsStored) {
+  // Tenths of a millimetre shown in hundredths of an inch come back as a neighbour (42 -> 0.17 -> 43).
+  const char* stored[] = {"42", "1", "999", "1234"};
+  const char* kEdges[] = {"_Left", "_Right", "_Top", "_Bottom"};
+  Set("Units", "Inches");
+  for (int box = kLeft; box <= kBottom; ++box) Set(std::string("MarginsEntry2") + kEdges[box], stored[box]);
+  Open();
+  for (int box = kLeft; box <= kBottom; ++box) {
+    Leave(Box(box));
+    EXPECT_TRUE(BoxAt(Box(box)).Validate());
+  }
+  for (int box = kLeft; box <= kBottom; ++box)
+    EXPECT_EQ(Get(std::string("MarginsEntry2") + kEdges[box]), stored[box]) << kEdges[box];
+  Type(kLeft, "0.20");
+  Leave(kLeft);
+  EXPECT_EQ(Get("MarginsEntry2_Left"), "51");
+  EXPECT_EQ(Messages(), 0);
+}
+
 TEST_F(PrintMarginsTest, TheEntryListNamesEachEntrysPaper) {
   Set("MarginsEntry1_PaperSize", "NotDefined");
   auto list = MakeControl("LST_D071_MarginsEntryList");
