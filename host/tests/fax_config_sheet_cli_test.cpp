@@ -14,16 +14,16 @@ constexpr const char* kOtherSettings = "tree:Document Options/Other Settings/";
 
 class FaxConfigSheetCliTest : public qvhost::test::SamplePrinterCliTest {};
 
-// The fax tab follows the Finishing tab; its resolution box is dimmed by the sample's rule unless the
+// The fax tab follows the Graphics tab; its resolution box is dimmed by the sample's rule unless the
 // tab has said it is open. A tab paper shows its number from "Tab Number" in the summary.
 TEST_F(FaxConfigSheetCliTest, TheFaxTabIsOpenWhileShownAndTabPapersCarryTheirNumber) {
   auto sheet = Run({"ui", "sheet", kPrinter, "--do",
-                    "page:5;" + std::string(kOtherSettings) + "Tab Number=3;page:2;select:#1030=Tab Paper 2;page:4;ok",
+                    "page:Advanced;" + std::string(kOtherSettings) + "Tab Number=3;page:2;select:#1030=Tab Paper 2;page:Fax;ok",
                     "--controls", "--dump"});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
-  EXPECT_NE(sheet.out.find("  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n"
-                           "  page 4 dwSize=56 dwFlags=0x4008 template=qvres.dll:134 title=Fax actctx=4\n"
-                           "  page 5 option tree "),
+  EXPECT_NE(sheet.out.find("  page 5 dwSize=56 dwFlags=0x4008 template=qvres.dll:143 title=Graphics actctx=5\n"
+                           "  page 6 dwSize=56 dwFlags=0x4008 template=qvres.dll:134 title=Fax actctx=6\n"
+                           "  page 7 option tree "),
             std::string::npos)
       << sheet.out;
   EXPECT_NE(sheet.out.find("TAB_T012_Fax CMB_T012_FaxResolution CComboBox FaxResolution #1110: 1110 ComboBox \"Fine\" "
@@ -54,7 +54,7 @@ TEST_F(FaxConfigSheetCliTest, TheFaxTabIsOpenWhileShownAndTabPapersCarryTheirNum
   for (const Case& c : cases) {
     SCOPED_TRACE(c.interposerPaper);
     auto tray = Run({"ui", "sheet", kPrinter, "--do",
-                     "page:5;" + std::string(kOtherSettings) + "Front Cover=On;" + kOtherSettings +
+                     "page:Advanced;" + std::string(kOtherSettings) + "Front Cover=On;" + kOtherSettings +
                          "Front Cover Tray=Interposer;" + kOtherSettings + "Interposer Paper Type=" +
                          c.interposerPaper + ";page:2;click:#1037;ok",
                      "--dialog", "select:#1100=Interposer;ok", "--controls"});

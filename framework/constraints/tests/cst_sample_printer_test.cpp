@@ -51,8 +51,9 @@ TEST_F(CstSamplePrinterTest, TheFinisherBinIsNotAllowedUnderThePolicyTheMacroGiv
   std::unique_ptr<CCstHandler> handler(CreateCstHandler(Manager().GetDescription(), &Manager()));
   ASSERT_NE(handler, nullptr);
   // Twelve arrays of the main file (three put the finishing picture's layers), the finisher's shipped
-  // state, two of the special pages' include, two of the model variant's file; two forced.
-  EXPECT_EQ(handler->GetArrays().size(), 17u);
+  // state, two of the special pages' include, one each of the fax and the margins includes, two of the
+  // model variant's file; two forced.
+  EXPECT_EQ(handler->GetArrays().size(), 19u);
   EXPECT_EQ(handler->GetForcedArrays().size(), 2u);
   const CConstraint* binRule = nullptr;
   for (const auto& array : handler->GetArrays())

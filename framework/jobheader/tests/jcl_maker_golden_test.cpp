@@ -108,7 +108,8 @@ class JclMakerGoldenTest : public test::ModelStateTest {
                          {"PunchHoleInMenu", "2Hole"},
                          // Kept in the plug-in's private DEVMODE part, which the core's default
                          // DEVMODE here lacks (no plug-in fills it): set as a job would carry it.
-                         {"LeafsavePrint", "Off"}};
+                         {"LeafsavePrint", "Off"},
+                         {"Margins", "Standard"}};
     ASSERT_TRUE(record_.SetString(kJobInfoDocumentName, "Quarterly Report"));
     ASSERT_TRUE(record_.SetString(kJobInfoUserName, "jdoe"));
     ASSERT_TRUE(record_.SetString(kJobInfoHostName, "QVPC"));
