@@ -18,7 +18,8 @@ class FaxConfigSheetCliTest : public qvhost::test::SamplePrinterCliTest {};
 // tab has said it is open. A tab paper shows its number from "Tab Number" in the summary.
 TEST_F(FaxConfigSheetCliTest, TheFaxTabIsOpenWhileShownAndTabPapersCarryTheirNumber) {
   auto sheet = Run({"ui", "sheet", kPrinter, "--do",
-                    "page:Advanced;" + std::string(kOtherSettings) + "Tab Number=3;page:2;select:#1030=Tab Paper 2;page:Fax;ok",
+                    "page:Advanced;" + std::string(kOtherSettings) +
+                        "Tab Number=3;page:2;select:#1030=Tab Paper 2;page:Fax;ok",
                     "--controls", "--dump"});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
   EXPECT_NE(sheet.out.find("  page 5 dwSize=56 dwFlags=0x4008 template=qvres.dll:143 title=Graphics actctx=5\n"
