@@ -96,6 +96,29 @@ constexpr const char* kTreePage =
     "    item 12 level=1 cbSize=52 name=Other Settings flags=0x4 sel=64077\n"
     "    DLGPAGE cbSize=20 tab=Advanced template=0xFFFF\n";
 
+// The sample's named controls after the Basic tab's paper-size box, in page order.
+constexpr const char* kNamedControlsAfterPaperSize =
+    "  CMB_T013_JobType on TAB_T013_Basic: CComboBox_JobType\n"
+    "  BTN_T013_Defaults on TAB_T013_Basic: CButton_DefaultPaperOutput\n"
+    "  BTN_T013_JobTypeSetup on TAB_T013_Basic: CButton_JobType\n"
+    "  SPN_T013_Copies on TAB_T013_Basic: CSpinEditBox_Copies\n"
+    "  CMB_T003_OutputColor on TAB_T003_PaperOutput: CComboBox_OutputColor\n"
+    "  EDT_T003_PaperSummary on TAB_T003_PaperOutput: CEditBox_PaperSummary\n"
+    "  SLD_T005_AppZoomValue on TAB_T004_Finishing: CSliderCtrl_AppZoomValue\n"
+    "  RBN_T006_PageLayout on TAB_T006_LayoutWatermark: CRadioButtons_PageLayout\n"
+    "  CMB_T006_ImageOrder on TAB_T006_LayoutWatermark: CComboBox_ImageOrder\n"
+    "  EDT_T006_Watermark on TAB_T006_LayoutWatermark: CEditBox_WatermarkSummary\n"
+    "  BTN_T006_Watermark on TAB_T006_LayoutWatermark: CButtonSummary\n"
+    "  BTN_T006_OpenBookletFinishing on TAB_T006_LayoutWatermark: CButton_OpenBookletFinishing\n"
+    "  BTN_T006_Defaults on TAB_T006_LayoutWatermark: CButton_DefaultLayoutWatermark\n"
+    "  BMP_T006_BookletFinishingBitmap on TAB_T006_LayoutWatermark: CBitmapCtrl_NupBooklet\n"
+    "  LST_T009_RGBColorCorrection on TAB_T005_Graphics: CListBox_GraphicsMode\n"
+    "  EDT_T005_AppZoomValue on TAB_T005_Graphics: CEditBox_AppZoomValue\n"
+    "  EDT_T005_ImageShiftSummary on TAB_T005_Graphics: CEditBox_ImageShiftSummary\n"
+    "  BTN_T011_Defaults on TAB_T005_Graphics: CButton_DefaultColor\n"
+    "  CHK_T005_TonerSave on TAB_T005_Graphics: CCheckBox_TonerSave\n"
+    "  BMP_T009_ImageTypePreview on TAB_T005_Graphics: CBitmapCtrl_ImageTypePreview\n";
+
 TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsPages) {
   Install();
   auto sheet = Run({"ui", "sheet", kPrinter, "--dump"});
@@ -128,27 +151,8 @@ TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsPages) {
   EXPECT_EQ(sheet.out.find("kept:"), std::string::npos);
   // The tabs' catalogue names get their own classes; their other controls are generic.
   EXPECT_EQ(Section(sheet.out, "named controls:"),
-            "  CMB_T013_PaperSize on TAB_T013_Basic: CComboBox_PaperSizeQNT\n"
-            "  CMB_T013_JobType on TAB_T013_Basic: CComboBox_JobType\n"
-            "  BTN_T013_Defaults on TAB_T013_Basic: CButton_DefaultPaperOutput\n"
-            "  BTN_T013_JobTypeSetup on TAB_T013_Basic: CButton_JobType\n"
-            "  SPN_T013_Copies on TAB_T013_Basic: CSpinEditBox_Copies\n"
-            "  CMB_T003_OutputColor on TAB_T003_PaperOutput: CComboBox_OutputColor\n"
-            "  EDT_T003_PaperSummary on TAB_T003_PaperOutput: CEditBox_PaperSummary\n"
-            "  SLD_T005_AppZoomValue on TAB_T004_Finishing: CSliderCtrl_AppZoomValue\n"
-            "  RBN_T006_PageLayout on TAB_T006_LayoutWatermark: CRadioButtons_PageLayout\n"
-            "  CMB_T006_ImageOrder on TAB_T006_LayoutWatermark: CComboBox_ImageOrder\n"
-            "  EDT_T006_Watermark on TAB_T006_LayoutWatermark: CEditBox_WatermarkSummary\n"
-            "  BTN_T006_Watermark on TAB_T006_LayoutWatermark: CButtonSummary\n"
-            "  BTN_T006_OpenBookletFinishing on TAB_T006_LayoutWatermark: CButton_OpenBookletFinishing\n"
-            "  BTN_T006_Defaults on TAB_T006_LayoutWatermark: CButton_DefaultLayoutWatermark\n"
-            "  BMP_T006_BookletFinishingBitmap on TAB_T006_LayoutWatermark: CBitmapCtrl_NupBooklet\n"
-            "  LST_T009_RGBColorCorrection on TAB_T005_Graphics: CListBox_GraphicsMode\n"
-            "  EDT_T005_AppZoomValue on TAB_T005_Graphics: CEditBox_AppZoomValue\n"
-            "  EDT_T005_ImageShiftSummary on TAB_T005_Graphics: CEditBox_ImageShiftSummary\n"
-            "  BTN_T011_Defaults on TAB_T005_Graphics: CButton_DefaultColor\n"
-            "  CHK_T005_TonerSave on TAB_T005_Graphics: CCheckBox_TonerSave\n"
-            "  BMP_T009_ImageTypePreview on TAB_T005_Graphics: CBitmapCtrl_ImageTypePreview\n");
+            "  CMB_T013_PaperSize on TAB_T013_Basic: CComboBox_PaperSizeQNT\n" +
+                std::string(kNamedControlsAfterPaperSize));
   // A generic push button whose layout item binds no feature is hidden, as every control without
   // one; the job-type button's feature exists only for secure printing. A button bound to its
   // feature writes its text into itself, with the suffix string when it opens something.
@@ -174,27 +178,7 @@ TEST_F(UiSheetCliTest, ANameDifferingInCaseIsGeneric) {
   Install("*ComboBox: CMB_T013_PaperSize", "*ComboBox: CMB_T013_Papersize");
   auto sheet = Run({"ui", "sheet", kPrinter, "--dump"});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
-  EXPECT_EQ(Section(sheet.out, "named controls:"),
-            "  CMB_T013_JobType on TAB_T013_Basic: CComboBox_JobType\n"
-            "  BTN_T013_Defaults on TAB_T013_Basic: CButton_DefaultPaperOutput\n"
-            "  BTN_T013_JobTypeSetup on TAB_T013_Basic: CButton_JobType\n"
-            "  SPN_T013_Copies on TAB_T013_Basic: CSpinEditBox_Copies\n"
-            "  CMB_T003_OutputColor on TAB_T003_PaperOutput: CComboBox_OutputColor\n"
-            "  EDT_T003_PaperSummary on TAB_T003_PaperOutput: CEditBox_PaperSummary\n"
-            "  SLD_T005_AppZoomValue on TAB_T004_Finishing: CSliderCtrl_AppZoomValue\n"
-            "  RBN_T006_PageLayout on TAB_T006_LayoutWatermark: CRadioButtons_PageLayout\n"
-            "  CMB_T006_ImageOrder on TAB_T006_LayoutWatermark: CComboBox_ImageOrder\n"
-            "  EDT_T006_Watermark on TAB_T006_LayoutWatermark: CEditBox_WatermarkSummary\n"
-            "  BTN_T006_Watermark on TAB_T006_LayoutWatermark: CButtonSummary\n"
-            "  BTN_T006_OpenBookletFinishing on TAB_T006_LayoutWatermark: CButton_OpenBookletFinishing\n"
-            "  BTN_T006_Defaults on TAB_T006_LayoutWatermark: CButton_DefaultLayoutWatermark\n"
-            "  BMP_T006_BookletFinishingBitmap on TAB_T006_LayoutWatermark: CBitmapCtrl_NupBooklet\n"
-            "  LST_T009_RGBColorCorrection on TAB_T005_Graphics: CListBox_GraphicsMode\n"
-            "  EDT_T005_AppZoomValue on TAB_T005_Graphics: CEditBox_AppZoomValue\n"
-            "  EDT_T005_ImageShiftSummary on TAB_T005_Graphics: CEditBox_ImageShiftSummary\n"
-            "  BTN_T011_Defaults on TAB_T005_Graphics: CButton_DefaultColor\n"
-            "  CHK_T005_TonerSave on TAB_T005_Graphics: CCheckBox_TonerSave\n"
-            "  BMP_T009_ImageTypePreview on TAB_T005_Graphics: CBitmapCtrl_ImageTypePreview\n");
+  EXPECT_EQ(Section(sheet.out, "named controls:"), std::string(kNamedControlsAfterPaperSize));
 }
 
 // The pages' controls: each caption the feature's display name with the suffix string, in the bold
