@@ -72,33 +72,53 @@ constexpr GroupShuffles MakeGroupShuffles() {
 }
 constexpr GroupShuffles kGroupShuffles = MakeGroupShuffles();
 
-// Encodes groups of four points from `i` while 16 bytes of room are left; stops before a group with
-// a number of three bytes or more and before fewer than four points. Returns the next point.
+// The bytes of four points (eight numbers as 16-bit lanes) in stream order, and how many there are;
+// false when a number takes three bytes or more (one that does not fit 16 bits saturates, and the
+// magnitude of -32768 stays negative: both have one of the top three bits set).
+__attribute__((target("ssse3"))) inline bool ShuffleGroup(const QntDelta* four, __m128i* bytes, uint32_t* length) {
+  const __m128i v = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(four)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(four + 2)));
+  const __m128i m = _mm_abs_epi16(v);
+  const __m128i zero = _mm_setzero_si128();
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(m, _mm_set1_epi16(-8192)), zero)) != 0xFFFF) return false;
+  const __m128i sign = _mm_and_si128(_mm_srai_epi16(v, 15), _mm_set1_epi16(0x40));
+  const __m128i twoBytes = _mm_cmpgt_epi16(m, _mm_set1_epi16(63));
+  // Each lane's bytes, first byte low: sign and magnitude, or 0x80, the sign and the high bits; then
+  // the low 7 bits, which the shuffle keeps only for a number of two bytes.
+  const __m128i first = _mm_or_si128(
+      sign, _mm_or_si128(_mm_andnot_si128(twoBytes, m),
+                         _mm_and_si128(twoBytes, _mm_or_si128(_mm_srli_epi16(m, 7), _mm_set1_epi16(0x80)))));
+  const __m128i forms = _mm_or_si128(first, _mm_slli_epi16(_mm_and_si128(m, _mm_set1_epi16(0x7F)), 8));
+  const int lengths = _mm_movemask_epi8(_mm_packs_epi16(twoBytes, zero));
+  *bytes = _mm_shuffle_epi8(forms, _mm_load_si128(reinterpret_cast<const __m128i*>(kGroupShuffles.order[lengths])));
+  *length = kGroupShuffles.length[lengths];
+  return true;
+}
+
+// Encodes groups of four points from `i` while 32 bytes of room are left, two groups a round so
+// that the second group's work overlaps the first's store; stops before a group with a number of
+// three bytes or more and before fewer than four points. Returns the next point.
 __attribute__((target("ssse3"))) size_t EncodeDeltaGroups(const QntDelta* deltas, size_t i, size_t count, uint8_t*& out,
                                                           const uint8_t* end) {
   uint8_t* p = out;
-  for (; count - i >= 4 && end - p >= 16; i += 4) {
-    // The eight numbers as 16-bit lanes: one that does not fit saturates, and so counts as long.
-    const __m128i v = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(deltas + i)),
-                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(deltas + i + 2)));
-    const __m128i m = _mm_abs_epi16(v);
-    // The magnitude of -32768 stays negative.
-    const __m128i tooLong =
-        _mm_or_si128(_mm_cmpgt_epi16(m, _mm_set1_epi16(8191)), _mm_cmpgt_epi16(_mm_setzero_si128(), m));
-    if (_mm_movemask_epi8(tooLong)) break;
-    const __m128i sign = _mm_and_si128(_mm_srai_epi16(v, 15), _mm_set1_epi16(0x40));
-    const __m128i twoBytes = _mm_cmpgt_epi16(m, _mm_set1_epi16(63));
-    // Each lane's bytes in stream order, first byte low: sign and magnitude, or a first byte with
-    // 0x80, the sign and the high bits, then the low 7 bits.
-    const __m128i one = _mm_or_si128(m, sign);
-    const __m128i two =
-        _mm_or_si128(_mm_or_si128(_mm_srli_epi16(m, 7), sign),
-                     _mm_or_si128(_mm_set1_epi16(0x80), _mm_slli_epi16(_mm_and_si128(m, _mm_set1_epi16(0x7F)), 8)));
-    const __m128i forms = _mm_or_si128(_mm_and_si128(twoBytes, two), _mm_andnot_si128(twoBytes, one));
-    const int lengths = _mm_movemask_epi8(_mm_packs_epi16(twoBytes, _mm_setzero_si128()));
-    const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(kGroupShuffles.order[lengths]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_shuffle_epi8(forms, order));
-    p += kGroupShuffles.length[lengths];
+  __m128i a, b;
+  uint32_t lengthA, lengthB;
+  for (; count - i >= 8 && end - p >= 32; i += 8) {
+    if (!ShuffleGroup(deltas + i, &a, &lengthA)) break;
+    if (!ShuffleGroup(deltas + i + 4, &b, &lengthB)) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), a);
+      p += lengthA;
+      i += 4;
+      break;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + lengthA), b);
+    p += lengthA + lengthB;
+  }
+  if (count - i >= 4 && end - p >= 16 && ShuffleGroup(deltas + i, &a, &lengthA)) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), a);
+    p += lengthA;
+    i += 4;
   }
   out = p;
   return i;
@@ -218,11 +238,15 @@ static_assert(RowsInOrder());
 // sends the rest and fails at the end.
 class OpWriter {
  public:
-  OpWriter(ByteSink& sink, QntOp op) : sink_(sink), writeAll_(QntOpInfo(op).onFailure == kAll) {
-    const char* letters = QntOpInfo(op).letters;
+  OpWriter(ByteSink& sink, QntOp op) : sink_(sink), writeAll_(kOps[static_cast<size_t>(op)].onFailure == kAll) {
+    const char* letters = kOps[static_cast<size_t>(op)].letters;
     const uint8_t b[2] = {static_cast<uint8_t>(letters[0]), static_cast<uint8_t>(letters[1])};
     Put(b, 2);
   }
+  // Goes on with an operator whose first parts were written without it.
+  struct Started {};
+  OpWriter(ByteSink& sink, QntOp op, Started)
+      : sink_(sink), writeAll_(kOps[static_cast<size_t>(op)].onFailure == kAll) {}
 
   OpWriter& Byte(uint32_t v) {
     const uint8_t b = static_cast<uint8_t>(v);
@@ -318,6 +342,24 @@ std::optional<uint16_t> OffsetUnits(uint32_t offset) {
 }
 
 int32_t Bare(ByteSink& sink, QntOp op) { return OpWriter(sink, op).Done(); }
+
+// The letters and then 16-bit words, in one write when the sink's window holds them all: part by
+// part, each part would fit as well, so the bytes and the answer are the same.
+template <size_t N>
+bool PutLettersAndWords(ByteSink& sink, QntOp op, const uint16_t (&words)[N]) {
+  uint32_t room = 0;
+  uint8_t* const p = sink.Window(&room);
+  if (room < 2 + 2 * N) return false;
+  const char* letters = kOps[static_cast<size_t>(op)].letters;
+  p[0] = static_cast<uint8_t>(letters[0]);
+  p[1] = static_cast<uint8_t>(letters[1]);
+  for (size_t k = 0; k < N; ++k) {
+    p[2 + 2 * k] = static_cast<uint8_t>(words[k] >> 8);
+    p[3 + 2 * k] = static_cast<uint8_t>(words[k]);
+  }
+  sink.Take(static_cast<uint32_t>(2 + 2 * N));
+  return true;
+}
 
 }  // namespace
 
@@ -652,6 +694,7 @@ int32_t QntWriteAQ(ByteSink& sink, uint8_t target, uint8_t mode, const QntColour
 
 int32_t QntWriteBA(ByteSink& sink) { return Bare(sink, QntOp::BA); }
 int32_t QntWriteBB(ByteSink& sink, int16_t x, int16_t y) {
+  if (PutLettersAndWords(sink, QntOp::BB, {static_cast<uint16_t>(x), static_cast<uint16_t>(y)})) return 0;
   return OpWriter(sink, QntOp::BB).Word(static_cast<uint16_t>(x)).Word(static_cast<uint16_t>(y)).Done();
 }
 int32_t QntWriteBb(ByteSink& sink, float x, float y) { return OpWriter(sink, QntOp::Bb).Float(x).Float(y).Done(); }
@@ -666,6 +709,9 @@ int32_t QntWriteBP(ByteSink& sink, std::span<const QntPoint16> points) {
 
 int32_t QntWriteB0(ByteSink& sink, std::span<const QntDelta> deltas) {
   if (deltas.size() > 0xFFFF) return -1;
+  if (PutLettersAndWords(sink, QntOp::B0, {static_cast<uint16_t>(deltas.size())})) {
+    return OpWriter(sink, QntOp::B0, OpWriter::Started{}).Deltas(deltas).Done();
+  }
   OpWriter w(sink, QntOp::B0);
   w.Word(static_cast<uint16_t>(deltas.size()));
   return w.Deltas(deltas).Done();
