@@ -12,7 +12,7 @@
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
-#define QV_QNT_SSSE3_DELTAS 1
+#define QV_QNT_SSE41_DELTAS 1
 #endif
 
 namespace qv::render {
@@ -43,11 +43,11 @@ inline uint32_t EncodeVarInt(int32_t value, uint8_t* out) {
 }
 
 // Most polyline steps are short: while the window has room, the points go four at a time when the
-// processor can shuffle bytes (SSSE3), one at a time otherwise; the bytes are those of
+// processor can shuffle and blend bytes (SSE4.1), one at a time otherwise; the bytes are those of
 // EncodeVarInt either way.
 constexpr uint32_t kPointMax = 10;  // two integers of at most 5 bytes
 
-#ifdef QV_QNT_SSSE3_DELTAS
+#ifdef QV_QNT_SSE41_DELTAS
 static_assert(sizeof(QntDelta) == 8, "four points are two 16-byte loads");
 
 // For each set of numbers that take a second byte (bit n for the group's number n, two numbers a
@@ -72,53 +72,55 @@ constexpr GroupShuffles MakeGroupShuffles() {
 }
 constexpr GroupShuffles kGroupShuffles = MakeGroupShuffles();
 
-// The bytes of four points (eight numbers as 16-bit lanes) in stream order, and how many there are;
-// false when a number takes three bytes or more (one that does not fit 16 bits saturates, and the
-// magnitude of -32768 stays negative: both have one of the top three bits set).
-__attribute__((target("ssse3"))) inline bool ShuffleGroup(const QntDelta* four, __m128i* bytes, uint32_t* length) {
-  const __m128i v = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(four)),
-                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(four + 2)));
-  const __m128i m = _mm_abs_epi16(v);
-  const __m128i zero = _mm_setzero_si128();
-  if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(m, _mm_set1_epi16(-8192)), zero)) != 0xFFFF) return false;
+// Four points' eight numbers as 16-bit lanes: a number that does not fit saturates.
+__attribute__((target("sse4.1"))) inline __m128i PackGroup(const QntDelta* four) {
+  return _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(four)),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(four + 2)));
+}
+
+// Whether every magnitude takes at most two bytes (below 8192). A saturated number and the
+// magnitude of -32768, which stays negative, have one of the top three bits set as well.
+__attribute__((target("sse4.1"))) inline bool AllShort(__m128i magnitudes) {
+  return _mm_testz_si128(magnitudes, _mm_set1_epi16(-8192)) != 0;
+}
+
+// The bytes of a group whose numbers are all short, in stream order, and how many there are.
+__attribute__((target("sse4.1"))) inline __m128i ShuffleGroup(__m128i v, __m128i m, uint32_t* length) {
   const __m128i sign = _mm_and_si128(_mm_srai_epi16(v, 15), _mm_set1_epi16(0x40));
   const __m128i twoBytes = _mm_cmpgt_epi16(m, _mm_set1_epi16(63));
   // Each lane's bytes, first byte low: sign and magnitude, or 0x80, the sign and the high bits; then
   // the low 7 bits, which the shuffle keeps only for a number of two bytes.
-  const __m128i first = _mm_or_si128(
-      sign, _mm_or_si128(_mm_andnot_si128(twoBytes, m),
-                         _mm_and_si128(twoBytes, _mm_or_si128(_mm_srli_epi16(m, 7), _mm_set1_epi16(0x80)))));
+  const __m128i first = _mm_or_si128(sign, _mm_blendv_epi8(m, _mm_or_si128(_mm_srli_epi16(m, 7), _mm_set1_epi16(0x80)),
+                                                           twoBytes));
   const __m128i forms = _mm_or_si128(first, _mm_slli_epi16(_mm_and_si128(m, _mm_set1_epi16(0x7F)), 8));
-  const int lengths = _mm_movemask_epi8(_mm_packs_epi16(twoBytes, zero));
-  *bytes = _mm_shuffle_epi8(forms, _mm_load_si128(reinterpret_cast<const __m128i*>(kGroupShuffles.order[lengths])));
+  const int lengths = _mm_movemask_epi8(_mm_packs_epi16(twoBytes, _mm_setzero_si128()));
   *length = kGroupShuffles.length[lengths];
-  return true;
+  return _mm_shuffle_epi8(forms, _mm_load_si128(reinterpret_cast<const __m128i*>(kGroupShuffles.order[lengths])));
 }
 
-// Encodes groups of four points from `i` while 32 bytes of room are left, two groups a round so
-// that the second group's work overlaps the first's store; stops before a group with a number of
+// Encodes groups of four points from `i` while 32 bytes of room are left, two groups a round (one
+// length check for both while neither has a long number); stops before a group with a number of
 // three bytes or more and before fewer than four points. Returns the next point.
-__attribute__((target("ssse3"))) size_t EncodeDeltaGroups(const QntDelta* deltas, size_t i, size_t count, uint8_t*& out,
-                                                          const uint8_t* end) {
+__attribute__((target("sse4.1"))) size_t EncodeDeltaGroups(const QntDelta* deltas, size_t i, size_t count,
+                                                           uint8_t*& out, const uint8_t* end) {
   uint8_t* p = out;
-  __m128i a, b;
-  uint32_t lengthA, lengthB;
+  uint32_t lengthA = 0, lengthB = 0;
   for (; count - i >= 8 && end - p >= 32; i += 8) {
-    if (!ShuffleGroup(deltas + i, &a, &lengthA)) break;
-    if (!ShuffleGroup(deltas + i + 4, &b, &lengthB)) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), a);
-      p += lengthA;
-      i += 4;
-      break;
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), a);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + lengthA), b);
+    const __m128i a = PackGroup(deltas + i), b = PackGroup(deltas + i + 4);
+    const __m128i ma = _mm_abs_epi16(a), mb = _mm_abs_epi16(b);
+    if (!AllShort(_mm_or_si128(ma, mb))) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), ShuffleGroup(a, ma, &lengthA));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + lengthA), ShuffleGroup(b, mb, &lengthB));
     p += lengthA + lengthB;
   }
-  if (count - i >= 4 && end - p >= 16 && ShuffleGroup(deltas + i, &a, &lengthA)) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), a);
-    p += lengthA;
-    i += 4;
+  if (count - i >= 4 && end - p >= 16) {
+    const __m128i a = PackGroup(deltas + i);
+    const __m128i ma = _mm_abs_epi16(a);
+    if (AllShort(ma)) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), ShuffleGroup(a, ma, &lengthA));
+      p += lengthA;
+      i += 4;
+    }
   }
   out = p;
   return i;
@@ -127,7 +129,7 @@ __attribute__((target("ssse3"))) size_t EncodeDeltaGroups(const QntDelta* deltas
 bool CanShuffleBytes() {
   static const bool can = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") != 0;
+    return __builtin_cpu_supports("sse4.1") != 0;
   }();
   return can;
 }
@@ -136,7 +138,7 @@ bool CanShuffleBytes() {
 // Encodes points from `i` while a whole point fits between `p` and `end`; returns the next point.
 size_t EncodeDeltas(std::span<const QntDelta> deltas, size_t i, uint8_t*& p, const uint8_t* end) {
   while (i < deltas.size() && end - p >= kPointMax) {
-#ifdef QV_QNT_SSSE3_DELTAS
+#ifdef QV_QNT_SSE41_DELTAS
     if (CanShuffleBytes()) i = EncodeDeltaGroups(deltas.data(), i, deltas.size(), p, end);
 #endif
     // A group the shuffle leaves (a long number, the last points, little room), point by point.
