@@ -364,10 +364,17 @@ bool WriteWantedWindowPng(HWND hwnd, const std::string& name) {
       name.find_first_of("/\\") != std::string::npos)
     return false;
   if (!detail::Find(hwnd)) return false;
+  // A hidden window paints nothing: a property page that is not the current one would come out as
+  // an unpainted surface. For the picture it is painted as it looks shown, its style put back after
+  // (the style alone, so the window sees no show or hide).
+  const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
+  const bool hidden = (style & WS_VISIBLE) == 0;
+  if (hidden) SetWindowLongPtrW(hwnd, GWL_STYLE, style | WS_VISIBLE);
   RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_ERASENOW | RDW_UPDATENOW);
   const std::string path = *folder + "/" + name + ".png";
   std::string error;
   const bool written = WriteWindowPng(hwnd, path, &error);
+  if (hidden) SetWindowLongPtrW(hwnd, GWL_STYLE, style);
   Recorder::Record(RecordedCall{kWindowPngCall, {qv::Utf8ToUtf16(path), qv::Utf8ToUtf16(error)}, 0, written ? 1 : 0,
                                 true, nullptr});
   return written;

@@ -13,6 +13,7 @@
 #include "platform/gdi/blits.h"
 #include "platform/gdi/dc_entry.h"
 #include "platform/gdi/device_context.h"
+#include "platform/gdi/png_files.h"
 #include "platform/gdi/shapes.h"
 #include "platform/user/messages.h"
 #include "platform/user/recorder.h"
@@ -189,6 +190,30 @@ TEST_F(WindowPaintTest, AWantedPictureIsWrittenOnlyUnderAPlainNameInTheHostsFold
   EXPECT_EQ(call.texts, (std::vector<std::u16string>{qv::Utf8ToUtf16(file.string()), u""}));
   EXPECT_EQ(call.result, 1);
   EXPECT_FALSE(qv::user::WriteWantedWindowPng(reinterpret_cast<HWND>(0x7777), "Gone"));  // no such window
+}
+
+// A page that is not the current one is hidden; its picture still shows it painted, and it stays
+// hidden after.
+TEST_F(WindowPaintTest, AHiddenWindowsPictureShowsItPaintedAndLeavesItHidden) {
+  qv::test::TempDir dir;
+  machine().SetKnob(qv::user::kWindowPngKnob, dir.Path().string());
+  ShowWindow(child_, SW_HIDE);
+  g_painted.clear();
+  ASSERT_TRUE(qv::user::WriteWantedWindowPng(child_, "TAB_Hidden"));
+  EXPECT_EQ(g_painted, std::vector<HWND>{child_});
+  EXPECT_FALSE(IsWindowVisible(child_));
+  std::string error;
+  HBITMAP picture = qv::gdi::ReadPngBitmap((dir.Path() / "TAB_Hidden.png").string(), &error);
+  ASSERT_TRUE(picture) << error;
+  HDC mem = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(mem, picture);
+  EXPECT_EQ(GetPixel(mem, 5, 5) & 0xFFFFFF, kRed);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(picture);
+  g_painted.clear();
+  ASSERT_TRUE(RedrawWindow(top_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW));
+  EXPECT_TRUE(g_painted.empty());  // hidden again: nothing of it paints
 }
 
 }  // namespace
