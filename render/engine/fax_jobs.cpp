@@ -9,6 +9,7 @@
 #include "platform/kernel/codepage.h"
 #include "render/engine/annotation_block.h"
 #include "render/engine/imposition.h"
+#include "render/engine/job_info.h"
 #include "render/engine/page_framing.h"
 #include "render/engine/page_pipeline.h"
 #include "render/engine/paper_records.h"
@@ -362,10 +363,17 @@ int WriteFaxJobs(RenderPdev* record, const FaxJobSteps& steps) {
   const DWORD count = FaxDestinationCount(record);
   if (count == 0) return -1;
   for (DWORD i = 0; i < count; ++i) {
-    if (i > 0 && OpenSecondPrinterJob(sink, record->printer, record->jobSettings.documentName) != 0) {
-      // Whoever sent the job hears of it: the destinations from here on got nothing.
-      if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_NOT_FOUND);
-      return -1;
+    if (i > 0) {
+      if (OpenSecondPrinterJob(sink, record->printer, record->jobSettings.documentName) != 0) {
+        // Whoever sent the job hears of it: the destinations from here on got nothing.
+        if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_NOT_FOUND);
+        return -1;
+      }
+      // Each destination's job counts only its own pages.
+      if (CreateJobInfo(record) != 0) {
+        CloseSecondPrinterJob(sink);
+        return -1;
+      }
     }
     const bool sent = ResetGraphicsState(record, TRUE) == 0 && steps.writePrologue(record, static_cast<int>(i)) == 0 &&
                       WriteFaxCoverPage(record, i, steps) == 0 && ReplayDeferredPages(record) == 0 &&
