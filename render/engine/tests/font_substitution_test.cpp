@@ -82,6 +82,36 @@ TEST_F(FontSubstitutionTest, NameRulesScoreGroupsEqualNamesAndVerticalForms) {
   }
 }
 
+// Vertical forms against vertical device fonts: the group points in the vertical group, nothing
+// across the two forms either way.
+TEST_F(FontSubstitutionTest, VerticalFacesMatchOnlyVerticalDeviceFonts) {
+  const std::u16string mincho = u"\uff2d\uff33 \u660e\u671d";
+  const std::vector<SubstitutionFont> fonts = {
+      {u"@" + mincho, false, 0x10, 0, 400, false}, {mincho, false, 0x10, 0, 400, false},
+      {u"Helvetica", true, 0x20, 0, 400, false}};
+  struct Case {
+    std::u16string face;
+    std::vector<BYTE> names;
+    WORD chosen;
+  } cases[] = {
+      // "@Heisei Mincho" lies in the vertical group that holds "@MS Mincho".
+      {u"@\u5e73\u6210\u660e\u671d", {18, 16, 16}, 0},
+      // The horizontal name scores its group against the horizontal font only.
+      {mincho, {16, 18, 17}, 1},
+      // A vertical face outside any group: 1 against the vertical font, 0 against the others.
+      {u"@Fixedsys", {17, 16, 16}, 0},
+  };
+  for (const Case& c : cases) {
+    FontSubstitutionCache cache{nullptr, true};
+    SubstitutionTrace trace;
+    WORD index = 99;
+    const TrueTypeFacts facts = Proportional();
+    ASSERT_EQ(SubstituteFontByMatch(&cache, &facts, c.face, nullptr, fonts, &index, &trace), kSubstituteChosen);
+    EXPECT_EQ(Row(trace, "names"), c.names) << std::string(c.face.begin(), c.face.end());
+    EXPECT_EQ(index, c.chosen) << std::string(c.face.begin(), c.face.end());
+  }
+}
+
 TEST_F(FontSubstitutionTest, NamesThatRaiseTheBestByTwoSkipPitchAndFamily) {
   FontSubstitutionCache cache{nullptr, true};
   SubstitutionTrace trace;
