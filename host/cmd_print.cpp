@@ -426,9 +426,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   print->add_option("--document", args.document, "document name");
   print->add_flag("--calls", args.calls,
                   "list the plug-in's slots, host and spooler steps and DDI calls in order");
-  print->add_option("--fax", args.fax,
-                    "after StartDoc, hand the renderer these fax destinations (NUMBER[:NAME],...) in the job "
-                    "information, as the fax library and the document events would");
+  print->add_option("--fax", args.fax, "after StartDoc, fax destinations NUMBER[:NAME],... in the job information");
   print->add_flag("--announce", args.announce, "announce the job's data with escape 'SRKl' before StartDoc");
   CLI::Option* packageOption =
       print->add_option("--package", args.package, "after StartDoc, send this file as the render data package (escape 'SRKj')");
