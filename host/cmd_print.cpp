@@ -1,6 +1,6 @@
 // print PRINTER [--pages N | --script FILE] [--document NAME] [--calls] [--announce] [--package FILE]
 //       [--jobfile FILE] [--escape-before CODE[:HEXINPUT][,OUTSIZE]]... [--escape CODE[:HEXINPUT][,OUTSIZE]]...
-//       [--ps-job FILE]
+//       [--ps-job FILE] [--fax NUMBER[:NAME],...]
 // Prints a document of N empty pages (default 1) as an application would: CreateDCW for the
 // printer, StartDocW, StartPage/EndPage per page, EndDoc, DeleteDC. With --script the pages are the
 // drawing script's (host/draw_script.h) drawn on the printer DC: its `paper` makes the DC with that
@@ -25,6 +25,12 @@
 // line gives them, --package sends FILE as 'SRKj' ("package: RESULT") and each --escape sends CODE
 // with the input bytes and an output buffer of OUTSIZE bytes ("escape CODE: RESULT", then
 // "  output: HEX BYTES" or "  output: (none)"); the input of either may be @FILE, the file's bytes.
+//
+// --fax hands the renderer, after StartDoc, a job-information record holding the fax lines the fax
+// library writes for those destinations ("fax: RESULT"); on a direct-fax printer the job then goes
+// to each destination (a second job per further destination, see `qvhost jobs list`), each with
+// its cover page. A number that is empty, or a text the ANSI code page cannot hold, is refused
+// before anything is printed.
 //
 // The document events: every GDI call above reaches the settings plug-in's DocumentEvent, whose
 // escapes reach the renderer. --set FEATURE=OPTION (repeatable) makes the application's DEVMODE the
@@ -64,9 +70,11 @@
 #include "platform/gdi/dc_entry.h"
 #include "platform/gdi/printer_dc.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/codepage.h"
 #include "platform/kernel/find_file.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/spooler/jobs.h"
+#include "framework/jobheader/job_info.h"
 #include "ui/docevents/jobdata/job_info_file_name.h"
 
 namespace {
@@ -89,6 +97,7 @@ struct PrintArgs {
   std::string psJob;
   bool events = false;
   std::string packageOut;
+  std::string fax;
 };
 
 SHORT PaperCode(const std::string& name) {
@@ -128,6 +137,8 @@ std::string DrawPages(HDC dc, const qvhost::DrawScript& script, const std::strin
 
 constexpr int kEscapeAnnounce = 0x53524B6C;  // 'SRKl'
 constexpr int kEscapePackage = 0x53524B6A;   // 'SRKj'
+constexpr int kEscapeJobInformation = 0x51565056;  // 'QVPV'
+constexpr DWORD kJobInfoMarker = 0x51565053;       // 'QVPS', before the record
 constexpr int kEscapeJobDataName = 0x53524B6E;  // 'SRKn'
 constexpr long kMaxEscapeOutput = 1 << 20;
 
@@ -214,6 +225,39 @@ int SendEscape(HDC dc, const EscapeRequest& e) {
   std::cout << "escape " << e.text.substr(0, e.text.find_first_of(":,")) << ": " << result << "\n";
   std::cout << "  output: " << HexBytes(out) << "\n";
   return result;
+}
+
+// --fax NUMBER[:NAME],...: the job information holding the fax lines the fax library writes (one
+// "@DESE" line per number, an "@DENA" line for a name, in the ANSI code page), as the escape input
+// that hands a job-information record to the renderer.
+std::vector<char> FaxJobInformation(const std::string& list) {
+  auto bad = [&list](const std::string& why) {
+    throw qvhost::CommandError{"--fax \"" + qvhost::Field(list) + "\": " + why};
+  };
+  auto ansi = [&bad](const std::string& text) {
+    const std::optional<std::string> narrow = qv::WideToMultiByte(CP_ACP, Wide(text));
+    if (!narrow || narrow->find_first_of("\"\r\n") != std::string::npos)
+      bad("\"" + qvhost::Field(text) + "\" cannot be written in a fax line");
+    return *narrow;
+  };
+  std::string lines;
+  for (std::size_t from = 0; from <= list.size();) {
+    const std::size_t comma = std::min(list.find(',', from), list.size());
+    const std::string item = list.substr(from, comma - from);
+    from = comma + 1;
+    const std::size_t colon = item.find(':');
+    const std::string number = item.substr(0, colon);
+    if (number.empty()) bad("a destination without a number");
+    lines += "@PJL SET JOBATTR=\"@DESE=" + ansi(number) + "\"\n";
+    if (colon != std::string::npos) lines += "@PJL SET JOBATTR=\"@DENA=" + ansi(item.substr(colon + 1)) + "\"\n";
+  }
+  Qvpf::CJobInfo info;
+  if (!info.SetString(Qvpf::kJobInfoFaxLines, lines)) bad("the destinations do not fit the job information");
+  std::vector<char> input(4 + info.GetPackageSize());
+  qv::StoreLE<DWORD>(reinterpret_cast<BYTE*>(input.data()), kJobInfoMarker);
+  if (info.Serialise(reinterpret_cast<BYTE*>(input.data()) + 4, input.size() - 4) == 0)
+    bad("the job information cannot be made");
+  return input;
 }
 
 // The job-information file of the job StartDoc is about to make: the spooler names the job by its
@@ -382,6 +426,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   print->add_option("--document", args.document, "document name");
   print->add_flag("--calls", args.calls,
                   "list the plug-in's slots, host and spooler steps and DDI calls in order");
+  print->add_option("--fax", args.fax, "after StartDoc, fax destinations NUMBER[:NAME],... in the job information");
   print->add_flag("--announce", args.announce, "announce the job's data with escape 'SRKl' before StartDoc");
   CLI::Option* packageOption =
       print->add_option("--package", args.package, "after StartDoc, send this file as the render data package (escape 'SRKj')");
@@ -417,6 +462,8 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     for (const std::string& text : args.escapesBefore) escapesBefore.push_back(ParseEscape(text, "--escape-before"));
     std::optional<std::vector<char>> package;
     if (!args.package.empty()) package = ReadWholeFile(args.package, "--package");
+    std::optional<std::vector<char>> faxInformation;
+    if (!args.fax.empty()) faxInformation = FaxJobInformation(args.fax);
     std::optional<std::vector<char>> jobfile;
     if (!args.jobfile.empty()) jobfile = ReadWholeFile(args.jobfile, "--jobfile");
     std::u16string printer = Wide(args.printer);
@@ -485,6 +532,11 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       FailWithError("StartDoc on \"" + args.printer + "\"", error);
     }
     if (jobFileWriter) std::cout << "jobfile: " << (jobFileWriter->Taken() ? "read and deleted" : "left in place") << "\n";
+    if (faxInformation)
+      std::cout << "fax: "
+                << ExtEscape(dc, kEscapeJobInformation, static_cast<int>(faxInformation->size()), faxInformation->data(),
+                             0, nullptr)
+                << "\n";
     std::vector<JobDataFile> jobDataFiles;
     // The package and the escapes go in the order the command line gives them.
     std::size_t nextEscape = 0;

@@ -146,10 +146,25 @@ void FontSub(const FontSubOptions& o) {
   facts.italic = o.italic;
   const std::optional<std::u16string> face = qv::MultiByteToWide(CP_UTF8, o.face);
   if (!face || face->size() > 31) throw qvhost::CommandError{"the face name must be at most 31 characters", 2};
+  // The route the job's attributes choose, as the text path takes it.
+  const LONG attribute17 = EngineAttribute(record, 17, qv::render::kAttrShort, 2);
+  const LONG attribute292 = EngineAttribute(record, 292, qv::render::kAttrByte, 1);
+  const SubstitutionRoute route = ChooseSubstitutionRoute(attribute17, attribute292);
+  const bool substitutes = route == SubstitutionRoute::TableOnly || route == SubstitutionRoute::TableThenScoring;
+  std::cout << "route "
+            << (route == SubstitutionRoute::TableOnly          ? "table"
+                : route == SubstitutionRoute::TableThenScoring ? "table-then-scoring"
+                : route == SubstitutionRoute::PrintTrueType    ? "truetype"
+                                                               : "none")
+            << " (attribute 17 is " << attribute17 << ", 292 is " << attribute292 << ")\n";
   FontSubstitutionCache cache{record->fontSubstitution, record->fontSubstitution != nullptr};
   SubstitutionTrace trace;
   WORD index = 0;
-  const WORD status = SubstituteFontByMatch(&cache, &facts, *face, record->printer, fonts, &index, &trace);
+  // A route without a substitute still shows what the table and the scoring would give.
+  const WORD status =
+      route == SubstitutionRoute::TableOnly
+          ? SubstituteFontByTable(&cache, &facts, *face, record->printer, fonts, &index, &trace)
+          : SubstituteFontByMatch(&cache, &facts, *face, record->printer, fonts, &index, &trace);
   record->fontSubstitution = cache.table;
   std::cout << "path " << (trace.usedTable ? "table" : "scoring") << "\n";
   for (std::size_t i = 0; i < fonts.size(); ++i) {
@@ -158,7 +173,9 @@ void FontSub(const FontSubOptions& o) {
       std::cout << " " << trace.rules[r] << " " << static_cast<int>(trace.scores[r][i]);
     std::cout << "\n";
   }
-  if (status == kSubstituteChosen)
+  if (!substitutes)
+    std::cout << "none " << kSubstituteNone << " (the job prints the TrueType font itself)\n";
+  else if (status == kSubstituteChosen)
     std::cout << "chosen " << index << " \"" << qvhost::Field(fonts[index].name) << "\"\n";
   else
     std::cout << "none " << status << "\n";
@@ -250,9 +267,11 @@ const bool registered = qvhost::Register([](CLI::App& app) {
 
   auto* fontsub = render->add_subcommand("fontsub", "the device font that stands in for a TrueType face");
   fontsub->footer(
-      "The printer's substitution table first (its printer data, else its device data); when it gives\n"
-      "nothing, every device font is scored. Printed: the path, each device font's score after each\n"
-      "rule, then the chosen font (0-based) or none and the answer.");
+      "The route attributes 17 and 292 choose for the job: the substitution table only, the table then\n"
+      "the scoring, or no substitute. The printer's table is its printer data, else its device data;\n"
+      "when it gives nothing, every device font is scored (shown for a route without a substitute too).\n"
+      "Printed: the route, the path, each device font's score after each rule, then the chosen font\n"
+      "(0-based), or none and the answer (1 where the route takes no substitute).");
   auto sub = std::make_shared<FontSubOptions>();
   fontsub->add_option("printer", sub->printer, "installed printer")->required();
   fontsub->add_option("face", sub->face, "TrueType face name")->required();

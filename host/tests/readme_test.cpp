@@ -93,6 +93,7 @@ TEST_F(ReadmeTest, EveryCommandBlockRunsOnAFreshMachineRoot) {
   fs::create_directories(work / "bin");
   fs::create_directories(work / "build" / "sanitize" / "samples");
   fs::create_symlink(SamplesBuildDir() / "driver", work / "build" / "sanitize" / "samples" / "driver");
+  fs::create_symlink(SamplesBuildDir() / "driver-fax", work / "build" / "sanitize" / "samples" / "driver-fax");
   fs::create_symlink(SamplesBuildDir() / "pages", work / "build" / "sanitize" / "samples" / "pages");
   fs::create_symlink(SamplesBuildDir() / "sample.sps", work / "build" / "sanitize" / "samples" / "sample.sps");
   fs::create_symlink(QvhostPath(), work / "bin" / "qvhost");

@@ -39,16 +39,19 @@ TEST_F(RenderFontsCliTest, TheCoverSheetItemsOfADestination) {
 }
 
 // The sample's own table names device-font texts ("QVCOR"), not font names, so it chooses nothing
-// and the scoring decides; a printer-data table naming a font is taken.
+// and the scoring decides; a printer-data table naming a font is taken (shown: the sample's
+// attributes take no substitute when printing).
 TEST_F(RenderFontsCliTest, TheSubstituteOfATrueTypeFace) {
   auto result = Run({"render", "fontsub", "QV Office MFP C4500", "Courier New", "--pitch", "fixed", "--family", "0x30"});
   ASSERT_EQ(result.status, 0) << result.err;
+  // The sample's attributes take no substitute: the scoring is shown, the job keeps the TrueType font.
   EXPECT_EQ(result.out,
+            "route none (attribute 17 is 1, 292 is 1)\n"
             "path scoring\n"
             "font 0 \"QV Sans\" charset 16 names 17 pitch 17 family 17 weight-slant 17\n"
             "font 1 \"QV Mono\" charset 16 names 17 pitch 33 family 41 weight-slant 138\n"
             "font 2 \"QV Gothic\" charset 0 names 1 pitch 1 family 1 weight-slant 1\n"
-            "chosen 1 \"QV Mono\"\n");
+            "none 1 (the job prints the TrueType font itself)\n");
   const std::u16string table(u"Courier New\0QV Gothic\0\0", 24);
   std::string hex;
   for (char16_t c : table)
@@ -60,7 +63,8 @@ TEST_F(RenderFontsCliTest, TheSubstituteOfATrueTypeFace) {
   result = Run({"render", "fontsub", "QV Office MFP C4500", "courier new", "--charset", "128"});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_NE(result.out.find("path table\n"), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find("chosen 2 \"QV Gothic\"\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("font 2 \"QV Gothic\" table 2 charset-class 18 weight-slant 115\n"), std::string::npos)
+      << result.out;
   // A face longer than any face name is refused.
   result = Run({"render", "fontsub", "QV Office MFP C4500", std::string(40, 'x')});
   EXPECT_EQ(result.status, 2);

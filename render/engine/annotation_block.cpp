@@ -1,8 +1,11 @@
 #include "render/engine/annotation_block.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
+#include "platform/base/byte_order.h"
 #include "platform/base/win_errors.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/files.h"
@@ -14,6 +17,7 @@
 #include "render/plugin/devicedata/ddd_file.h"
 #include "render/plugin/devicedata/ddd_font_record.h"
 #include "render/plugin/devicedata/device_data_record.h"
+#include "render/plugin/support/plugin_environment.h"
 
 namespace {
 
@@ -88,20 +92,28 @@ std::optional<std::string> CutToCharacters(std::string bytes, std::size_t limit,
 
 }  // namespace
 
+AnnotationLine AnnotationLineOf(const AnnotationTextItem& item) {
+  AnnotationLine line;
+  line.x = item.x;
+  line.y = item.y;
+  line.size = item.size;
+  line.selector = item.fontCode;
+  const auto end = std::find(std::begin(item.text), std::end(item.text), WCHAR{0});
+  line.text.assign(std::begin(item.text), end);
+  return line;
+}
+
 bool ReadAnnotationLine(std::span<const BYTE> records, std::size_t n, AnnotationLine* line) {
   if (!line || n >= records.size() / kAnnotationLineSize) return false;
   const BYTE* r = records.data() + n * kAnnotationLineSize;
-  auto word = [&](std::size_t at) { return static_cast<WORD>(r[at] | r[at + 1] << 8); };
-  line->x = static_cast<SHORT>(word(0));
-  line->y = static_cast<SHORT>(word(2));
-  line->size = word(4);
-  line->selector = word(6);
-  line->text.clear();
-  for (std::size_t i = 0; i < kAnnotationTextUnits; ++i) {
-    const char16_t c = word(8 + 2 * i);
-    if (!c) break;
-    line->text.push_back(c);
-  }
+  AnnotationTextItem item{};
+  item.x = static_cast<SHORT>(qv::LoadLE<WORD>(r + offsetof(AnnotationTextItem, x)));
+  item.y = static_cast<SHORT>(qv::LoadLE<WORD>(r + offsetof(AnnotationTextItem, y)));
+  item.size = qv::LoadLE<WORD>(r + offsetof(AnnotationTextItem, size));
+  item.fontCode = qv::LoadLE<WORD>(r + offsetof(AnnotationTextItem, fontCode));
+  for (std::size_t i = 0; i < kAnnotationTextUnits; ++i)
+    item.text[i] = qv::LoadLE<WORD>(r + offsetof(AnnotationTextItem, text) + 2 * i);
+  *line = AnnotationLineOf(item);
   return true;
 }
 
@@ -298,18 +310,30 @@ int WriteOverlayNameData(RenderPdev* record) {
   return SendRaw(record, block.data(), static_cast<DWORD>(block.size())) == 0 ? 0 : -1;
 }
 
-int WriteDeviceDataFile(RenderPdev* record, std::u16string_view folder) {
+std::u16string DeviceDataFileName(RenderPdev* record) {
   DddFile* main = MainFileOf(record);
-  if (!main) return -1;
+  if (!main) return {};
   DddString name{};
   if (DddReadGlobalString(main, kCoverFileField, 0, &name) != 0 || !name.text) {
     DddFreeString(&name);
-    return -1;
+    return {};
   }
   // The stored length bounds the text; a terminator inside it ends it.
   std::u16string text(name.text, name.length / sizeof(char16_t));
   DddFreeString(&name);
   text.resize(std::char_traits<char16_t>::length(text.c_str()));
+  return text;
+}
+
+int WriteDeviceDataFile(RenderPdev* record) {
+  WCHAR folder[260] = {};
+  if (!GetPluginFolder(folder, sizeof folder)) return -1;
+  return WriteDeviceDataFile(record, folder);
+}
+
+int WriteDeviceDataFile(RenderPdev* record, std::u16string_view folder) {
+  const std::u16string text = DeviceDataFileName(record);
+  if (text.empty()) return -1;
   HANDLE file = OpenDeviceDataFile(folder, text);
   if (file == INVALID_HANDLE_VALUE) return -1;
   std::vector<BYTE> buffer(kCopyStep);

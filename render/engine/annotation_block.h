@@ -13,20 +13,22 @@
 #include "platform/base/win_types.h"
 #include "render/engine/device_font_info.h"
 #include "render/engine/render_pdev.h"
+#include "render/plugin/support/fax_cover_layout.h"
 
-// An annotation line as the cover layout hands it over; lines follow each other as records:
-//   +0 s16 x, +2 s16 y (1/254 inch from the page origin), +4 u16 size (1/720 inch),
-//   +6 u16 font selector (1 or 2), +8 text (UTF-16, 129 units, terminated unless it fills them).
-inline constexpr std::size_t kAnnotationLineSize = 266;
-inline constexpr std::size_t kAnnotationTextUnits = 129;
-static_assert(8 + 2 * kAnnotationTextUnits == kAnnotationLineSize);
+// An annotation line: the cover layout's text item (AnnotationTextItem, the one definition of the
+// 266-byte record: x, y in 1/254 inch from the page origin, size in 1/720 inch, font selector 1 or
+// 2, a text of 129 UTF-16 units, terminated unless it fills them), with its text taken out.
+inline constexpr std::size_t kAnnotationLineSize = sizeof(AnnotationTextItem);
+inline constexpr std::size_t kAnnotationTextUnits = sizeof(AnnotationTextItem::text) / sizeof(WCHAR);
 struct AnnotationLine {
   SHORT x = 0, y = 0;
   WORD size = 0;
   WORD selector = 1;
   std::u16string text;
 };
-// Line `n` of `records` (little-endian); false when it lies outside them.
+AnnotationLine AnnotationLineOf(const AnnotationTextItem& item);
+// Record `n` of `records` (as the layout's items lie in memory, little-endian); false when it lies
+// outside them.
 bool ReadAnnotationLine(std::span<const BYTE> records, std::size_t n, AnnotationLine* line);
 
 // What the text block needs besides its lines: the resolution, the ANSI code page of the texts and
@@ -79,10 +81,14 @@ DWORD ReadDeviceDataFile(HANDLE* file, DWORD count, BYTE* buffer, bool* readFail
 
 // The overlay reference of device attribute 1830: nothing (0) without a name, -1 on failure.
 int WriteOverlayNameData(RenderPdev* record);
+// The device data's cover file name (text 28); empty when it names none.
+std::u16string DeviceDataFileName(RenderPdev* record);
 // The device data's cover file (text 28) from `folder`, copied in pieces of 16384 bytes; a failed
 // write is remembered while the rest is still read. 0, or -1 (also for a refused, missing or empty
 // file, and for a read that fails part way: what was copied before it stays in the stream).
 int WriteDeviceDataFile(RenderPdev* record, std::u16string_view folder);
+// The same from the driver's own folder (the plug-in's), where the device data names it.
+int WriteDeviceDataFile(RenderPdev* record);
 // The text block of `lines` at the given resolution in the fonts that device-data record 27 names
 // (its first number for selector 1, its second for selector 2). 0, or -1 with nothing written.
 int WriteAnnotationData(RenderPdev* record, std::span<const AnnotationLine> lines, LONG xResolution,

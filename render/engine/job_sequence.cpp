@@ -12,7 +12,9 @@
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/spooler/printers.h"
+#include "platform/user/debug_output.h"
 #include "render/engine/colour_pipeline.h"
+#include "render/engine/fax_jobs.h"
 #include "render/engine/font_substitution.h"
 #include "render/engine/group_replay.h"
 #include "render/engine/image_compress.h"
@@ -241,6 +243,11 @@ int BeginPageIfNeeded(RenderPdev* record) {
   return 0;
 }
 
+namespace {
+const FaxJobSteps& FaxSteps();
+int EndFaxJobOutput(RenderPdev* record);
+}  // namespace
+
 int StartJobOutput(RenderPdev* record) {
   if (!Usable(record) || (record->state.recordMode & kRecordGroupOpen)) return -1;
   record->state.flags |= kOutputStarted;
@@ -259,7 +266,28 @@ int StartJobOutput(RenderPdev* record) {
     SetLastError(ERROR_NOT_SUPPORTED);
     result = -1;
   }
-  if (result == 0 && !job.prologueDeferred) result = WriteJobPrologue(record, 0);
+  if (result == 0) {
+    std::string reason;
+    if (TakeFaxDestinations(record, &reason) != 0) {
+      // The job goes to nobody rather than to destinations it was not meant for; the stream has
+      // no header yet, so the reason goes to the debugger.
+      const std::string text = "qvrender: fax destinations refused: " + reason + "\n";
+      OutputDebugStringW(std::u16string(text.begin(), text.end()).c_str());
+      SetLastError(ERROR_INVALID_DATA);
+      result = -1;
+    }
+  }
+  if (result == 0 && IsSeveralFaxDestinations(record)) {
+    // Each destination gets the recorded pages behind its own prologue and cover page.
+    result = SaveFaxPaper(record);
+    job.deferredPages = 1;
+  } else {
+    if (result == 0 && !job.prologueDeferred) result = WriteJobPrologue(record, 0);
+    if (result == 0 && FaxDestinationCount(record) > 0) {
+      result = WriteFaxCoverPage(record, 0, FaxSteps());
+      if (result == 0 && record->directFax.deviceMode == 1) ++record->state.logicalPageCount;
+    }
+  }
   if (result != 0) {
     // The abort's clean-up must not hide why the job stopped.
     const DWORD error = GetLastError();
@@ -450,6 +478,40 @@ int FinishJobStream(RenderPdev* record) {
   return WriteJobTrailer(record);
 }
 
+namespace {
+
+int LogFaxPageEvent(RenderPdev* record, FaxPageEvent event) {
+  switch (event) {
+    case FaxPageEvent::kStartPage: return WriteJobLogEvent(record, kLogStartPage);
+    case FaxPageEvent::kEndLogicalPage: return WriteJobLogEvent(record, kLogEndLogical);
+    case FaxPageEvent::kEndPhysicalPage: return WriteJobLogEvent(record, kLogEndPhysical);
+  }
+  return -1;
+}
+
+const FaxJobSteps& FaxSteps() {
+  static constexpr FaxJobSteps steps = {WriteJobPrologue, FinishJobStream, LogFaxPageEvent};
+  return steps;
+}
+
+// The recorded pages go to each destination in its own job, which ends there.
+int EndFaxJobOutput(RenderPdev* record) {
+  PageJobState& state = record->state;
+  const int sent = WriteFaxJobs(record, FaxSteps());
+  if (EndRange(record) != 0 || sent != 0) {
+    const DWORD error = GetLastError();
+    AbortJobOutput(record);
+    SetLastError(error);
+    return -1;
+  }
+  CloseOutputSink(record->output.sink);
+  ReleaseJobResources(record);
+  state.flags &= ~(kJobOpen | kOutputStarted);
+  return 0;
+}
+
+}  // namespace
+
 int EndJobOutput(RenderPdev* record) {
   if (!Usable(record)) return -1;
   EndRunningInsertImage(record);
@@ -469,6 +531,7 @@ int EndJobOutput(RenderPdev* record) {
       return -1;
     }
   }
+  if (IsSeveralFaxDestinations(record) && (state.recordMode & kRecordRangeOpen)) return EndFaxJobOutput(record);
   // Recorded pages go out now; a job whose replay failed is not finished as if it were whole.
   if (FinishRecordedPages(record, [](RenderPdev* r) { return WriteJobPrologue(r, 0); }) != 0) {
     AbortJobOutput(record);

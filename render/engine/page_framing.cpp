@@ -272,6 +272,10 @@ int ReleaseJobResources(RenderPdev* record) {
   record->output.writer = nullptr;
   FreeCompressionLibrary(record);
   FreeJobInfo(record);
+  // The direct-fax destination table is the job's.
+  if (record->directFax.destinations) GlobalFree(record->directFax.destinations);
+  record->directFax.destinations = nullptr;
+  record->directFax.destinationsSize = 0;
   record->output.lastSheetValid = FALSE;
   return 0;
 }

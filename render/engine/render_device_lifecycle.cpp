@@ -51,6 +51,7 @@ BOOL DrvResetPDEVImpl(RenderPdev* oldRecord, RenderPdev* newRecord) {
     newRecord->pageGeometry = oldRecord->pageGeometry;
     newRecord->state = oldRecord->state;
     newRecord->directFax = oldRecord->directFax;
+    oldRecord->directFax.destinations = nullptr;  // the job's table goes with the job
     std::copy(std::begin(oldRecord->singleWords), std::end(oldRecord->singleWords), newRecord->singleWords);
     if (newRecord->privateEscapes.dataBlock) GlobalFree(newRecord->privateEscapes.dataBlock);
     newRecord->privateEscapes = oldRecord->privateEscapes;

@@ -43,6 +43,8 @@ void FreeRenderPdev(RenderPdev* record) {
   }
   record->outputPaper.paperObject = record->pagePaper.paperObject = nullptr;
   FreeUserInfoRecord(record);
+  if (record->directFax.destinations) GlobalFree(record->directFax.destinations);
+  record->directFax.destinations = nullptr;
   if (record->privateEscapes.dataBlock) GlobalFree(record->privateEscapes.dataBlock);
   // The record, its work buffer and everything else it holds live in its heap.
   HANDLE heap = record->heap;

@@ -241,6 +241,16 @@ struct RenderClipState {
 struct RenderDirectFax {
   DWORD deviceMode;
   DWORD directFax;
+  // The job's destination table (GlobalAlloc; fax_cover_layout.h gives its layout), null without
+  // destinations; the job's resources free it.
+  BYTE* destinations;
+  DWORD destinationsSize;
+  // The paper of a several-destination job's covers, kept at output start.
+  BOOL savedPaperValid;
+  PaperBlock savedPaper;
+  LONG savedSheetSize[2];
+  BYTE savedSizeCode;
+  LONG savedCustomSize[2];
 };
 // The user-information record of escapes 0x5006 and 0x5007: five parts, each allocated (GlobalAlloc,
 // zero-filled) on first use, and the word after part 3.

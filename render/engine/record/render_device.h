@@ -43,6 +43,9 @@ class IRenderDevice {
   // The job's print type keyword ("NormalPrint", "SecurePrint", ...), at most 255 characters; none
   // without job information or for a longer text.
   virtual std::optional<std::string> GetJobPrintType() = 0;
+  // The job information's fax lines (each closed by a line feed) as the fax library wrote them; none
+  // without job information.
+  virtual std::optional<std::string> GetJobFaxLines() { return std::nullopt; }
   // A feature's current option keyword; none when the feature is missing.
   virtual std::optional<std::string> GetFeatureValue(std::string_view feature) = 0;
   // The decimal number under one of the text output's device keywords ("*RMFontStream:",

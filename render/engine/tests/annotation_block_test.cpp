@@ -222,6 +222,26 @@ TEST(AnnotationBlockTest, OverlayReferenceNamesTheFormFile) {
   EXPECT_EQ(OverlayNameBlockSize(u"C:\\" + std::u16string(300, u'x') + u".frm", 1252), 29 + 256);
 }
 
+// The overlay reference of attribute 1830 reaches the job stream once its output is under way;
+// without a form name nothing is written.
+TEST(AnnotationBlockTest, OverlayNameDataComesFromAttribute1830) {
+  render::test::DrawingJob job;
+  job.device.texts[1830] = u"C:\\Forms\\COVER1.frm";
+  EXPECT_EQ(WriteOverlayNameData(job.record), -1);  // nothing may go out before the output starts
+  ASSERT_EQ(EnsurePageStarted(job.record), 0);
+  EXPECT_EQ(WriteOverlayNameData(job.record), 0);
+  job.device.texts.erase(1830);
+  EXPECT_EQ(WriteOverlayNameData(job.record), 0);
+  job.Ops();
+  const std::string stream = render::test::PrinterBytes();
+  std::vector<BYTE> expected;
+  ASSERT_EQ(WriteOverlayNameBlock(u"COVER1", 1252, &expected), 35);
+  const std::string block(expected.begin(), expected.end());
+  const std::size_t at = stream.find(block);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(stream.find("Eg", at + 1), std::string::npos);  // once only
+}
+
 class DeviceDataFileTest : public MachineTest {};
 
 TEST_F(DeviceDataFileTest, TheCoverFileIsReadInPiecesAndNamesNeverLeaveTheFolder) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/base/memory.h"
@@ -36,6 +37,18 @@ FontSubstitutionCache CacheOf(std::u16string_view units, std::size_t bytes = 0) 
   std::memcpy(block, units.data(), std::min(bytes, units.size() * sizeof(char16_t)));
   return {block, true};
 }
+
+// The scores after the name rule and the font chosen, for a proportional upright face of weight 400.
+std::pair<std::vector<BYTE>, WORD> NameScores(const std::vector<SubstitutionFont>& fonts, const std::u16string& face) {
+  FontSubstitutionCache cache{nullptr, true};
+  SubstitutionTrace trace;
+  WORD index = 99;
+  const TrueTypeFacts facts = Proportional();
+  EXPECT_EQ(SubstituteFontByMatch(&cache, &facts, face, nullptr, fonts, &index, &trace), kSubstituteChosen);
+  return {Row(trace, "names"), index};
+}
+
+std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
 class FontSubstitutionTest : public ::testing::Test {
  protected:
@@ -72,14 +85,29 @@ TEST_F(FontSubstitutionTest, NameRulesScoreGroupsEqualNamesAndVerticalForms) {
       // A vertical face never scores name points against a horizontal device font.
       {u"@Arial", {16, 16, 16, 16, 16}},
   };
-  for (const Case& c : cases) {
-    FontSubstitutionCache cache{nullptr, true};
-    SubstitutionTrace trace;
-    WORD index = 99;
-    const TrueTypeFacts facts = Proportional();
-    ASSERT_EQ(SubstituteFontByMatch(&cache, &facts, c.face, nullptr, kFonts, &index, &trace), kSubstituteChosen);
-    EXPECT_EQ(Row(trace, "names"), c.names) << std::string(c.face.begin(), c.face.end());
-  }
+  for (const Case& c : cases) EXPECT_EQ(NameScores(kFonts, c.face).first, c.names) << Narrow(c.face);
+}
+
+// Vertical forms against vertical device fonts: the group points in the vertical group, nothing
+// across the two forms either way.
+TEST_F(FontSubstitutionTest, VerticalFacesMatchOnlyVerticalDeviceFonts) {
+  const std::u16string mincho = u"\uff2d\uff33 \u660e\u671d";
+  const std::vector<SubstitutionFont> fonts = {
+      {u"@" + mincho, false, 0x10, 0, 400, false}, {mincho, false, 0x10, 0, 400, false},
+      {u"Helvetica", true, 0x20, 0, 400, false}};
+  struct Case {
+    std::u16string face;
+    std::vector<BYTE> names;
+    WORD chosen;
+  } cases[] = {
+      // "@Heisei Mincho" lies in the vertical group that holds "@MS Mincho".
+      {u"@\u5e73\u6210\u660e\u671d", {18, 16, 16}, 0},
+      // The horizontal name scores its group against the horizontal font only.
+      {mincho, {16, 18, 17}, 1},
+      // A vertical face outside any group: 1 against the vertical font, 0 against the others.
+      {u"@Fixedsys", {17, 16, 16}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NameScores(fonts, c.face), std::make_pair(c.names, c.chosen)) << Narrow(c.face);
 }
 
 TEST_F(FontSubstitutionTest, NamesThatRaiseTheBestByTwoSkipPitchAndFamily) {

@@ -188,6 +188,11 @@ class Parser {
     if (block.size() > 13) Fail("block takes at most 13 words");
     for (std::size_t i = 0; i < block.size(); ++i) fields.metrics[i] = static_cast<std::uint32_t>(block[i]);
     if (auto it = f.values.find("symbols"); it != f.values.end()) fields.symbolSet = Text(it->second);
+    // "direct": the glyph of each character of first..last is its place in that range.
+    if (auto it = f.values.find("glyphs"); it != f.values.end()) {
+      if (it->second != "direct") Fail("glyphs takes the value direct");
+      for (int c = fields.first; c <= fields.last; ++c) fields.directGlyphs.push_back(static_cast<std::uint16_t>(c - fields.first));
+    }
     try {
       return font::BuildFontRecord(fields);
     } catch (const std::invalid_argument& e) {
@@ -315,7 +320,7 @@ class Parser {
       const auto f = Named(t, first,
                            {"names", "others", "face", "alt", "fixed", "charset", "family", "weight", "first", "last",
                             "default", "break", "average", "maximum", "pitch", "metrics", "height", "ascent",
-                            "widths", "kern", "symbols", "block", "value"},
+                            "widths", "kern", "symbols", "block", "value", "glyphs"},
                            {});
       if (auto it = f.values.find("names"); it != f.values.end()) font.names = Texts(it->second);
       if (auto it = f.values.find("others"); it != f.values.end()) font.others = Texts(it->second);

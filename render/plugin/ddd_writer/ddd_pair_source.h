@@ -26,7 +26,8 @@
 //   font ID "NAME" ["SECOND"] [names=TEXTS] [others=TEXTS]        type 11; with face= its font
 //        [face="F" alt="A" fixed= charset= family= weight= first= last= default= break= average=
 //         maximum= pitch= metrics=A,B,C height= ascent= value= widths=LIST kern=C1,C2,AMOUNT,...
-//         symbols="HEX" block=W0,...,W12]   data is a font record (ddd_font_record.h)
+//         symbols="HEX" block=W0,...,W12 glyphs=direct]   data is a font record (ddd_font_record.h);
+//                                            glyphs=direct maps first..last to glyphs 0, 1, ...
 //   data ID "BYTES"                          type 18: the bytes of the text as they are
 //
 // The source is checked as a whole: every size, value and data object named exists, and the k-th

@@ -85,6 +85,7 @@ class CRenderDeviceBridge : public qv::render::IRenderDevice {
   std::u16string GetDeviceAttributeText(uint16_t id) override;
   bool IsCapSupported(uint32_t capability) override;
   std::optional<std::string> GetJobPrintType() override;
+  std::optional<std::string> GetJobFaxLines() override;
   std::optional<std::string> GetFeatureValue(std::string_view feature) override;
   std::optional<uint32_t> GetDeviceKeywordNumber(std::string_view keyword) override;
   std::optional<std::pair<int32_t, int32_t>> GetFeatureLimits(std::string_view feature) override;

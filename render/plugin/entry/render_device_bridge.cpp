@@ -3,6 +3,7 @@
 #include <string>
 
 #include "render/plugin/entry/device_attributes.h"
+#include "render/plugin/entry/document_info.h"
 #include "render/plugin/entry/oem_pdev.h"
 #include "render/plugin/entry/render_job_services.h"
 #include "render/plugin/entry/render_keywords.h"
@@ -52,6 +53,13 @@ std::optional<std::string> Qvpf::CRenderDeviceBridge::GetJobPrintType() {
   char text[kTextBuffer] = {};
   if (!GetJobPrintTypeText(owner_, sizeof text, text)) return std::nullopt;
   return std::string(text);
+}
+
+std::optional<std::string> Qvpf::CRenderDeviceBridge::GetJobFaxLines() {
+  Qvpf::COemPDEVUni* pdev = BridgePdev(owner_);
+  Qvpf::DocumentInfoUni* info = pdev ? pdev->GetDocumentInfo() : nullptr;
+  if (!info) return std::nullopt;
+  return std::string(info->JobInfo().GetStringA(Qvpf::kJobInfoFaxLines));
 }
 
 std::optional<std::string> Qvpf::CRenderDeviceBridge::GetFeatureValue(std::string_view feature) {

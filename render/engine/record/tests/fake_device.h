@@ -47,6 +47,7 @@ class FakeDevice : public IRenderDevice {
   }
   bool IsCapSupported(uint32_t capability) override { return capabilities.count(capability) > 0; }
   std::optional<std::string> GetJobPrintType() override { return printType; }
+  std::optional<std::string> GetJobFaxLines() override { return faxLines; }
   std::optional<std::string> GetFeatureValue(std::string_view feature) override {
     const auto it = features.find(std::string(feature));
     if (it == features.end()) return std::nullopt;
@@ -104,6 +105,7 @@ class FakeDevice : public IRenderDevice {
   std::map<uint16_t, std::u16string> texts;
   std::set<uint16_t> unreadable;
   std::optional<std::string> printType;
+  std::optional<std::string> faxLines;
   // "feature keyword" -> text, "group item" -> maximum length.
   std::map<std::string, std::string> featureKeywords;
   std::map<std::string, uint32_t> itemLengths;

@@ -86,6 +86,7 @@ TEST(DddPairSource, FaultsNameTheirLine) {
       {"font 1 \"f\" face=\"f\" kern=65,86", "line 1: kern takes first,second,amount triples"},
       {"font 1 \"f\" face=\"f\" metrics=1,2,3,4", "line 1: metrics takes at most three values"},
       {"font 1 \"f\" face=\"f\" widths=-40000", "line 1: not a number from -32768 to 32767: -40000"},
+      {"font 1 \"f\" face=\"f\" glyphs=all", "line 1: glyphs takes the value direct"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);

@@ -1,0 +1,88 @@
+// qvhost print --fax on the sample's direct-fax variant: one job per destination, each with its
+// prologue, cover page (cover drawing and text block), the recorded pages and its own trailer.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/tests/qvhost_runner.h"
+
+namespace {
+
+constexpr char kFax[] = "QV Office MFP C4500 Fax";
+
+class FaxPrintCliTest : public qv::test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    root_ = machine().Root();
+    qv::Machine::Close();  // qvhost opens the machine root itself
+    const qvhost::test::RunResult added = qvhost::test::InstallPrinters(
+        QvhostPath(), root_,
+        {{"printer", "add", kFax, "--driver", (SamplesBuildDir() / "driver-fax").string()}});
+    ASSERT_EQ(added.status, 0) << added.err;
+  }
+  void TearDown() override {
+    qv::Machine::Open(root_);
+    MachineTest::TearDown();
+  }
+  qvhost::test::RunResult Run(const std::vector<std::string>& args) {
+    return qvhost::test::RunQvhost(QvhostPath(), root_, args);
+  }
+  // The job's operators of interest, one a word: 'Ec', the cover drawing's first path ('Bp'), the
+  // text block's 'Dd', end page, and the trailer's job type and page count.
+  std::string Outline(int job) {
+    const auto ops = Run({"jobs", "ops", std::to_string(job)});
+    EXPECT_EQ(ops.status, 0) << ops.err;
+    std::string out;
+    bool inCover = false;
+    for (const std::string& line : qvhost::test::Lines(ops.out)) {
+      const std::size_t tab = line.find('\t');
+      const std::string rest = tab == std::string::npos ? line : line.substr(tab + 1);
+      const std::string kind = rest.substr(0, rest.find('\t'));
+      if (kind == "Ec") out += "Ec ", inCover = true;
+      else if (kind == "Bp" && inCover) out += "drawing ", inCover = false;
+      else if (kind == "Dd") out += "Dd ";
+      else if (kind == "FB") out += "FB ", inCover = false;
+      for (const std::string item : {"QVJOBINFO JOBTYPE=", "QVJOBINFO PHYSICALPAGES="})
+        if (const std::size_t at = rest.find(item); at != std::string::npos)
+          out += rest.substr(at + 10, rest.size() - at - 11) + " ";
+    }
+    return out;
+  }
+
+  std::filesystem::path root_;
+};
+
+TEST_F(FaxPrintCliTest, EachDestinationGetsAJobWithItsCoverPage) {
+  const auto printed = Run({"print", kFax, "--pages", "2", "--document", "Quote", "--fax",
+                            "0311111111:Office,0322222222:Branch,0333333333:Depot"});
+  ASSERT_EQ(printed.status, 0) << printed.err << printed.out;
+  EXPECT_NE(printed.out.find("fax: 1\n"), std::string::npos) << printed.out;
+  const auto list = Run({"jobs", "list"});
+  const auto lines = qvhost::test::Lines(list.out);
+  ASSERT_EQ(lines.size(), 4u) << list.out;  // the header and three jobs named after the document
+  for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_NE(lines[i].find("\tQuote\t"), std::string::npos) << lines[i];
+  // The cover's text block: its labels and the destination's name, number and prefixed name.
+  const std::string job = "Ec drawing Dd Dd Dd Dd Dd Dd Dd Dd Dd Dd Dd FB Ec FB Ec FB JOBTYPE=DIRECTFAX PHYSICALPAGES=3 ";
+  for (int id = 1; id <= 3; ++id) EXPECT_EQ(Outline(id), job) << "job " << id;
+  const auto third = Run({"jobs", "show", "3", "--data"});
+  EXPECT_NE(third.out.find("Depot"), std::string::npos);
+  EXPECT_EQ(third.out.find("Office"), std::string::npos);
+}
+
+TEST_F(FaxPrintCliTest, OneDestinationIsOneJobAndBadDestinationsAreRefused) {
+  const auto printed = Run({"print", kFax, "--fax", "0311111111:Office"});
+  ASSERT_EQ(printed.status, 0) << printed.err << printed.out;
+  EXPECT_EQ(qvhost::test::Lines(Run({"jobs", "list"}).out).size(), 2u);
+  EXPECT_EQ(Outline(1), "Ec drawing Dd Dd Dd Dd Dd Dd Dd Dd Dd Dd Dd FB Ec FB JOBTYPE=DIRECTFAX PHYSICALPAGES=2 ");
+
+  for (const char* bad : {"0311111111,:Nobody", "12:a\"b"}) {
+    const auto refused = Run({"print", kFax, "--fax", bad});
+    EXPECT_NE(refused.status, 0) << bad << refused.out;
+    EXPECT_NE(refused.err.find("--fax"), std::string::npos) << refused.err;
+  }
+  EXPECT_EQ(qvhost::test::Lines(Run({"jobs", "list"}).out).size(), 2u);
+}
+
+}  // namespace
