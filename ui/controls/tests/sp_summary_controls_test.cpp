@@ -444,6 +444,32 @@ TEST_F(SPControlsTest, ADialogSetsItsActionOnlyWhenConfirmedAndPutsTheOldOneBack
   EXPECT_TRUE(opener_.opened.empty());
 }
 
+// A confirmed dialog sets its action even when it changed nothing; a list just loaded still has no
+// undo copy, so Undo stays off, and a press that reaches it anyway neither empties the list nor
+// stores anything.
+TEST_F(SPControlsTest, UndoStaysOffWithoutAnUndoCopy) {
+  MakeControls();
+  SetList({});
+  SheetSPList()->Append(Insert(3, true));
+  SheetSPList()->SetModified(true);
+  Refresh();
+  opener_.answer = IDOK;
+  opener_.changesList = false;
+  for (const UINT button : {UINT{kAddInserts}, UINT{kAddExceptions}, UINT{0}}) {
+    SCOPED_TRACE(button);
+    if (button != 0) Press(button);
+    else controls_.at(kList)->OnDblClk(nullptr);
+    EXPECT_NE(Action(), kSPActionNone);
+    Refresh();
+    EXPECT_FALSE(Enabled(kUndo));
+    Press(kUndo);
+    EXPECT_EQ(SheetSPList()->Elements().size(), 1u);
+    EXPECT_TRUE(data_.stored.empty());
+    Refresh();
+    EXPECT_EQ(Rows(), 1);
+  }
+}
+
 TEST_F(SPControlsTest, AMoveToTheEndOfItsRangeHandsTheFocusToTheOtherMoveButton) {
   MakeControls();
   SetList({});
