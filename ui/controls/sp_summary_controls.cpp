@@ -304,8 +304,11 @@ LRESULT CListView_SP_Summary::UpdateFromDspInfo(CMsgInfo*) {
     lastState_ = state;
     return 0;
   }
-  if (first || list->IsModified() || (lastState_ == 6 && state == 0)) {
-    if (!first && list->IsModified() && list->GetLastAction() == kSPActionMove) RewriteRows(false);
+  // Back from state 6 the rows are gone (deleted above): only a refill brings them back, whatever the
+  // last action.
+  const bool back = lastState_ == 6;
+  if (first || list->IsModified() || back) {
+    if (!first && !back && list->IsModified() && list->GetLastAction() == kSPActionMove) RewriteRows(false);
     else Fill();
     list->SetModified(false);
   } else {

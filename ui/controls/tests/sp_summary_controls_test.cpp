@@ -34,6 +34,7 @@
 #include "ui/core/data/dialog_opener.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/control_test_data.h"
+#include "ui/core/tests/recording_components.h"
 #include "ui/extrapages/sp_list_info.h"
 
 namespace Qvpf {
@@ -596,6 +597,31 @@ TEST_F(SPControlsTest, ANewNumberInSequenceRewritesOnlyTheTabPaperRows) {
   Refresh();
   EXPECT_EQ(Rows(), 1);
   EXPECT_EQ(RowText(0, 2).find(u"(3)"), std::u16string::npos);
+}
+
+// The list empties its rows while disabled; whatever the last action, it fills them again when it is
+// enabled once more (a move's in-place rewrite has no rows to rewrite then).
+TEST_F(SPControlsTest, TheListRefillsWhenItComesBackFromDisabled) {
+  MakeControls();
+  SetList({});
+  SheetSPList()->Append(Insert(3));
+  SheetSPList()->Append(Insert(3, true));
+  SheetSPList()->SetModified(true);
+  Refresh();
+  ASSERT_EQ(Press(kUp), 1);
+  ASSERT_EQ(Action(), kSPActionMove);
+  // Every feature disabled (8), then every one enabled again.
+  test::CallLog log;
+  for (const int level : {8, 0}) {
+    SCOPED_TRACE(level);
+    test::CRecordingCstHandler handler("cst", level, log);
+    data_.SetCstHandler(&handler);
+    Refresh();
+    data_.SetCstHandler(nullptr);
+    EXPECT_EQ(Enabled(kList), level == 0);
+    EXPECT_EQ(Rows(), level == 0 ? 2 : 0);
+  }
+  EXPECT_EQ(RowText(1, 0), u"3");
 }
 
 TEST_F(SPControlsTest, TheTooltipNamesTheRowUnderTheCursorFromTheWindowCorner) {
