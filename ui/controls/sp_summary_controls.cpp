@@ -204,7 +204,9 @@ bool CListView_SP_Summary::BuildToolTipText(std::u16string& text) {
   hit.pt = {cursor.x - rect.left, cursor.y - rect.top};
   const auto row = static_cast<int>(SendMessageW(view, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
   const SPElementList& elements = SheetSPList()->Elements();
-  if (row < 0 || row >= static_cast<int>(elements.size())) return false;
+  // Rows that do not match the elements (until the next refill) would name another element.
+  if (row < 0 || row >= static_cast<int>(elements.size()) || RowCount() != static_cast<int>(elements.size()))
+    return false;
   const RowTexts texts = TextsOf(*elements[static_cast<std::size_t>(row)], GetDataMgr());
   text = ResourceText(GetDataMgr(), kPageHeader) + u" " + texts.page + u";  " + texts.kind + u";  " + texts.summary;
   return true;
@@ -419,7 +421,8 @@ BOOL CButton_SP_DeleteAll::ShowByCurrentState() { return ShowAllowed(*this, Shee
 LRESULT CButton_SP_DeleteAll::OnCommand(CMsgInfo* message) {
   if (AskDelete(*this, 4059, 4060)) {
     CSP_ListViewDisplayInfo* list = SheetSPList();
-    if (list->IsNotEmpty() && list->DeleteAll(GetDataMgr())) {
+    // DeleteAll loads the stored pages first when the list holds none yet.
+    if (list->DeleteAll(GetDataMgr())) {
       SetAction(list, kSPActionDeleteAll);
       StoreSPList(GetDataMgr(), list);
     }

@@ -3,6 +3,8 @@
 // summary list's refreshes and tooltip, and the move arrow on the button face.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -101,6 +103,12 @@ class CSPControlData : public test::CControlData {
   HRESULT SetFeatureData(const std::string& feature, const void* bytes, DWORD size) override {
     const auto* at = static_cast<const BYTE*>(bytes);
     stored[feature].assign(at, at + size);
+    return S_OK;
+  }
+  HRESULT GetFeatureData(const std::string& feature, void* bytes, DWORD size) override {
+    auto found = stored.find(feature);
+    if (found == stored.end()) return E_FAIL;
+    std::memcpy(bytes, found->second.data(), std::min<std::size_t>(size, found->second.size()));
     return S_OK;
   }
   HRESULT GetCurrentOptionValue(const std::string& feature, LONG* value) override {
@@ -390,6 +398,21 @@ TEST_F(SPControlsTest, DeletingAsksFirstAndOnlyYesDeletesStoresAndRefreshes) {
   EXPECT_EQ(GetFocus(), windows_[kUndo]);
 }
 
+// Delete All loads the list from the settings first when the tab has not: the stored pages go.
+TEST_F(SPControlsTest, DeleteAllLoadsTheStoredPagesFirst) {
+  MakeControls();
+  SetList({});
+  SheetSPList()->Append(Insert(3, true));
+  SheetSPList()->Append(Insert(4));
+  ASSERT_TRUE(StoreSPList(&data_, SheetSPList()));
+  ASSERT_EQ(StoredCount(), 2);
+  SheetSPList()->Clear();
+  qv::user::Recorder::SetMessageBoxScript("IDYES");
+  EXPECT_EQ(Press(kDeleteAll), 1);
+  EXPECT_EQ(Action(), kSPActionDeleteAll);
+  EXPECT_EQ(StoredCount(), 0);
+}
+
 TEST_F(SPControlsTest, ADialogSetsItsActionOnlyWhenConfirmedAndPutsTheOldOneBackOtherwise) {
   MakeControls();
   SetList({});
@@ -647,6 +670,13 @@ TEST_F(SPControlsTest, TheTooltipNamesTheRowUnderTheCursorFromTheWindowCorner) {
   const CSPElement& exception = *SheetSPList()->Elements()[1];
   EXPECT_EQ(tip(second.left + 2, second.top + 2), u"Page 7-9;  Exception;  " + exception.GetSummaryText(&data_));
   EXPECT_EQ(tip(2, window.bottom - window.top - 2), u"(none)");
+
+  // Rows that no longer match the elements name no element.
+  SendMessageW(windows_[kList], LVM_DELETEITEM, 0, 0);
+  RECT first{};
+  first.left = LVIR_BOUNDS;
+  ASSERT_TRUE(SendMessageW(windows_[kList], LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first)));
+  EXPECT_EQ(tip(first.left + 2, first.top + 2), u"(none)");
 }
 
 TEST_F(SPControlsTest, TheListGoingAwayGivesItsWindowBackAndEmptiesTheSheetList) {
