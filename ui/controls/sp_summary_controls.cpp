@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <vector>
 
 #include "framework/constraints/cst_message_numbered.h"
@@ -45,6 +46,13 @@ void SetAction(CSP_ListViewDisplayInfo* list, int action) { list->SetLastAction(
 void SetEditKind(CSP_ListViewDisplayInfo* list, int kind) { list->SetOpenDialog(&kind); }
 
 bool IsShown(int state) { return state != 6 && state != 7; }
+
+// The resource id a value starts with, 1 to 65535; 0 for none.
+int ResourceId(const std::string& text) {
+  int id = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), id);
+  return result.ec == std::errc() && id >= 1 && id <= 0xFFFF ? id : 0;
+}
 
 void Refocus(HWND window) {
   if (window) SetFocus(window);
@@ -494,8 +502,8 @@ BOOL CButton_SP_Move::ShowByCurrentState() {
   bitmapId_ = 0;
   if (!IsShown(state)) {
     bitmapId_ = direction_ == 0 ? kUpArrow : kDownArrow;
-  } else if (std::vector<std::string> values; ReadBitmapKeyword(values) && values.size() == 2) {
-    bitmapId_ = std::max(0, std::atoi(values[1].c_str()));
+  } else if (std::vector<std::string> values; ReadBitmapKeyword(values) && values.size() >= 2) {
+    bitmapId_ = ResourceId(values[1]);
   }
   const BOOL shown = ShowByState(state, nullptr);
   if (IsShown(state) && SPMoveFocusPending()) {

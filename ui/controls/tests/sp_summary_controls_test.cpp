@@ -546,15 +546,26 @@ TEST_F(SPControlsTest, TheDisabledArrowShowsTheButtonFaceThroughItsMagentaPart) 
   EXPECT_EQ(GetPixel(dc, 32, 11), kBlue);
   ReleaseDC(windows_[kUp], dc);
 
-  // One value only: nothing chosen for the enabled arrow, nothing drawn.
-  data_.features["SPIncrease"].keywords["*Bitmap:"] = {"Arrows.dll"};
+  // The enabled arrow is the second value's id; one value, or a second that is no id, chooses none
+  // and draws nothing.
   SheetSPList()->Append(Insert(3));
   SheetSPList()->Append(Insert(3, true));
   SheetSPList()->SetModified(true);
-  Refresh();
-  ASSERT_TRUE(Enabled(kUp));
-  EXPECT_EQ(Control<CButton_SP_Move>(kUp).GetBitmapId(), 0);
-  EXPECT_FALSE(Control<CButton_SP_Move>(kUp).PaintBitmap());
+  const struct {
+    std::vector<std::string> values;
+    int id;
+  } arrows[] = {{{"Arrows.dll", "700", "extra"}, 700},
+                {{"Arrows.dll"}, 0},
+                {{"Arrows.dll", "99999999999"}, 0},
+                {{"Arrows.dll", "70000"}, 0}};
+  for (const auto& arrow : arrows) {
+    SCOPED_TRACE(arrow.values.back());
+    data_.features["SPIncrease"].keywords["*Bitmap:"] = arrow.values;
+    Refresh();
+    ASSERT_TRUE(Enabled(kUp));
+    EXPECT_EQ(Control<CButton_SP_Move>(kUp).GetBitmapId(), arrow.id);
+    if (arrow.id == 0) EXPECT_FALSE(Control<CButton_SP_Move>(kUp).PaintBitmap());
+  }
 }
 
 TEST_F(SPControlsTest, TheSummaryListCopiesSelectionsByWhoMovedItLast) {
