@@ -326,6 +326,15 @@ TEST_F(SPControlsTest, EachButtonIsEnabledWhileTheListAllowsItsAction) {
     EXPECT_FALSE(Enabled(kUndo));
   }
 
+  // A stored value that does not parse loads as an empty list: only adding is left.
+  data_.stored["SpecialPagesSummary"] = {0x05, 0x00, 0x00, 0x00, 0x09, 0x10, 0xFF};
+  SheetSPList()->Clear();
+  SheetSPList()->LoadFromSettings(&data_);
+  Refresh();
+  EXPECT_EQ(Rows(), 0);
+  for (const UINT off : {kEdit, kDelete, kDeleteAll, kUp, kDown, kUndo}) EXPECT_FALSE(Enabled(off)) << off;
+  for (const UINT on : {UINT{kAddCovers}, UINT{kAddInserts}, UINT{kAddExceptions}, kInsertsPicture}) EXPECT_TRUE(Enabled(on)) << on;
+
   // With 250 inserts the picture ignores a click and shows the arrow; one fewer and it opens the
   // dialog under the hand.
   for (const bool full : {true, false}) {
@@ -564,7 +573,9 @@ TEST_F(SPControlsTest, TheDisabledArrowShowsTheButtonFaceThroughItsMagentaPart) 
     Refresh();
     ASSERT_TRUE(Enabled(kUp));
     EXPECT_EQ(Control<CButton_SP_Move>(kUp).GetBitmapId(), arrow.id);
-    if (arrow.id == 0) EXPECT_FALSE(Control<CButton_SP_Move>(kUp).PaintBitmap());
+    if (arrow.id == 0) {
+      EXPECT_FALSE(Control<CButton_SP_Move>(kUp).PaintBitmap());
+    }
   }
 }
 
