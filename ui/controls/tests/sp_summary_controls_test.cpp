@@ -333,7 +333,8 @@ TEST_F(SPControlsTest, EachButtonIsEnabledWhileTheListAllowsItsAction) {
   Refresh();
   EXPECT_EQ(Rows(), 0);
   for (const UINT off : {kEdit, kDelete, kDeleteAll, kUp, kDown, kUndo}) EXPECT_FALSE(Enabled(off)) << off;
-  for (const UINT on : {UINT{kAddCovers}, UINT{kAddInserts}, UINT{kAddExceptions}, kInsertsPicture}) EXPECT_TRUE(Enabled(on)) << on;
+  for (const UINT on : {UINT{kAddCovers}, UINT{kAddInserts}, UINT{kAddExceptions}, kInsertsPicture})
+    EXPECT_TRUE(Enabled(on)) << on;
 
   // With 250 inserts the picture ignores a click and shows the arrow; one fewer and it opens the
   // dialog under the hand.
