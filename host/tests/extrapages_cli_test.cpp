@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/tests/picture_files.h"
 #include "host/tests/qvhost_runner.h"
 
 namespace {
@@ -297,6 +298,68 @@ TEST_F(SpecialPagesCliTest, CheckSavesTheFlagsTheDevmodeKeeps) {
   ASSERT_EQ(shown.status, 0) << shown.err;
   EXPECT_TRUE(Has(shown.out, "feature SP_CNST_6868\tunknown\tcurrent=True\t")) << shown.out;
   EXPECT_TRUE(Has(shown.out, "feature SP_CNST_7645\tunknown\tcurrent=False\t")) << shown.out;
+}
+
+// The sample's Special Pages tab, last on the document sheet: the summary list and the buttons and
+// pictures that follow it. An empty list allows only adding; a picture opens its add dialog. Over the
+// stored pages an insert moved up to the first place it may take greys its up arrow and leaves the
+// down arrow black, the arrows' magenta showing the button face.
+TEST_F(SpecialPagesCliTest, TheSheetsTabShowsTheListWithItsButtonsAndArrows) {
+  const fs::path pictures = root_ / "pictures";
+  auto empty = Run({"ui", "sheet", kPrinter, "--do", "page:Special Pages;click:#1602;cancel", "--dialog", "cancel",
+                    "--controls", "--dump"});
+  ASSERT_EQ(empty.status, 0) << empty.err;
+  for (const char* line :
+       {"LST_T010_SpecialPagesSummary CListView_SP_Summary SpecialPagesSummary #1590: 1590 SysListView32 \"\" 12,13 "
+        "312x179 weight 400 rows 0 selected -1 columns \"Page\" \"Type\" \"Settings\" actctx 7\n",
+        "CButton_SP_Edit SpecialPagesEdit #1591: 1591 Button \"&Edit...\" 12,202 74x23 disabled ",
+        "CButton_SP_Delete SpecialPagesDelete #1592: 1592 Button \"&Delete\" 92,202 74x23 disabled ",
+        "CButton_SP_DeleteAll SpecialPagesDeleteAll #1593: 1593 Button \"Delete A&ll\" 171,202 74x23 disabled ",
+        "CButton_SP_Move IncreasePageOrder #1594: 1594 Button \"\" 333,65 33x29 disabled ",
+        "CButton_SP_Move DecreasePageOrder #1595: 1595 Button \"\" 333,104 33x29 disabled ",
+        "CButton_SP_Undo SpecialPagesUndo #1596: 1596 Button \"&Undo\" 251,202 74x23 disabled ",
+        "CButton_SP_AddInserts OpenAddInserts #1598: 1598 Button \"Add Inserts...\" 54,281 135x23 weight ",
+        "CButton_SP_Help Help #1600: 1600 Button \"&Help\" 291,348 75x23 weight ",
+        "CActionBitmap_Covers OpenAddCovers #1601: 1601 Static \"\" 12,237 33x33 weight 400 actctx 7 bitmaps 214\n",
+        "CActionBitmap_Exceptions OpenAddExceptions #1603: 1603 Static \"\" 12,315 33x33 weight 400 actctx 7 bitmaps "
+        "216\n",
+        "dialog \"Add Inserts\" answer 2\n"})
+    EXPECT_TRUE(Has(empty.out, line)) << line << "\n" << empty.out;
+
+  StoreSample();
+  auto moved = Run({"ui", "sheet", kPrinter, "--do", "page:Special Pages;select:#1590=#2;click:#1594;cancel",
+                    "--controls", "--png", pictures.string()});
+  ASSERT_EQ(moved.status, 0) << moved.err;
+  EXPECT_TRUE(Has(moved.out, " rows 4 selected 1 columns ")) << moved.out;
+  EXPECT_TRUE(Has(moved.out, "#1594: 1594 Button \"\" 333,65 33x29 disabled weight 400 actctx 7\n"));
+  EXPECT_TRUE(Has(moved.out, "#1595: 1595 Button \"\" 333,104 33x29 weight 400 actctx 7\n"));
+  const qvhost::test::Picture tab = qvhost::test::ReadPng(pictures / "TAB_T010_SpecialPages.png");
+  ASSERT_GT(tab.width, 0);
+  const std::vector<int> face = tab.At(340, 70);
+  EXPECT_EQ(tab.At(349, 79), (std::vector<int>{128, 128, 128})) << "the grey up arrow";
+  EXPECT_EQ(tab.At(349, 118), (std::vector<int>{0, 0, 0})) << "the black down arrow";
+  EXPECT_EQ(tab.At(344, 74), face) << "magenta shows the face";
+  EXPECT_EQ(tab.At(344, 113), face);
+  EXPECT_NE(face, (std::vector<int>{255, 0, 255}));
+}
+
+// Deleting and undoing through the tab: what the list holds when the sheet is confirmed is what the
+// settings keep.
+TEST_F(SpecialPagesCliTest, TheSheetsTabStoresWhatItsButtonsLeave) {
+  StoreSample();
+  ASSERT_EQ(Run({"machine", "set", "script.messagebox=IDYES,IDYES"}).status, 0);
+  auto deleted = Run({"ui", "sheet", kPrinter, "--do", "page:Special Pages;select:#1590=5-6;click:#1592;ok",
+                      "--controls"});
+  ASSERT_EQ(deleted.status, 0) << deleted.err;
+  EXPECT_TRUE(Has(deleted.out, " rows 3 selected 0 columns ")) << deleted.out;
+  std::string shown = Show();
+  EXPECT_TRUE(Has(shown, "value 8283 bytes, 3 records, end at 52\n")) << shown;
+  EXPECT_FALSE(Has(shown, "element 4 exception \"5-6\""));
+
+  auto undone = Run({"ui", "sheet", kPrinter, "--do", "page:Special Pages;click:#1593;click:#1596;ok", "--controls"});
+  ASSERT_EQ(undone.status, 0) << undone.err;
+  EXPECT_TRUE(Has(undone.out, " rows 3 selected ")) << undone.out;
+  EXPECT_TRUE(Has(Show(), "value 8283 bytes, 3 records, end at 52\n"));
 }
 
 }  // namespace

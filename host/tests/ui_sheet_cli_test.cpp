@@ -95,6 +95,9 @@ constexpr const char* kTreePage =
     "    item 11 level=1 cbSize=52 name=About flags=0x4 sel=0 type=8 count=1 callback\n"
     "    item 12 level=1 cbSize=52 name=Other Settings flags=0x4 sel=64077\n"
     "    DLGPAGE cbSize=20 tab=Advanced template=0xFFFF\n";
+// The Special Pages tab, last on the document sheet.
+constexpr const char* kSpecialPagesPage =
+    "  page 8 dwSize=56 dwFlags=0x4008 template=qvres.dll:171 title=Special Pages actctx=7\n";
 
 // The sample's named controls after the Basic tab's paper-size box, in page order.
 constexpr const char* kNamedControlsAfterPaperSize =
@@ -117,7 +120,21 @@ constexpr const char* kNamedControlsAfterPaperSize =
     "  EDT_T005_ImageShiftSummary on TAB_T005_Graphics: CEditBox_ImageShiftSummary\n"
     "  BTN_T011_Defaults on TAB_T005_Graphics: CButton_DefaultColor\n"
     "  CHK_T005_TonerSave on TAB_T005_Graphics: CCheckBox_TonerSave\n"
-    "  BMP_T009_ImageTypePreview on TAB_T005_Graphics: CBitmapCtrl_ImageTypePreview\n";
+    "  BMP_T009_ImageTypePreview on TAB_T005_Graphics: CBitmapCtrl_ImageTypePreview\n"
+    "  LST_T010_SpecialPagesSummary on TAB_T010_SpecialPages: CListView_SP_Summary\n"
+    "  BTN_T010_SpecialPagesEdit on TAB_T010_SpecialPages: CButton_SP_Edit\n"
+    "  BTN_T010_SpecialPagesDelete on TAB_T010_SpecialPages: CButton_SP_Delete\n"
+    "  BTN_T010_SpecialPagesDeleteAll on TAB_T010_SpecialPages: CButton_SP_DeleteAll\n"
+    "  BTN_T010_IncreasePageOrder on TAB_T010_SpecialPages: CButton_SP_Move\n"
+    "  BTN_T010_DecreasePageOrder on TAB_T010_SpecialPages: CButton_SP_Move\n"
+    "  BTN_T010_SpecialPagesUndo on TAB_T010_SpecialPages: CButton_SP_Undo\n"
+    "  BTN_T010_AddCovers on TAB_T010_SpecialPages: CButton_SP_AddCovers\n"
+    "  BTN_T010_AddInserts on TAB_T010_SpecialPages: CButton_SP_AddInserts\n"
+    "  BTN_T010_AddExceptions on TAB_T010_SpecialPages: CButton_SP_AddExceptions\n"
+    "  BTN_T010_SpecialPagesHelp on TAB_T010_SpecialPages: CButton_SP_Help\n"
+    "  BMP_T010_AddCovers on TAB_T010_SpecialPages: CActionBitmap_Covers\n"
+    "  BMP_T010_AddInserts on TAB_T010_SpecialPages: CActionBitmap_Inserts\n"
+    "  BMP_T010_AddExceptions on TAB_T010_SpecialPages: CActionBitmap_Exceptions\n";
 
 TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsPages) {
   Install();
@@ -138,7 +155,7 @@ TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsPages) {
             "  page 4 dwSize=56 dwFlags=0x4008 template=qvres.dll:142 title=Layout/Watermark actctx=4\n"
             "  page 5 dwSize=56 dwFlags=0x4008 template=qvres.dll:143 title=Graphics actctx=5\n"
             "  page 6 dwSize=56 dwFlags=0x4008 template=qvres.dll:134 title=Fax actctx=6\n" +
-                std::string(kTreePage));
+                std::string(kTreePage) + kSpecialPagesPage);
   // The features no layout places come one level below "Other Settings".
   EXPECT_NE(sheet.out.find("name=Other Settings flags=0x4 sel=64077\n    item 13 level=2 "), std::string::npos);
   // The first page is made from its template with the plug-in's activation context.
@@ -471,7 +488,9 @@ TEST_F(UiSheetCliTest, ALayoutWithoutDocumentTabsOpensASheetWithoutPages) {
           "    *Tab: TAB_T003_PaperOutput\r\n    {\r\n        *Dialog: DLG_D066_AdvancedTraySelection\r\n    }\r\n"
           "    *Tab: TAB_T004_Finishing\r\n    *Tab: TAB_T006_LayoutWatermark\r\n    {\r\n"
           "        *Dialog: DLG_D016_BookletCreation\r\n        *Dialog: DLG_D026_EditWatermark\r\n    }\r\n"
-          "    *Tab: TAB_T005_Graphics\r\n    *Tab: TAB_T012_Fax\r\n    *Tab: TAB_T007_Advanced\r\n",
+          "    *Tab: TAB_T005_Graphics\r\n    *Tab: TAB_T012_Fax\r\n    *Tab: TAB_T007_Advanced\r\n"
+          "    *Tab: TAB_T010_SpecialPages\r\n    {\r\n        *Dialog: DLG_D035_AddCovers\r\n"
+          "        *Dialog: DLG_D036_AddInserts\r\n        *Dialog: DLG_D037_AddExceptions\r\n    }\r\n",
           "");
   auto sheet = Run({"ui", "sheet", kPrinter});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
@@ -491,7 +510,7 @@ TEST_F(UiSheetCliTest, AHierarchyTabWithoutDefinitionIsLeftOut) {
             "  page 4 dwSize=56 dwFlags=0x4008 template=qvres.dll:142 title=Layout/Watermark actctx=4\n"
             "  page 5 dwSize=56 dwFlags=0x4008 template=qvres.dll:143 title=Graphics actctx=5\n"
             "  page 6 dwSize=56 dwFlags=0x4008 template=qvres.dll:134 title=Fax actctx=6\n" +
-                std::string(kTreePage));
+                std::string(kTreePage) + kSpecialPagesPage);
 }
 
 // With the support log switched on for the document sheet, its calls are traced and a hierarchy
@@ -527,7 +546,7 @@ TEST_F(UiSheetCliTest, ATabWithoutTemplateIsLeftOutWhenTheSheetOpens) {
             "  page 4 dwSize=56 dwFlags=0x4008 template=qvres.dll:142 title=Layout/Watermark actctx=4\n"
             "  page 5 dwSize=56 dwFlags=0x4008 template=qvres.dll:143 title=Graphics actctx=5\n"
             "  page 6 dwSize=56 dwFlags=0x4008 template=qvres.dll:134 title=Fax actctx=6\n" +
-                std::string(kTreePage) +
+                std::string(kTreePage) + kSpecialPagesPage +
                 "  page 1 left out: its template does not load\n");
   EXPECT_NE(sheet.out.find("  DocumentPropertySheets SET_RESULT S_OK Result=0\n"), std::string::npos) << sheet.out;
   EXPECT_NE(sheet.out.find("answer 1\n"), std::string::npos) << sheet.out;

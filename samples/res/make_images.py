@@ -187,8 +187,48 @@ def write_previews():
         write_bmp(f"preview/p{number}.bmp", w, h, pixel)
 
 
+# The Special Pages tab: the move buttons' arrows (enabled black, disabled grey; the face shows through
+# the magenta) and the add pictures (a cover, a sheet between two, a sheet with a changed corner).
+def arrow_picture(up, colour):
+    def pixel(x, y):
+        row = y if up else 10 - y
+        if 1 <= row <= 5 and abs(x - 5) <= row - 1:
+            return colour
+        if 6 <= row <= 9 and 4 <= x <= 6:
+            return colour
+        return MAGENTA
+    return pixel
+
+
+def cover_picture(x, y):
+    return page(x, y, 6, 2, 25, 29, (210, 220, 240)) or MAGENTA
+
+
+def insert_picture(x, y):
+    if page(x, y, 9, 9, 28, 29):
+        return lines(x, y, 9, 9, 28, 29) or page(x, y, 9, 9, 28, 29)
+    return page(x, y, 6, 6, 25, 26, (250, 230, 120)) or page(x, y, 3, 2, 22, 22) or MAGENTA
+
+
+def exception_picture(x, y):
+    if x + y >= 40 and page(x, y, 6, 2, 25, 29):
+        return RED
+    return lines(x, y, 6, 2, 25, 29) or page(x, y, 6, 2, 25, 29) or MAGENTA
+
+
+def write_special_pages_pictures():
+    write_bmp("sp_up.bmp", 11, 11, arrow_picture(True, BLACK))
+    write_bmp("sp_down.bmp", 11, 11, arrow_picture(False, BLACK))
+    write_bmp("sp_up_off.bmp", 11, 11, arrow_picture(True, GREY))
+    write_bmp("sp_down_off.bmp", 11, 11, arrow_picture(False, GREY))
+    write_bmp("sp_add_covers.bmp", 32, 32, cover_picture)
+    write_bmp("sp_add_inserts.bmp", 32, 32, insert_picture)
+    write_bmp("sp_add_exceptions.bmp", 32, 32, exception_picture)
+
+
 if __name__ == "__main__":
     write_bitmaps()
     write_icon()
     write_pictures()
     write_previews()
+    write_special_pages_pictures()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <vector>
 
 #include "framework/constraints/cst_message_numbered.h"
@@ -45,6 +46,13 @@ void SetAction(CSP_ListViewDisplayInfo* list, int action) { list->SetLastAction(
 void SetEditKind(CSP_ListViewDisplayInfo* list, int kind) { list->SetOpenDialog(&kind); }
 
 bool IsShown(int state) { return state != 6 && state != 7; }
+
+// The resource id a value starts with, 1 to 65535; 0 for none.
+int ResourceId(const std::string& text) {
+  int id = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), id);
+  return result.ec == std::errc() && id >= 1 && id <= 0xFFFF ? id : 0;
+}
 
 void Refocus(HWND window) {
   if (window) SetFocus(window);
@@ -204,7 +212,9 @@ bool CListView_SP_Summary::BuildToolTipText(std::u16string& text) {
   hit.pt = {cursor.x - rect.left, cursor.y - rect.top};
   const auto row = static_cast<int>(SendMessageW(view, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
   const SPElementList& elements = SheetSPList()->Elements();
-  if (row < 0 || row >= static_cast<int>(elements.size())) return false;
+  // Rows that do not match the elements (until the next refill) would name another element.
+  if (row < 0 || row >= static_cast<int>(elements.size()) || RowCount() != static_cast<int>(elements.size()))
+    return false;
   const RowTexts texts = TextsOf(*elements[static_cast<std::size_t>(row)], GetDataMgr());
   text = ResourceText(GetDataMgr(), kPageHeader) + u" " + texts.page + u";  " + texts.kind + u";  " + texts.summary;
   return true;
@@ -304,8 +314,11 @@ LRESULT CListView_SP_Summary::UpdateFromDspInfo(CMsgInfo*) {
     lastState_ = state;
     return 0;
   }
-  if (first || list->IsModified() || (lastState_ == 6 && state == 0)) {
-    if (!first && list->IsModified() && list->GetLastAction() == kSPActionMove) RewriteRows(false);
+  // Back from state 6 the rows are gone (deleted above): only a refill brings them back, whatever the
+  // last action.
+  const bool back = lastState_ == 6;
+  if (first || list->IsModified() || back) {
+    if (!first && !back && list->IsModified() && list->GetLastAction() == kSPActionMove) RewriteRows(false);
     else Fill();
     list->SetModified(false);
   } else {
@@ -416,7 +429,8 @@ BOOL CButton_SP_DeleteAll::ShowByCurrentState() { return ShowAllowed(*this, Shee
 LRESULT CButton_SP_DeleteAll::OnCommand(CMsgInfo* message) {
   if (AskDelete(*this, 4059, 4060)) {
     CSP_ListViewDisplayInfo* list = SheetSPList();
-    if (list->IsNotEmpty() && list->DeleteAll(GetDataMgr())) {
+    // DeleteAll loads the stored pages first when the list holds none yet.
+    if (list->DeleteAll(GetDataMgr())) {
       SetAction(list, kSPActionDeleteAll);
       StoreSPList(GetDataMgr(), list);
     }
@@ -488,8 +502,8 @@ BOOL CButton_SP_Move::ShowByCurrentState() {
   bitmapId_ = 0;
   if (!IsShown(state)) {
     bitmapId_ = direction_ == 0 ? kUpArrow : kDownArrow;
-  } else if (std::vector<std::string> values; ReadBitmapKeyword(values) && values.size() == 2) {
-    bitmapId_ = std::max(0, std::atoi(values[1].c_str()));
+  } else if (std::vector<std::string> values; ReadBitmapKeyword(values) && values.size() >= 2) {
+    bitmapId_ = ResourceId(values[1]);
   }
   const BOOL shown = ShowByState(state, nullptr);
   if (IsShown(state) && SPMoveFocusPending()) {

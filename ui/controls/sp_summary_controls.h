@@ -76,7 +76,7 @@ class CListView_SP_Summary : public CListView {
   // when the row count is not the element count.
   virtual void RewriteRows(bool tabPapersOnly);
   // The row under the cursor, hit-tested from the list's window rectangle: "<54432> <page>;  <kind>;
-  //  <summary>"; false (the text untouched) over no row.
+  //  <summary>"; false (the text untouched) over no row, or while the rows do not match the elements.
   virtual bool BuildToolTipText(std::u16string& text);
 
   const std::u16string& GetToolTipText() const { return toolTip_; }

@@ -132,6 +132,13 @@ bool ClosedEntries(IDataMgr_UI* dataMgr, const char* feature, int lowest, int hi
 
 }  // namespace
 
+CSP_ListViewDisplayInfo::KeptUndo CSP_ListViewDisplayInfo::KeepUndo() const { return {Clones(undo_), hasUndo_}; }
+
+void CSP_ListViewDisplayInfo::PutBackUndo(KeptUndo kept) {
+  undo_ = std::move(kept.elements);
+  hasUndo_ = kept.taken;
+}
+
 void ParsePageList(const std::string& text, std::vector<SPPageRange>& entries) {
   entries.clear();
   const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
@@ -203,7 +210,7 @@ int CSP_ListViewDisplayInfo::ApplyCoverOptions(IDataMgr_UI* dataMgr) {
   const auto dropBack = [&] { elements_.pop_back(); };
   // A value holding more than its share of records may leave no room for a new cover: the list then
   // stays as it was, undo copy included.
-  SPElementList keptUndo = Clones(undo_);
+  KeptUndo keptUndo = KeepUndo();
 
   if (option == "None") {
     if (!hasFront && !hasBack) return kSPEditDone;
@@ -242,7 +249,7 @@ int CSP_ListViewDisplayInfo::ApplyCoverOptions(IDataMgr_UI* dataMgr) {
   }
   if (!Fits(0)) {
     elements_ = std::move(undo_);
-    undo_ = std::move(keptUndo);
+    PutBackUndo(std::move(keptUndo));
     return kSPEditDone;
   }
   modified_ = true;
@@ -357,7 +364,7 @@ int CSP_ListViewDisplayInfo::EditInserts(IDataMgr_UI* dataMgr) {
 int CSP_ListViewDisplayInfo::AddInPlaceOf(IDataMgr_UI* dataMgr, SPElementList::iterator selected,
                                           int (CSP_ListViewDisplayInfo::*add)(IDataMgr_UI*)) {
   SPElementList kept = Clones(elements_);
-  SPElementList keptUndo = Clones(undo_);
+  KeptUndo keptUndo = KeepUndo();
   const bool insert = (*selected)->GetKind() == kSPKindInsert;
   elements_.erase(selected);
   const std::size_t without = elements_.size();
@@ -366,7 +373,7 @@ int CSP_ListViewDisplayInfo::AddInPlaceOf(IDataMgr_UI* dataMgr, SPElementList::i
   // An insert whose new pages name none ("Before" behind a front cover, a backward range) would
   // just vanish: the edit is refused instead.
   if (result == kSPEditDone && insert && elements_.size() <= without) {
-    undo_ = std::move(keptUndo);
+    PutBackUndo(std::move(keptUndo));
     modified_ = wasModified;
     result = kSPEditRefused;
   }
@@ -375,6 +382,7 @@ int CSP_ListViewDisplayInfo::AddInPlaceOf(IDataMgr_UI* dataMgr, SPElementList::i
     return result;
   }
   undo_ = std::move(kept);
+  hasUndo_ = true;
   modified_ = true;
   return kSPEditDone;
 }
@@ -477,12 +485,12 @@ void CSP_ListViewDisplayInfo::MergeExceptions(SPElementList& list) {
 }
 
 int CSP_ListViewDisplayInfo::AddExceptions(IDataMgr_UI* dataMgr) {
-  SPElementList keptUndo = Clones(undo_);
+  KeptUndo keptUndo = KeepUndo();
   SaveUndo();
   return AddExceptionsFrom(dataMgr, std::move(keptUndo));
 }
 
-int CSP_ListViewDisplayInfo::AddExceptionsFrom(IDataMgr_UI* dataMgr, SPElementList keptUndo) {
+int CSP_ListViewDisplayInfo::AddExceptionsFrom(IDataMgr_UI* dataMgr, KeptUndo keptUndo) {
   const Paper paper = ReadPaper(dataMgr, false, 0);
   const std::string duplex = Text(dataMgr, "ExceptionDuplex");
   ResetCoverPrinting(dataMgr);
@@ -495,7 +503,7 @@ int CSP_ListViewDisplayInfo::AddExceptionsFrom(IDataMgr_UI* dataMgr, SPElementLi
   const auto refuse = [&](int code) {
     // The undo copy holds the list as it was; it goes back, and so does the undo copy before.
     elements_ = std::move(undo_);
-    undo_ = std::move(keptUndo);
+    PutBackUndo(std::move(keptUndo));
     return code;
   };
   const int highest = HighestPage(dataMgr, "ExceptionPages");
@@ -541,7 +549,7 @@ int CSP_ListViewDisplayInfo::EditExceptions(IDataMgr_UI* dataMgr) {
     if (selected == elements_.end()) return kSPEditNoSelection;
     return AddInPlaceOf(dataMgr, selected, &CSP_ListViewDisplayInfo::AddExceptions);
   }
-  SPElementList keptUndo = Clones(undo_);
+  KeptUndo keptUndo = KeepUndo();
   SaveUndo();
   SPElementList edited, rest;
   for (auto& element : elements_) {
@@ -577,7 +585,7 @@ int CSP_ListViewDisplayInfo::EditExceptions(IDataMgr_UI* dataMgr) {
   // room for.
   if (!Fits(0)) {
     elements_ = std::move(undo_);
-    undo_ = std::move(keptUndo);
+    PutBackUndo(std::move(keptUndo));
     return kSPEditTooManyExceptions;
   }
   modified_ = true;

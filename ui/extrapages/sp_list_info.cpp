@@ -85,7 +85,8 @@ bool CSP_ListViewDisplayInfo::DeleteAll(IDataMgr_UI* dataMgr) {
 }
 
 bool CSP_ListViewDisplayInfo::Undo(IDataMgr_UI* dataMgr) {
-  if (lastAction_ == kSPActionNone || lastAction_ == kSPActionUndo) return false;
+  // Without an undo copy there is nothing to go back to: the list would be emptied.
+  if (!hasUndo_ || lastAction_ == kSPActionNone || lastAction_ == kSPActionUndo) return false;
   if (lastAction_ == kSPActionCovers || lastAction_ == kSPActionInserts || lastAction_ == kSPActionExceptions) {
     // Select the restored element that stood just before the first addition.
     for (auto& element : undo_) element->SetState(0);
@@ -107,6 +108,7 @@ bool CSP_ListViewDisplayInfo::Undo(IDataMgr_UI* dataMgr) {
   }
   elements_ = std::move(undo_);
   undo_.clear();
+  hasUndo_ = false;
   PairCoverSelection();
   modified_ = true;
   SyncCoverOptions(dataMgr);
@@ -170,7 +172,7 @@ bool CSP_ListViewDisplayInfo::CanMoveDown(IDataMgr_UI* dataMgr) const {
 }
 
 bool CSP_ListViewDisplayInfo::CanUndo(IDataMgr_UI* dataMgr) const {
-  if (lastAction_ == kSPActionNone || lastAction_ == kSPActionUndo) return false;
+  if (!hasUndo_ || lastAction_ == kSPActionNone || lastAction_ == kSPActionUndo) return false;
   return !UndoHasConflict(dataMgr);
 }
 
@@ -289,6 +291,7 @@ bool CSP_ListViewDisplayInfo::LoadFromBuffer(IDataMgr_UI* dataMgr, const BYTE* b
   if (taken > 0) std::memcpy(summary_->data(), buffer, taken);
   BuildValueMaps(dataMgr);
   undo_.clear();
+  hasUndo_ = false;
   elements_.clear();
   // The undo copy is gone, so there is nothing left to undo.
   lastAction_ = kSPActionNone;
@@ -316,6 +319,7 @@ std::u16string CSP_ListViewDisplayInfo::GetPageRangeText(const CSPElement* eleme
 void CSP_ListViewDisplayInfo::Clear() {
   summary_.reset();
   undo_.clear();
+  hasUndo_ = false;
   elements_.clear();
   lastAction_ = kSPActionNone;
   openDialog_ = 0;
@@ -349,6 +353,7 @@ bool CSP_ListViewDisplayInfo::DeleteSelectedElements() {
 bool CSP_ListViewDisplayInfo::DeleteAllElements() {
   if (elements_.empty()) return false;
   undo_ = std::move(elements_);
+  hasUndo_ = true;
   elements_.clear();
   modified_ = true;
   return true;
@@ -494,6 +499,7 @@ void CSP_ListViewDisplayInfo::BuildValueMaps(IDataMgr_UI* dataMgr) {
 }
 
 void CSP_ListViewDisplayInfo::SaveUndo() {
+  hasUndo_ = true;
   undo_.clear();
   for (const auto& element : elements_)
     if (auto copy = element->Clone()) undo_.push_back(std::move(copy));

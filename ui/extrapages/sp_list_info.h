@@ -87,7 +87,8 @@ class CSP_ListViewDisplayInfo : public ISPList {
   // Loads first when nothing was loaded, then DeleteAllElements and SyncCoverOptions.
   bool DeleteAll(IDataMgr_UI* dataMgr) override;
   // Puts the undo copy back as the list; after an adding action the element that stood where the
-  // additions went is selected. False when the last action is none or an undo.
+  // additions went is selected. False without an undo copy, or when the last action is none or an
+  // undo.
   virtual bool Undo(IDataMgr_UI* dataMgr);
   // Each selected element one place towards the front (back); callers ask CanMoveUp (CanMoveDown).
   virtual bool MoveUp();
@@ -163,6 +164,9 @@ class CSP_ListViewDisplayInfo : public ISPList {
   void BuildValueMaps(IDataMgr_UI* dataMgr);
   // The undo copy becomes clones of the elements, states included.
   void SaveUndo();
+  // Whether there is an undo copy: a list just loaded has none, and an empty copy (covers added to
+  // an empty list) is still one.
+  bool HasUndoCopy() const { return hasUndo_; }
   bool IsMultiEdit() const;
   int CountInserts() const;
 
@@ -189,8 +193,15 @@ class CSP_ListViewDisplayInfo : public ISPList {
   // it was, else the list before becomes the undo copy.
   int AddInPlaceOf(IDataMgr_UI* dataMgr, SPElementList::iterator selected,
                    int (CSP_ListViewDisplayInfo::*add)(IDataMgr_UI*));
+  // The undo copy as it was before an edit that may be refused, and its return.
+  struct KeptUndo {
+    SPElementList elements;
+    bool taken = false;
+  };
+  KeptUndo KeepUndo() const;
+  void PutBackUndo(KeptUndo kept);
   // AddExceptions after its undo copy was taken; `keptUndo` is the undo copy before the call.
-  int AddExceptionsFrom(IDataMgr_UI* dataMgr, SPElementList keptUndo);
+  int AddExceptionsFrom(IDataMgr_UI* dataMgr, KeptUndo keptUndo);
   // The bytes the elements take in the value, end mark included.
   std::size_t SerializedSize() const;
   // Whether the elements and `extraBytes` more of records still fit the value.
@@ -206,6 +217,7 @@ class CSP_ListViewDisplayInfo : public ISPList {
   bool modified_ = false;
   SPElementList elements_;
   SPElementList undo_;
+  bool hasUndo_ = false;
   std::unique_ptr<Summary> summary_;
   CSPStreamReader reader_;
   int numberInSequence_ = 1;

@@ -3,6 +3,8 @@
 // summary list's refreshes and tooltip, and the move arrow on the button face.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -34,6 +36,7 @@
 #include "ui/core/data/dialog_opener.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/control_test_data.h"
+#include "ui/core/tests/recording_components.h"
 #include "ui/extrapages/sp_list_info.h"
 
 namespace Qvpf {
@@ -100,6 +103,12 @@ class CSPControlData : public test::CControlData {
   HRESULT SetFeatureData(const std::string& feature, const void* bytes, DWORD size) override {
     const auto* at = static_cast<const BYTE*>(bytes);
     stored[feature].assign(at, at + size);
+    return S_OK;
+  }
+  HRESULT GetFeatureData(const std::string& feature, void* bytes, DWORD size) override {
+    auto found = stored.find(feature);
+    if (found == stored.end()) return E_FAIL;
+    std::memcpy(bytes, found->second.data(), std::min<std::size_t>(size, found->second.size()));
     return S_OK;
   }
   HRESULT GetCurrentOptionValue(const std::string& feature, LONG* value) override {
@@ -317,6 +326,16 @@ TEST_F(SPControlsTest, EachButtonIsEnabledWhileTheListAllowsItsAction) {
     EXPECT_FALSE(Enabled(kUndo));
   }
 
+  // A stored value that does not parse loads as an empty list: only adding is left.
+  data_.stored["SpecialPagesSummary"] = {0x05, 0x00, 0x00, 0x00, 0x09, 0x10, 0xFF};
+  SheetSPList()->Clear();
+  SheetSPList()->LoadFromSettings(&data_);
+  Refresh();
+  EXPECT_EQ(Rows(), 0);
+  for (const UINT off : {kEdit, kDelete, kDeleteAll, kUp, kDown, kUndo}) EXPECT_FALSE(Enabled(off)) << off;
+  for (const UINT on : {UINT{kAddCovers}, UINT{kAddInserts}, UINT{kAddExceptions}, kInsertsPicture})
+    EXPECT_TRUE(Enabled(on)) << on;
+
   // With 250 inserts the picture ignores a click and shows the arrow; one fewer and it opens the
   // dialog under the hand.
   for (const bool full : {true, false}) {
@@ -389,6 +408,21 @@ TEST_F(SPControlsTest, DeletingAsksFirstAndOnlyYesDeletesStoresAndRefreshes) {
   EXPECT_EQ(GetFocus(), windows_[kUndo]);
 }
 
+// Delete All loads the list from the settings first when the tab has not: the stored pages go.
+TEST_F(SPControlsTest, DeleteAllLoadsTheStoredPagesFirst) {
+  MakeControls();
+  SetList({});
+  SheetSPList()->Append(Insert(3, true));
+  SheetSPList()->Append(Insert(4));
+  ASSERT_TRUE(StoreSPList(&data_, SheetSPList()));
+  ASSERT_EQ(StoredCount(), 2);
+  SheetSPList()->Clear();
+  qv::user::Recorder::SetMessageBoxScript("IDYES");
+  EXPECT_EQ(Press(kDeleteAll), 1);
+  EXPECT_EQ(Action(), kSPActionDeleteAll);
+  EXPECT_EQ(StoredCount(), 0);
+}
+
 TEST_F(SPControlsTest, ADialogSetsItsActionOnlyWhenConfirmedAndPutsTheOldOneBackOtherwise) {
   MakeControls();
   SetList({});
@@ -444,6 +478,32 @@ TEST_F(SPControlsTest, ADialogSetsItsActionOnlyWhenConfirmedAndPutsTheOldOneBack
   EXPECT_TRUE(opener_.opened.empty());
 }
 
+// A confirmed dialog sets its action even when it changed nothing; a list just loaded still has no
+// undo copy, so Undo stays off, and a press that reaches it anyway neither empties the list nor
+// stores anything.
+TEST_F(SPControlsTest, UndoStaysOffWithoutAnUndoCopy) {
+  MakeControls();
+  SetList({});
+  SheetSPList()->Append(Insert(3, true));
+  SheetSPList()->SetModified(true);
+  Refresh();
+  opener_.answer = IDOK;
+  opener_.changesList = false;
+  for (const UINT button : {UINT{kAddInserts}, UINT{kAddExceptions}, UINT{0}}) {
+    SCOPED_TRACE(button);
+    if (button != 0) Press(button);
+    else controls_.at(kList)->OnDblClk(nullptr);
+    EXPECT_NE(Action(), kSPActionNone);
+    Refresh();
+    EXPECT_FALSE(Enabled(kUndo));
+    Press(kUndo);
+    EXPECT_EQ(SheetSPList()->Elements().size(), 1u);
+    EXPECT_TRUE(data_.stored.empty());
+    Refresh();
+    EXPECT_EQ(Rows(), 1);
+  }
+}
+
 TEST_F(SPControlsTest, AMoveToTheEndOfItsRangeHandsTheFocusToTheOtherMoveButton) {
   MakeControls();
   SetList({});
@@ -496,15 +556,28 @@ TEST_F(SPControlsTest, TheDisabledArrowShowsTheButtonFaceThroughItsMagentaPart) 
   EXPECT_EQ(GetPixel(dc, 32, 11), kBlue);
   ReleaseDC(windows_[kUp], dc);
 
-  // One value only: nothing chosen for the enabled arrow, nothing drawn.
-  data_.features["SPIncrease"].keywords["*Bitmap:"] = {"Arrows.dll"};
+  // The enabled arrow is the second value's id; one value, or a second that is no id, chooses none
+  // and draws nothing.
   SheetSPList()->Append(Insert(3));
   SheetSPList()->Append(Insert(3, true));
   SheetSPList()->SetModified(true);
-  Refresh();
-  ASSERT_TRUE(Enabled(kUp));
-  EXPECT_EQ(Control<CButton_SP_Move>(kUp).GetBitmapId(), 0);
-  EXPECT_FALSE(Control<CButton_SP_Move>(kUp).PaintBitmap());
+  const struct {
+    std::vector<std::string> values;
+    int id;
+  } arrows[] = {{{"Arrows.dll", "700", "extra"}, 700},
+                {{"Arrows.dll"}, 0},
+                {{"Arrows.dll", "99999999999"}, 0},
+                {{"Arrows.dll", "70000"}, 0}};
+  for (const auto& arrow : arrows) {
+    SCOPED_TRACE(arrow.values.back());
+    data_.features["SPIncrease"].keywords["*Bitmap:"] = arrow.values;
+    Refresh();
+    ASSERT_TRUE(Enabled(kUp));
+    EXPECT_EQ(Control<CButton_SP_Move>(kUp).GetBitmapId(), arrow.id);
+    if (arrow.id == 0) {
+      EXPECT_FALSE(Control<CButton_SP_Move>(kUp).PaintBitmap());
+    }
+  }
 }
 
 TEST_F(SPControlsTest, TheSummaryListCopiesSelectionsByWhoMovedItLast) {
@@ -572,6 +645,31 @@ TEST_F(SPControlsTest, ANewNumberInSequenceRewritesOnlyTheTabPaperRows) {
   EXPECT_EQ(RowText(0, 2).find(u"(3)"), std::u16string::npos);
 }
 
+// The list empties its rows while disabled; whatever the last action, it fills them again when it is
+// enabled once more (a move's in-place rewrite has no rows to rewrite then).
+TEST_F(SPControlsTest, TheListRefillsWhenItComesBackFromDisabled) {
+  MakeControls();
+  SetList({});
+  SheetSPList()->Append(Insert(3));
+  SheetSPList()->Append(Insert(3, true));
+  SheetSPList()->SetModified(true);
+  Refresh();
+  ASSERT_EQ(Press(kUp), 1);
+  ASSERT_EQ(Action(), kSPActionMove);
+  // Every feature disabled (8), then every one enabled again.
+  test::CallLog log;
+  for (const int level : {8, 0}) {
+    SCOPED_TRACE(level);
+    test::CRecordingCstHandler handler("cst", level, log);
+    data_.SetCstHandler(&handler);
+    Refresh();
+    data_.SetCstHandler(nullptr);
+    EXPECT_EQ(Enabled(kList), level == 0);
+    EXPECT_EQ(Rows(), level == 0 ? 2 : 0);
+  }
+  EXPECT_EQ(RowText(1, 0), u"3");
+}
+
 TEST_F(SPControlsTest, TheTooltipNamesTheRowUnderTheCursorFromTheWindowCorner) {
   MakeControls();
   SetList({});
@@ -595,6 +693,13 @@ TEST_F(SPControlsTest, TheTooltipNamesTheRowUnderTheCursorFromTheWindowCorner) {
   const CSPElement& exception = *SheetSPList()->Elements()[1];
   EXPECT_EQ(tip(second.left + 2, second.top + 2), u"Page 7-9;  Exception;  " + exception.GetSummaryText(&data_));
   EXPECT_EQ(tip(2, window.bottom - window.top - 2), u"(none)");
+
+  // Rows that no longer match the elements name no element.
+  SendMessageW(windows_[kList], LVM_DELETEITEM, 0, 0);
+  RECT first{};
+  first.left = LVIR_BOUNDS;
+  ASSERT_TRUE(SendMessageW(windows_[kList], LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first)));
+  EXPECT_EQ(tip(first.left + 2, first.top + 2), u"(none)");
 }
 
 TEST_F(SPControlsTest, TheListGoingAwayGivesItsWindowBackAndEmptiesTheSheetList) {
