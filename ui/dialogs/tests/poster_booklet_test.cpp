@@ -210,6 +210,40 @@ TEST_F(PosterBookletTest, ThePageLayoutButtonsCheckThePosterButNeverBlockTheChan
   EXPECT_TRUE(Shown().empty());
 }
 
+// A grid the description gives as no number, 0 or beyond 16 bits cannot be checked; any other is read
+// before the layout is looked at.
+TEST(PosterGridTest, AGridThatIsNoSixteenBitNumberCannotBeChecked) {
+  class CGridData : public test::CControlData {
+   public:
+    std::string grid;
+    HRESULT GetOptionKeyword(const std::string& feature, const std::string&, const std::string& keyword,
+                             std::vector<std::string>& out) override {
+      if (feature != "PosterMode" || keyword != "*DdmMap:" || grid.empty()) return E_FAIL;
+      out = {grid};
+      return S_OK;
+    }
+  };
+  const std::pair<const char*, int> cases[] = {{"514", 1},   {"65535", 1}, {"0", 2},   {"65536", 2},
+                                               {"0x202", 2}, {"-514", 2},  {" 514", 2}, {"", 2}};
+  for (const auto& [grid, result] : cases) {
+    CGridData data;
+    data.grid = grid;
+    data.values = {{"PDLKind", "QNT"},        {"PaperSize", "A4"},      {"OutputPaperSize", "SameAsPaperSize"},
+                   {"ApplicationZoom", "On"}, {"SpecifyZoomValue", "100"}, {"PageLayout", "None"},
+                   {"PosterMode", "2x2"}};
+    CCstPosterChecker checker(&data, nullptr);
+    ASSERT_TRUE(checker.Prepare("PageLayout", "None"));
+    EXPECT_EQ(checker.Check(), result) << grid;
+  }
+  // A setting that cannot be read stops the check before it starts.
+  CGridData partial;
+  partial.values = {{"PDLKind", "QNT"}, {"PaperSize", "A4"}};
+  CCstPosterChecker checker(&partial, nullptr);
+  EXPECT_FALSE(checker.Prepare("PageLayout", "Poster"));
+  CCstHandler_Poster hook(nullptr, &partial, nullptr);
+  EXPECT_FALSE(hook.CheckPoster("PageLayout", "Poster"));
+}
+
 TEST(SubsetLimitTest, ASubsetOverTheFinishersNumberIsOverTheLimit) {
   struct Case {
     const char* name;
