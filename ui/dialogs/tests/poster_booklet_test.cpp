@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/dxd/resource_handler.h"
 #include "platform/user/controls.h"
 #include "platform/user/messages.h"
 #include "platform/user/recorder.h"
@@ -18,47 +17,25 @@
 #include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/ctrlbase/named_controls.h"
-#include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/control_test_data.h"
-#include "ui/core/tests/sample_data_fixture.h"
-#include "ui/dialogs/dialog_classes.h"
+#include "ui/dialogs/tests/sample_dialog_fixture.h"
 
 namespace Qvpf {
 namespace {
 
 using qv::user::Recorder;
 
-class PosterBookletTest : public test::SampleDataMgrTest {
+class PosterBookletTest : public test::SampleDialogTest {
  protected:
   void SetUp() override {
-    SampleDataMgrTest::SetUp();
+    SampleDialogTest::SetUp();
     if (HasFatalFailure()) return;
-    RegisterDialogClasses();
-    resources_ = std::make_unique<CResourceHandler>(Manager().GetDescription()->GetFolder());
-    data_.SetResourceHandler(resources_.get());
-    Recorder::Clear();
-    page_ = std::make_unique<test::CTestPage>();
     Set("PDLKind", "QNT");
     Set("PaperSize", "A4");
     Set("OutputPaperSize", "SameAsPaperSize");
     Set("ApplicationZoom", "On");
     Set("PageLayout", "Poster");
     Set("PosterMode", "2x2");
-  }
-  void TearDown() override {
-    page_.reset();
-    data_.SetResourceHandler(nullptr);
-    resources_.reset();
-    SampleDataMgrTest::TearDown();
-  }
-
-  void Set(const std::string& feature, const std::string& value) {
-    ASSERT_EQ(data_.SetValue(feature, value), S_OK) << feature << "=" << value;
-  }
-  std::string Get(const std::string& feature) {
-    std::string value;
-    data_.GetValue(feature, value);
-    return value;
   }
   int CheckChange(const std::string& feature, const std::string& option) {
     CCstPosterChecker checker(&data_, nullptr);
@@ -78,11 +55,6 @@ class PosterBookletTest : public test::SampleDataMgrTest {
     NamedCtrlArgs args{&context_, &data_, page_->Window(), name, "DLG_D061_PosterBooklet", nullptr};
     return MakeNamedControl(ChooseNamedClass(*entry, &data_, false), *entry, args);
   }
-
-  OEMUIPSPARAM params_{};
-  CSystemUIInfo context_{nullptr, &params_, nullptr, kDocumentSheet};
-  std::unique_ptr<test::CTestPage> page_;
-  std::unique_ptr<CResourceHandler> resources_;
 };
 
 TEST_F(PosterBookletTest, TheCheckComparesTheZoomedPageWithTheGrid) {

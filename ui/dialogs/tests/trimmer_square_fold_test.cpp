@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/dxd/resource_handler.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/controls.h"
 #include "platform/user/messages.h"
@@ -19,27 +18,20 @@
 #include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/ctrlbase/named_controls.h"
-#include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/control_test_data.h"
-#include "ui/core/tests/sample_data_fixture.h"
-#include "ui/dialogs/dialog_classes.h"
 #include "ui/dialogs/tab_dialog_classes.h"
+#include "ui/dialogs/tests/sample_dialog_fixture.h"
 
 namespace Qvpf {
 namespace {
 
 using qv::user::Recorder;
 
-class TrimmerTest : public test::SampleDataMgrTest {
+class TrimmerTest : public test::SampleDialogTest {
  protected:
   void SetUp() override {
-    SampleDataMgrTest::SetUp();
+    SampleDialogTest::SetUp();
     if (HasFatalFailure()) return;
-    RegisterDialogClasses();
-    resources_ = std::make_unique<CResourceHandler>(Manager().GetDescription()->GetFolder());
-    data_.SetResourceHandler(resources_.get());
-    Recorder::Clear();
-    page_ = std::make_unique<test::CTestPage>();
     Set("PaperSize", "A4");
     Set("BookletTrim", "On");
     Set("StandardPaperSize", "PaperSize");
@@ -47,20 +39,9 @@ class TrimmerTest : public test::SampleDataMgrTest {
   }
   void TearDown() override {
     controls_.clear();
-    page_.reset();
-    data_.SetResourceHandler(nullptr);
-    resources_.reset();
-    SampleDataMgrTest::TearDown();
+    SampleDialogTest::TearDown();
   }
 
-  void Set(const std::string& feature, const std::string& value) {
-    ASSERT_EQ(data_.SetValue(feature, value), S_OK) << feature << "=" << value;
-  }
-  std::string Get(const std::string& feature) {
-    std::string value;
-    data_.GetValue(feature, value);
-    return value;
-  }
   template <class T>
   T* Make(const char* name) {
     const CtrlCatalogueEntry* entry = FindNamedControl(name);
@@ -81,10 +62,6 @@ class TrimmerTest : public test::SampleDataMgrTest {
     return buffer;
   }
 
-  OEMUIPSPARAM params_{};
-  CSystemUIInfo context_{nullptr, &params_, nullptr, kDocumentSheet};
-  std::unique_ptr<test::CTestPage> page_;
-  std::unique_ptr<CResourceHandler> resources_;
   std::vector<std::unique_ptr<CCtrlBase>> controls_;
 };
 
