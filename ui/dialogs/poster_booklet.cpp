@@ -1,6 +1,6 @@
 #include "ui/dialogs/poster_booklet.h"
 
-#include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
