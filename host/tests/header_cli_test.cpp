@@ -94,8 +94,8 @@ TEST_F(HeaderCliTest, PagesPerSheetChangeOnlyTheirOwnLine) {
 // The whole header a job on the sample printer carries: its QNT form (no date and time comments, the
 // emulation line before the language is entered), the long-edge duplex the sample's ".cfg" presets,
 // the settings its stores hold for a job (the stored "Finisher", the site default of "TonerSave", the
-// standard "Margins" and the normal "PageLayout", the staple and punch settings of the DEVMODE's
-// private part), and nothing for features the description does not have.
+// standard "Margins" and the normal "PageLayout", the staple and punch settings, the folding and the
+// booklet trim of the DEVMODE's private part), and nothing for features the description does not have.
 TEST_F(HeaderCliTest, TheSamplePrintersHeaderIsWhatItsSettingsSay) {
   auto shown = Run({"header", "Office"});
   ASSERT_EQ(shown.status, 0) << shown.err;
@@ -117,7 +117,9 @@ TEST_F(HeaderCliTest, TheSamplePrintersHeaderIsWhatItsSettingsSay) {
             "@PJL SET FINISH=NONE\\n\n"
             "@PJL SET STAPLE=NONE\\n\n"
             "@PJL SET PUNCH=NONE\\n\n"
+            "@PJL SET JOBATTR=\"@FOLD=OFF\"\\n\n"
             "@PJL SET JOBATTR=\"@BKLT=OFF\"\\n\n"
+            "@PJL SET JOBATTR=\"@TRMR=0\"\\n\n"
             "@PJL SET JOBOFFSET=OFF\\n\n"
             "@PJL SET JOBATTR=\"@OCSN=0\"\\n\n"
             "@PJL SET JOBATTR=\"@EMOD=OFF\"\\n\n"

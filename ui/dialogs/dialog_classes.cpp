@@ -12,8 +12,10 @@
 #include "ui/dialogs/dsp_advanced.h"
 #include "ui/dialogs/layout_controls.h"
 #include "ui/dialogs/paper_summary.h"
+#include "ui/dialogs/poster_booklet.h"
 #include "ui/dialogs/print_margins.h"
 #include "ui/dialogs/tab_dialog_classes.h"
+#include "ui/dialogs/trimmer_square_fold.h"
 #include "ui/dialogs/watermark_controls.h"
 #include "ui/dialogs/watermark_tabs.h"
 
@@ -55,6 +57,8 @@ void RegisterDialogClasses() {
     RegisterWatermarkTabs();
     RegisterLayoutClasses();
     RegisterPrintMarginsClasses();
+    RegisterPosterBookletClasses();
+    RegisterTrimmerClasses();
   });
 }
 

@@ -135,10 +135,19 @@ QV_OPEN_STATE_DLG(CDlgSeparatorsCovers, CDspDlg_OpenState, "IsOpenSeparatorsCove
 QV_OPEN_STATE_DLG(CDlgTransparencySeparators, CDspDlg_OpenState, "IsOpenTransparencySeparatorsDialog")
 QV_OPEN_STATE_DLG(CDlgFolding, CDspDlg_OpenState, "IsOpenFoldingDialog")
 QV_OPEN_STATE_DLG(CDlgBookletCreation, CDspDlg_OpenState, "IsOpenBookletCreationDialog")
-QV_OPEN_STATE_DLG(CDlgTrimmerSquareFold, CDspDlg_OpenStateOnInit, "IsOpenTrimmerSquareFoldDialog")
 QV_OPEN_STATE_DLG(CDlgPosterBooklet, CDspDlg_OpenStateOnInit, "IsOpenPosterBookletDialog")
 QV_OPEN_STATE_DLG(CDlgAdvancedTraySelection, CDspDlg_OpenStateOnInit, "IsOpenAdvancedTraySelection")
 #undef QV_OPEN_STATE_DLG
+
+// The trimmer/square-fold dialog: its OK remembers the reference paper's long edge while trimming is
+// on (trimmer_square_fold.h); without a readable "BookletTrim" the dialog stays open.
+class CDlgTrimmerSquareFold : public CDspDlg_OpenStateOnInit {
+ public:
+  CDlgTrimmerSquareFold(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify)
+      : CDspDlg_OpenStateOnInit(context, dataMgr, std::move(layoutName), mayModify, "IsOpenTrimmerSquareFoldDialog") {}
+
+  LRESULT OnOK(CMsgInfo* message) override;
+};
 
 // The saved-settings dialogs (save, load, edit, save-as) get their members, their preparation and
 // release and the edit dialog's data cache with their own handlers; until then they are plain.

@@ -155,6 +155,35 @@ TEST_F(PrepareSettingsTest, LaterPagesFindTheSettingsLoadedAndDoNothing) {
   DestroyWindow(window);
 }
 
+// The poster check belongs to the dialogs' library; the opening runs whatever that registered.
+struct PosterCheckCall {
+  IDataMgr_UI* dataMgr;
+  HWND owner;
+  std::string feature, option;
+};
+std::vector<PosterCheckCall> g_posterChecks;
+
+TEST_F(PrepareSettingsTest, TheOpeningRunsTheRegisteredPosterCheckOnce) {
+  CSystemUIInfo context(nullptr, nullptr, nullptr, kDocumentSheet);
+  CPlainPage page(&context, &data_, "TAB_T099_Extra", true);
+  HWND window = Window();
+  g_posterChecks.clear();
+  SetPosterCheckHook([](IDataMgr_UI* dataMgr, HWND owner, const std::string& feature, const std::string& option) {
+    g_posterChecks.push_back({dataMgr, owner, feature, option});
+  });
+  page.PrepareSettings(false, window);
+  SetPosterCheckHook(nullptr);
+  ASSERT_EQ(g_posterChecks.size(), 1u);
+  EXPECT_EQ(g_posterChecks[0].dataMgr, &data_);
+  EXPECT_EQ(g_posterChecks[0].owner, context.Window());
+  EXPECT_EQ(g_posterChecks[0].feature, "DocProp");
+  EXPECT_EQ(g_posterChecks[0].option, "OPEN");
+  // Without a hook the opening goes on as before.
+  page.PrepareSettings(false, window);
+  EXPECT_EQ(g_posterChecks.size(), 1u);
+  DestroyWindow(window);
+}
+
 TEST_F(PrepareSettingsTest, OnlyAOneCharacterSingleByteDecimalSeparatorIsStored) {
   struct Case {
     const char* separator;

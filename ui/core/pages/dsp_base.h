@@ -57,6 +57,12 @@ class CQueuedObject {
   virtual void Run() = 0;
 };
 
+// The poster check the opening runs (feature "DocProp", option "OPEN"): the dialogs' library
+// registers it, the core only calls it. Process-wide; null registers none.
+using PosterCheckHook = void (*)(IDataMgr_UI* dataMgr, HWND owner, const std::string& feature,
+                                 const std::string& option);
+void SetPosterCheckHook(PosterCheckHook hook);
+
 class CDspBase {
  public:
   CDspBase(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify);
@@ -108,11 +114,12 @@ class CDspBase {
   bool PaperSizeInTenths(const std::string& paper, LONG& width, LONG& height);
 
  protected:
-  // Parts of the opening that are not built yet; each changes nothing until it is. The device's
-  // auto-configuration (mode 3, for the owner window) when the bidirectional start applies, and
-  // the poster/zoom/paper checks of the opened document.
+  // A part of the opening that is not built yet and changes nothing until it is: the device's
+  // auto-configuration (mode 3, for the owner window) when the bidirectional start applies.
   virtual void RunDeviceAutoConfiguration(HWND /*owner*/) {}
-  virtual void RunPosterCheck(const std::string& /*feature*/, const std::string& /*option*/) {}
+  // The poster check of the opened document through the registered hook (SetPosterCheckHook), with
+  // the opening's message owner; nothing while no hook is registered.
+  virtual void RunPosterCheck(const std::string& feature, const std::string& option);
   // The owner of the opening's messages: the owner window, else the context's window.
   HWND MessageOwner() const;
   // The steps of the opening, in the order PrepareSettings runs them.

@@ -1,5 +1,6 @@
 // The settings work of the first page of a sheet to open.
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -366,5 +367,15 @@ bool CDspBase::PaperSizeInTenths(const std::string& paper, LONG& width, LONG& he
 }
 
 HWND CDspBase::MessageOwner() const { return owner_ ? owner_ : (context_ ? context_->Window() : nullptr); }
+
+namespace {
+std::atomic<PosterCheckHook> g_posterCheckHook{nullptr};
+}  // namespace
+
+void SetPosterCheckHook(PosterCheckHook hook) { g_posterCheckHook.store(hook); }
+
+void CDspBase::RunPosterCheck(const std::string& feature, const std::string& option) {
+  if (PosterCheckHook hook = g_posterCheckHook.load()) hook(dataMgr_, MessageOwner(), feature, option);
+}
 
 }  // namespace Qvpf
