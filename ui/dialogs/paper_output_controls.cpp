@@ -344,9 +344,20 @@ bool CComboBox_SelectFavoriteName::RecheckResolution() {
 
 // ---- registration
 
+namespace {
+
+std::unique_ptr<CCtrlBase> MakeSelectPaper(const CtrlCatalogueEntry& row, const NamedCtrlArgs& a) {
+  std::string target = row.target.empty() ? a.pageLayout : std::string(row.target);
+  return std::make_unique<CButton_SelectPaper>(a.context, a.dataMgr, a.parent, a.layoutName, std::move(target),
+                                               std::string(row.summary), 0);
+}
+
+}  // namespace
+
 void RegisterPaperOutputClasses() {
   const std::pair<std::string_view, ControlMaker> makers[] = {
       {"CEditBox_FinishingSummary", &MakePlain<CEditBox_FinishingSummary>},
+      {"CButton_SelectPaper", &MakeSelectPaper},
       {"CActionBitmap_BidiLink", &MakePlain<CActionBitmap_BidiLink>},
       {"CButton_PrinterStatus", &MakeWithPageLayout<CButton_PrinterStatus, 0>},
       {"CButton_DefaultPaperOutput", &MakeWithPageLayout<CButton_DefaultPaperOutput, 0>},

@@ -60,6 +60,17 @@ class CEditBox_FinishingSummary : public CEditBox_Summary {
 std::string SummaryMenuUnlessDisabled(IDataMgr_UI* dataMgr, HWND dialog, const std::string& buttonLayout,
                                       const std::string& menu);
 
+class CButton_SelectPaper : public CButtonSummary {
+ public:
+  using CButtonSummary::CButtonSummary;
+
+  void SetValue(DWORD value) { value_ = value; }
+  DWORD GetValue() const { return value_; }
+
+ private:
+  DWORD value_ = 0;
+};
+
 class CMenuItems_PaperSize : public CMenuItems {
  public:
   using CMenuItems::CMenuItems;
