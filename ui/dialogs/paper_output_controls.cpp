@@ -261,7 +261,7 @@ bool CButton_PrinterStatus::RunUtility() {
 int CButton_DefaultPaperOutput::ResetToDefault() {
   IDataMgr_UI* dataMgr = GetDataMgr();
   const std::string pdl = ReadValue(dataMgr, "PDLKind");
-  if ((pdl == "PCL" || pdl == "QNT") && dataMgr) dataMgr->SetCurrentOptionW("FavoriteCurrentSelName", u"");
+  if ((pdl == "PCL" || pdl == "QNT") && dataMgr) dataMgr->SetValue("FavoriteCurrentSelName", "");
   if (pdl == "PS" || pdl == "PCL") return ResetFuncToDefault();
   return CButton::ResetToDefault();
 }

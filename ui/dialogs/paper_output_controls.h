@@ -28,10 +28,9 @@
 #include "ui/controls/static_text.h"
 #include "ui/controls/summary_edit_box.h"
 #include "ui/core/ctrlbase/button.h"
+#include "ui/core/data/bidi_reg_key.h"
 
 namespace Qvpf {
-
-class CBidiRegKey;
 
 inline constexpr UINT kCoilPunchShiftString = 352501;
 inline constexpr UINT_PTR kBidiLinkTimer = 1;
