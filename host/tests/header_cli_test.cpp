@@ -117,6 +117,7 @@ TEST_F(HeaderCliTest, TheSamplePrintersHeaderIsWhatItsSettingsSay) {
             "@PJL SET FINISH=NONE\\n\n"
             "@PJL SET STAPLE=NONE\\n\n"
             "@PJL SET PUNCH=NONE\\n\n"
+            "@PJL SET JOBATTR=\"@FOLD=OFF\"\\n\n"
             "@PJL SET JOBATTR=\"@BKLT=OFF\"\\n\n"
             "@PJL SET JOBOFFSET=OFF\\n\n"
             "@PJL SET JOBATTR=\"@OCSN=0\"\\n\n"
