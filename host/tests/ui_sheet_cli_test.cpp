@@ -835,7 +835,7 @@ TEST_F(UiSheetCliTest, TheSummaryBoxNeverKeepsTheFocus) {
   Install();
   auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:2;focus:#1036;cancel", "--controls"});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
-  EXPECT_NE(sheet.out.find("  focus:#1036 done: the focus went on to #1037\n"), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("  focus:#1036 done: the focus went on to #1152\n"), std::string::npos) << sheet.out;
   EXPECT_NE(sheet.out.find("EDT_T003_PaperSummary CEditBox_PaperSummary PaperSize #1036: 1036 Edit"), std::string::npos)
       << sheet.out;
 }
