@@ -674,8 +674,8 @@ const std::string& StepNote() { return t_stepNote; }
 std::string StepVerbs() {
   return "click:ITEM, press:ITEM, release:ITEM, check:ITEM[=STATE], type:ITEM=TEXT, focus:ITEM, "
          "select:ITEM=CHOICE, spin:ITEM=up|down, slide:ITEM=N, date:ITEM=YYYY-MM-DD, time:ITEM=HH:MM[:SS], "
-         "key:ITEM=KEY, drop:ITEM, menu:ID|TEXT|none, tip:ITEM, rclick:ITEM, timer:ITEM, f1, ok, cancel; in sheets also "
-         "page:N|TITLE, apply, tree:ITEM=OPTION, ecb:ITEM, push:ITEM";
+         "key:ITEM=KEY, drop:ITEM, menu:ID|TEXT|none, tip:ITEM, rclick:ITEM, timer:ITEM, f1, ok, cancel; in sheets "
+         "also page:N|TITLE, apply, tree:ITEM=OPTION, ecb:ITEM, push:ITEM";
 }
 
 bool RunDialogStep(HWND dialog, const DialogStep& step) {
@@ -707,7 +707,8 @@ bool RunDialogStep(HWND dialog, const DialogStep& step) {
   HWND item = FindItem(dialog, step.item);
   if (!item) return FailStep("no item \"" + Narrow(step.item) + "\" here");
   // Timers tick whether their window shows or not.
-  if (verb == "timer") return qv::user::TickTimers(item) ? true : FailStep("\"" + Narrow(step.item) + "\" has no timer");
+  if (verb == "timer")
+    return qv::user::TickTimers(item) ? true : FailStep("\"" + Narrow(step.item) + "\" has no timer");
   if (!Reachable(item)) return FailStep("\"" + Narrow(step.item) + "\" is hidden or disabled");
   if (verb == "click") return Click(item);
   if (verb == "press") {

@@ -23,9 +23,9 @@ int Lookup(const NamedId (&table)[N], const std::string& name) {
 }
 
 constexpr NamedId kFolding[] = {
-    {"BiFoldSingleInside", 55678},   {"BiFoldSingleOutside", 55679},   {"BiFoldMutiple", 55680},
-    {"BiFoldAndStapleMultiple", 55681}, {"CTriFoldSingleInside", 55682}, {"CTriFoldSingleOutside", 55683},
-    {"ZTriFoldSingleInside", 55684}, {"ZTriFoldSingleOutside", 55685},
+    {"BiFoldSingleInside", 55678},      {"BiFoldSingleOutside", 55679},   {"BiFoldMutiple", 55680},
+    {"BiFoldAndStapleMultiple", 55681}, {"CTriFoldSingleInside", 55682},  {"CTriFoldSingleOutside", 55683},
+    {"ZTriFoldSingleInside", 55684},    {"ZTriFoldSingleOutside", 55685},
 };
 constexpr NamedId kOneStaple[] = {
     {"P_TL_L_TL", 58014}, {"P_TL_L_TR", 55122}, {"P_BL_L_TL", 55120}, {"P_TR_L_BR", 55123}, {"P_BR_L_BL", 55121},
@@ -45,8 +45,8 @@ bool CFeatureValueCheck::IsValue(const std::string& feature, const std::string& 
 }
 
 void CBitmapCtrl_FinisherSummary::UpdateMixedSizeFit() {
-  mixedSizeFit_ = Is("pfsst_MixSizeSettingPattern", "Second") && Is("FitToOrientation", "On") &&
-                  Is("EnableMixSizePrint", "True");
+  mixedSizeFit_ =
+      Is("pfsst_MixSizeSettingPattern", "Second") && Is("FitToOrientation", "On") && Is("EnableMixSizePrint", "True");
 }
 
 bool CBitmapCtrl_FinisherSummary::Is(const char* feature, const char* value) const {
@@ -73,12 +73,10 @@ int CBitmapCtrl_FinisherSummaryA::ZFoldBitmapId() {
   if (Is("StapleInMenu", "Off")) return Is("PunchHoleInMenu", "None") ? bound(55252, 55239) : 0;
   if (Is("StapleInMenu", "Staple1")) {
     if (Is("EnableMixSizePrint", "True")) return bound(55240, 55241);
-    if (LeftBind()) return Is("1Staple", "P_TL_L_TL") || Is("1Staple", "P_BL_L_TL") ? 55240
-                           : Is("1Staple", "P_BR_L_BL")                            ? 55243
-                                                                                    : 0;
-    if (RightBind()) return Is("1Staple", "P_TL_L_TL") || Is("1Staple", "P_TL_L_TR") ? 55241
-                            : Is("1Staple", "P_TR_L_BR")                            ? 55242
-                                                                                     : 0;
+    if (LeftBind())
+      return Is("1Staple", "P_TL_L_TL") || Is("1Staple", "P_BL_L_TL") ? 55240 : Is("1Staple", "P_BR_L_BL") ? 55243 : 0;
+    if (RightBind())
+      return Is("1Staple", "P_TL_L_TL") || Is("1Staple", "P_TL_L_TR") ? 55241 : Is("1Staple", "P_TR_L_BR") ? 55242 : 0;
     return 0;
   }
   if (Is("StapleInMenu", "Staple2")) return bound(55244, 55245);
@@ -108,8 +106,8 @@ int CBitmapCtrl_FinisherSummaryA::GetBitmapId() {
 int CBitmapCtrl_FinisherSummaryB::GetBitmapId() {
   UpdateMixedSizeFit();
   const bool noPunch = Is("PunchHoleInMenu", "None");
-  const bool twoThree =
-      Is("HolePunchingSettings", "2_Holes") || Is("HolePunchingSettings", "3_Holes") || Is("HolePunchingSettings", "2_3_Holes");
+  const bool twoThree = Is("HolePunchingSettings", "2_Holes") || Is("HolePunchingSettings", "3_Holes") ||
+                        Is("HolePunchingSettings", "2_3_Holes");
   const bool twoFour = Is("HolePunchingSettings", "2_4_Holes");
   if (Is("ZFoldHalfSheet", "On")) {
     if (!twoThree && !twoFour) return 0;

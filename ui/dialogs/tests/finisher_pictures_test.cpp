@@ -16,11 +16,19 @@ namespace {
 using Settings = std::map<std::string, std::string>;
 
 // Nothing finishes: no fold, no booklet, no staple, no punch, collated.
-const Settings kPlain = {{"FoldingType", "Off"},      {"ZFoldHalfSheet", "Off"},     {"BookletFinishing", "Off"},
-                         {"StapleInMenu", "Off"},     {"PunchHoleInMenu", "None"},   {"Collate", "On"},
-                         {"EnableMixSizePrint", "False"}, {"pfsst_MixSizeSettingPattern", "First"},
-                         {"FitToOrientation", "Off"}, {"ZFoldHalfSheetOrientation", "LeftBind"},
-                         {"HolePunchingSettings", "2_3_Holes"}, {"pfsst_FeatureSet", "QV"}, {"CoilPunch", "False"}};
+const Settings kPlain = {{"FoldingType", "Off"},
+                         {"ZFoldHalfSheet", "Off"},
+                         {"BookletFinishing", "Off"},
+                         {"StapleInMenu", "Off"},
+                         {"PunchHoleInMenu", "None"},
+                         {"Collate", "On"},
+                         {"EnableMixSizePrint", "False"},
+                         {"pfsst_MixSizeSettingPattern", "First"},
+                         {"FitToOrientation", "Off"},
+                         {"ZFoldHalfSheetOrientation", "LeftBind"},
+                         {"HolePunchingSettings", "2_3_Holes"},
+                         {"pfsst_FeatureSet", "QV"},
+                         {"CoilPunch", "False"}};
 
 struct Case {
   Settings changes;  // over kPlain; an empty value: the setting cannot be read
@@ -96,8 +104,8 @@ TEST_F(FinisherPicturesTest, HalfSheetZFoldFollowsItsBindingAndStaple) {
   const Settings left = {{"ZFoldHalfSheet", "On"}, {"ZFoldHalfSheetOrientation", "LeftBind"}};
   const Settings neither = {{"ZFoldHalfSheet", "On"}, {"ZFoldHalfSheetOrientation", "Other"}};
   // The mixed-size fit binds left whatever the orientation says.
-  const Settings fit = with(right, {{"pfsst_MixSizeSettingPattern", "Second"}, {"FitToOrientation", "On"},
-                                    {"EnableMixSizePrint", "True"}});
+  const Settings fit = with(
+      right, {{"pfsst_MixSizeSettingPattern", "Second"}, {"FitToOrientation", "On"}, {"EnableMixSizePrint", "True"}});
   const Case cases[] = {
       {left, 55252, 0},
       {right, 55239, 0},
@@ -148,14 +156,21 @@ TEST_F(FinisherPicturesTest, PunchEdgePictureComesFromTheSetTheUnitAllows) {
       {with({{"HolePunchingSettings", "2_4_Holes"}, {"2Staple", "P_B_L_L"}}), 0, 55195},
       {with({{"HolePunchingSettings", "2_4_Holes"}, {"2Staple", "P_R_L_B"}}), 0, 55196},
       // Coil punching of a 2/4 unit shows the 2/3 set except on "QV".
-      {with({{"HolePunchingSettings", "2_4_Holes"}, {"PunchHoleInMenu", "CoilPunch"}, {"pfsst_FeatureSet", "QV"},
+      {with({{"HolePunchingSettings", "2_4_Holes"},
+             {"PunchHoleInMenu", "CoilPunch"},
+             {"pfsst_FeatureSet", "QV"},
              {"2Staple", "P_L_L_T"}}),
        0, 55193},
-      {with({{"HolePunchingSettings", "2_4_Holes"}, {"PunchHoleInMenu", "CoilPunchTab"}, {"pfsst_FeatureSet", "MN"},
+      {with({{"HolePunchingSettings", "2_4_Holes"},
+             {"PunchHoleInMenu", "CoilPunchTab"},
+             {"pfsst_FeatureSet", "MN"},
              {"2Staple", "P_L_L_T"}}),
        0, 55189},
       // A coil punch without a punch unit shows the 2/3 set except on "QV".
-      {with({{"HolePunchingSettings", "None"}, {"CoilPunch", "True"}, {"pfsst_FeatureSet", "MN"}, {"2Staple", "P_T_L_R"}}),
+      {with({{"HolePunchingSettings", "None"},
+             {"CoilPunch", "True"},
+             {"pfsst_FeatureSet", "MN"},
+             {"2Staple", "P_T_L_R"}}),
        0, 55190},
       {with({{"HolePunchingSettings", "None"}, {"CoilPunch", "True"}, {"2Staple", "P_T_L_R"}}), 0, 0},
       {with({{"HolePunchingSettings", ""}, {"2Staple", "P_L_L_T"}}), 0, 0},

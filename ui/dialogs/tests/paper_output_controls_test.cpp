@@ -20,8 +20,9 @@
 #include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/data/dialog_opener.h"
 #include "ui/core/data/system_ui_info.h"
-#include "ui/dialogs/paper_summary.h"
+#include "ui/controls/tests/choice_test_data.h"
 #include "ui/core/tests/control_test_data.h"
+#include "ui/dialogs/paper_summary.h"
 
 namespace Qvpf {
 namespace {
@@ -35,18 +36,6 @@ class CRecordingOpener : public IDialogOpener {
   }
 };
 
-class CSummaryData : public test::CControlData {
- public:
-  std::vector<std::string> changes;
-  using CControlData::ChangeOption;
-  bool ChangeOption(const std::string& feature, const std::string& option, ICstHandler*,
-                    CCstMessageCreator*) override {
-    changes.push_back(feature + "=" + option);
-    values[feature] = option;
-    return true;
-  }
-};
-
 class PaperOutputControlsTest : public qv::test::MachineTest {
  protected:
   PaperOutputControlsTest() {
@@ -55,8 +44,10 @@ class PaperOutputControlsTest : public qv::test::MachineTest {
     f["1Staple"] = {u"Position", {}, {{"P_TL_L_TL", u"Top &Left\nCorner"}}};
     f["2Staple"] = {u"Edge", {}, {{"P_L_L_T", u"&Left"}, {"P_T_L_R", u"Top"}}};
     f["PunchHoleInMenu"] = {u"Punch", {}, {{"None", u"Off"}, {"2Hole", u"2 Holes"}}};
-    f["FoldingType"] = {u"Fold", {}, {{"Off", u"Off"}, {"ZTriFoldSingleOutside", u"&Outside"},
-                                       {"BiFoldMutiple", u"Sets"}, {"Gate", u"Gate"}}};
+    f["FoldingType"] = {
+        u"Fold",
+        {},
+        {{"Off", u"Off"}, {"ZTriFoldSingleOutside", u"&Outside"}, {"BiFoldMutiple", u"Sets"}, {"Gate", u"Gate"}}};
     f["ZTriFoldSingleTitle"] = {u"Z-Fold", {}, {}};
     f["BiFoldMultipleTitle"] = {u"Bi-Fold Set", {}, {}};
     f["Gate"] = {u"Gate Fold", {}, {}};
@@ -66,10 +57,11 @@ class PaperOutputControlsTest : public qv::test::MachineTest {
   }
 
   std::u16string Summary(const std::map<std::string, std::string>& values) {
-    data_.values = {{"JobType", "NormalPrint"}, {"EnableMixSizePrint", "False"}, {"StapleInMenu", "Off"},
-                    {"PunchHoleInMenu", "None"}, {"FoldingType", "Off"}, {"ZFoldHalfSheet", "Off"},
-                    {"Collate", "On"}, {"1Staple", "P_TL_L_TL"}, {"2Staple", "P_L_L_T"},
-                    {"ZFoldHalfSheetOrientation", "LeftBind"}};
+    data_.values = {{"JobType", "NormalPrint"}, {"EnableMixSizePrint", "False"},
+                    {"StapleInMenu", "Off"},    {"PunchHoleInMenu", "None"},
+                    {"FoldingType", "Off"},     {"ZFoldHalfSheet", "Off"},
+                    {"Collate", "On"},          {"1Staple", "P_TL_L_TL"},
+                    {"2Staple", "P_L_L_T"},     {"ZFoldHalfSheetOrientation", "LeftBind"}};
     for (const auto& [feature, value] : values) {
       if (value.empty()) data_.values.erase(feature);
       else data_.values[feature] = value;
@@ -82,7 +74,7 @@ class PaperOutputControlsTest : public qv::test::MachineTest {
 
   OEMUIPSPARAM params_{};
   CSystemUIInfo context_{nullptr, &params_, nullptr, kDocumentSheet};
-  CSummaryData data_;
+  test::CChoiceData data_;
 };
 
 TEST_F(PaperOutputControlsTest, FinishingSummaryListsEachFinishingWithItsPlace) {
@@ -96,11 +88,14 @@ TEST_F(PaperOutputControlsTest, FinishingSummaryListsEachFinishingWithItsPlace) 
       {"one staple at its corner, the position's lines ending in CR LF",
        {{"StapleInMenu", "Staple1"}},
        u"1 Sta&ple:\r\nTop Left\r\nCorner\r\nCollated"},
-      {"two staples take their place from the edge", {{"StapleInMenu", "Staple2"}, {"2Staple", "P_T_L_R"}},
+      {"two staples take their place from the edge",
+       {{"StapleInMenu", "Staple2"}, {"2Staple", "P_T_L_R"}},
        u"2 Staples:\r\nTop\r\nCollated"},
       {"punching names the edge", {{"PunchHoleInMenu", "2Hole"}}, u"2 Holes:\r\nLeft\r\nCollated"},
       {"mixed sizes drop every place",
-       {{"EnableMixSizePrint", "True"}, {"StapleInMenu", "Staple1"}, {"PunchHoleInMenu", "2Hole"},
+       {{"EnableMixSizePrint", "True"},
+        {"StapleInMenu", "Staple1"},
+        {"PunchHoleInMenu", "2Hole"},
         {"ZFoldHalfSheet", "On"}},
        u"1 Sta&ple\r\n2 Holes\r\nHalf Sheets\r\nCollated"},
       {"a known fold under its title", {{"FoldingType", "ZTriFoldSingleOutside"}}, u"Z-Fold: Outside\r\nCollated"},
@@ -162,7 +157,8 @@ TEST_F(PaperOutputControlsTest, CustomSizeTextFillsOnlyTheFirstTwoPlaces) {
 TEST_F(PaperOutputControlsTest, CustomSizeItemShowsMillimetresAndOpensItsDialogWithoutBeingChosen) {
   CRecordingOpener opener;
   context_.SetDialogOpener(&opener);
-  data_.features["PaperSize"] = {u"Paper Size", {}, {{"A4", u"A4"}, {"SpecifySize", u"Custom\rMI_PaperSize\rCustom Size (%s x %s mm)"}}};
+  data_.features["PaperSize"] = {
+      u"Paper Size", {}, {{"A4", u"A4"}, {"SpecifySize", u"Custom\rMI_PaperSize\rCustom Size (%s x %s mm)"}}};
   data_.optionKeywords[{"PaperSize", "SpecifySize"}] = {"OpenDialog", "DLG_D007_CustomSize"};
   data_.optionKeywords[{"PaperSize", "A4"}] = {"OpenDialog", "DLG_Never"};
   data_.itemFeatures["MI_PaperSize"] = "PaperSize";
@@ -208,7 +204,8 @@ TEST_F(PaperOutputControlsTest, MenuActionsAreCheckedByTheirSettings) {
     data_.values = c.values;
     std::unique_ptr<CMenuAction> action;
     const std::string item = c.item;
-    if (item == "MI_SeparatorsCovers") action = std::make_unique<CMenuAction_SeparatorsCovers>(nullptr, &data_, nullptr, item, 1);
+    if (item == "MI_SeparatorsCovers")
+      action = std::make_unique<CMenuAction_SeparatorsCovers>(nullptr, &data_, nullptr, item, 1);
     else if (item == "MI_TransparencySeparators")
       action = std::make_unique<CMenuAction_TransparencySeparators>(nullptr, &data_, nullptr, item, 1);
     else action = std::make_unique<CMenuAction_MixedSizeSettings>(nullptr, &data_, nullptr, item, 1);
