@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/constraints/cst_info.h"
 #include "platform/base/utf.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/text_model.h"
@@ -280,6 +281,28 @@ TEST_F(PaperOutputControlsTest, DefaultsClearTheSavedSettingExceptOnPostScript) 
     EXPECT_EQ(data_.values["FavoriteCurrentSelName"], c.cleared ? "" : "Mine");
     EXPECT_EQ(button.keptOutsideValues, c.keepsOutsideValues);
   }
+}
+
+// After a saved setting was loaded the rules' final solutions of the resolution are set as they are.
+TEST_F(PaperOutputControlsTest, ResolutionRecheckSetsEachFinalSolution) {
+  class CResolvingData : public test::CChoiceData {
+   public:
+    std::string asked;
+    HRESULT ResolveAndCheckLocks(const std::string& feature, const std::string& option,
+                                 CFinalSolutionsInfo& info) override {
+      asked = feature + "=" + option;
+      info.SetSolution("DriverResolution", option);
+      info.SetSolution("ImageQuality", "Fine");
+      return S_OK;
+    }
+  } data;
+  data.values = {{"DriverResolution", "dpi1200"}};
+  CComboBox_SelectFavoriteName selector(nullptr, &data, nullptr, "CMB_T003_SelectFavoriteName");
+  EXPECT_TRUE(selector.RecheckResolution());
+  EXPECT_EQ(data.asked, "DriverResolution=dpi1200");
+  EXPECT_EQ(data.setCalls, (std::vector<std::string>{"DriverResolution=dpi1200", "ImageQuality=Fine"}));
+  data.values.clear();
+  EXPECT_FALSE(selector.RecheckResolution()) << "nothing to recheck without a resolution";
 }
 
 TEST_F(PaperOutputControlsTest, CoilPunchMovesControlsOnlyWithTheWholeFinisher) {
