@@ -105,8 +105,24 @@ constexpr const char* kNamedControlsAfterPaperSize =
     "  BTN_T013_Defaults on TAB_T013_Basic: CButton_DefaultPaperOutput\n"
     "  BTN_T013_JobTypeSetup on TAB_T013_Basic: CButton_JobType\n"
     "  SPN_T013_Copies on TAB_T013_Basic: CSpinEditBox_Copies\n"
+    "  TXT_T003_Favorites on TAB_T003_PaperOutput: CStaticText_Favorites\n"
+    "  CMB_T003_SelectFavoriteName on TAB_T003_PaperOutput: CComboBox_SelectFavoriteName\n"
     "  CMB_T003_OutputColor on TAB_T003_PaperOutput: CComboBox_OutputColor\n"
+    "  CMB_T003_OutputMethod on TAB_T003_PaperOutput: CComboBox_OutputMethod\n"
     "  EDT_T003_PaperSummary on TAB_T003_PaperOutput: CEditBox_PaperSummary\n"
+    "  EDT_T003_FinishingSummary on TAB_T003_PaperOutput: CEditBox_FinishingSummary\n"
+    "  BTN_T003_SaveSetting on TAB_T003_PaperOutput: CButton_OpenSaveSetting\n"
+    "  BTN_T003_EditSetting on TAB_T003_PaperOutput: CButton_OpenEditSetting\n"
+    "  BTN_T003_LoadSetting on TAB_T003_PaperOutput: CButton_OpenLoadSetting\n"
+    "  BTN_T003_SelectPaper on TAB_T003_PaperOutput: CButton_SelectPaper\n"
+    "  BTN_T003_SelectFinishing on TAB_T003_PaperOutput: CButtonSummary\n"
+    "  BTN_T003_InvokeEWS on TAB_T003_PaperOutput: CButton_PrinterStatus\n"
+    "  BTN_PaperOutputDefaults on TAB_T003_PaperOutput: CButton_DefaultPaperOutput\n"
+    "  BMP_T003_Favorites on TAB_T003_PaperOutput: CBitmapCtrl_Favorites\n"
+    "  BMP_T003_SelectFinishingA on TAB_T003_PaperOutput: CBitmapCtrl_FinisherSummaryA\n"
+    "  BMP_T003_SelectFinishingB on TAB_T003_PaperOutput: CBitmapCtrl_FinisherSummaryB\n"
+    "  BMP_T003_OutputColor on TAB_T003_PaperOutput: CBitmapCtrl_OutputColor\n"
+    "  BMP_T003_BidiLink on TAB_T003_PaperOutput: CActionBitmap_BidiLink\n"
     "  SLD_T005_AppZoomValue on TAB_T004_Finishing: CSliderCtrl_AppZoomValue\n"
     "  RBN_T006_PageLayout on TAB_T006_LayoutWatermark: CRadioButtons_PageLayout\n"
     "  CMB_T006_ImageOrder on TAB_T006_LayoutWatermark: CComboBox_ImageOrder\n"
@@ -150,7 +166,7 @@ TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsPages) {
             "  DocumentPropertySheets DESTROY S_OK Result=0\n");
   EXPECT_EQ(TreeHead(Section(sheet.out, "pages added:")),
             "  page 1 dwSize=56 dwFlags=0x4008 template=qvres.dll:110 title=Basic actctx=1\n"
-            "  page 2 dwSize=56 dwFlags=0x4008 template=qvres.dll:111 title=Paper/Output actctx=2\n"
+            "  page 2 dwSize=56 dwFlags=0x4008 template=qvres.dll:146 title=Paper/Output actctx=2\n"
             "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n"
             "  page 4 dwSize=56 dwFlags=0x4008 template=qvres.dll:142 title=Layout/Watermark actctx=4\n"
             "  page 5 dwSize=56 dwFlags=0x4008 template=qvres.dll:143 title=Graphics actctx=5\n"
@@ -162,7 +178,7 @@ TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsPages) {
   EXPECT_NE(sheet.out.find("  page 1 \"Basic\" template qvres.dll:110 actctx 1 current\n"), std::string::npos);
   EXPECT_NE(sheet.out.find("1010 ComboBox \"Letter\" 126,13 240x17 weight 400 items \"A4\" "), std::string::npos)
       << sheet.out;
-  EXPECT_NE(sheet.out.find("  page 2 \"Paper/Output\" template qvres.dll:111 actctx 2 not made yet\n"),
+  EXPECT_NE(sheet.out.find("  page 2 \"Paper/Output\" template qvres.dll:146 actctx 2 not made yet\n"),
             std::string::npos);
   EXPECT_NE(sheet.out.find("steps:\n  cancel done\nanswer 0\n"), std::string::npos) << sheet.out;
   EXPECT_EQ(sheet.out.find("kept:"), std::string::npos);
@@ -505,7 +521,7 @@ TEST_F(UiSheetCliTest, AHierarchyTabWithoutDefinitionIsLeftOut) {
   ASSERT_EQ(sheet.status, 0) << sheet.err;
   EXPECT_EQ(TreeHead(Section(sheet.out, "pages added:")),
             "  page 1 dwSize=56 dwFlags=0x4008 template=qvres.dll:110 title=Basic actctx=1\n"
-            "  page 2 dwSize=56 dwFlags=0x4008 template=qvres.dll:111 title=Paper/Output actctx=2\n"
+            "  page 2 dwSize=56 dwFlags=0x4008 template=qvres.dll:146 title=Paper/Output actctx=2\n"
             "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n"
             "  page 4 dwSize=56 dwFlags=0x4008 template=qvres.dll:142 title=Layout/Watermark actctx=4\n"
             "  page 5 dwSize=56 dwFlags=0x4008 template=qvres.dll:143 title=Graphics actctx=5\n"
@@ -541,7 +557,7 @@ TEST_F(UiSheetCliTest, ATabWithoutTemplateIsLeftOutWhenTheSheetOpens) {
   ASSERT_EQ(sheet.status, 0) << sheet.err;
   EXPECT_EQ(TreeHead(Section(sheet.out, "pages added:")),
             "  page 1 dwSize=56 dwFlags=0x4008 template=?: title=Basic actctx=1\n"
-            "  page 2 dwSize=56 dwFlags=0x4008 template=qvres.dll:111 title=Paper/Output actctx=2\n"
+            "  page 2 dwSize=56 dwFlags=0x4008 template=qvres.dll:146 title=Paper/Output actctx=2\n"
             "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n"
             "  page 4 dwSize=56 dwFlags=0x4008 template=qvres.dll:142 title=Layout/Watermark actctx=4\n"
             "  page 5 dwSize=56 dwFlags=0x4008 template=qvres.dll:143 title=Graphics actctx=5\n"
@@ -838,7 +854,7 @@ TEST_F(UiSheetCliTest, TheSummaryBoxNeverKeepsTheFocus) {
   Install();
   auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:2;focus:#1036;cancel", "--controls"});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
-  EXPECT_NE(sheet.out.find("  focus:#1036 done: the focus went on to #1037\n"), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("  focus:#1036 done: the focus went on to #1152\n"), std::string::npos) << sheet.out;
   EXPECT_NE(sheet.out.find("EDT_T003_PaperSummary CEditBox_PaperSummary PaperSize #1036: 1036 Edit"), std::string::npos)
       << sheet.out;
 }

@@ -140,7 +140,7 @@ std::string Narrow(const std::u16string& text) {
 
 bool VerbNeeds(const std::string& verb, Needs* needs) {
   if (verb == "click" || verb == "press" || verb == "focus" || verb == "rclick" || verb == "tip" || verb == "page" ||
-      verb == "ecb" || verb == "push" || verb == "drop" || verb == "menu")
+      verb == "ecb" || verb == "push" || verb == "drop" || verb == "menu" || verb == "timer")
     *needs = Needs::kItem;
   else if (verb == "type" || verb == "select" || verb == "spin" || verb == "tree" || verb == "slide" ||
            verb == "date" || verb == "time" || verb == "key")
@@ -674,8 +674,8 @@ const std::string& StepNote() { return t_stepNote; }
 std::string StepVerbs() {
   return "click:ITEM, press:ITEM, release:ITEM, check:ITEM[=STATE], type:ITEM=TEXT, focus:ITEM, "
          "select:ITEM=CHOICE, spin:ITEM=up|down, slide:ITEM=N, date:ITEM=YYYY-MM-DD, time:ITEM=HH:MM[:SS], "
-         "key:ITEM=KEY, drop:ITEM, menu:ID|TEXT|none, tip:ITEM, rclick:ITEM, f1, ok, cancel; in sheets also "
-         "page:N|TITLE, apply, tree:ITEM=OPTION, ecb:ITEM, push:ITEM";
+         "key:ITEM=KEY, drop:ITEM, menu:ID|TEXT|none, tip:ITEM, rclick:ITEM, timer:ITEM, f1, ok, cancel; in sheets "
+         "also page:N|TITLE, apply, tree:ITEM=OPTION, ecb:ITEM, push:ITEM";
 }
 
 bool RunDialogStep(HWND dialog, const DialogStep& step) {
@@ -706,6 +706,9 @@ bool RunDialogStep(HWND dialog, const DialogStep& step) {
   if (step.item.empty()) return FailStep("no item named");
   HWND item = FindItem(dialog, step.item);
   if (!item) return FailStep("no item \"" + Narrow(step.item) + "\" here");
+  // Timers tick whether their window shows or not.
+  if (verb == "timer")
+    return qv::user::TickTimers(item) ? true : FailStep("\"" + Narrow(step.item) + "\" has no timer");
   if (!Reachable(item)) return FailStep("\"" + Narrow(step.item) + "\" is hidden or disabled");
   if (verb == "click") return Click(item);
   if (verb == "press") {

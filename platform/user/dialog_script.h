@@ -42,6 +42,8 @@
 //   tip:ITEM              the mouse moves over the item: a tooltip watching it shows its tip; fails
 //                         when no tip shows for the item
 //   rclick:ITEM           right button down and up at the item's centre (WM_CONTEXTMENU follows)
+//   timer:ITEM            one tick of each timer set on the item's window (window.h), by id; a
+//                         hidden or disabled item ticks too; fails when the window has no timer
 //   f1                    F1 down and up (WM_KEYDOWN, WM_KEYUP VK_F1) in the focused item (the dialog
 //                         when no item has the focus), then WM_HELP for it
 //   ok                    the Enter key: WM_COMMAND (BN_CLICKED) of the default push button

@@ -9,6 +9,7 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/gdi/gdi_objects.h"
+#include "platform/kernel/clock.h"
 #include "platform/kernel/resources.h"
 #include "platform/machine/machine.h"
 #include "platform/user/messages.h"
@@ -609,6 +610,51 @@ HANDLE RemovePropW(HWND hWnd, LPCWSTR lpString) {
   w->props.erase(it);
   return data;
 }
+
+UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc) {
+  auto w = FindOrFail(hWnd);
+  if (!w) return 0;
+  if (nIDEvent == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const UINT elapse = std::clamp<UINT>(uElapse, 10, 0x7FFFFFFF);
+  std::lock_guard lock(TableMutex());
+  w->timers[nIDEvent] = {elapse, lpTimerFunc};
+  return nIDEvent;
+}
+
+BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
+  auto w = FindOrFail(hWnd);
+  if (!w) return FALSE;
+  std::lock_guard lock(TableMutex());
+  return w->timers.erase(uIDEvent) ? TRUE : FALSE;
+}
+
+namespace qv::user {
+
+std::vector<WindowTimer> TimersOf(HWND hwnd) {
+  auto timers = detail::ReadLocked(hwnd, [](Window& w) {
+    std::vector<WindowTimer> list;
+    for (const auto& [id, timer] : w.timers) list.push_back({id, timer.first, timer.second});
+    return list;
+  });
+  return timers ? std::move(*timers) : std::vector<WindowTimer>{};
+}
+
+std::size_t TickTimers(HWND hwnd) {
+  std::size_t delivered = 0;
+  // Taken before the first tick: a timer its own tick kills or sets is not ticked again here.
+  for (const WindowTimer& timer : TimersOf(hwnd)) {
+    if (!IsWindow(hwnd)) break;
+    if (timer.proc) timer.proc(hwnd, WM_TIMER, timer.id, GetTickCount());
+    else SendMessageW(hwnd, WM_TIMER, timer.id, 0);
+    ++delivered;
+  }
+  return delivered;
+}
+
+}  // namespace qv::user
 
 BOOL SetWindowTextW(HWND hWnd, LPCWSTR lpString) {
   if (!FindOrFail(hWnd)) return FALSE;

@@ -20,6 +20,9 @@
 // - No window is made under a parent or owner that is being destroyed (ERROR_INVALID_WINDOW_HANDLE).
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include "platform/base/win_types.h"
 #include "platform/user/window_types.h"
 
@@ -118,11 +121,30 @@ BOOL UpdateWindow(HWND hWnd);
 HDC GetDC(HWND hWnd);
 int ReleaseDC(HWND hWnd, HDC hDC);
 
+// Window timers, kept per window until KillTimer or the window goes. Nothing ticks by itself: a
+// dialog script's timer step delivers them (dialog_script.h). SetTimer answers nIDEvent, replacing a
+// timer of that id on the window; the period is kept clamped to 10..0x7FFFFFFF ms. A thread timer (no
+// window) is not kept: 0 with ERROR_INVALID_WINDOW_HANDLE, as for a window that is not live; id 0 is
+// refused with ERROR_INVALID_PARAMETER. KillTimer answers FALSE for a timer that is not set.
+UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc);
+BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent);
+
 inline LPCWSTR MAKEINTATOM(WORD atom) { return reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(atom)); }
 
 namespace qv::user {
 
 // Windows of this process that live now (tests check that nothing stayed created).
 std::size_t LiveWindowCount();
+
+struct WindowTimer {
+  UINT_PTR id = 0;
+  UINT elapse = 0;
+  TIMERPROC proc = nullptr;
+};
+// The timers set on a window, by id; empty for a window that is not live.
+std::vector<WindowTimer> TimersOf(HWND hwnd);
+// Delivers one tick of each timer of the window, by id: its procedure when it has one, else WM_TIMER
+// (id, procedure) sent to the window. Answers how many were delivered.
+std::size_t TickTimers(HWND hwnd);
 
 }  // namespace qv::user

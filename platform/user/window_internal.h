@@ -211,6 +211,7 @@ struct Window {
   std::u16string text;
   RECT rect{};  // in the parent's client coordinates (screen coordinates for a top-level window)
   std::map<std::u16string, HANDLE> props;  // names folded to upper case
+  std::map<UINT_PTR, std::pair<UINT, TIMERPROC>> timers;  // by id: period and procedure
   HFONT font = nullptr;
   std::thread::id thread;
   bool destroying = false;

@@ -180,9 +180,14 @@ def id_picture(number):
     return w, h, pixel
 
 
+# The finisher summary pictures of the Paper/Output tab and its link picture, drawn the same way.
+FINISHER_IDS = [10022, 10023, *range(55120, 55124), *range(55151, 55155), *range(55189, 55197),
+                *range(55239, 55253), *range(55678, 55686), *range(58004, 58008), 58014, 55300]
+
+
 def write_previews():
     (HERE / "preview").mkdir(exist_ok=True)
-    for number in PREVIEW_IDS:
+    for number in PREVIEW_IDS + FINISHER_IDS:
         w, h, pixel = id_picture(number)
         write_bmp(f"preview/p{number}.bmp", w, h, pixel)
 

@@ -73,7 +73,6 @@ void RegisterControlClasses() {
       {"CComboBox_SpecifyJobOwnerName", &MakePlain<CComboBox>},
       {"CComboBox_TabMarginShift", &MakePlain<CComboBox>},
       {"CComboBox_TonerSave", &MakePlain<CComboBox_TonerSave>},
-      {"CComboBox_SelectFavoriteName", &MakePlain<CComboBox_SelectFavoriteName>},
       {"CComboBox_InputBinAndPaperInfo", &MakeWithValue<CComboBox_InputBinAndPaperInfo>},
       {"CIconicComboBox_ImageOrder", &MakePlain<CIconicComboBox>},
       {"CIconicComboBox_PosterMode", &MakePlain<CIconicComboBox>},

@@ -11,18 +11,6 @@
 
 namespace Qvpf {
 
-// The saved-settings names. Its saved-settings command comes with that command; the name starts
-// empty.
-class CComboBox_SelectFavoriteName : public CComboBox {
- public:
-  using CComboBox::CComboBox;
-
-  const std::u16string& GetSelectedName() const { return name_; }
-
- private:
-  std::u16string name_;
-};
-
 // The saved-setting name boxes take their limits from the feature ("*MaxLength:", "*MinLength:").
 class CEditComboBox_Favoriate_PCLQNT : public CEditComboBox_Favorite {
  public:

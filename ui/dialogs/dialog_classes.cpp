@@ -10,7 +10,9 @@
 #include "ui/core/pages/dsp_makers.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/dsp_advanced.h"
+#include "ui/dialogs/finisher_pictures.h"
 #include "ui/dialogs/layout_controls.h"
+#include "ui/dialogs/paper_output_controls.h"
 #include "ui/dialogs/paper_summary.h"
 #include "ui/dialogs/poster_booklet.h"
 #include "ui/dialogs/print_margins.h"
@@ -26,16 +28,11 @@ void RegisterDialogClasses() {
   static std::once_flag once;
   std::call_once(once, [] {
     const std::pair<std::string_view, ControlMaker> makers[] = {
-        {"CActionBitmap_BidiLink", &MakePlain<CActionBitmap>},
         {"CActionBitmap_Corporation", &MakePlain<CActionBitmap_Corporation>},
         {"CBitmapCtrl_CorporationLogo", &MakePlain<CBitmapCtrl_CorporationLogo>},
-        {"CBitmapCtrl_Favorites", &MakePlain<CBitmapCtrl>},
-        {"CBitmapCtrl_FinisherSummaryA", &MakePlain<CBitmapCtrl>},
-        {"CBitmapCtrl_FinisherSummaryB", &MakePlain<CBitmapCtrl>},
         {"CBitmapCtrl_MixBitmap", &MakePlain<CBitmapCtrl>},
         {"CBitmapCtrl_MixBitmap_QNT", &MakePlain<CBitmapCtrl>},
         {"CBitmapCtrl_MixBitmap_Second", &MakePlain<CBitmapCtrl>},
-        {"CBitmapCtrl_OutputColor", &MakePlain<CSelectOptionBitmap>},
         {"CBitmapCtrl_WatermarkPreview", &MakePlain<CBitmapCtrl>},
         {"CFinishingBitmap", &MakePlain<CBitmapCtrl>},
         {"CButton_ExecuteWebSite", &MakeWithPageLayout<CButton_ExecuteWebSite>},
@@ -59,6 +56,8 @@ void RegisterDialogClasses() {
     RegisterPrintMarginsClasses();
     RegisterPosterBookletClasses();
     RegisterTrimmerClasses();
+    RegisterPaperOutputClasses();
+    RegisterFinisherPictureClasses();
   });
 }
 

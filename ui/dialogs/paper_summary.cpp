@@ -7,6 +7,7 @@
 #include "ui/controls/tray_texts.h"
 #include "ui/core/data/bidi_reg_key.h"
 #include "ui/core/data/data_mgr.h"
+#include "ui/dialogs/paper_output_controls.h"
 
 namespace Qvpf {
 
@@ -178,6 +179,11 @@ LRESULT CEditBox_PaperSummary::UpdateFromDspInfo(CMsgInfo*) {
   if (HWND window = GetCtrlWindow()) SetWindowTextW(window, summary.c_str());
   ShowByCurrentState();
   return 1;
+}
+
+std::string CEditBox_PaperSummary::GetSummaryMenuName() {
+  if (GetLayoutName() != "EDT_T003_PaperSummary") return {};
+  return SummaryMenuUnlessDisabled(GetDataMgr(), GetDlgWindow(), "BTN_T003_SelectPaper", "MN_SelectPaper");
 }
 
 std::u16string CMenuItems_InputBin::GetItemText(unsigned index) {

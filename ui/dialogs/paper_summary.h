@@ -33,6 +33,8 @@ class CEditBox_PaperSummary : public CEditBox_Summary {
   LRESULT UpdateFromDspInfo(CMsgInfo* message) override;
   // The summary as it stands in the model now.
   std::u16string BuildSummary();
+  // "MN_SelectPaper" for the Paper/Output tab's box while its select button is enabled.
+  std::string GetSummaryMenuName() override;
 
   CDspInfo* GetInputBinDspInfo() const { return inputBin_.get(); }
 

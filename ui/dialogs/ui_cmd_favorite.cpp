@@ -578,4 +578,24 @@ bool CUICmd_Favorite::UpgradeStore(const std::u16string& keyPath) {
   return store.SetUnterminatedStringValue(kVersionValue, kFavoriteStoreVersion);
 }
 
+// ---- the value source of a loaded saved setting
+
+bool CFavoriteFromReg::GetValue(const std::string& feature, std::u16string& value) {
+  CUICmd_Favorite store(dataMgr_);
+  bool usedDefault = false;
+  if (store.GetEntryValue(name_, feature, value, usedDefault)) return true;
+  value.clear();
+  return false;
+}
+
+void CFavoriteFromReg::RemoveValue(const std::string& feature) {
+  std::u16string valueName;
+  if (!qv::TryUtf8ToUtf16(feature, valueName) || valueName.empty() || valueName == kOrderValue || valueName == kCommentValue || !IsStorableFavoriteName(name_))
+    return;
+  CUICmd_Favorite store(dataMgr_);
+  const std::u16string keyPath = store.GetStoreKeyPath(dataMgr_ ? dataMgr_->GetPrinterHandle() : nullptr);
+  if (keyPath.empty()) return;
+  CCurrentUserRegAccess(keyPath + u"\\" + EncodeHexW(name_)).DeleteValue(valueName);
+}
+
 }  // namespace Qvpf

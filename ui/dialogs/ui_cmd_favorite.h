@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/win_types.h"
@@ -134,6 +135,23 @@ class CUICmd_Favorite : public CUICmd_DefaultBase {
   std::u16string CurrentValue(const std::string& feature);
 
   std::u16string keyPath_;
+};
+
+// The values of one saved setting as the conflict messages of a loaded saved setting read and remove
+// them, through a store over the same data manager. The store's own bookkeeping values ("Order",
+// "Comment") are never removed.
+class CFavoriteFromReg : public IFavoriteInterfaceForCstMsg {
+ public:
+  CFavoriteFromReg(std::u16string name, IDataMgr_UI* dataMgr) : name_(std::move(name)), dataMgr_(dataMgr) {}
+
+  bool GetValue(const std::string& feature, std::u16string& value) override;
+  void RemoveValue(const std::string& feature) override;
+
+  const std::u16string& Name() const { return name_; }
+
+ private:
+  std::u16string name_;
+  IDataMgr_UI* dataMgr_;
 };
 
 // Empty names, names over 63 units and names with a NUL cannot be stored.

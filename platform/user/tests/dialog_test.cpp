@@ -57,6 +57,7 @@ LRESULT InputLogger(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN: g_seen.messages.push_back("keydown " + std::to_string(wParam)); break;
     case WM_KEYUP: g_seen.messages.push_back("keyup " + std::to_string(wParam)); break;
     case WM_CHAR: g_seen.messages.push_back("char " + std::to_string(wParam)); break;
+    case WM_TIMER: g_seen.messages.push_back("timer " + std::to_string(wParam)); break;
     default: break;
   }
   return CallWindowProcW(g_itemProc, hwnd, msg, wParam, lParam);
@@ -354,6 +355,51 @@ TEST_F(DialogTest, MessageResultRightClickAndHelpReachTheDialog) {
   qv::user::PumpMessages();
   EXPECT_TRUE(g_seen.notifications.empty());
   DestroyWindow(dlg);
+}
+
+void TimerProc(HWND, UINT msg, UINT_PTR id, DWORD) {
+  g_seen.messages.push_back("proc " + std::to_string(msg) + " " + std::to_string(id));
+}
+
+// Nothing ticks by itself: a script's timer step delivers each timer of the item once, hidden or not.
+TEST_F(DialogTest, TimersTickOnlyWhenAStepDeliversThem) {
+  HWND dlg = CreateDialogParamW(module_, MAKEINTRESOURCEW(IDD_CHECK_EDIT), nullptr, OptionsProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  HWND check = GetDlgItem(dlg, IDC_CHECK);
+  Subclass(check);
+  auto run = [dlg](const char* step) { return qv::user::RunDialogStep(dlg, qv::user::ParseDialogScript(step).at(0)); };
+  EXPECT_FALSE(run("timer:#1001"));
+  EXPECT_EQ(qv::user::StepProblem(), "\"#1001\" has no timer");
+
+  EXPECT_EQ(SetTimer(check, 7, 1, nullptr), 7u);
+  EXPECT_EQ(SetTimer(check, 3, 5000, TimerProc), 3u);
+  EXPECT_EQ(SetTimer(check, 7, 200, nullptr), 7u);  // the same id again replaces it
+  EXPECT_EQ(SetTimer(nullptr, 1, 10, nullptr), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  EXPECT_EQ(SetTimer(check, 0, 10, nullptr), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(SetTimer(dlg, 9, 0, nullptr), 9u);
+  const auto timers = qv::user::TimersOf(check);
+  ASSERT_EQ(timers.size(), 2u);
+  EXPECT_EQ(timers[0].id, 3u);
+  EXPECT_EQ(timers[0].elapse, 5000u);
+  EXPECT_EQ(timers[0].proc, &TimerProc);
+  EXPECT_EQ(timers[1].elapse, 200u);
+  EXPECT_EQ(qv::user::TimersOf(dlg).at(0).elapse, 10u);  // the shortest period Windows keeps
+
+  qv::user::PumpMessages();
+  EXPECT_TRUE(g_seen.messages.empty());
+  ASSERT_FALSE(IsWindowVisible(check));
+  EXPECT_TRUE(run("timer:#1001"));
+  EXPECT_EQ(g_seen.messages, (std::vector<std::string>{"proc 275 3", "timer 7"}));
+
+  EXPECT_TRUE(KillTimer(check, 7));
+  EXPECT_FALSE(KillTimer(check, 7));
+  g_seen.messages.clear();
+  EXPECT_TRUE(run("timer:#1001"));
+  EXPECT_EQ(g_seen.messages, (std::vector<std::string>{"proc 275 3"}));
+  DestroyWindow(dlg);
+  EXPECT_TRUE(qv::user::TimersOf(check).empty());
 }
 
 TEST_F(DialogTest, KeysGoThroughTheDialogManagerBeforeTheFocusedItem) {

@@ -17,6 +17,7 @@
 #include "ui/core/pages/dsp_creator.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/layout_controls.h"
+#include "ui/dialogs/paper_output_controls.h"
 #include "ui/dialogs/watermark_controls.h"
 #include "ui/dialogs/watermark_tabs.h"
 #include "ui/core/tests/scripted_sheet_data.h"
@@ -136,7 +137,7 @@ TEST_F(NamedCtrlFactoryTest, NamedMenusAndTheirItems) {
   EXPECT_EQ(creator.CreateNamedMenu(nullptr, 24, "MN_SelectPaper", 1), nullptr);
   EXPECT_TRUE(IsExactly(creator.CreateMenu(nullptr, 24, "MN_InsertSelectPaper", 1), typeid(CMenu)));
   EXPECT_TRUE(IsExactly(creator.CreateMenu(nullptr, 24, "MN_SelectPaper", 1), typeid(CMenu)));
-  EXPECT_TRUE(IsExactly(creator.CreateNamedMenu(nullptr, 25, "MI_PaperSize", 4), typeid(CMenuItems)));
+  EXPECT_TRUE(IsExactly(creator.CreateNamedMenu(nullptr, 25, "MI_PaperSize", 4), typeid(CMenuItems_PaperSize)));
   EXPECT_EQ(creator.CreateNamedMenu(nullptr, 25, "MI_Other", 4), nullptr);
   // A menu name is a menu only as a menu: the same name as an item is generic.
   EXPECT_EQ(creator.CreateNamedMenu(nullptr, 25, "MN_InsertSelectPaper", 1), nullptr);

@@ -479,6 +479,33 @@ TEST_F(FavoriteStoreTest, PreviousTakesValuesButNoCommentAndStays) {
   EXPECT_FALSE(store.ClearEntryValues(u"Standard"));
 }
 
+// The value source of a loaded saved setting reads through the store and removes under the entry's
+// hex-named key, never the store's own bookkeeping.
+TEST_F(FavoriteStoreTest, ALoadedSettingsValuesAreReadAndRemovedUnderItsOwnKey) {
+  WriteStore({{u"Standard", {Sz(u"Order", u"0")}},
+              {u"Previous", {Sz(u"Order", u"1"), Sz(u"pfsst_Set_N_toNlpp", u"On")}},
+              {u"Mine", {Sz(u"Order", u"2"), Sz(u"Comment", u"x"), Sz(u"pfsst_Set_N_toNlpp", u"On"), Dword(u"Duplex", 1)}}});
+  CFavoriteFromReg mine(u"Mine", &data_);
+  std::u16string value = u"stale";
+  EXPECT_TRUE(mine.GetValue("pfsst_Set_N_toNlpp", value));
+  EXPECT_EQ(value, u"On");
+  value = u"stale";
+  EXPECT_FALSE(mine.GetValue("Duplex", value)) << "a value of another type is no saved value";
+  EXPECT_EQ(value, u"");
+  value = u"stale";
+  EXPECT_FALSE(CFavoriteFromReg(u"Nobody", &data_).GetValue("pfsst_Set_N_toNlpp", value));
+  EXPECT_EQ(value, u"");
+
+  mine.RemoveValue("pfsst_Set_N_toNlpp");
+  for (const char* bookkeeping : {"Order", "Comment", ""}) mine.RemoveValue(bookkeeping);
+  CFavoriteFromReg(u"Nobody", &data_).RemoveValue("pfsst_Set_N_toNlpp");
+  EXPECT_FALSE(ReadRaw(EntryKey(u"Mine"), u"pfsst_Set_N_toNlpp"));
+  EXPECT_FALSE(mine.GetValue("pfsst_Set_N_toNlpp", value));
+  EXPECT_EQ(Text(u"Mine", u"Order"), u"2");
+  EXPECT_EQ(Text(u"Mine", u"Comment"), u"x");
+  EXPECT_EQ(Text(u"Previous", u"pfsst_Set_N_toNlpp"), u"On") << "another entry keeps its value";
+}
+
 TEST_F(FavoriteStoreTest, StoredFeaturesAreTheSavedFeaturesHeldAsText) {
   WriteStore({{u"Standard", {Sz(u"Order", u"0")}},
               {u"Previous", {Sz(u"Order", u"1")}},

@@ -1,0 +1,220 @@
+// The controls of the Paper/Output and Basic tabs with rules of their own.
+//
+// - Coil-punch shift: on "QNT" with a finisher ("Finisher" not "None"), feature set "QV" and
+//   "CoilPunch" "True", some controls move up by string 352501 dialog-unit lines (a string that is
+//   no decimal number moves nothing): the output method and colour lists with their captions, the
+//   colour picture and the saved-setting picture, title and buttons.
+// - The finishing summary lists, joined by "\r\n": staple (with its position unless mixed sizes are
+//   on), hole punch (with its edge, the "2Staple" position), folding ("title: option"), Z-fold of half
+//   sheets (with its orientation unless mixed sizes are on) and always the collation. A fax job
+//   shows nothing. A feature that cannot be read drops its part.
+// - The two summary boxes open their menus only while their select button is enabled.
+// - The paper-size menu's "SpecifySize" item shows the custom size in millimetres and opens its
+//   dialog instead of being chosen.
+// - The link picture polls the device's "BidiLink" on timer 1 (5 s) while "BiDirectionalCommunication"
+//   is "On", showing itself only while the device is reachable (1); a click, like the status button,
+//   starts the device's utility with " -u".
+// - The defaults button leaves no saved setting current on "PCL" and "QNT" (the PostScript sheet
+//   keeps its own); "PS" and "PCL" keep the values kept outside the DEVMODE.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "framework/constraints/cst_handler_override.h"
+#include "ui/controls/bitmap_ctrl.h"
+#include "ui/controls/combo_box.h"
+#include "ui/controls/menu_items.h"
+#include "ui/controls/static_text.h"
+#include "ui/controls/summary_edit_box.h"
+#include "ui/core/ctrlbase/button.h"
+#include "ui/core/data/bidi_reg_key.h"
+
+namespace Qvpf {
+
+inline constexpr UINT kCoilPunchShiftString = 352501;
+inline constexpr UINT_PTR kBidiLinkTimer = 1;
+inline constexpr UINT kBidiLinkPeriod = 5000;
+
+// The vertical shift in dialog-unit lines; false (no shift) unless the coil-punch finisher applies.
+bool GetCoilPunchShift(IDataMgr_UI* dataMgr, int& lines);
+
+class CEditBox_FinishingSummary : public CEditBox_Summary {
+ public:
+  using CEditBox_Summary::CEditBox_Summary;
+
+  LRESULT UpdateFromDspInfo(CMsgInfo* message) override;
+  std::string GetSummaryMenuName() override;
+  // The summary as it stands in the model now.
+  std::u16string BuildSummary();
+
+ private:
+  std::string Value(const std::string& feature);
+  // The variant of the option's display name; empty when it has none.
+  std::u16string OptionText(const std::string& feature, const std::string& option);
+  std::u16string FeatureText(const std::string& feature);
+};
+
+// Empty while the select button named by `buttonLayout` exists on the dialog and is disabled.
+std::string SummaryMenuUnlessDisabled(IDataMgr_UI* dataMgr, HWND dialog, const std::string& buttonLayout,
+                                      const std::string& menu);
+
+class CButton_SelectPaper : public CButtonSummary {
+ public:
+  using CButtonSummary::CButtonSummary;
+
+  void SetValue(DWORD value) { value_ = value; }
+  DWORD GetValue() const { return value_; }
+
+ private:
+  DWORD value_ = 0;
+};
+
+class CMenuItems_PaperSize : public CMenuItems {
+ public:
+  using CMenuItems::CMenuItems;
+
+  std::u16string GetItemText(unsigned index) override;
+  bool OnMenuCommand(UINT commandId) override;
+};
+
+// The display text as a format of two "%s", width then length; every other '%' stays as it is.
+std::u16string FormatCustomSizeText(const std::u16string& format, const std::u16string& width,
+                                    const std::u16string& length);
+
+class CMenuAction_SeparatorsCovers : public CMenuAction {
+ public:
+  using CMenuAction::CMenuAction;
+  UINT GetItemState() override;
+};
+
+class CMenuAction_TransparencySeparators : public CMenuAction {
+ public:
+  using CMenuAction::CMenuAction;
+  UINT GetItemState() override;
+};
+
+class CMenuAction_MixedSizeSettings : public CMenuAction {
+ public:
+  using CMenuAction::CMenuAction;
+  UINT GetItemState() override;
+};
+
+class CActionBitmap_BidiLink : public CActionBitmap {
+ public:
+  using CActionBitmap::CActionBitmap;
+  ~CActionBitmap_BidiLink() override;
+
+  // With "BiDirectionalCommunication" "On": the registry holder and timer 1; then the base's.
+  bool Initialize(CToolTip* toolTip) override;
+  // The picture's refresh, then shown and enabled only while the device is reachable; 1.
+  LRESULT UpdateFromDspInfo(CMsgInfo* message) override;
+  // WM_TIMER re-reads the link and posts the page refresh (wParam: the control's id).
+  LRESULT OnWindowMessage(CMsgInfo* message) override;
+  LRESULT OnBitmapClick(CMsgInfo* message) override;
+
+  DWORD LinkState() const { return linkState_; }
+  bool HasRegKey() const { return regKey_ != nullptr; }
+
+ private:
+  std::unique_ptr<CBidiRegKey> regKey_;
+  DWORD linkState_ = 0;
+};
+
+class CButton_PrinterStatus : public CButton {
+ public:
+  using CButton::CButton;
+  // The device's utility for the printer with " -u"; false when it cannot be found or started.
+  virtual bool RunUtility();
+};
+
+class CButton_DefaultPaperOutput : public CButton {
+ public:
+  using CButton::CButton;
+  int ResetToDefault() override;
+};
+
+class CComboBox_OutputMethod : public CComboBox {
+ public:
+  using CComboBox::CComboBox;
+  bool Initialize(CToolTip* toolTip) override;
+};
+
+class CComboBox_OutputColor : public CComboBox_OutputMethod {
+ public:
+  using CComboBox_OutputMethod::CComboBox_OutputMethod;
+};
+
+class CBitmapCtrl_OutputColor : public CSelectOptionBitmap {
+ public:
+  using CSelectOptionBitmap::CSelectOptionBitmap;
+  bool Initialize(CToolTip* toolTip) override;
+};
+
+class CBitmapCtrl_Favorites : public CBitmapCtrl {
+ public:
+  using CBitmapCtrl::CBitmapCtrl;
+  bool Initialize(CToolTip* toolTip) override;
+};
+
+class CStaticText_Favorites : public CStaticTextTitle {
+ public:
+  using CStaticTextTitle::CStaticTextTitle;
+  bool Initialize(CToolTip* toolTip) override;
+};
+
+class CButton_OpenSaveSetting : public CButton {
+ public:
+  using CButton::CButton;
+  bool Initialize(CToolTip* toolTip) override;
+};
+
+class CButton_OpenEditSetting : public CButton_OpenSaveSetting {
+ public:
+  using CButton_OpenSaveSetting::CButton_OpenSaveSetting;
+};
+
+// The load button's own rule comes with the loading of saved settings; until then its hook passes
+// everything through.
+class CCstHandler_OpenLoadSetting : public CCstHandler_Override {
+ public:
+  using CCstHandler_Override::CCstHandler_Override;
+};
+
+class CButton_OpenLoadSetting : public CButton {
+ public:
+  using CButton::CButton;
+  bool Initialize(CToolTip* toolTip) override;
+
+  CCstHandler_OpenLoadSetting* GetLoadHandler() const { return handler_.get(); }
+
+ private:
+  std::unique_ptr<CCstHandler_OpenLoadSetting> handler_;
+};
+
+// The saved-setting selector: its tip is the comment of the current saved setting.
+class CComboBox_SelectFavoriteName : public CComboBox {
+ public:
+  using CComboBox::CComboBox;
+
+  // Adds the control window to the tip with the comment.
+  void SetToolTip(CToolTip* toolTip) override;
+  // Reads the comment again into the tip.
+  void UpdateToolTip() override;
+  // After a saved setting was loaded: the rules' final solutions of the current "DriverResolution"
+  // are set as they are.
+  bool RecheckResolution();
+
+  const std::u16string& TipText() const { return tipText_; }
+
+ private:
+  void ReadTipText();
+
+  CToolTip* tip_ = nullptr;
+  std::u16string tipText_;
+};
+
+// Fills the maker table with the classes above. Called by RegisterDialogClasses.
+void RegisterPaperOutputClasses();
+
+}  // namespace Qvpf

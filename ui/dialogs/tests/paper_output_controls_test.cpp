@@ -1,0 +1,369 @@
+// The Paper/Output tab's own controls over a table-driven data manager: the finishing summary, the
+// summary boxes' menus, the paper menu's custom size, the menu actions' checks, the device-link
+// picture's timer, the defaults button and the coil-punch shift.
+#include "ui/dialogs/paper_output_controls.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/constraints/cst_info.h"
+#include "platform/base/utf.h"
+#include "platform/gdi/device_context.h"
+#include "platform/gdi/text_model.h"
+#include "platform/testing/machine_fixture.h"
+#include "platform/user/menu.h"
+#include "platform/user/messages.h"
+#include "platform/user/window.h"
+#include "ui/core/ctrlbase/dsp_info.h"
+#include "ui/core/data/dialog_opener.h"
+#include "ui/core/data/system_ui_info.h"
+#include "ui/controls/tests/choice_test_data.h"
+#include "ui/core/tests/control_test_data.h"
+#include "ui/dialogs/paper_summary.h"
+
+namespace Qvpf {
+namespace {
+
+class CRecordingOpener : public IDialogOpener {
+ public:
+  std::vector<std::string> opened;
+  int OpenActionDialog(CSystemUIInfo*, IDataMgr_UI*, const ActionDialog& request) override {
+    opened.push_back(request.layout);
+    return 1;
+  }
+};
+
+class PaperOutputControlsTest : public qv::test::MachineTest {
+ protected:
+  PaperOutputControlsTest() {
+    auto& f = data_.features;
+    f["StapleInMenu"] = {u"Staple", {}, {{"Off", u"Off"}, {"Staple1", u"1 Sta&ple"}, {"Staple2", u"2 Staples"}}};
+    f["1Staple"] = {u"Position", {}, {{"P_TL_L_TL", u"Top &Left\nCorner"}}};
+    f["2Staple"] = {u"Edge", {}, {{"P_L_L_T", u"&Left"}, {"P_T_L_R", u"Top"}}};
+    f["PunchHoleInMenu"] = {u"Punch", {}, {{"None", u"Off"}, {"2Hole", u"2 Holes"}}};
+    f["FoldingType"] = {
+        u"Fold",
+        {},
+        {{"Off", u"Off"}, {"ZTriFoldSingleOutside", u"&Outside"}, {"BiFoldMutiple", u"Sets"}, {"Gate", u"Gate"}}};
+    f["ZTriFoldSingleTitle"] = {u"Z-Fold", {}, {}};
+    f["BiFoldMultipleTitle"] = {u"Bi-Fold Set", {}, {}};
+    f["Gate"] = {u"Gate Fold", {}, {}};
+    f["ZFoldHalfSheet"] = {u"&Half Sheets", {}, {{"Off", u"Off"}, {"On", u"On"}}};
+    f["ZFoldHalfSheetOrientation"] = {u"Binding", {}, {{"LeftBind", u"&Left"}}};
+    f["Collate"] = {u"Collate", {}, {{"On", u"Collated"}, {"Off", u"Uncollated"}}};
+  }
+
+  std::u16string Summary(const std::map<std::string, std::string>& values) {
+    data_.values = {{"JobType", "NormalPrint"}, {"EnableMixSizePrint", "False"},
+                    {"StapleInMenu", "Off"},    {"PunchHoleInMenu", "None"},
+                    {"FoldingType", "Off"},     {"ZFoldHalfSheet", "Off"},
+                    {"Collate", "On"},          {"1Staple", "P_TL_L_TL"},
+                    {"2Staple", "P_L_L_T"},     {"ZFoldHalfSheetOrientation", "LeftBind"}};
+    for (const auto& [feature, value] : values) {
+      if (value.empty()) data_.values.erase(feature);
+      else data_.values[feature] = value;
+    }
+    CEditBox_FinishingSummary box(nullptr, &data_, nullptr, "EDT_T003_FinishingSummary");
+    CMsgInfo message(WM_APP + 1, 0, 0, nullptr);
+    EXPECT_EQ(box.UpdateFromDspInfo(&message), 1);
+    return box.BuildSummary();
+  }
+
+  OEMUIPSPARAM params_{};
+  CSystemUIInfo context_{nullptr, &params_, nullptr, kDocumentSheet};
+  test::CChoiceData data_;
+};
+
+TEST_F(PaperOutputControlsTest, FinishingSummaryListsEachFinishingWithItsPlace) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> values;  // an empty value: the feature cannot be read
+    std::u16string summary;
+  };
+  const Case cases[] = {
+      {"nothing set shows the collation", {}, u"Collated"},
+      {"one staple at its corner, the position's lines ending in CR LF",
+       {{"StapleInMenu", "Staple1"}},
+       u"1 Sta&ple:\r\nTop Left\r\nCorner\r\nCollated"},
+      {"two staples take their place from the edge",
+       {{"StapleInMenu", "Staple2"}, {"2Staple", "P_T_L_R"}},
+       u"2 Staples:\r\nTop\r\nCollated"},
+      {"punching names the edge", {{"PunchHoleInMenu", "2Hole"}}, u"2 Holes:\r\nLeft\r\nCollated"},
+      {"mixed sizes drop every place",
+       {{"EnableMixSizePrint", "True"},
+        {"StapleInMenu", "Staple1"},
+        {"PunchHoleInMenu", "2Hole"},
+        {"ZFoldHalfSheet", "On"}},
+       u"1 Sta&ple\r\n2 Holes\r\nHalf Sheets\r\nCollated"},
+      {"a known fold under its title", {{"FoldingType", "ZTriFoldSingleOutside"}}, u"Z-Fold: Outside\r\nCollated"},
+      {"a fold of several sheets", {{"FoldingType", "BiFoldMutiple"}}, u"Bi-Fold Set: Sets\r\nCollated"},
+      {"an unknown fold is its own title", {{"FoldingType", "Gate"}}, u"Gate Fold: Gate\r\nCollated"},
+      {"half sheets with their binding", {{"ZFoldHalfSheet", "On"}}, u"Half Sheets: Left\r\nCollated"},
+      {"a fax job shows nothing", {{"JobType", "Fax"}, {"StapleInMenu", "Staple1"}}, u""},
+      {"settings that cannot be read drop their parts",
+       {{"StapleInMenu", ""}, {"FoldingType", ""}, {"Collate", "Off"}},
+       u"Uncollated"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Summary(c.values), c.summary);
+  }
+}
+
+TEST_F(PaperOutputControlsTest, SummaryBoxesOpenNoMenuWhileTheirSelectButtonIsDisabled) {
+  test::CTestPage page;
+  HWND finishing = page.Add(u"Button", 1151, u"Finishing");
+  HWND paper = page.Add(u"Button", 1152, u"Paper");
+  data_.layouts["BTN_T003_SelectFinishing"] = {1, {{"Resource", 1151}}, {}, ""};
+  data_.layouts["BTN_T003_SelectPaper"] = {1, {{"Resource", 1152}}, {}, ""};
+  data_.layouts["EDT_T003_FinishingSummary"] = {3, {}, {}, ""};
+  data_.layouts["EDT_T003_PaperSummary"] = {3, {}, {}, ""};
+  data_.layouts["EDT_D009_PaperSummary"] = {3, {}, {}, ""};
+  CEditBox_FinishingSummary finishingBox(nullptr, &data_, page.Window(), "EDT_T003_FinishingSummary");
+  CEditBox_PaperSummary paperBox(nullptr, &data_, page.Window(), "EDT_T003_PaperSummary");
+  CEditBox_PaperSummary otherBox(nullptr, &data_, page.Window(), "EDT_D009_PaperSummary");
+  EXPECT_EQ(finishingBox.GetSummaryMenuName(), "MN_SelectFinishing");
+  EXPECT_EQ(paperBox.GetSummaryMenuName(), "MN_SelectPaper");
+  EXPECT_EQ(otherBox.GetSummaryMenuName(), "");
+  EnableWindow(finishing, FALSE);
+  EnableWindow(paper, FALSE);
+  EXPECT_EQ(finishingBox.GetSummaryMenuName(), "");
+  EXPECT_EQ(paperBox.GetSummaryMenuName(), "");
+  // A button the page lacks does not stop the menu.
+  DestroyWindow(paper);
+  EXPECT_EQ(paperBox.GetSummaryMenuName(), "MN_SelectPaper");
+}
+
+TEST_F(PaperOutputControlsTest, CustomSizeTextFillsOnlyTheFirstTwoPlaces) {
+  struct Case {
+    std::u16string format;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {u"Custom Size (%s x %s mm)", u"Custom Size (210 x 297 mm)"},
+      {u"%s", u"210"},
+      {u"100%% %d %s x %s %s %n", u"100%% %d 210 x 297 %s %n"},
+      {u"no places", u"no places"},
+      {u"trailing %", u"trailing %"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatCustomSizeText(c.format, u"210", u"297"), c.text);
+  const std::u16string longFormat = u"%s x %s " + std::u16string(300, u'x');
+  EXPECT_EQ(FormatCustomSizeText(longFormat, u"210", u"297").size(), 256u);
+}
+
+TEST_F(PaperOutputControlsTest, CustomSizeItemShowsMillimetresAndOpensItsDialogWithoutBeingChosen) {
+  CRecordingOpener opener;
+  context_.SetDialogOpener(&opener);
+  data_.features["PaperSize"] = {
+      u"Paper Size", {}, {{"A4", u"A4"}, {"SpecifySize", u"Custom\rMI_PaperSize\rCustom Size (%s x %s mm)"}}};
+  data_.optionKeywords[{"PaperSize", "SpecifySize"}] = {"OpenDialog", "DLG_D007_CustomSize"};
+  data_.optionKeywords[{"PaperSize", "A4"}] = {"OpenDialog", "DLG_Never"};
+  data_.itemFeatures["MI_PaperSize"] = "PaperSize";
+  data_.layouts["MI_PaperSize"] = {25, {}, {}, ""};
+  data_.values = {{"PaperSize", "SpecifySize"}, {"CustomPageWidth", "2100"}, {"CustomPageLength", "2979"}};
+  CMenuItems_PaperSize menu(&context_, &data_, nullptr, "MI_PaperSize", 10);
+  menu.BuildMenu();
+  EXPECT_EQ(menu.GetItemText(0), u"A4");
+  EXPECT_EQ(menu.GetItemText(1), u"Custom Size (210 x 297 mm)");
+  EXPECT_FALSE(menu.OnMenuCommand(9));
+  EXPECT_TRUE(menu.OnMenuCommand(11));
+  EXPECT_EQ(opener.opened, std::vector<std::string>{"DLG_D007_CustomSize"});
+  EXPECT_TRUE(data_.changes.empty());
+  EXPECT_EQ(data_.values["PaperSize"], "SpecifySize");
+  // Another size is chosen through the rules and runs no action of its own.
+  EXPECT_TRUE(menu.OnMenuCommand(10));
+  EXPECT_EQ(data_.changes, std::vector<std::string>{"PaperSize=A4"});
+  EXPECT_EQ(opener.opened.size(), 1u);
+  // A size that cannot be read counts as 0.
+  data_.values.erase("CustomPageWidth");
+  EXPECT_EQ(menu.GetItemText(1), u"Custom Size (0 x 297 mm)");
+  context_.SetDialogOpener(nullptr);
+}
+
+TEST_F(PaperOutputControlsTest, MenuActionsAreCheckedByTheirSettings) {
+  struct Case {
+    const char* item;
+    std::map<std::string, std::string> values;
+    bool checked;
+  };
+  const Case cases[] = {
+      {"MI_SeparatorsCovers", {{"AddFrontCover", "Off"}, {"AddBackCover", "Off"}, {"InsertSeparators", "Off"}}, false},
+      {"MI_SeparatorsCovers", {{"AddBackCover", "On"}}, true},
+      {"MI_SeparatorsCovers", {{"InsertSeparators", "On"}}, true},
+      {"MI_TransparencySeparators", {{"SeparatorOptions", "None"}}, false},
+      {"MI_TransparencySeparators", {{"SeparatorOptions", "Blank"}}, true},
+      {"MI_TransparencySeparators", {{"SeparatorOptions", "Printed"}}, true},
+      {"MI_MixedSizeSettings", {{"EnableMixSizePrint", "False"}}, false},
+      {"MI_MixedSizeSettings", {{"EnableMixSizePrint", "True"}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.item) + " " + (c.checked ? "checked" : "not checked"));
+    data_.values = c.values;
+    std::unique_ptr<CMenuAction> action;
+    const std::string item = c.item;
+    if (item == "MI_SeparatorsCovers")
+      action = std::make_unique<CMenuAction_SeparatorsCovers>(nullptr, &data_, nullptr, item, 1);
+    else if (item == "MI_TransparencySeparators")
+      action = std::make_unique<CMenuAction_TransparencySeparators>(nullptr, &data_, nullptr, item, 1);
+    else action = std::make_unique<CMenuAction_MixedSizeSettings>(nullptr, &data_, nullptr, item, 1);
+    EXPECT_EQ((action->GetItemState() & MFS_CHECKED) != 0, c.checked);
+  }
+}
+
+// The link picture over a real registry key: the timer re-reads the device's state.
+TEST_F(PaperOutputControlsTest, LinkPictureShowsOnlyWhileTheDeviceAnswers) {
+  test::CTestPage page;
+  HWND picture = page.Add(u"Static", 1158, u"");
+  data_.layouts["BMP_T003_BidiLink"] = {13, {{"Resource", 1158}}, {}, ""};
+  data_.itemFeatures["BMP_T003_BidiLink"] = "InvokeBidi";
+  data_.features["InvokeBidi"] = {u"Printer Status", {}, {}};
+  data_.features["BiDirectionalCommunication"] = {u"Bidi", {}, {{"On", u"On"}, {"Off", u"Off"}}};
+
+  data_.values["BiDirectionalCommunication"] = "Off";
+  {
+    CActionBitmap_BidiLink off(nullptr, &data_, page.Window(), "BMP_T003_BidiLink");
+    off.Initialize(nullptr);
+    EXPECT_FALSE(off.HasRegKey());
+    EXPECT_TRUE(qv::user::TimersOf(picture).empty());
+  }
+
+  data_.values["BiDirectionalCommunication"] = "On";
+  CActionBitmap_BidiLink link(nullptr, &data_, page.Window(), "BMP_T003_BidiLink");
+  link.Initialize(nullptr);
+  ASSERT_TRUE(link.HasRegKey());
+  const auto timers = qv::user::TimersOf(picture);
+  ASSERT_EQ(timers.size(), 1u);
+  EXPECT_EQ(timers[0].id, 1u);
+  EXPECT_EQ(timers[0].elapse, 5000u);
+  CMsgInfo refresh(WM_APP + 1, 0, 0, nullptr);
+  link.UpdateFromDspInfo(&refresh);
+  EXPECT_FALSE(IsWindowVisible(picture));  // nothing read yet
+  test::DropRefreshes();
+
+  // Without a printer the key cannot be read: state 0, the picture hidden, the page refreshed.
+  CMsgInfo tick(WM_TIMER, 1, 0, picture);
+  link.OnWindowMessage(&tick);
+  EXPECT_EQ(link.LinkState(), 0u);
+  MSG posted{};
+  ASSERT_TRUE(PeekMessageW(&posted, page.Window(), kMsgRefreshControls, kMsgRefreshControls, PM_REMOVE));
+  EXPECT_EQ(posted.wParam, 1158u);
+  link.UpdateFromDspInfo(&refresh);
+  EXPECT_FALSE(IsWindowVisible(picture));
+  EXPECT_FALSE(IsWindowEnabled(picture));
+}
+
+TEST_F(PaperOutputControlsTest, DefaultsClearTheSavedSettingExceptOnPostScript) {
+  class CRecordingDefaults : public CButton_DefaultPaperOutput {
+   public:
+    using CButton_DefaultPaperOutput::CButton_DefaultPaperOutput;
+    int ResetFuncToDefault() override {
+      keptOutsideValues = true;
+      return 1;
+    }
+    bool keptOutsideValues = false;
+  };
+  struct Case {
+    const char* pdl;
+    bool cleared;
+    bool keepsOutsideValues;
+  };
+  const Case cases[] = {{"PS", false, true}, {"PCL", true, true}, {"QNT", true, false}};
+  data_.layouts["TAB_T003_PaperOutput"] = {4, {}, {}, ""};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pdl);
+    data_.values = {{"PDLKind", c.pdl}, {"FavoriteCurrentSelName", "Mine"}};
+    CRecordingDefaults button(nullptr, &data_, nullptr, "BTN_PaperOutputDefaults", "TAB_T003_PaperOutput", 0);
+    button.ResetToDefault();
+    EXPECT_EQ(data_.values["FavoriteCurrentSelName"], c.cleared ? "" : "Mine");
+    EXPECT_EQ(button.keptOutsideValues, c.keepsOutsideValues);
+  }
+}
+
+// After a saved setting was loaded the rules' final solutions of the resolution are set as they are.
+TEST_F(PaperOutputControlsTest, ResolutionRecheckSetsEachFinalSolution) {
+  class CResolvingData : public test::CChoiceData {
+   public:
+    std::string asked;
+    HRESULT ResolveAndCheckLocks(const std::string& feature, const std::string& option,
+                                 CFinalSolutionsInfo& info) override {
+      asked = feature + "=" + option;
+      info.SetSolution("DriverResolution", option);
+      info.SetSolution("ImageQuality", "Fine");
+      return S_OK;
+    }
+  } data;
+  data.values = {{"DriverResolution", "dpi1200"}};
+  CComboBox_SelectFavoriteName selector(nullptr, &data, nullptr, "CMB_T003_SelectFavoriteName");
+  EXPECT_TRUE(selector.RecheckResolution());
+  EXPECT_EQ(data.asked, "DriverResolution=dpi1200");
+  EXPECT_EQ(data.setCalls, (std::vector<std::string>{"DriverResolution=dpi1200", "ImageQuality=Fine"}));
+  data.values.clear();
+  EXPECT_FALSE(selector.RecheckResolution()) << "nothing to recheck without a resolution";
+}
+
+TEST_F(PaperOutputControlsTest, CoilPunchMovesControlsOnlyWithTheWholeFinisher) {
+  const std::map<std::string, std::string> all = {
+      {"PDLKind", "QNT"}, {"Finisher", "Installed"}, {"pfsst_FeatureSet", "QV"}, {"CoilPunch", "True"}};
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> changes;
+    std::u16string string;
+    bool shifts;
+  };
+  const Case cases[] = {
+      {"everything in place", {}, u"3", true},
+      {"PCL", {{"PDLKind", "PCL"}}, u"3", false},
+      {"no finisher", {{"Finisher", "None"}}, u"3", false},
+      {"another feature set", {{"pfsst_FeatureSet", "MN"}}, u"3", false},
+      {"no coil punch", {{"CoilPunch", "False"}}, u"3", false},
+      {"a string that is no number", {}, u"3 lines", false},
+      {"no string", {}, u"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    data_.values = all;
+    for (const auto& [feature, value] : c.changes) data_.values[feature] = value;
+    if (c.string.empty()) data_.strings.erase(kCoilPunchShiftString);
+    else data_.strings[kCoilPunchShiftString] = c.string;
+    int lines = 0;
+    EXPECT_EQ(GetCoilPunchShift(&data_, lines), c.shifts);
+    if (c.shifts) {
+      EXPECT_EQ(lines, 3);
+    }
+  }
+
+  // The list and its caption move up by n x (text height / 8) pixels; a hidden feature hides both.
+  test::CTestPage page;
+  HWND list = page.Add(u"ComboBox", 1155, u"");
+  HWND caption = page.Add(u"Static", 1156, u"Method");
+  MoveWindow(list, 10, 100, 100, 20, FALSE);
+  MoveWindow(caption, 10, 80, 100, 20, FALSE);
+  data_.layouts["CMB_T003_OutputMethod"] = {3, {{"Resource", 1155}, {"Title", 1156}}, {}, ""};
+  data_.itemFeatures["CMB_T003_OutputMethod"] = "OutputMethod";
+  data_.values = all;
+  data_.strings[kCoilPunchShiftString] = u"3";
+  CComboBox_OutputMethod method(nullptr, &data_, page.Window(), "CMB_T003_OutputMethod");
+  EXPECT_FALSE(method.Initialize(nullptr));
+  HDC dc = GetDC(page.Window());
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  const int step = MulDiv(metrics.tmHeight, GetDeviceCaps(dc, LOGPIXELSY), 96) / 8;
+  ReleaseDC(page.Window(), dc);
+  RECT listRect{}, captionRect{};
+  GetWindowRect(list, &listRect);
+  GetWindowRect(caption, &captionRect);
+  POINT listAt{listRect.left, listRect.top}, captionAt{captionRect.left, captionRect.top};
+  ScreenToClient(page.Window(), &listAt);
+  ScreenToClient(page.Window(), &captionAt);
+  EXPECT_EQ(listAt.y, 100 - 3 * step);
+  EXPECT_EQ(captionAt.y, 80 - 3 * step);
+  EXPECT_FALSE(IsWindowVisible(list));
+  EXPECT_FALSE(IsWindowVisible(caption));
+}
+
+}  // namespace
+}  // namespace Qvpf
