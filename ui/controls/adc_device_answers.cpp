@@ -501,7 +501,8 @@ std::string TrayMediaOption(IDataMgr_UI* dataMgr, const char* name, bool colour,
 bool GatherTrays(IDataMgr_UI* dataMgr, IAdcAnswers& device, bool highCapacity, AdcTrayEntries& entries) {
   entries = {};
   WORD count = 0;
-  if (!IsAdcAnswer(device.GetTrayCount(&count))) return false;
+  // A device claiming more trays than any has gives no tray a meaning: nothing is asked.
+  if (!IsAdcAnswer(device.GetTrayCount(&count)) || count > kAdcMaxTrays) return false;
   const UINT codePage = GetDeviceCodePage(dataMgr->GetModelMgr());
   AdcTrayEntries gathered;
   for (DWORD i = 0; i < count; ++i) {

@@ -42,7 +42,11 @@ struct AdcTrayEntries {
   std::map<std::string, std::u16string> customNames;
 };
 
-// Reads every tray but index 4; false (nothing gathered) when the count or a tray cannot be read.
+// The most input trays a device answers for; a larger count is not believed.
+inline constexpr WORD kAdcMaxTrays = 32;
+
+// Reads every tray but index 4; false (nothing gathered) when the count or a tray cannot be read,
+// or the count is over kAdcMaxTrays.
 bool GatherTrays(IDataMgr_UI* dataMgr, IAdcAnswers& device, bool highCapacity, AdcTrayEntries& entries);
 // Clears the ten custom names, then writes the gathered custom names and tray features.
 void ApplyTrays(IDataMgr_UI* dataMgr, const AdcTrayEntries& entries);

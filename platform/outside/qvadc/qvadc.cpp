@@ -4,6 +4,8 @@
 // does not answer (SelectDevice 16), the bad line noted on the OpenDevice call.
 #include "platform/outside/qvadc/qvadc.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
@@ -62,6 +64,15 @@ INT GetValue(std::map<std::string, AdcAnswerText> DeviceProfile::*answers, const
   return call.Return(it->second.code);
 }
 
+// Callers free the library after every call while their device stays open: the library keeps
+// itself in memory, so that an open device outlives the call that opened it.
+void KeepLoaded() {
+  static bool kept = false;
+  Dl_info info{};
+  if (kept || !dladdr(reinterpret_cast<void*>(&KeepLoaded), &info) || !info.dli_fname) return;
+  kept = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+}
+
 }  // namespace
 
 QV_STANDIN_ATTACH
@@ -70,6 +81,7 @@ QV_STANDIN_EXPORT DWORD QVZADC_OpenDevice(LPCSTR additionalResources, LPCSTR dev
   qvout::Call call(kLibrary, "QVZADC_OpenDevice", 0);
   call.Arg("resources", additionalResources).Arg("device", deviceLibrary).Arg("zero", zero);
   if (call.Failed()) return call.Fail<DWORD>();
+  KeepLoaded();
   if (!additionalResources || !deviceLibrary) return call.Return(DWORD{0});
   std::string source, problem;
   auto text = qvout::LoadProfileText(kAdcProfileKnob, "qvadc.ini", source, problem);
