@@ -271,6 +271,7 @@ INT CADCInfomationControl::Run(WORD mode, std::string& address) {
     result = readBackCode_;
   }
   Close();
+  lastResult_ = result;
   return result;
 }
 

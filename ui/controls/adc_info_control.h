@@ -50,6 +50,8 @@ class CADCInfomationControl final {
   // settings keep the address the device answered on success, their own otherwise.
   INT RunForAddress(const std::string& address, const std::string& community);
 
+  // The result of the last Run (GetPrinterInfo reports it only in the settings).
+  INT LastResult() const { return lastResult_; }
   // What the last ApplyInstallableOptions gathered (emptied when it refused).
   const AdcOptionMap& ResultMap() const { return map_; }
 
@@ -72,6 +74,7 @@ class CADCInfomationControl final {
   AdcOptionMap map_;
   bool addressSupplied_ = false;
   INT readBackCode_ = kAdcResultOk;
+  INT lastResult_ = kAdcResultFailed;
 };
 
 // The process's fixed library path is cleared and the loader's functions forgotten, so that a test
