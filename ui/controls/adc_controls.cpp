@@ -227,7 +227,7 @@ LRESULT CRadioButtons_BiDirectionalCommunication::OnCommand(CMsgInfo* message) {
 }
 
 LRESULT CEdit_ADCResult::OnPageActivate(CMsgInfo* message) {
-  if (IDataMgr_UI* dataMgr = GetDataMgr()) dataMgr->SetCurrentOptionW("ADCResult", u"");
+  if (IDataMgr_UI* dataMgr = GetDataMgr()) dataMgr->SetValue("ADCResult", "");
   return CEditBox::OnPageActivate(message);
 }
 

@@ -533,7 +533,8 @@ bool GatherTrays(IDataMgr_UI* dataMgr, IAdcAnswers& device, bool highCapacity, A
 }
 
 void ApplyTrays(IDataMgr_UI* dataMgr, const AdcTrayEntries& entries) {
-  for (const char* feature : kCustomNameFeatures) dataMgr->SetCurrentOptionW(feature, u"");
+  // The wide setter refuses an empty text: the names are cleared with the plain one.
+  for (const char* feature : kCustomNameFeatures) dataMgr->SetValue(feature, "");
   for (const auto& [feature, name] : entries.customNames) dataMgr->SetCurrentOptionW(feature, name);
   for (const auto& [feature, option] : entries.values) dataMgr->SetValue(feature, option);
 }
