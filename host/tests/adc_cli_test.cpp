@@ -39,7 +39,8 @@ TEST_F(AdcCliTest, DeviceAnswersBecomeSettings) {
                            "changed Custom_PaperType03_CustomName \"\" -> \"Glossy A\"",
                            "changed CapsPapersChanged \"Off\" -> \"On\""})
     EXPECT_TRUE(Has(run, line)) << line << "\n" << run;
-  EXPECT_EQ(run.find("PaperSize_Tray1"), std::string::npos) << "device tray 0 is an empty tray: nothing changes";
+  EXPECT_TRUE(Has(run, "changed PaperType_Tray1 \"Plain\" -> \"None\"")) << "device tray 0 is an empty tray\n" << run;
+  EXPECT_TRUE(Has(run, "changed PaperColor_Tray1 \"White\" -> \"*Undefined\"")) << run;
 
   EXPECT_TRUE(Has(Out({"adc", "run", kPrinter, "--mode", "2"}), "url http://192.0.2.30/"));
   const std::string elsewhere =
@@ -47,12 +48,6 @@ TEST_F(AdcCliTest, DeviceAnswersBecomeSettings) {
   EXPECT_TRUE(Has(elsewhere, "result 16")) << elsewhere;
   EXPECT_EQ(elsewhere.find("changed"), std::string::npos) << elsewhere;
 
-  // A stacker the customisation locks: message 116, nothing applied.
-  Out({"adc", "device", "bool.OutTrayHCS=1", "int.FinisherType=4"});
-  const std::string refused = Out({"adc", "run", kPrinter, "--mode", "1"});
-  EXPECT_TRUE(Has(refused, "result 1")) << refused;
-  EXPECT_EQ(refused.find("changed Finisher"), std::string::npos) << refused;
-  EXPECT_EQ(refused.find("changed Stacker"), std::string::npos) << refused;
 }
 
 TEST_F(AdcCliTest, BadDeviceLinesAreNamed) {

@@ -493,8 +493,13 @@ std::string TrayMediaOption(IDataMgr_UI* dataMgr, const char* name, bool colour,
   }
   customName.clear();
   const std::string feature = colour ? "PaperColor" : "PaperType";
-  for (const std::string& option : Options(dataMgr, feature))
-    if (FirstOptionKeyword(dataMgr, feature, option, "*TalvexName:") == medium) return option;
+  // An option without the keyword names no medium (not even the empty one).
+  for (const std::string& option : Options(dataMgr, feature)) {
+    std::vector<std::string> values;
+    if (dataMgr->GetOptionKeyword(feature, option, "*TalvexName:", values) == S_OK && !values.empty() &&
+        values.front() == medium)
+      return option;
+  }
   return kUndefined;
 }
 

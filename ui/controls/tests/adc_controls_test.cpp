@@ -15,6 +15,7 @@
 #include "ui/controls/control_classes.h"
 #include "ui/controls/tests/choice_test_data.h"
 #include "ui/core/ctrlbase/msg_info.h"
+#include "ui/core/tests/recording_components.h"
 #include "ui/core/data/system_ui_info.h"
 
 namespace Qvpf {
@@ -35,7 +36,7 @@ class OptionListTest : public qv::test::MachineTest {
     const std::vector<std::pair<std::string, std::u16string>> installed = {{"True", u"Installed"},
                                                                            {"False", u"Not Installed"}};
     data_.features["HardDisk"] = {u"Hard Disk", {}, installed, 0};
-    data_.features["Stacker"] = {u"Stacker", {}, installed, 6};
+    data_.features["Stacker"] = {u"Stacker", {}, installed, 0};
     data_.values = {{"HardDisk", "False"}, {"Stacker", "False"}, {"NetworkAddress", "192.0.2.20"}};
     page_ = std::make_unique<test::CTestPage>();
   }
@@ -78,7 +79,11 @@ TEST_F(OptionListTest, DoubleClickStepsTheRowsFeatureAndForgetsTheAddress) {
   EXPECT_TRUE(data_.changes.empty()) << "a sheet without permission changes nothing";
 
   context_.SetPermission(true);
+  test::CallLog log;
+  test::CRecordingCstHandler dimming("cst", 8, log);  // every feature shown disabled
+  data_.SetCstHandler(&dimming);
   EXPECT_EQ(DoubleClick(1), 1);
+  data_.SetCstHandler(nullptr);
   EXPECT_TRUE(data_.changes.empty()) << "a disabled feature is not stepped";
   EXPECT_EQ(data_.values["NetworkAddress"], "192.0.2.20");
 

@@ -293,6 +293,7 @@ TEST_F(AdcInfoControlTest, TraysBecomeTrayPaper) {
       {"PaperSize_Tray6", "*Size:100000,150000"}, {"PaperDirection_Tray6", "LEF"},
       {"PaperType_Tray6", "Plain"},      {"PaperColor_Tray6", "*Undefined"},
       {"PaperSize_Tray7", "*Undefined"}, {"PaperType_Tray7", "None"},
+      {"PaperColor_Tray7", "*Undefined"},  // no colour row for the empty name, no option named by it
       {"PaperSize_Tray3", "(unset)"},    {"PaperSize_Tray4", "(unset)"},
   };
   for (const auto& [feature, value] : expected) EXPECT_EQ(Value(feature), value) << feature;
