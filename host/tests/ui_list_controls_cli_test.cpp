@@ -45,7 +45,10 @@ TEST_F(UiListControlsCliTest, TheDeviceListDrawsItsEntriesAndAPickStoresTheOptio
   ASSERT_EQ(sheet.status, 0) << sheet.err << sheet.out;
   const std::string list = Control(sheet.out, "LST_T020_InstallableOptions");
   EXPECT_NE(list.find("CListBox Finisher #1050: 1050 ListBox"), std::string::npos) << sheet.out;
-  EXPECT_NE(list.find("items \"Not Installed\" *\"Installed\" drawn 2"), std::string::npos) << list;
+  EXPECT_NE(list.find("items \"Not Installed\" *\"Installed\" \"Finisher A\" \"Finisher B\" \"Finisher C\" "
+                      "\"Finisher D\" \"Finisher D with Folding\" \"Finisher SB\" drawn 2"),
+            std::string::npos)
+      << list;
   EXPECT_EQ(Current("Finisher"), "Installed");
 }
 

@@ -317,7 +317,8 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       list.items.clear();
       list.current = list.anchor = list.caret = -1;
       return 0;
-    case LB_GETCOUNT: return static_cast<LRESULT>(list.items.size());
+    case LB_GETCOUNT:
+    case LB_GETLISTBOXINFO: return static_cast<LRESULT>(list.items.size());
     case LB_GETTEXT: return items::CopyText(list, wParam, lParam, keepsTexts);
     case LB_GETTEXTLEN: return items::TextLength(list, wParam, keepsTexts);
     case LB_GETITEMDATA: return items::Valid(list, wParam) ? list.items[wParam].data : LB_ERR;
@@ -507,3 +508,8 @@ namespace {
                           }});
 }  // namespace
 }  // namespace qv::user::detail
+
+DWORD GetListBoxInfo(HWND hwnd) {
+  const LRESULT count = SendMessageW(hwnd, LB_GETLISTBOXINFO, 0, 0);
+  return count > 0 ? static_cast<DWORD>(count) : 0;
+}

@@ -70,6 +70,10 @@ inline constexpr UINT LB_GETCARETINDEX = 0x019F;
 inline constexpr UINT LB_SETITEMHEIGHT = 0x01A0;
 inline constexpr UINT LB_GETITEMHEIGHT = 0x01A1;
 inline constexpr UINT LB_FINDSTRINGEXACT = 0x01A2;
+inline constexpr UINT LB_GETLISTBOXINFO = 0x01B2;
+
+// The items per column: as every item lies in the one column, the item count.
+DWORD GetListBoxInfo(HWND hwnd);
 
 inline constexpr LRESULT LB_OKAY = 0;
 inline constexpr LRESULT LB_ERR = -1;

@@ -722,6 +722,16 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
   return wasDisabled ? TRUE : FALSE;
 }
 
+BOOL ShowScrollBar(HWND hWnd, int wBar, BOOL bShow) {
+  const DWORD bits = wBar == SB_HORZ ? WS_HSCROLL : wBar == SB_VERT ? WS_VSCROLL : wBar == SB_BOTH ? WS_HSCROLL | WS_VSCROLL : 0;
+  auto w = Find(hWnd);
+  if (!w || bits == 0) return FALSE;
+  std::lock_guard lock(TableMutex());
+  if (bShow) w->style |= bits;
+  else w->style &= ~bits;
+  return TRUE;
+}
+
 BOOL IsWindowEnabled(HWND hWnd) {
   auto w = Find(hWnd);
   if (!w) return FALSE;

@@ -83,6 +83,12 @@ int GetWindowTextLengthW(HWND hWnd);
 BOOL ShowWindow(HWND hWnd, int nCmdShow);
 // Visible when the window and all its parents have WS_VISIBLE.
 BOOL IsWindowVisible(HWND hWnd);
+// Scroll bars are only the style bits WS_HSCROLL (SB_HORZ), WS_VSCROLL (SB_VERT) or both (SB_BOTH):
+// nothing scrolls. FALSE for another bar or no window.
+inline constexpr int SB_HORZ = 0;
+inline constexpr int SB_VERT = 1;
+inline constexpr int SB_BOTH = 3;
+BOOL ShowScrollBar(HWND hWnd, int wBar, BOOL bShow);
 // Sends WM_ENABLE on a change; answers whether the window was disabled before.
 BOOL EnableWindow(HWND hWnd, BOOL bEnable);
 BOOL IsWindowEnabled(HWND hWnd);

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "ui/controls/adc_controls.h"
 #include "ui/controls/bitmap_ctrl.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/combo_box.h"
@@ -69,7 +70,7 @@ void RegisterControlClasses() {
       {"CComboBox_PaperSizeQNT", &MakePlain<CComboBox>},
       {"CComboBox_ProFile", &MakePlain<CComboBox>},
       {"CComboBox_RGBColorCorrection", &MakePlain<CComboBox>},
-      {"CComboBox_SettingsToChange", &MakePlain<CComboBox>},
+      {"CComboBox_SettingsToChange", &MakePlain<CComboBox_SettingsToChange>},
       {"CComboBox_SpecifyJobOwnerName", &MakePlain<CComboBox>},
       {"CComboBox_TabMarginShift", &MakePlain<CComboBox>},
       {"CComboBox_TonerSave", &MakePlain<CComboBox_TonerSave>},
@@ -115,7 +116,7 @@ void RegisterControlClasses() {
       {"CEditBox_URL", &MakePlain<CEditBoxSBCS>},
       {"CEditBox_WatermarkSummary", &MakePlain<CEditBox_Summary>},
       {"CEditBox_WmName", &MakePlain<CEditBoxMBCS>},
-      {"CEdit_ADCResult", &MakePlain<CEditBox>},
+      {"CEdit_ADCResult", &MakePlain<CEdit_ADCResult>},
       {"CSpinEditBox_CenterMarginWidth", &MakePlain<CSpinEditBox_Decimal, 0, 10, true>},
       {"CSpinEditBox_Copies", &MakePlain<CSpinEditBox>},
       {"CSpinEditBox_CreepMarginSize", &MakeDecimalWith<CSpinEditBox_Decimal, true>},
@@ -140,7 +141,7 @@ void RegisterControlClasses() {
       {"CRadioButtons", &MakePlain<CRadioButtons, 3>},
       {"CRadioButtons_withGroupBox", &MakePlain<CRadioButtons_withGroupBox, 0>},
       {"CRadioButtons_Units", &MakePlain<CRadioButtons_Units, 3>},
-      {"CRadioButtons_BiDirectionalCommunication", &MakePlain<CRadioButtons, 3>},
+      {"CRadioButtons_BiDirectionalCommunication", &MakePlain<CRadioButtons_BiDirectionalCommunication, 3>},
       {"CRadioButtons_BookletCreationUnits", &MakePlain<CRadioButtons, 3>},
       {"CRadioButtons_BookletFinishing", &MakePlain<CRadioButtons, 3>},
       {"CRadioButtons_BookletFinishingUnits", &MakePlain<CRadioButtons, 3>},
@@ -168,7 +169,7 @@ void RegisterControlClasses() {
       {"CStaticText_MixPageSize", &MakeWithPageLayout<CStaticText, 3>},
       {"CStaticText_OutputBin", &MakeWithPageLayout<CStaticTextDescription>},
       {"CStaticText_PrintPositionUnits", &MakeWithPageLayout<CStaticText, 0>},
-      {"CStaticText_ProductName", &MakeWithPageLayout<CStaticText, 0>},
+      {"CStaticText_ProductName", &MakeWithPageLayout<CStaticText_ProductName, 0>},
       {"CStaticText_TabMarginShiftUnitsText", &MakeWithPageLayout<CStaticText, 0>},
       {"CStaticText_Units", &MakeWithPageLayout<CStaticText_Units, 0>},
       {"CStaticText_ZoomInfo_AdvancePaperSelection", &MakeWithPageLayout<CStaticText, 3>},
@@ -189,7 +190,9 @@ void RegisterControlClasses() {
       {"CButton_DefaultProFile", &MakeWithPageLayout<CButton_DefaultProFile, 0>},
       {"CListBox_HFPrintedItems", &MakePlain<CListBox>},
       {"CListBox_ImageType", &MakePlain<CListBox>},
-      {"CListBox_OptionList", &MakePlain<CListBox>},
+      {"CListBox_OptionList", &MakePlain<CListBox_OptionList>},
+      {"CButton_DefaultOptions", &MakeWithPageLayout<CButton_DefaultOptions, 0>},
+      {"CButton_GetprinterInfomation", &MakeWithPageLayout<CButton_GetprinterInfomation, 0>},
       {"CListBox_WaterMark", &MakePlain<CListBox>},
       {"CListView_FormList", &MakePlain<CListView_FormList>},
       {"CListView_SP_Summary", &MakePlain<CListView_SP_Summary>},

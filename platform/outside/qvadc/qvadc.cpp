@@ -1,14 +1,17 @@
-// Stand-in of the outside auto-configuration library. The device it talks to is a profile: the
-// INI file named by the knob kAdcProfileKnob, else qvadc.ini beside the library.
-//   [device]   reachable=yes|no, address=..., community=..., code=0|8 (the select answer)
-//   [boolean]  NAME=0|1[,CODE]        [integer]  NAME=NUMBER[,CODE]
-//   [trays]    INDEX=WIDTH,LENGTH,MEDIA TYPE,MEDIA COLOUR[,CODE], indices from 0 without a gap
+// Stand-in of the outside auto-configuration library. The device it talks to is a pretend device
+// (qvadc_device.h): the INI file named by the knob kAdcProfileKnob, else qvadc.ini beside the
+// library. A file that cannot be read opens no device; one that does not parse opens a device that
+// does not answer (SelectDevice 16), the bad line noted on the OpenDevice call.
 #include "platform/outside/qvadc/qvadc.h"
 
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 #include <vector>
 
+#include "platform/outside/qvadc/qvadc_device.h"
 #include "platform/outside/standin_knobs.h"
 #include "platform/outside/support/standin.h"
 
@@ -18,102 +21,7 @@ using namespace qv::outside;
 
 const qvout::Library kLibrary{"qvadc.dll", "qvadc"};
 
-struct Answer {
-  std::int64_t value = 0;
-  INT code = kAdcOk;
-};
-
-struct Tray {
-  std::int32_t width = 0, length = 0;
-  std::string type, colour;
-  INT code = kAdcOk;
-};
-
-struct DeviceProfile {
-  bool reachable = true;
-  std::string address, community;
-  INT selectCode = kAdcOk;
-  std::map<std::string, Answer> booleans, integers;
-  std::vector<Tray> trays;
-};
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t end = text.find(separator, start);
-    parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) return parts;
-    start = end + 1;
-  }
-}
-
-std::optional<INT> ParseCode(const std::string& text) {
-  auto code = qvout::ParseInteger(text);
-  if (!code || *code < 0 || *code > 0x7FFFFFFF) return std::nullopt;
-  return static_cast<INT>(*code);
-}
-
-std::optional<Answer> ParseAnswer(const std::string& text) {
-  auto parts = Split(text, ',');
-  if (parts.size() > 2) return std::nullopt;
-  Answer answer;
-  auto value = qvout::ParseInteger(parts[0]);
-  if (!value || *value < INT32_MIN || *value > INT32_MAX) return std::nullopt;
-  answer.value = *value;
-  if (parts.size() == 2) {
-    auto code = ParseCode(parts[1]);
-    if (!code) return std::nullopt;
-    answer.code = *code;
-  }
-  return answer;
-}
-
-std::optional<DeviceProfile> Interpret(const qvout::Profile& profile, std::string& problem) {
-  DeviceProfile device;
-  auto bad = [&](const std::string& where) {
-    problem = where;
-    return std::nullopt;
-  };
-  if (const auto* reachable = profile.Find("device", "reachable")) {
-    if (*reachable != "yes" && *reachable != "no") return bad("[device] reachable: expected yes or no");
-    device.reachable = *reachable == "yes";
-  }
-  if (const auto* address = profile.Find("device", "address")) device.address = *address;
-  if (const auto* community = profile.Find("device", "community")) device.community = *community;
-  if (device.address.size() >= kAdcAddressBytes) return bad("[device] address: too long");
-  if (device.community.size() >= kAdcCommunityBytes) return bad("[device] community: too long");
-  if (const auto* code = profile.Find("device", "code")) {
-    auto parsed = ParseCode(*code);
-    if (!parsed) return bad("[device] code: expected a number");
-    device.selectCode = *parsed;
-  }
-  for (const char* kind : {"boolean", "integer"}) {
-    auto section = profile.sections.find(kind);
-    if (section == profile.sections.end()) continue;
-    for (const auto& [name, text] : section->second) {
-      auto answer = ParseAnswer(text);
-      if (!answer) return bad("[" + std::string(kind) + "] " + name + ": expected NUMBER or NUMBER,CODE");
-      (std::string(kind) == "boolean" ? device.booleans : device.integers)[name] = *answer;
-    }
-  }
-  if (auto trays = profile.sections.find("trays"); trays != profile.sections.end()) {
-    for (std::size_t i = 0; i < trays->second.size(); ++i) {
-      auto it = trays->second.find(std::to_string(i));
-      if (it == trays->second.end()) return bad("[trays]: expected the indices 0 to " + std::to_string(trays->second.size() - 1));
-      auto parts = Split(it->second, ',');
-      auto width = parts.size() >= 4 ? qvout::ParseInteger(parts[0]) : std::nullopt;
-      auto length = parts.size() >= 4 ? qvout::ParseInteger(parts[1]) : std::nullopt;
-      std::optional<INT> code = parts.size() == 5 ? ParseCode(parts[4]) : std::optional<INT>(kAdcOk);
-      if (!width || !length || !code || parts.size() > 5 || *width < 0 || *width > INT32_MAX || *length < 0 ||
-          *length > INT32_MAX || parts[2].size() >= kAdcTrayNameBytes || parts[3].size() >= kAdcTrayNameBytes)
-        return bad("[trays] " + it->first + ": expected WIDTH,LENGTH,TYPE,COLOUR[,CODE]");
-      device.trays.push_back({static_cast<std::int32_t>(*width), static_cast<std::int32_t>(*length), parts[2],
-                              parts[3], *code});
-    }
-  }
-  return device;
-}
+using DeviceProfile = AdcPretendDevice;
 
 struct Device {
   DeviceProfile profile;
@@ -136,9 +44,9 @@ Device* Selected(DWORD handle, INT& code) {
 
 bool Answers(INT code) { return code == kAdcOk || code == kAdcAlsoOk; }
 
-// A boolean (as 0 or 1) or integer answer of the profile; written only with the codes 0 and 8.
+// A boolean (as 0 or 1) or integer answer of the device; written only with the codes 0 and 8.
 template <class T>
-INT GetValue(std::map<std::string, Answer> DeviceProfile::*answers, const char* entry, DWORD handle, LPCSTR name,
+INT GetValue(std::map<std::string, AdcAnswerText> DeviceProfile::*answers, const char* entry, DWORD handle, LPCSTR name,
              DWORD index, T* value) {
   qvout::Call call(kLibrary, entry, kAdcBadArgument);
   call.Arg("handle", handle).Arg("name", name).Arg("index", index);
@@ -150,10 +58,19 @@ INT GetValue(std::map<std::string, Answer> DeviceProfile::*answers, const char* 
   const auto& known = device->profile.*answers;
   auto it = known.find(name);
   if (it == known.end()) return call.Return(kAdcUnknownAttribute);
-  std::int64_t answer = std::is_same_v<T, WORD> ? (it->second.value ? 1 : 0) : it->second.value;
+  const std::int64_t answer = qvout::ParseInteger(it->second.value).value_or(0);
   if (Answers(it->second.code)) *value = static_cast<T>(answer);
   call.Arg("value", answer);
   return call.Return(it->second.code);
+}
+
+// Callers free the library after every call while their device stays open: the library keeps
+// itself in memory, so that an open device outlives the call that opened it.
+void KeepLoaded() {
+  static bool kept = false;
+  Dl_info info{};
+  if (kept || !dladdr(reinterpret_cast<void*>(&KeepLoaded), &info) || !info.dli_fname) return;
+  kept = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
 }
 
 }  // namespace
@@ -164,18 +81,22 @@ QV_STANDIN_EXPORT DWORD QVZADC_OpenDevice(LPCSTR additionalResources, LPCSTR dev
   qvout::Call call(kLibrary, "QVZADC_OpenDevice", 0);
   call.Arg("resources", additionalResources).Arg("device", deviceLibrary).Arg("zero", zero);
   if (call.Failed()) return call.Fail<DWORD>();
+  KeepLoaded();
   if (!additionalResources || !deviceLibrary) return call.Return(DWORD{0});
   std::string source, problem;
-  auto profile = qvout::LoadProfile(kAdcProfileKnob, "qvadc.ini", source, problem);
-  std::optional<DeviceProfile> device;
-  if (profile) {
-    device = Interpret(*profile, problem);
-    if (!device) problem = source + ": " + problem;
-  }
-  if (!device) {
+  auto text = qvout::LoadProfileText(kAdcProfileKnob, "qvadc.ini", source, problem);
+  if (!text) {
     call.Note("problem", problem);
     return call.Return(DWORD{0});
   }
+  auto device = ParseAdcDevice(*text, problem);
+  if (!device) {
+    // A device described wrongly is one that does not answer.
+    call.Note("problem", source + ": " + problem);
+    device.emplace();
+    device->reachable = false;
+  }
+  if (device->openCode != kAdcOk) return call.Return(DWORD{0});
   auto opened = std::make_unique<Device>();
   opened->profile = std::move(*device);
   return call.Return(Devices().Add(std::move(opened)));
@@ -196,7 +117,7 @@ QV_STANDIN_EXPORT INT QVZADC_SelectDevice(DWORD handle, HWND owner, LPCSTR port,
   if (!device) return call.Return(kAdcBadHandle);
   if (!port || !driver || !sysObjectId) return call.Return(kAdcBadArgument);
   const DeviceProfile& p = device->profile;
-  if (!p.reachable || (!device->tryAddress.empty() && device->tryAddress != p.address))
+  if (!p.reachable || (!device->tryAddress.empty() && device->tryAddress != p.address.value))
     return call.Return(kAdcNoDevice);
   device->selected = Answers(p.selectCode);
   return call.Return(p.selectCode);
@@ -244,14 +165,24 @@ QV_STANDIN_EXPORT INT QVZADC_GetValueString(DWORD handle, LPCSTR name, DWORD ind
   if (!device) return call.Return(code);
   if (!name || !buffer || index != 0) return call.Return(kAdcBadArgument);
   std::string attribute = name;
-  const std::string* text = attribute == "_QVZADC_NetworkAddress"  ? &device->profile.address
-                            : attribute == "_QVZADC_CommunityName" ? &device->profile.community
-                                                                   : nullptr;
-  if (!text) return call.Return(kAdcUnknownAttribute);
-  // Interpret() kept every text below its buffer's size.
-  std::memcpy(buffer, text->c_str(), text->size() + 1);
-  call.Arg("value", text->c_str());
-  return call.Return(kAdcOk);
+  const DeviceProfile& p = device->profile;
+  const AdcAnswerText* text = attribute == "_QVZADC_NetworkAddress"  ? &p.address
+                              : attribute == "_QVZADC_CommunityName" ? &p.community
+                                                                     : nullptr;
+  std::size_t size = attribute == "_QVZADC_CommunityName" ? kAdcCommunityBytes : kAdcAddressBytes;
+  if (!text) {
+    auto it = p.strings.find(attribute);
+    if (it == p.strings.end()) return call.Return(kAdcUnknownAttribute);
+    text = &it->second;
+  }
+  if (Answers(text->code)) {
+    // A text that fills the buffer goes without its NUL, as a careless device would send it.
+    std::size_t length = std::min(text->value.size(), size);
+    std::memcpy(buffer, text->value.data(), length);
+    if (length < size) buffer[length] = '\0';
+  }
+  call.Arg("value", text->value.c_str());
+  return call.Return(text->code);
 }
 
 QV_STANDIN_EXPORT INT QVZADC_GetNumberOfInputTrayInfo(DWORD handle, WORD* count) {
@@ -262,9 +193,10 @@ QV_STANDIN_EXPORT INT QVZADC_GetNumberOfInputTrayInfo(DWORD handle, WORD* count)
   Device* device = Selected(handle, code);
   if (!device) return call.Return(code);
   if (!count) return call.Return(kAdcBadArgument);
-  *count = static_cast<WORD>(device->profile.trays.size());
-  call.Arg("count", *count);
-  return call.Return(kAdcOk);
+  const DeviceProfile& p = device->profile;
+  if (Answers(p.trayCountCode)) *count = static_cast<WORD>(p.TrayCount());
+  call.Arg("count", p.TrayCount());
+  return call.Return(p.trayCountCode);
 }
 
 QV_STANDIN_EXPORT INT QVZADC_GetInputTrayInfo(DWORD handle, DWORD index, BYTE* record) {
@@ -274,16 +206,20 @@ QV_STANDIN_EXPORT INT QVZADC_GetInputTrayInfo(DWORD handle, DWORD index, BYTE* r
   INT code = kAdcOk;
   Device* device = Selected(handle, code);
   if (!device) return call.Return(code);
-  if (!record || index >= device->profile.trays.size()) return call.Return(kAdcBadArgument);
-  const Tray& tray = device->profile.trays[index];
+  if (!record || index >= device->profile.TrayCount()) return call.Return(kAdcBadArgument);
+  // A tray the device claims but was not described is an empty one.
+  static const AdcPretendTray kEmpty{};
+  auto it = device->profile.trays.find(index);
+  const AdcPretendTray& tray = it == device->profile.trays.end() ? kEmpty : it->second;
   if (Answers(tray.code)) {
     std::memset(record, 0, kAdcTrayRecordSize);
     for (int i = 0; i < 4; ++i) {
       record[kAdcTrayWidth + static_cast<std::size_t>(i)] = static_cast<BYTE>(static_cast<std::uint32_t>(tray.width) >> (8 * i));
       record[kAdcTrayLength + static_cast<std::size_t>(i)] = static_cast<BYTE>(static_cast<std::uint32_t>(tray.length) >> (8 * i));
     }
-    std::memcpy(record + kAdcTrayMediaType, tray.type.c_str(), tray.type.size() + 1);
-    std::memcpy(record + kAdcTrayMediaColour, tray.colour.c_str(), tray.colour.size() + 1);
+    // Names of 64 bytes fill their field without a NUL.
+    std::memcpy(record + kAdcTrayMediaType, tray.type.data(), std::min(tray.type.size(), kAdcTrayNameBytes));
+    std::memcpy(record + kAdcTrayMediaColour, tray.colour.data(), std::min(tray.colour.size(), kAdcTrayNameBytes));
   }
   call.Arg("type", tray.type.c_str()).Arg("colour", tray.colour.c_str());
   return call.Return(tray.code);

@@ -207,8 +207,8 @@ std::optional<Profile> ParseProfile(std::string_view text, std::string& problem)
   return profile;
 }
 
-std::optional<Profile> LoadProfile(const std::string& knob, const std::string& fallback, std::string& name,
-                                   std::string& problem) {
+std::optional<std::string> LoadProfileText(const std::string& knob, const std::string& fallback, std::string& name,
+                                           std::string& problem) {
   std::string file;
   if (auto value = KnobText(knob)) {
     name = "knob " + knob + " (" + *value + ")";
@@ -230,8 +230,15 @@ std::optional<Profile> LoadProfile(const std::string& knob, const std::string& f
   }
   std::ostringstream text;
   text << in.rdbuf();
+  return text.str();
+}
+
+std::optional<Profile> LoadProfile(const std::string& knob, const std::string& fallback, std::string& name,
+                                   std::string& problem) {
+  auto text = LoadProfileText(knob, fallback, name, problem);
+  if (!text) return std::nullopt;
   std::string why;
-  auto profile = ParseProfile(text.str(), why);
+  auto profile = ParseProfile(*text, why);
   if (!profile) problem = name + ": " + why;
   return profile;
 }

@@ -122,6 +122,9 @@ struct Profile {
 // The profile named by the knob (a Windows path), else the file `fallback` in the stand-in's own
 // folder; `source` names the one read, for messages. On failure nullopt and `problem` says what is
 // wrong, naming the knob or file.
+// The text of that file, unparsed.
+std::optional<std::string> LoadProfileText(const std::string& knob, const std::string& fallback, std::string& source,
+                                           std::string& problem);
 std::optional<Profile> LoadProfile(const std::string& knob, const std::string& fallback, std::string& source,
                                    std::string& problem);
 std::optional<Profile> ParseProfile(std::string_view text, std::string& problem);

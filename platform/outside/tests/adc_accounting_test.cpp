@@ -2,6 +2,7 @@
 // reached as a COM class.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/base/guid.h"
 #include "platform/com/com.h"
@@ -28,10 +29,11 @@ class AdcTest : public qv::test::StandInTest {
 };
 
 constexpr const char* kProfile =
-    "[device]\nreachable=yes\naddress=192.0.2.50\ncommunity=public\n"
-    "[boolean]\nHardDisk=1\nFinisher=0,8\nRamDisk=1,3\n"
-    "[integer]\nFinisherType=4\nMemorySizeInMByte=512,8\n"
-    "[trays]\n0=210000,297000,stationery,white\n1=297000,420000,customPaper(Glossy A3),custom1,8\n";
+    "[device]\nreachable=yes\naddress=192.0.2.50\ncommunity=public;code=8\n"
+    "[bool]\nHardDisk=1\nFinisher=0;code=8\nRamDisk=1;code=3\n"
+    "[int]\nFinisherType=4\nMemorySizeInMByte=512;code=8\n"
+    "[string]\nModel=QV 9000;code=17\n"
+    "[trays]\n0=210000,297000,stationery,white\n2=297000,420000,customPaper(Glossy A3),custom1;code=8\n";
 
 TEST_F(AdcTest, AnswersFromTheDeviceProfile) {
   machine().SetKnob("standin.qvadc.profile", Put("qv/device.ini", kProfile));
@@ -76,14 +78,19 @@ TEST_F(AdcTest, AnswersFromTheDeviceProfile) {
   char address[kAdcAddressBytes], community[kAdcCommunityBytes];
   ASSERT_EQ(text(h, "_QVZADC_NetworkAddress", 0, address), kAdcOk);
   EXPECT_STREQ(address, "192.0.2.50");
-  ASSERT_EQ(text(h, "_QVZADC_CommunityName", 0, community), kAdcOk);
+  ASSERT_EQ(text(h, "_QVZADC_CommunityName", 0, community), 8);
   EXPECT_STREQ(community, "public");
+  EXPECT_EQ(text(h, "Model", 0, address), 17);
 
   WORD count = 0;
   ASSERT_EQ(trays(h, &count), kAdcOk);
-  ASSERT_EQ(count, 2);
+  ASSERT_EQ(count, 3) << "the highest index + 1";
   BYTE record[kAdcTrayRecordSize];
-  ASSERT_EQ(tray(h, 1, record), 8);
+  std::memset(record, 0x55, sizeof record);
+  ASSERT_EQ(tray(h, 1, record), kAdcOk) << "an index not described is an empty tray";
+  EXPECT_EQ(record[kAdcTrayWidth], 0);
+  EXPECT_EQ(record[kAdcTrayMediaType], 0);
+  ASSERT_EQ(tray(h, 2, record), 8);
   std::int32_t width = 0, length = 0;
   std::memcpy(&width, record + kAdcTrayWidth, 4);
   std::memcpy(&length, record + kAdcTrayLength, 4);
@@ -91,9 +98,39 @@ TEST_F(AdcTest, AnswersFromTheDeviceProfile) {
   EXPECT_EQ(length, 420000);
   EXPECT_STREQ(reinterpret_cast<char*>(record + kAdcTrayMediaType), "customPaper(Glossy A3)");
   EXPECT_STREQ(reinterpret_cast<char*>(record + kAdcTrayMediaColour), "custom1");
-  EXPECT_EQ(tray(h, 2, record), kAdcBadArgument);
+  EXPECT_EQ(tray(h, 3, record), kAdcBadArgument);
   EXPECT_EQ(close(h), kAdcOk);
   EXPECT_EQ(close(h), kAdcBadHandle);
+}
+
+// Answers at the edge of their buffers, the codes of the opening and of the tray count.
+TEST_F(AdcTest, BuffersFilledWithoutTheirNul) {
+  const std::string address(kAdcAddressBytes, 'a'), community(kAdcCommunityBytes, 'c'), type(kAdcTrayNameBytes, 't');
+  machine().SetKnob("standin.qvadc.profile",
+                    Put("qv/device.ini", "[device]\naddress=" + address + "\ncommunity=" + community +
+                                             "\n[trays]\ncode=8\ncount=65535\n0=-5,0," + type + ",white\n"));
+  auto open = E<QvzadcOpenDeviceProc>("QVZADC_OpenDevice");
+  auto select = E<QvzadcSelectDeviceProc>("QVZADC_SelectDevice");
+  auto text = E<QvzadcGetValueStringProc>("QVZADC_GetValueString");
+  auto trays = E<QvzadcGetNumberOfInputTrayInfoProc>("QVZADC_GetNumberOfInputTrayInfo");
+  auto tray = E<QvzadcGetInputTrayInfoProc>("QVZADC_GetInputTrayInfo");
+  DWORD h = open("", "", 0);
+  ASSERT_NE(h, 0u);
+  ASSERT_EQ(select(h, nullptr, "IP_1", "QV", ""), kAdcOk);
+  std::vector<char> buffer(kAdcAddressBytes + 1, 'z');
+  ASSERT_EQ(text(h, "_QVZADC_NetworkAddress", 0, buffer.data()), kAdcOk);
+  EXPECT_EQ(std::string(buffer.data(), kAdcAddressBytes), address);
+  EXPECT_EQ(buffer[kAdcAddressBytes], 'z') << "nothing written past the buffer";
+  WORD count = 0;
+  ASSERT_EQ(trays(h, &count), 8);
+  EXPECT_EQ(count, 65535);
+  BYTE record[kAdcTrayRecordSize];
+  ASSERT_EQ(tray(h, 0, record), kAdcOk);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(record + kAdcTrayMediaType), kAdcTrayNameBytes), type);
+  EXPECT_EQ(record[kAdcTrayMediaColour], 'w');
+
+  machine().SetKnob("standin.qvadc.profile", Put("qv/device.ini", "[device]\nopen=5\n"));
+  EXPECT_EQ(open("", "", 0), 0u) << "an opening that fails gives no handle";
 }
 
 TEST_F(AdcTest, ProfilesThatDoNotParseAreNamed) {
@@ -105,16 +142,20 @@ TEST_F(AdcTest, ProfilesThatDoNotParseAreNamed) {
   };
   const Case cases[] = {
       {"HardDisk=1\n", "line 1: expected KEY=VALUE inside a [SECTION]"},
-      {"[boolean]\nHardDisk=yes\n", "[boolean] HardDisk"},
-      {"[trays]\n1=1,2,a,b\n", "[trays]"},
+      {"[bool]\nHardDisk=yes\n", "line 2: [bool] HardDisk: expected 0 or 1"},
+      {"[int]\nFinisherType=4;code=x\n", "line 2: [int] FinisherType"},
+      {"[trays]\n1=1,2,a\n", "line 2: [trays] 1"},
       {"[device]\nreachable=maybe\n", "reachable"},
+      {"[boolean]\nHardDisk=1\n", "line 1: [boolean]"},
   };
   for (const auto& c : cases) {
     machine().SetKnob("standin.qvadc.profile", Put("qv/device.ini", c.profile));
-    EXPECT_EQ(open("", "", 0), 0u) << c.profile;
+    DWORD h = open("", "", 0);
+    ASSERT_NE(h, 0u) << c.profile;
     std::string recorded = LastArguments("QVZADC_OpenDevice");
     EXPECT_NE(recorded.find("standin.qvadc.profile"), std::string::npos) << recorded;
     EXPECT_NE(recorded.find(c.problem), std::string::npos) << recorded;
+    EXPECT_EQ(select(h, nullptr, "IP_1", "QV", ""), kAdcNoDevice) << "a bad device does not answer";
   }
   machine().SetKnob("standin.qvadc.profile", "C:\\qv\\none.ini");
   EXPECT_EQ(open("", "", 0), 0u);
