@@ -12,6 +12,7 @@
 #include "ui/dialogs/dsp_advanced.h"
 #include "ui/dialogs/layout_controls.h"
 #include "ui/dialogs/paper_summary.h"
+#include "ui/dialogs/accounting_dialogs.h"
 #include "ui/dialogs/print_margins.h"
 #include "ui/dialogs/tab_dialog_classes.h"
 #include "ui/dialogs/watermark_controls.h"
@@ -48,6 +49,7 @@ void RegisterDialogClasses() {
                         return std::make_unique<CMenuItems_InputBin>(context, dataMgr, owner, layoutName, firstCommandId);
                       });
     RegisterTabDialogClasses();
+    RegisterAccountingClasses();
     // The tree tabs.
     RegisterTabMaker("TAB_T007_Advanced", &MakeDisplay<CDspBase, CDspAdvanced>);
     RegisterTabMaker("TAB_T008_AdvancedConfiguration", &MakeDisplay<CDspBase, CDspAdvancedConfiguration>);
