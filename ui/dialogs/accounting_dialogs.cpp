@@ -179,8 +179,10 @@ std::u16string CEditBox_JobOwnerName_Init::LoginName(IDataMgr_UI* dataMgr, unsig
   DWORD size = UNLEN + 1;
   if (!GetUserNameW(buffer, &size)) return fallback();
   const UINT codePage = GetACP();
-  std::optional<std::string> ansi = qv::WideToMultiByte(codePage, buffer);
-  if (!ansi) return fallback();
+  // A name the code page cannot hold whole would name another owner.
+  bool replaced = false;
+  std::optional<std::string> ansi = qv::WideToMultiByte(codePage, buffer, &replaced);
+  if (!ansi || replaced) return fallback();
   if (maxBytes != 0 && ansi->size() > maxBytes) {
     std::size_t kept = 0;
     while (kept < ansi->size()) {
@@ -281,7 +283,7 @@ LRESULT CEditBox_SecurePrintUserID::OnEditUpdate(CMsgInfo* message) {
   std::u16string text;
   GetEditText(text);
   IDataMgr_UI* dataMgr = GetDataMgr();
-  if (text.empty() && dataMgr) dataMgr->SetCurrentOptionW("SecurePrintPasscode", u"");
+  if (text.empty()) SetTextValue(dataMgr, "SecurePrintPasscode", u"");
   EnableItemAndCaption(dataMgr, GetDlgWindow(), "EDT_D002_SecurePrintPasscode", !text.empty());
   return result;
 }
@@ -398,7 +400,7 @@ int CButton_DefaultAccounting::ResetToDefault() {
   }
   for (const char* feature : {"JobOwnerName_User", "JobOwnerNamePassword_User", "AccountID_User", "BillingID_User",
                               "BillingIDPassword_User"})
-    dataMgr->SetCurrentOptionW(feature, u"");
+    SetTextValue(dataMgr, feature, u"");
   return 1;
 }
 
