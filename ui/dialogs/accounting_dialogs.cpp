@@ -262,6 +262,17 @@ bool CEditBox_BillingIDPassword::Validate() {
   return false;
 }
 
+void CEditBox_BillingIDPassword::UpdateState() {
+  CEditBoxSBCS::UpdateState();
+  const char* billingId = GetLayoutName() == "EDT_D001_BillingIDPassword"         ? "EDT_D001_BillingID"
+                          : GetLayoutName() == kUserDetailsPasscode ? "EDT_D030_BillingID_Popup"
+                                                                              : nullptr;
+  HWND id = billingId ? LayoutItem(GetDataMgr(), GetDlgWindow(), billingId, "Resource") : nullptr;
+  if (!id || GetWindowTextLengthW(id) != 0) return;
+  if (HWND window = GetCtrlWindow()) EnableWindow(window, FALSE);
+  if (HWND title = GetTitleWindow()) EnableWindow(title, FALSE);
+}
+
 LRESULT CEditBox_AccountID_Popup::OnPageActivate(CMsgInfo* message) {
   MaskWhenHidden(*this, "HideAccountID_Admin", "HideAccountID_User");
   return CEditBoxSBCS::OnPageActivate(message);

@@ -94,11 +94,15 @@ class CEditBox_BillingID_Popup : public CEditBox_BillingID {
   LRESULT OnEditUpdate(CMsgInfo* message) override;
 };
 
-// A normal, enabled box needs at least GetMinPasscodeDigits characters (message 55).
+// A normal, enabled box needs at least GetMinPasscodeDigits characters (message 55). It and its
+// caption stay disabled whenever they are shown while the billing id beside it is empty, not only
+// while that id is typed: a passcode without a billing id means nothing, and an enabled empty box
+// would refuse every OK of a dialog that asks for the job owner instead.
 class CEditBox_BillingIDPassword : public CEditBoxSBCS {
  public:
   using CEditBoxSBCS::CEditBoxSBCS;
   bool Validate() override;
+  void UpdateState() override;
 };
 
 // Masks its text when the account mode's "HideAccountID_" says "True".

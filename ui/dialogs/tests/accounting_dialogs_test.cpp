@@ -286,6 +286,12 @@ TEST_F(AccountingDialogsTest, UserDetailsAskForTheIdentityTheAccountingChooses) 
   EXPECT_NE(ItemAtEnd("EDT_D030_BillingID_Popup").find(" password '*'"), std::string::npos);
   EXPECT_EQ(ItemAtEnd("EDT_D030_AccountID_Popup").find(" password"), std::string::npos);
   EXPECT_NE(ItemAtEnd("BTN_D030_OK").find(" disabled"), std::string::npos) << "no owner name yet";
+  // The owner name is all this identity needs: the passcode box stays disabled without a billing id,
+  // so its minimum length does not stand in the way.
+  EXPECT_EQ(Open("DLG_D030_EnterUserDetails", "type:#1216=Jane;ok"), IDOK);
+  EXPECT_TRUE(MessageTitles().empty());
+  EXPECT_NE(ItemAtEnd("EDT_D030_BillingIDPassword_Popup").find(" disabled"), std::string::npos);
+  EXPECT_EQ(GetText("JobOwnerName_Popup"), u"Jane");
 }
 
 }  // namespace
