@@ -68,23 +68,6 @@ struct DialogOptions {
   std::string png;
 };
 
-void CheckOneScript(const std::string& steps, const char* option) {
-  if (auto problem = qv::user::DialogScriptsProblem(steps)) throw CommandError{*problem};
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    if (steps[i] == '\\') ++i;
-    else if (steps[i] == '|') throw CommandError{std::string(option) + " takes the steps of one window (no '|')"};
-  }
-}
-
-std::string PictureFolder(const std::string& folder) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  const auto absolute = std::filesystem::absolute(folder, error);
-  if (error || !std::filesystem::is_directory(absolute))
-    throw CommandError{"--png \"" + Field(folder) + "\": not a folder that can be made"};
-  return absolute.string();
-}
-
 // Every feature's value, in feature order.
 std::vector<std::pair<std::string, std::string>> Values(Qvpf::IDataMgr_UI& data, Qvpf::CDeviceModelMgr& manager) {
   std::vector<std::string> features;
@@ -112,8 +95,8 @@ class CWatchedDataMgr : public Qvpf::CDataMgr {
 };
 
 void OpenDialog(const DialogOptions& o) {
-  CheckOneScript(o.steps, "--do");
-  for (const auto& dialog : o.dialogs) CheckOneScript(dialog, "--dialog");
+  qvhost::CheckStepsOfOneWindow(o.steps, "--do");
+  for (const auto& dialog : o.dialogs) qvhost::CheckStepsOfOneWindow(dialog, "--dialog");
 
   qvhost::PrinterModel model(o.printer, o.device && !o.noPermission ? PRINTER_ALL_ACCESS : PRINTER_ACCESS_USE);
   auto& manager = model.Manager();
@@ -157,7 +140,7 @@ void OpenDialog(const DialogOptions& o) {
       while (qv::Machine::Current().Knob(qv::user::kDialogScript)) qv::user::TakeDialogScript();
     }
   } reset;
-  if (!o.png.empty()) machine.SetKnob(qv::user::kWindowPngKnob, PictureFolder(o.png));
+  if (!o.png.empty()) machine.SetKnob(qv::user::kWindowPngKnob, qvhost::PictureFolder(o.png));
 
   const auto before = Values(data, manager);
   Qvpf::ActionDialog request;
@@ -176,29 +159,8 @@ void OpenDialog(const DialogOptions& o) {
   // The steps of the dialog itself count among the waiting scripts when it never showed.
   unused = std::min(unused, o.dialogs.size());
 
-  if (o.controls) {
-    std::cout << "controls:\n";
-    int records = 0;
-    for (const auto& call : qv::user::Recorder::Calls()) {
-      if (call.function != Qvpf::kControlRecordCall || call.texts.size() != 6) continue;
-      std::cout << "  " << Field(call.texts[0]) << " " << Field(call.texts[1]) << " " << Field(call.texts[2]) << " "
-                << Field(call.texts[3]) << " " << Field(call.texts[4]) << ": " << Field(call.texts[5]) << "\n";
-      ++records;
-    }
-    if (records == 0) std::cout << "  none\n";
-  }
-  if (!o.png.empty()) {
-    std::cout << "pictures:\n";
-    int pictures = 0;
-    for (const auto& call : qv::user::Recorder::Calls()) {
-      if (call.function != qv::user::kWindowPngCall || call.texts.size() != 2) continue;
-      const std::string file = std::filesystem::path(qv::Utf16ToUtf8(call.texts[0])).filename().string();
-      std::cout << "  " << Field(file) << (call.result ? std::string() : " not written: " + Field(call.texts[1]))
-                << "\n";
-      ++pictures;
-    }
-    if (pictures == 0) std::cout << "  none\n";
-  }
+  if (o.controls) qvhost::PrintControlRecords();
+  if (!o.png.empty()) qvhost::PrintPictures();
   const bool failed = qvhost::PrintDialogSteps("the dialog");
   for (std::size_t i = o.dialogs.size() - unused; i < o.dialogs.size(); ++i)
     std::cout << "  --dialog \"" << Field(o.dialogs[i]) << "\" not used: no dialog opened for it\n";
@@ -210,16 +172,7 @@ void OpenDialog(const DialogOptions& o) {
                 << Field(after[i].second) << "\"\n";
   if (data.atEnd) std::cout << "put back by the cancel\n";
   std::cout.flush();
-  if (failed) {
-    std::string why = "a step failed";
-    for (const auto& call : qv::user::Recorder::Calls()) {
-      if (call.function != "DialogStep" || call.result || call.texts.empty()) continue;
-      why = "step \"" + Field(call.texts[0]) + "\" failed" +
-            (call.texts.size() > 1 ? ": " + Field(call.texts[1]) : std::string());
-      break;
-    }
-    throw CommandError{why, 2};
-  }
+  if (failed) throw CommandError{qvhost::FailedStepReason(), 2};
 }
 
 const bool registered = qvhost::Register([](CLI::App& app) {
