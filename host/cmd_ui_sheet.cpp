@@ -85,24 +85,6 @@ struct SheetOptions {
   std::string png;  // the folder of the pictures; empty: none
 };
 
-// The pictures' folder, made when missing, as an absolute path (the plug-in writes there).
-std::string PictureFolder(const std::string& folder) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  const auto absolute = std::filesystem::absolute(folder, error);
-  if (error || !std::filesystem::is_directory(absolute))
-    throw qvhost::CommandError{"--png \"" + qvhost::Field(folder) + "\": not a folder that can be made"};
-  return absolute.string();
-}
-
-void CheckOneScript(const std::string& steps, const char* option) {
-  if (auto problem = qv::user::DialogScriptsProblem(steps)) throw qvhost::CommandError{*problem};
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    if (steps[i] == '\\') ++i;
-    else if (steps[i] == '|') throw qvhost::CommandError{std::string(option) + " takes the steps of one window (no '|')"};
-  }
-}
-
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
@@ -162,8 +144,8 @@ void OpenSheet(const SheetOptions& o) {
   if (o.from != "preferences" && o.from != "app")
     throw qvhost::CommandError{"--from is \"preferences\" or \"app\" (got \"" + qvhost::Field(o.from) + "\")"};
   if (o.device && o.from == "app") throw qvhost::CommandError{"--from app opens a document sheet; not with --device"};
-  CheckOneScript(o.steps, "--do");
-  for (const auto& dialog : o.dialogs) CheckOneScript(dialog, "--dialog");
+  qvhost::CheckStepsOfOneWindow(o.steps, "--do");
+  for (const auto& dialog : o.dialogs) qvhost::CheckStepsOfOneWindow(dialog, "--dialog");
 
   const std::u16string name = qvhost::Wide(o.printer);
   // The device sheet and the printing preferences change the printer (the preferences sheet carries
@@ -210,7 +192,7 @@ void OpenSheet(const SheetOptions& o) {
       qv::Machine::Current().ClearKnob(qv::user::kWindowPngKnob);
     }
   } wantedReset;
-  if (!o.png.empty()) machine.SetKnob(qv::user::kWindowPngKnob, PictureFolder(o.png));
+  if (!o.png.empty()) machine.SetKnob(qv::user::kWindowPngKnob, qvhost::PictureFolder(o.png));
   qv::user::EndSheetScriptsAtFailure(true);
 
   qv::coredriver::SheetRequest request;
@@ -273,30 +255,8 @@ void OpenSheet(const SheetOptions& o) {
     std::cout << "named controls:\n";
     PrintNamedControls(o.printer, o.device ? "DEVPROP" : "DOCPROP");
   }
-  if (!o.png.empty()) {
-    std::cout << "pictures:\n";
-    int pictures = 0;
-    for (const auto& call : qv::user::Recorder::Calls()) {
-      if (call.function != qv::user::kWindowPngCall || call.texts.size() != 2) continue;
-      const std::string file = std::filesystem::path(qv::Utf16ToUtf8(call.texts[0])).filename().string();
-      std::cout << "  " << qvhost::Field(file)
-                << (call.result ? std::string() : " not written: " + qvhost::Field(call.texts[1])) << "\n";
-      ++pictures;
-    }
-    if (pictures == 0) std::cout << "  none\n";
-  }
-  if (o.controls) {
-    std::cout << "controls:\n";
-    int records = 0;
-    for (const auto& call : qv::user::Recorder::Calls()) {
-      if (call.function != Qvpf::kControlRecordCall || call.texts.size() != 6) continue;
-      std::cout << "  " << qvhost::Field(call.texts[0]) << " " << qvhost::Field(call.texts[1]) << " "
-                << qvhost::Field(call.texts[2]) << " " << qvhost::Field(call.texts[3]) << " "
-                << qvhost::Field(call.texts[4]) << ": " << qvhost::Field(call.texts[5]) << "\n";
-      ++records;
-    }
-    if (records == 0) std::cout << "  none\n";
-  }
+  if (!o.png.empty()) qvhost::PrintPictures();
+  if (o.controls) qvhost::PrintControlRecords();
   int menus = 0;
   for (const auto& call : qv::user::Recorder::Calls()) {
     if (call.function != "TrackPopupMenu" || call.texts.size() != 3) continue;
@@ -328,16 +288,7 @@ void OpenSheet(const SheetOptions& o) {
     else std::cout << "kept: nothing (the user's own default DEVMODE could not be stored)\n";
   }
   std::cout.flush();
-  if (failed) {
-    std::string why = "a step failed";
-    for (const auto& call : qv::user::Recorder::Calls()) {
-      if (call.function != "DialogStep" || call.result || call.texts.empty()) continue;
-      why = "step \"" + qvhost::Field(call.texts[0]) + "\" failed" +
-            (call.texts.size() > 1 ? ": " + qvhost::Field(call.texts[1]) : std::string());
-      break;
-    }
-    throw qvhost::CommandError{why, 2};
-  }
+  if (failed) throw qvhost::CommandError{qvhost::FailedStepReason(), 2};
 }
 
 const bool registered = qvhost::Register([](CLI::App& app) {

@@ -53,6 +53,24 @@ inline std::u16string NewName(const std::string& what, const std::string& text) 
 // failed)"). True when a step failed.
 bool PrintDialogSteps(const char* what);
 
+// The user's steps of one window (--do, --dialog): a script the dialog scripts take, without '|'.
+// Throws CommandError naming `option` otherwise.
+void CheckStepsOfOneWindow(const std::string& steps, const char* option);
+
+// The folder of the --png pictures, made when missing, as an absolute path (the plug-in writes
+// there). Throws CommandError when it cannot be made.
+std::string PictureFolder(const std::string& folder);
+
+// Prints "controls:" and each control record of this process, "PAGE LAYOUT CLASS FEATURE #ID:
+// WINDOW" ("none" without any).
+void PrintControlRecords();
+
+// Prints "pictures:" and each picture written (or why not) by its file name ("none" without any).
+void PrintPictures();
+
+// Why the steps failed: the first failed step and its reason as recorded.
+std::string FailedStepReason();
+
 // The printer's default DEVMODE as the spooler keeps it; empty when it has none or it is not whole.
 std::vector<BYTE> StoredDevmode(HANDLE printer);
 // The user's own default DEVMODE (level 9); empty when the user has none.

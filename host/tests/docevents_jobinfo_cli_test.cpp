@@ -96,7 +96,7 @@ TEST_F(DoceventsJobInfoCliTest, SettingsShapeTheRecord) {
       {{"JobType=SaveToMailBox", "MailboxNumber=3"}, "field 11 text 14 \"Mailbox No. 3\""},
       {{"JobType=Form", "FormName=Letterhead"}, "field 11 text 11 \"Letterhead\""},
       {{"MultipleUp=4Up"}, "field 8 short 2 4"},
-      {{"AccountMode=Admin", "AccountPopup_Admin=On", "JobOwnerName_Admin=Ann", "BillingID_Popup=B7"},
+      {{"AccountMode=Administrator", "AccountPopup_Admin=On", "JobOwnerName_Admin=Ann", "BillingID_Popup=B7"},
        "field 16 block 536 flags=0x00000002 owner=\"Ann\" popup-billing-id=\"B7\""},
       {{"JobType=SecurePrint", "SecurePrintUserID=ann", "SecurePrintPasscode=4711"},
        "field 19 text 5 \"4711\""},

@@ -133,8 +133,8 @@ TEST_F(UiEditBoxesCliTest, TheSecurePrintDialogTakesAPasscodeOfFourToEightCharac
   };
   // The job type also needs a user id. A refused passcode brings the last accepted one back; with
   // none yet the dialog stays open (a message on Tab, another on OK), the script's cancel ends it and
-  // the job type comes back.
-  const Case cases[] = {{"123", "", 2}, {"1234", "1234", 0}, {"12345678", "12345678", 0}, {"12", "12345678", 1}};
+  // the job type comes back, which a third message says (the dialog opened without a user id).
+  const Case cases[] = {{"123", "", 3}, {"1234", "1234", 0}, {"12345678", "12345678", 0}, {"12", "12345678", 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     Messages();

@@ -742,7 +742,7 @@ TEST_F(UiSheetCliTest, ComboBoxChoicesReachTheModelAndTheirDialogs) {
                                              "BMP_T013_DuplexPicture",
                                              "BMP_T013_AboutPicture", "BTN_T013_Defaults", "BTN_T013_Help",
                                              "BTN_T013_QuickSettings", "BTN_T013_JobNotification",
-                                             "BTN_T013_JobTypeSetup"}));
+                                             "BTN_T013_Accounting", "BTN_T013_JobTypeSetup"}));
   EXPECT_NE(controls.find("  TAB_T013_Basic CMB_T013_Duplex CComboBox Duplex #1018: 1018 ComboBox \"Short Edge\" "),
             std::string::npos)
       << controls;

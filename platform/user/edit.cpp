@@ -81,11 +81,11 @@ void Paint(HWND hwnd) {
   auto read = ReadLocked(hwnd, [](Window& w) {
     const std::size_t start = std::min({w.edit.selStart, w.edit.selEnd, w.text.size()});
     const std::size_t end = std::min(std::max(w.edit.selStart, w.edit.selEnd), w.text.size());
-    return std::tuple{w.style, w.exStyle, w.text, w.font, start, end};
+    return std::tuple{w.style, w.exStyle, w.text, w.font, start, end, w.edit.passwordChar};
   });
   if (!read) return;
-  auto [style, exStyle, text, font, selStart, selEnd] = *read;
-  if (style & ES_PASSWORD) text.assign(text.size(), u'*');
+  auto [style, exStyle, text, font, selStart, selEnd, passwordChar] = *read;
+  if (style & ES_PASSWORD) text.assign(text.size(), passwordChar);
   const bool disabled = (style & WS_DISABLED) != 0;
   const bool quiet = disabled || (style & ES_READONLY);
   PaintScope paint(hwnd);
@@ -215,6 +215,32 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_GETLIMITTEXT: {
       std::lock_guard lock(TableMutex());
       return static_cast<LRESULT>(w->edit.limit);
+    }
+    case EM_SETPASSWORDCHAR: {
+      {
+        std::lock_guard lock(TableMutex());
+        if (wParam) {
+          w->edit.passwordChar = static_cast<char16_t>(wParam);
+          w->style |= ES_PASSWORD;
+        } else {
+          w->style &= ~ES_PASSWORD;
+        }
+      }
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    }
+    case EM_GETPASSWORDCHAR: {
+      std::lock_guard lock(TableMutex());
+      return (w->style & ES_PASSWORD) ? w->edit.passwordChar : 0;
+    }
+    case EM_SETREADONLY: {
+      {
+        std::lock_guard lock(TableMutex());
+        if (wParam) w->style |= ES_READONLY;
+        else w->style &= ~ES_READONLY;
+      }
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return TRUE;
     }
     case EM_GETMODIFY: {
       std::lock_guard lock(TableMutex());

@@ -90,6 +90,10 @@ std::string Line(const Window& w, HWND focus) {
                 : w.button.check == BST_INDETERMINATE ? " indeterminate"
                                                       : " unchecked";
       break;
+    case ClassKind::kEdit:
+      if (w.style & ES_PASSWORD) line += " password '" + qv::Utf16ToUtf8(std::u16string(1, w.edit.passwordChar)) + "'";
+      if (w.style & ES_READONLY) line += " read-only";
+      break;
     case ClassKind::kComboBox:
       line += Items(w, false);
       if (w.combo.dropped) line += " dropped";

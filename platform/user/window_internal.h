@@ -59,6 +59,8 @@ struct EditState {
   bool canUndo = false;
   bool typing = false;  // the last change was typed, so further typing joins it
   std::u16string undoText;
+  // Shown for each character while the style has ES_PASSWORD.
+  char16_t passwordChar = u'*';
 };
 
 // The items of a list box, or of a combo box (kept by the combo itself; its list window only shows them).

@@ -15,6 +15,7 @@
 #include "ui/dialogs/paper_output_controls.h"
 #include "ui/dialogs/paper_summary.h"
 #include "ui/dialogs/poster_booklet.h"
+#include "ui/dialogs/accounting_dialogs.h"
 #include "ui/dialogs/print_margins.h"
 #include "ui/dialogs/tab_dialog_classes.h"
 #include "ui/dialogs/trimmer_square_fold.h"
@@ -47,6 +48,7 @@ void RegisterDialogClasses() {
                         return std::make_unique<CMenuItems_InputBin>(context, dataMgr, owner, layoutName, firstCommandId);
                       });
     RegisterTabDialogClasses();
+    RegisterAccountingClasses();
     // The tree tabs.
     RegisterTabMaker("TAB_T007_Advanced", &MakeDisplay<CDspBase, CDspAdvanced>);
     RegisterTabMaker("TAB_T008_AdvancedConfiguration", &MakeDisplay<CDspBase, CDspAdvancedConfiguration>);

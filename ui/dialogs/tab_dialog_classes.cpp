@@ -62,30 +62,33 @@ LRESULT CTabConfiguration::OnInitPage(CMsgInfo* message) {
   return CDspTab::OnInitPage(message);
 }
 
-void CTabConfiguration::ResetUserDetails() {
+void ResetOneValueDefaults(IDataMgr_UI* dataMgr, const std::string& layout) {
+  if (!dataMgr) return;
   // The layout handler refuses a name the description does not declare by throwing
   // std::invalid_argument: a description without the dialog, or a dialog naming an entry it never
-  // declares, resets what it can and the apply goes on.
+  // declares, resets what it can and the caller goes on.
   std::list<std::string> entries;
   try {
-    dataMgr_->EnumLayout(kUserDetailsLayout, entries, false);
+    dataMgr->EnumLayout(layout, entries, false);
   } catch (const std::invalid_argument&) {
     return;
   }
   for (const auto& entry : entries) {
     std::vector<std::string> features;
     try {
-      if (!dataMgr_->EnumLayoutFeatures(entry, features)) continue;
+      if (!dataMgr->EnumLayoutFeatures(entry, features)) continue;
     } catch (const std::invalid_argument&) {
       continue;
     }
     for (const auto& feature : features) {
       std::vector<std::string> defaults;
-      if (dataMgr_->GetFeatureKeyword(feature, "DefaultOption", defaults) == S_OK && defaults.size() == 1)
-        dataMgr_->SetValue(feature, defaults.front());
+      if (dataMgr->GetFeatureKeyword(feature, "DefaultOption", defaults) == S_OK && defaults.size() == 1)
+        dataMgr->SetValue(feature, defaults.front());
     }
   }
 }
+
+void CTabConfiguration::ResetUserDetails() { ResetOneValueDefaults(dataMgr_, kUserDetailsLayout); }
 
 LRESULT CTabConfiguration::OnApply(CMsgInfo* message) {
   const std::string admin = ValueOf(dataMgr_, "DisplayPreviousAccountSettings_Admin");
@@ -142,7 +145,6 @@ void RegisterTabDialogClasses() {
       {"DLG_D018_SaveSetting", &MakeDisplay<CDspDlg, CDlgSaveSetting>},
       {"DLG_D019_LoadSetting", &MakeDisplay<CDspDlg, CDlgLoadSetting>},
       {"DLG_D026_EditWatermark", &MakeDisplay<CDspDlg, CDlgEditWatermark>},
-      {"DLG_D030_EnterUserDetails", &MakeDisplay<CDspDlg, CDlgEnterUserDetails>},
       {"DLG_D048_EditSetting", &MakeDisplay<CDspDlg, CDlgEditSetting>},
       {"DLG_D058_SaveSetting", &MakeDisplay<CDspDlg, CDlgFavoriteSaveSetting>},
       {"DLG_D059_TrimmerSquareFold", &MakeDisplay<CDspDlg, CDlgTrimmerSquareFold>},
@@ -150,9 +152,6 @@ void RegisterTabDialogClasses() {
       {"DLG_D061_PosterBookletWithTrimmer", &MakeDisplay<CDspDlg, CDlgPosterBooklet>},
       {"DLG_D061_PosterBooklet_Creep", &MakeDisplay<CDspDlg, CDlgPosterBooklet>},
       {"DLG_D061_PosterBookletWithTrimmer_Creep", &MakeDisplay<CDspDlg, CDlgPosterBooklet>},
-      {"DLG_D001_Accounting", &MakeDisplay<CDspDlg, CDlgAccounting>},
-      {"DLG_D002_SecurePrint", &MakeDisplay<CDspDlg, CDlgSecurePrint>},
-      {"DLG_D003_SamplePrint", &MakeDisplay<CDspDlg, CDlgSamplePrint>},
   };
   for (const auto& [name, maker] : dialogs) RegisterDlgMaker(name, maker);
 }

@@ -159,28 +159,9 @@ class CDlgTrimmerSquareFold : public CDspDlg_OpenStateOnInit {
 QV_PLAIN_DLG(CDlgMixedSizeSettings)
 QV_PLAIN_DLG(CDlgSaveSetting)
 QV_PLAIN_DLG(CDlgLoadSetting)
-QV_PLAIN_DLG(CDlgEnterUserDetails)
-QV_PLAIN_DLG(CDlgAccounting)
 QV_PLAIN_DLG(CDlgFavoriteSaveSetting)
 QV_PLAIN_DLG(CDlgEditSetting)
 #undef QV_PLAIN_DLG
-
-// The user and sample print dialogs keep a wide text for their handlers.
-class CDlgSecurePrint : public CDspDlg {
- public:
-  using CDspDlg::CDspDlg;
-
- private:
-  std::u16string text_;
-};
-
-class CDlgSamplePrint : public CDspDlg {
- public:
-  using CDspDlg::CDspDlg;
-
- private:
-  std::u16string text_;
-};
 
 // The watermark editor: remembers the name being edited ("wmOldName" := "wmName") and marks itself
 // open at construction; its own handlers close it.
@@ -193,6 +174,10 @@ class CDlgEditWatermark : public CDspDlg {
  private:
   CWaterMarkList* list_;
 };
+
+// Sets every feature bound to an item of `layout` whose "DefaultOption" has exactly one value to it;
+// a layout the description does not declare resets nothing.
+void ResetOneValueDefaults(IDataMgr_UI* dataMgr, const std::string& layout);
 
 // Fills the display maker table with the classes above. Called by RegisterDialogClasses.
 void RegisterTabDialogClasses();

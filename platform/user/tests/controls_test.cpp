@@ -11,6 +11,7 @@
 #include "platform/user/messages.h"
 #include "platform/user/tests/user_fixture.h"
 #include "platform/user/window.h"
+#include "platform/user/window_dump.h"
 
 namespace {
 
@@ -163,6 +164,30 @@ TEST_F(ControlsTest, NumberAndReadOnlyEditsRefuseWhatTheyDoNotTake) {
     Type(edit, c.typed);
     EXPECT_EQ(Text(edit), c.expected) << c.style;
   }
+}
+
+TEST_F(ControlsTest, PasswordCharAndReadOnlyCanBeSwitchedAfterCreation) {
+  HWND edit = Make(u"Edit", u"", 0, 120);
+  EXPECT_EQ(SendMessageW(edit, EM_GETPASSWORDCHAR, 0, 0), 0);
+  SendMessageW(edit, EM_SETPASSWORDCHAR, u'#', 0);
+  EXPECT_EQ(SendMessageW(edit, EM_GETPASSWORDCHAR, 0, 0), u'#');
+  EXPECT_EQ(SendMessageW(edit, EM_SETREADONLY, TRUE, 0), TRUE);
+  Type(edit, u"abc");
+  EXPECT_EQ(Text(edit), u"") << "a read-only field takes no typing";
+  const std::string dump = qv::user::DumpWindows(edit);
+  EXPECT_NE(dump.find(" password '#' read-only"), std::string::npos) << dump;
+
+  // Switched back, it takes typing and shows its text again; the text itself was never masked.
+  SendMessageW(edit, EM_SETREADONLY, FALSE, 0);
+  SendMessageW(edit, EM_SETPASSWORDCHAR, 0, 0);
+  Type(edit, u"abc");
+  EXPECT_EQ(Text(edit), u"abc");
+  const std::string plain = qv::user::DumpWindows(edit);
+  EXPECT_EQ(plain.find("password"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("read-only"), std::string::npos) << plain;
+  // A field made with ES_PASSWORD masks with '*'.
+  HWND made = Make(u"Edit", u"", ES_PASSWORD, 121);
+  EXPECT_EQ(SendMessageW(made, EM_GETPASSWORDCHAR, 0, 0), u'*');
 }
 
 TEST_F(ControlsTest, ButtonsCheckByKindAndKeepTheirImages) {

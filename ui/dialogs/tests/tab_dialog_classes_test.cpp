@@ -20,6 +20,7 @@
 #include "ui/core/pages/dsp_creator.h"
 #include "ui/core/tests/sample_data_fixture.h"
 #include "ui/core/tests/scripted_sheet_data.h"
+#include "ui/dialogs/accounting_dialogs.h"
 #include "ui/dialogs/dialog_classes.h"
 #include "ui/dialogs/watermark_tabs.h"
 

@@ -1,0 +1,298 @@
+// The accounting, secure print and user-details dialogs of the sample printer, opened as the
+// plug-in's callers open them (the pages' dialog opener) and driven by dialog scripts: what they
+// refuse and with which message, what their boxes enable, cut and mask, and what OK or Cancel leaves.
+#include "ui/dialogs/accounting_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/description/dxd/resource_handler.h"
+#include "platform/base/utf.h"
+#include "platform/machine/knobs.h"
+#include "platform/machine/machine.h"
+#include "platform/user/dialog.h"
+#include "platform/user/dialog_script.h"
+#include "platform/user/recorder.h"
+#include "ui/core/ctrlbase/dsp_info.h"
+#include "ui/core/data/system_ui_info.h"
+#include "ui/core/pages/dsp_base.h"
+#include "ui/core/pages/open_dlg_command.h"
+#include "ui/core/tests/control_test_data.h"
+#include "ui/core/tests/sample_data_fixture.h"
+#include "ui/dialogs/dialog_classes.h"
+
+namespace Qvpf {
+namespace {
+
+class AccountingDialogsTest : public test::SampleDataMgrTest {
+ protected:
+  void SetUp() override {
+    SampleDataMgrTest::SetUp();
+    if (HasFatalFailure()) return;
+    RegisterDialogClasses();
+    resources_ = std::make_unique<CResourceHandler>(Manager().GetDescription()->GetFolder());
+    data_.SetResourceHandler(resources_.get());
+    context_.SetPermission(true);
+    context_.SetDialogOpener(&opener_);
+    qv::user::Recorder::Clear();
+    qv::user::Recorder::SetWanted(kControlRecordCall);
+  }
+  void TearDown() override {
+    qv::user::Recorder::SetWanted("");
+    data_.SetResourceHandler(nullptr);
+    resources_.reset();
+    SampleDataMgrTest::TearDown();
+  }
+
+  void Set(const std::string& feature, const std::string& value) {
+    ASSERT_EQ(data_.SetValue(feature, value), S_OK) << feature << "=" << value;
+  }
+  void SetText(const std::string& feature, const std::u16string& value) {
+    ASSERT_EQ(SetTextValue(&data_, feature, value), S_OK) << feature;
+  }
+  std::string Get(const std::string& feature) {
+    std::string value;
+    data_.GetValue(feature, value);
+    return value;
+  }
+  std::u16string GetText(const std::string& feature) {
+    std::u16string value;
+    data_.GetCurrentOptionW(feature, value);
+    return value;
+  }
+  // Runs the dialog with the user's steps; its answer.
+  int Open(const std::string& layout, const std::string& steps) {
+    qv::user::Recorder::Clear();
+    qv::Machine::Current().SetKnob(qv::user::kDialogScript, steps);
+    ActionDialog request;
+    request.layout = layout;
+    return opener_.OpenActionDialog(&context_, &data_, request);
+  }
+  // The titles of the message boxes shown, in order.
+  std::vector<std::string> MessageTitles() {
+    std::vector<std::string> titles;
+    for (const auto& call : qv::user::Recorder::Calls())
+      if (call.function == "MessageBoxW" && call.texts.size() > 1) titles.push_back(qv::Utf16ToUtf8(call.texts[1]));
+    return titles;
+  }
+  std::vector<std::string> MessageTexts() {
+    std::vector<std::string> texts;
+    for (const auto& call : qv::user::Recorder::Calls())
+      if (call.function == "MessageBoxW" && !call.texts.empty()) texts.push_back(qv::Utf16ToUtf8(call.texts[0]));
+    return texts;
+  }
+  // The window of a layout item as the dialog ended, as the window dump shows it.
+  std::string ItemAtEnd(const std::string& item) {
+    for (const auto& call : qv::user::Recorder::Calls())
+      if (call.function == kControlRecordCall && call.texts.size() == 6 && qv::Utf16ToUtf8(call.texts[1]) == item)
+        return qv::Utf16ToUtf8(call.texts[5]);
+    return "no record of " + item;
+  }
+
+  std::unique_ptr<CResourceHandler> resources_;
+  CSystemUIInfo context_{nullptr, nullptr, nullptr, kDocumentSheet};
+  CDspDialogOpener opener_;
+};
+
+TEST_F(AccountingDialogsTest, SecurePrintPasscodeNeedsTheFewestDigitsTheDeviceAsks) {
+  struct Case {
+    const char* minimum;
+    const char* passcode;
+    int answer;
+  };
+  const Case cases[] = {
+      {"6", "12345", IDCANCEL},  // refused, then cancelled
+      {"6", "123456", IDOK},
+      {"4", "1234", IDOK},
+      {"8", "1234567", IDCANCEL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.minimum) + " " + c.passcode);
+    // A cancel without a user id sends the job back to normal printing, where the passcode is dimmed.
+    Set("JobType", "SecurePrint");
+    Set("MinDigitPasscode", c.minimum);
+    SetText("SecurePrintPasscode", u"");
+    const bool refused = c.answer == IDCANCEL;
+    EXPECT_EQ(Open("DLG_D002_SecurePrint", std::string("type:#1070=user01;type:#1072=") + c.passcode +
+                                                 (refused ? ";ok;cancel" : ";ok")),
+              c.answer);
+    const auto texts = MessageTexts();
+    // A refusal: message 55 once, with the minimum, and the previous (empty) text back.
+    ASSERT_EQ(texts.size(), refused ? 1u : 0u);
+    if (!refused) {
+      EXPECT_EQ(GetText("SecurePrintPasscode"), qv::Utf8ToUtf16(c.passcode));
+      continue;
+    }
+    EXPECT_NE(texts[0].find(std::string("must have ") + c.minimum + " digits"), std::string::npos) << texts[0];
+    const std::string box = ItemAtEnd("EDT_D002_SecurePrintPasscode");
+    EXPECT_EQ(box.rfind("1072 Edit \"\" ", 0), 0u) << box;
+  }
+}
+
+TEST_F(AccountingDialogsTest, ClearingTheUserIdEmptiesThePasscodeAndDisablesItsBox) {
+  Set("JobType", "SecurePrint");
+  Set("MinDigitPasscode", "4");
+  // Where the device holds no jobs (not QNT) the dialog may end without a user id; the passcode went
+  // with it and its box was disabled, so OK did not check it.
+  Set("PDLKind", "PCL");
+  SetText("SecurePrintPasscode", u"9999");
+  EXPECT_EQ(Open("DLG_D002_SecurePrint", "type:#1070=user01;type:#1072=1234;type:#1070=;ok"), IDOK);
+  EXPECT_EQ(GetText("SecurePrintPasscode"), u"");
+  EXPECT_NE(ItemAtEnd("EDT_D002_SecurePrintPasscode").find(" disabled"), std::string::npos)
+      << ItemAtEnd("EDT_D002_SecurePrintPasscode");
+  EXPECT_TRUE(MessageTitles().empty());
+
+  // On QNT an empty user id is refused (07); the cancel of a dialog that opened without one says
+  // that the job goes back to normal printing (16).
+  Set("PDLKind", "QNT");
+  EXPECT_EQ(Open("DLG_D002_SecurePrint", "type:#1070=user01;type:#1070=;ok;cancel"), IDCANCEL);
+  EXPECT_EQ(MessageTitles().size(), 2u);
+  EXPECT_EQ(Get("JobType"), "NormalPrint");
+
+  // Typed again, the id enables the passcode box.
+  Set("JobType", "SecurePrint");
+  EXPECT_EQ(Open("DLG_D002_SecurePrint", "type:#1070=user02;type:#1072=4321;ok"), IDOK);
+  EXPECT_EQ(GetText("SecurePrintUserID"), u"user02");
+  EXPECT_EQ(GetText("SecurePrintPasscode"), u"4321");
+  EXPECT_TRUE(MessageTitles().empty());
+  // A cancel of a dialog that opened with a user id says nothing and keeps the job type.
+  EXPECT_EQ(Open("DLG_D002_SecurePrint", "type:#1070=;cancel"), IDCANCEL);
+  EXPECT_TRUE(MessageTitles().empty());
+  EXPECT_EQ(GetText("SecurePrintUserID"), u"user02");
+  EXPECT_EQ(Get("JobType"), "SecurePrint");
+}
+
+TEST_F(AccountingDialogsTest, UserIdsAreMeasuredInBytesOfTheDevicesCodePage) {
+  // The feature set's code page is 932: a full-width letter takes two bytes.
+  test::CTestPage page;
+  page.Add(u"Edit", 1072, u"");
+  CEditBox_SecurePrintUserID box(&context_, &data_, page.Window(), "EDT_D002_SecurePrintPasscode");  // 4..8
+  box.Initialize(nullptr);
+  box.UpdateFromDspInfo(nullptr);
+  EXPECT_FALSE(box.IsValidText(u"\uFF21\uFF22\uFF23\uFF24\uFF25")) << "five full-width letters are ten bytes";
+  EXPECT_TRUE(box.IsValidText(u"\uFF21\uFF22\uFF23\uFF24"));
+  EXPECT_TRUE(box.IsValidText(u"abcdefgh"));
+  EXPECT_FALSE(box.IsValidText(u"abc")) << "under the minimum";
+  EXPECT_TRUE(box.IsValidText(u"")) << "an empty id passes";
+  EXPECT_FALSE(box.IsValidText(u"    ")) << "blanks only";
+
+  // Typed, the id is cut to what fits: 31 bytes hold fifteen full-width letters.
+  std::string letters;
+  for (int i = 0; i < 20; ++i) letters += "\xEF\xBC\xA1";  // U+FF21
+  EXPECT_EQ(Open("DLG_D002_SecurePrint", "type:#1070=" + letters + ";type:#1072=1234;ok"), IDOK);
+  EXPECT_EQ(GetText("SecurePrintUserID"), std::u16string(15, u'\uFF21'));
+}
+
+TEST_F(AccountingDialogsTest, TheJobOwnerIsNeverBlankAndAnEmptyOwnerStopsTheAccountingOk) {
+  test::CTestPage page;
+  page.Add(u"Edit", 1204, u"");
+  CEditBox_JobOwnerName owner(&context_, &data_, page.Window(), "EDT_D001_JobOwnerName");
+  owner.Initialize(nullptr);
+  owner.UpdateFromDspInfo(nullptr);
+  EXPECT_FALSE(owner.IsValidText(u"   "));
+  EXPECT_TRUE(owner.IsValidText(u"Jane"));
+  EXPECT_TRUE(owner.IsValidText(u""));
+
+  // With the owner typed in, an empty box stops OK with message 75, though every control validates.
+  Set("SpecifyJobOwnerName_User", "EnterName");
+  EXPECT_EQ(Open("DLG_D001_Accounting", "ok;cancel"), IDCANCEL);
+  EXPECT_EQ(MessageTitles().size(), 1u);
+  EXPECT_EQ(Open("DLG_D001_Accounting", "type:#1204=Jane;ok"), IDOK);
+  EXPECT_EQ(GetText("JobOwnerName_User"), u"Jane");
+  EXPECT_TRUE(MessageTitles().empty());
+}
+
+TEST_F(AccountingDialogsTest, TheLoginNameIsShownReadOnlyCutWholeToItsBytes) {
+  auto& machine = qv::Machine::Current();
+  machine.SetKnob(qv::knob::kAnsiCodePage, "932");
+  const std::u16string forty(40, u'\u3042');  // hiragana: two bytes each in code page 932
+  machine.SetKnob(qv::knob::kUser, qv::Utf16ToUtf8(forty));
+  EXPECT_EQ(CEditBox_JobOwnerName_Init::LoginName(&data_, 32), std::u16string(16, u'\u3042'));
+  EXPECT_EQ(CEditBox_JobOwnerName_Init::LoginName(&data_, 31), std::u16string(15, u'\u3042'))
+      << "a double-byte character is never split";
+  EXPECT_EQ(CEditBox_JobOwnerName_Init::LoginName(&data_, 0), forty) << "no maximum, no cut";
+  // A name the ANSI code page cannot hold would name another owner.
+  machine.SetKnob(qv::knob::kAnsiCodePage, "1252");
+  EXPECT_EQ(CEditBox_JobOwnerName_Init::LoginName(&data_, 32), u"(user name unavailable)");
+
+  machine.SetKnob(qv::knob::kUser, "jdoe");
+  Set("SpecifyJobOwnerName_User", "LoginName");
+  EXPECT_EQ(Open("DLG_D001_Accounting", "type:#1204=other;ok"), IDOK);
+  const std::string box = ItemAtEnd("EDT_D001_JobOwnerName");
+  EXPECT_EQ(box.rfind("1204 Edit \"jdoe\" ", 0), 0u) << box;
+  EXPECT_NE(box.find(" read-only"), std::string::npos) << box;
+}
+
+TEST_F(AccountingDialogsTest, ChangingHowTheOwnerIsGivenEmptiesTheModesPassword) {
+  struct Case {
+    const char* mode;
+    const char* password;
+  };
+  for (const Case& c : {Case{"User", "JobOwnerNamePassword_User"}, Case{"Administrator", "JobOwnerNamePassword_Admin"}}) {
+    SCOPED_TRACE(c.mode);
+    Set("AccountMode", c.mode);
+    Set("SpecifyJobOwnerName_User", "LoginName");
+    SetText("JobOwnerNamePassword_User", u"secret1");
+    SetText("JobOwnerNamePassword_Admin", u"secret2");
+    EXPECT_EQ(Open("DLG_D001_Accounting", "select:#1202=Enter Name;type:#1204=Jane;ok"), IDOK);
+    EXPECT_EQ(Get("SpecifyJobOwnerName_User"), "EnterName");
+    EXPECT_EQ(GetText(c.password), u"");
+    EXPECT_TRUE(MessageTitles().empty()) << "made without asking";
+  }
+  EXPECT_EQ(GetText("JobOwnerNamePassword_User"), u"secret1") << "the other mode's password stays";
+}
+
+TEST_F(AccountingDialogsTest, WithoutTheAccountingToolItsOptionIsHiddenAndLeft) {
+  Set("AccountingSystem", "UseTool");
+  EXPECT_EQ(Open("DLG_D001_Accounting", "cancel"), IDCANCEL);
+  const std::string list = ItemAtEnd("CMB_D001_AccountingSystem");
+  EXPECT_EQ(list.find("Accounting Tool"), std::string::npos) << list;
+  EXPECT_NE(list.find("*\"Off\""), std::string::npos) << list;
+}
+
+TEST_F(AccountingDialogsTest, UserDetailsAskForTheIdentityTheAccountingChooses) {
+  Set("MinDigitPasscode", "6");
+  Set("AccountIDSelection", "UseAll");
+  Set("SelectAccountingID", "None");
+  Set("DisplayPreviousAccountSettings_User", "True");
+  SetText("JobOwnerName_Popup", u"kept");
+  // A billing id is asked for: OK is disabled until one is typed; a short passcode brings 55 once.
+  EXPECT_EQ(Open("DLG_D030_EnterUserDetails", "type:#1218=4711;type:#1220=12;ok;type:#1220=123456;ok"), IDOK);
+  EXPECT_EQ(MessageTitles().size(), 1u);
+  EXPECT_EQ(Get("AccountSpecify"), "BillingID");
+  EXPECT_EQ(GetText("BillingID_Popup"), u"4711");
+  EXPECT_EQ(GetText("JobOwnerName_Popup"), u"kept");
+  EXPECT_EQ(Open("DLG_D030_EnterUserDetails", "cancel"), IDCANCEL);
+  EXPECT_EQ(ItemAtEnd("BTN_D030_OK").find(" disabled"), std::string::npos) << "the billing id is there";
+
+  // Emptied, the billing id disables OK, the passcode box and its caption.
+  EXPECT_EQ(Open("DLG_D030_EnterUserDetails", "type:#1218=;ok;cancel"), IDCANCEL);
+  EXPECT_NE(ItemAtEnd("BTN_D030_OK").find(" disabled"), std::string::npos) << ItemAtEnd("BTN_D030_OK");
+  EXPECT_NE(ItemAtEnd("EDT_D030_BillingIDPassword_Popup").find(" disabled"), std::string::npos);
+
+  // Without the previous settings the dialog opens at the defaults; the owner name is what is asked for.
+  Set("DisplayPreviousAccountSettings_User", "False");
+  Set("AccountIDSelection", "UserID_AccountID");
+  Set("AccountMode", "User");
+  Set("SelectAccountingID", "UserID");
+  Set("HideJobOwnerName_User", "True");
+  EXPECT_EQ(Open("DLG_D030_EnterUserDetails", "cancel"), IDCANCEL);
+  const std::string owner = ItemAtEnd("EDT_D030_JobOwnerName_Popup");
+  EXPECT_EQ(owner.rfind("1216 Edit \"\" ", 0), 0u) << owner;
+  EXPECT_NE(owner.find(" password '*'"), std::string::npos) << owner;
+  EXPECT_NE(ItemAtEnd("EDT_D030_BillingID_Popup").find(" password '*'"), std::string::npos);
+  EXPECT_EQ(ItemAtEnd("EDT_D030_AccountID_Popup").find(" password"), std::string::npos);
+  EXPECT_NE(ItemAtEnd("BTN_D030_OK").find(" disabled"), std::string::npos) << "no owner name yet";
+  // The owner name is all this identity needs: the passcode box stays disabled without a billing id,
+  // so its minimum length does not stand in the way.
+  EXPECT_EQ(Open("DLG_D030_EnterUserDetails", "type:#1216=Jane;ok"), IDOK);
+  EXPECT_TRUE(MessageTitles().empty());
+  EXPECT_NE(ItemAtEnd("EDT_D030_BillingIDPassword_Popup").find(" disabled"), std::string::npos);
+  EXPECT_EQ(GetText("JobOwnerName_Popup"), u"Jane");
+}
+
+}  // namespace
+}  // namespace Qvpf
