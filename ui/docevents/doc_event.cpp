@@ -29,6 +29,7 @@
 #include "ui/core/data/ui_support.h"
 #include "ui/docevents/header_footer_stamp.h"
 #include "ui/docevents/job_info_fill.h"
+#include "ui/docevents/jobdata/dorrik_job_record.h"
 #include "ui/docevents/jobdata/job_info_file_name.h"
 #include "ui/docevents/render_send_data.h"
 
@@ -457,6 +458,8 @@ INT CDocEvent::StartDocPost(ULONG inSize, PVOID in) {
     jobInfo_.SetLong(kJobInfoJobId, jobId_);
     FillOutputDestination(jobInfo_, printer_);
     FillFromJob(jobInfo_, printer_, jobId_);
+    // The monitor's key lands in the record before the record goes to the renderer.
+    SendToJobMonitor(jobInfo_, model_);
     if (SendRenderData() == -1) return -1;
   }
   startDocDone_ = 1;

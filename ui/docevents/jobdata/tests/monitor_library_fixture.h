@@ -49,6 +49,8 @@ class MonitorLibraryTest : public qv::test::MachineTest {
     InstallLibrary("Tools");
     SetValue(HKEY_CURRENT_USER, REG_SZ, u"C:\\Tools");
   }
+
+ public:
   // What went to the debug output, oldest first.
   static std::vector<std::string> Traces() {
     std::vector<std::string> traces;
