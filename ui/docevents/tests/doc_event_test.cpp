@@ -14,6 +14,7 @@
 #include "framework/description/model/tests/sample_printer_fixture.h"
 #include "framework/description/support/core_driver_kind.h"
 #include "framework/description/support/locale_text_helpers.h"
+#include "framework/settings/stores/krw_info.h"
 #include "framework/settings/stores/private_devmode_part.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/win_errors.h"
@@ -641,6 +642,23 @@ TEST_F(DocEventRoadTest, TheJobMonitorGetsTheJobAndTheRendererItsKey) {
   EXPECT_NE(std::find(traces.begin(), traces.end(), "DorrikDll::DorrikDll: GetProcAddress(Send) failed"), traces.end());
   EXPECT_EQ(EscapesOn(1, kEscapeRenderData).size(), 1u);
   EXPECT_EQ(events->JobInfo().GetValueSize(kJobInfoMonitorJobId), 0u);
+  EndDoc(dc_);
+}
+
+// The job's model takes the security-marking block with the job's settings.
+TEST_F(DocEventRoadTest, TheJobsModelLoadsTheSecurityMarkingBlock) {
+  HANDLE admin = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(u"QV Sample", &admin, &all));
+  const std::vector<BYTE> block{'Q', 'V', 1, 2, 3};
+  CKrwInfo stored(nullptr);
+  stored.SetData(block.data(), static_cast<DWORD>(block.size()));
+  ASSERT_TRUE(stored.Save(admin, kKrwMediumPrinterData));
+  ClosePrinter(admin);
+  CDocEvent* events = StartDocument();
+  ASSERT_NE(events, nullptr);
+  ASSERT_NE(events->Model().GetKrwInfo(), nullptr);
+  EXPECT_EQ(events->Model().GetKrwInfo()->GetData(), block);
   EndDoc(dc_);
 }
 
