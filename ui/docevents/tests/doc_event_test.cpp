@@ -139,6 +139,17 @@ TEST_F(DocEventFilterTest, AnObjectLivesFromCreateDcPreToDeleteDc) {
   // Only the two hosts have objects.
   EXPECT_EQ(CreateDocEvent(handle, 2), nullptr);
   EXPECT_EQ(map.Find(handle), nullptr);
+
+  // The map's operations by themselves: a second object for a handle replaces the first.
+  auto object = std::make_unique<CDocEventPS>(handle);
+  EXPECT_TRUE(RegisterDocEvent(handle, std::make_unique<CDocEventPCLQNT>(handle)));
+  CDocEvent* second = object.get();
+  EXPECT_FALSE(RegisterDocEvent(handle, std::move(object)));
+  EXPECT_EQ(FindDocEvent(handle), second);
+  EXPECT_EQ(map.Size(), before + 1);
+  EXPECT_TRUE(DeleteDocEvent(handle));
+  EXPECT_FALSE(DeleteDocEvent(handle));
+  EXPECT_EQ(FindDocEvent(handle), nullptr);
 }
 
 // ---- a scripted renderer on the printer DC ----
