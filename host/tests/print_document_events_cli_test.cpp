@@ -97,4 +97,38 @@ TEST_F(PrintDocumentEventsCliTest, AJobTheDocumentEventsMadeThemselvesSendsNoPac
   EXPECT_FALSE(std::filesystem::exists(Package()));
 }
 
+// With the job monitor installed and switched on, each job is reported at start of document and the
+// renderer's record carries the monitor's key; a library without "Dorrik_Send" is traced and the job
+// prints all the same.
+TEST_F(PrintDocumentEventsCliTest, TheJobMonitorIsToldOfEachJobItWants) {
+  ASSERT_EQ(Run({"machine", "tools", "install", "monitor"}).status, 0);
+  ASSERT_EQ(Run({"machine", "set", "clock=2026-12-08T09:00:00"}).status, 0);
+  auto result = Run({"print", kPrinter, "--set", "UseTallyglass=On", "--set", "JobType=DelayedPrint", "--set",
+                     "DelayedPrintTime=2078", "--package-out", Package()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  auto calls = Run({"calls", "list"});
+  // What the library read of the record, after the library's own context number; 08:30 is 23.5
+  // hours away at 09:00.
+  std::vector<std::string> sets;
+  for (const auto& line : Lines(calls.out))
+    if (line.rfind("Dorrik_SetW\t", 0) == 0) sets.push_back(line.substr(line.find(' ') + 1));
+  EXPECT_EQ(sets, std::vector<std::string>{"printer=\"QV Office MFP C4500\" port=\"FILE:\" user=\"User\" job=\"J0001\" "
+                                           "document=\"qvhost print\" destination=\"Face Down Tray\" type=4 "
+                                           "delay=84600 port2=\"FILE:\""})
+      << calls.out;
+  auto shown = Run({"docevents", "package", Package()});
+  EXPECT_NE(shown.out.find("  field 10 text 17 \"QVCLIENT01.J0001\"\n"), std::string::npos) << shown.out;
+
+  ASSERT_EQ(Run({"calls", "clear"}).status, 0);
+  ASSERT_EQ(Run({"machine", "set", "fault.getprocaddress=DORRIK32.DLL:Dorrik_Send"}).status, 0);
+  result = Run({"print", kPrinter, "--set", "UseTallyglass=On"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("job: 2\n"), std::string::npos) << result.out;
+  calls = Run({"calls", "list"});
+  EXPECT_NE(calls.out.find("OutputDebugStringW\t0\t0\t1\tDorrikDll::DorrikDll: GetProcAddress(Send) failed\n"),
+            std::string::npos)
+      << calls.out;
+  EXPECT_EQ(calls.out.find("Dorrik_SetW"), std::string::npos) << calls.out;
+}
+
 }  // namespace

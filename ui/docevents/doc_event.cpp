@@ -11,6 +11,7 @@
 #include "framework/description/support/device_codes.h"
 #include "framework/description/support/locale_text_helpers.h"
 #include "framework/settings/stores/doc_prop_file.h"
+#include "framework/settings/stores/krw_info.h"
 #include "framework/settings/stores/private_devmode_part.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/win_errors.h"
@@ -29,6 +30,7 @@
 #include "ui/core/data/ui_support.h"
 #include "ui/docevents/header_footer_stamp.h"
 #include "ui/docevents/job_info_fill.h"
+#include "ui/docevents/jobdata/dorrik_job_record.h"
 #include "ui/docevents/jobdata/job_info_file_name.h"
 #include "ui/docevents/render_send_data.h"
 
@@ -141,11 +143,14 @@ bool IsEventWanted(DWORD hostKind, INT code) {
 // ---- the map ----
 
 CDocEventMap& CDocEventMap::Instance() {
-  static CDocEventMap* map = new CDocEventMap();
-  return *map;
+  // An object of the module, not of the heap: the plug-in can be unloaded and loaded again.
+  static CDocEventMap map;
+  return map;
 }
 
 CDocEventMap::CDocEventMap() { InitializeCriticalSection(&lock_); }
+
+CDocEventMap::~CDocEventMap() { DeleteCriticalSection(&lock_); }
 
 bool CDocEventMap::Register(HANDLE printer, std::unique_ptr<CDocEvent> object, HMODULE held) {
   EnterCriticalSection(&lock_);
@@ -200,6 +205,14 @@ CDocEvent* CreateDocEvent(HANDLE printer, DWORD hostKind) {
   return made;
 }
 
+bool RegisterDocEvent(HANDLE printer, std::unique_ptr<CDocEvent> object) {
+  return CDocEventMap::Instance().Register(printer, std::move(object));
+}
+
+CDocEvent* FindDocEvent(HANDLE printer) { return CDocEventMap::Instance().Find(printer); }
+
+bool DeleteDocEvent(HANDLE printer) { return CDocEventMap::Instance().Delete(printer); }
+
 INT HandleDocumentEvent(HANDLE printer, HDC dc, INT code, ULONG inSize, PVOID in, ULONG outSize, PVOID out,
                         IUnknown* helper, DWORD hostKind) {
   if (code == DOCUMENTEVENT_QUERYFILTER) {
@@ -227,11 +240,11 @@ INT HandleDocumentEvent(HANDLE printer, HDC dc, INT code, ULONG inSize, PVOID in
       return DOCUMENTEVENT_SUCCESS;
     if (!CreateDocEvent(printer, hostKind)) return DOCUMENTEVENT_UNSUPPORTED;
   }
-  CDocEvent* object = CDocEventMap::Instance().Find(printer);
+  CDocEvent* object = FindDocEvent(printer);
   if (!object) return DOCUMENTEVENT_UNSUPPORTED;
   const INT result = object->Dispatch(code, dc, inSize, in, outSize, out, helper);
   if (code != DOCUMENTEVENT_DELETEDC) return result;
-  CDocEventMap::Instance().Delete(printer);
+  DeleteDocEvent(printer);
   return result == 0 ? DOCUMENTEVENT_SUCCESS : result;
 }
 
@@ -376,7 +389,10 @@ INT CDocEvent::SetUpModel() {
   if (devmode_) BindModelToCopy();
   if (devmode_ && private_ && description_) {
     rc = model_.Initialize(1);
-    if (!model_.IsSettingsLoaded()) model_.LoadSettings(printer_, 4, true, false);
+    if (!model_.IsSettingsLoaded()) {
+      model_.LoadSettings(printer_, 4, true, false);
+      if (CKrwInfo* marking = model_.GetKrwInfo()) marking->Load(printer_, 4);
+    }
   }
   modelSetUp_ = 1;
   return rc < 0 ? -1 : 1;
@@ -457,6 +473,8 @@ INT CDocEvent::StartDocPost(ULONG inSize, PVOID in) {
     jobInfo_.SetLong(kJobInfoJobId, jobId_);
     FillOutputDestination(jobInfo_, printer_);
     FillFromJob(jobInfo_, printer_, jobId_);
+    // The monitor's key lands in the record before the record goes to the renderer.
+    SendToJobMonitor(jobInfo_, model_);
     if (SendRenderData() == -1) return -1;
   }
   startDocDone_ = 1;

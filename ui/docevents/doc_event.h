@@ -234,6 +234,7 @@ class CDocEventMap {
 
  private:
   CDocEventMap();
+  ~CDocEventMap();
   CRITICAL_SECTION lock_;
   std::map<HANDLE, std::unique_ptr<CDocEvent>> objects_;
 };
@@ -241,5 +242,12 @@ class CDocEventMap {
 // A new object of the host's class (null for another kind), registered, with the plug-in's
 // module loaded once more.
 CDocEvent* CreateDocEvent(HANDLE printer, DWORD hostKind);
+
+// The process-wide map's operations, as the entry uses them: registering deletes an object already
+// there for the handle (false then); deleting frees the module reference the object held (false
+// when the handle had none).
+bool RegisterDocEvent(HANDLE printer, std::unique_ptr<CDocEvent> object);
+CDocEvent* FindDocEvent(HANDLE printer);
+bool DeleteDocEvent(HANDLE printer);
 
 }  // namespace Qvpf

@@ -17,6 +17,7 @@
 #include "platform/gdi/printer_dc.h"
 #include "platform/spooler/document_events.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/jobs.h"
 #include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
@@ -88,10 +89,12 @@ TEST_F(UiPluginHostTest, DocumentEventsFollowTheApplicationsCallsAndAFailureStop
     int startDoc = 0;
     DWORD startDocError = 0;
     int escape = 0;
-    int endDoc = 0;
+    int endDoc = 0;  // EndDoc's answer, or the application's AbortDoc's
+    DWORD endDocError = 0;
+    bool jobLeft = false;  // the spooler still knows the job after DeleteDC
     std::vector<std::string> events;
   };
-  const auto run = [&](INT failing) {
+  const auto run = [&](INT failing, bool abort) {
     fs::remove(log);
     setenv("QV_FAKE_UI_FAIL_EVENT", std::to_string(failing).c_str(), 1);
     Outcome out;
@@ -107,9 +110,16 @@ TEST_F(UiPluginHostTest, DocumentEventsFollowTheApplicationsCallsAndAFailureStop
       if (out.startDoc > 0) {
         StartPage(dc);
         EndPage(dc);
-        out.endDoc = EndDoc(dc);
+        SetLastError(ERROR_SUCCESS);
+        out.endDoc = abort ? AbortDoc(dc) : EndDoc(dc);
+        out.endDocError = GetLastError();
       }
       DeleteDC(dc);
+      if (out.startDoc > 0) {
+        DWORD needed = 0;
+        GetJobW(printer_, static_cast<DWORD>(out.startDoc), 1, nullptr, 0, &needed);
+        out.jobLeft = needed != 0;
+      }
     }
     std::ifstream in(log);
     for (std::string line; std::getline(in, line);) out.events.push_back(line);
@@ -119,20 +129,27 @@ TEST_F(UiPluginHostTest, DocumentEventsFollowTheApplicationsCallsAndAFailureStop
   const V whole{"14", "1", "2", "3", "4", "5 Letter", "13", "11", "6", "7", "8", "12", "10"};
   const struct {
     INT failing;
-    bool created, reset, started, escaped;
+    bool abort;  // the application calls AbortDoc instead of EndDoc
+    bool created, reset, started, escaped, ended;
     V events;
   } rows[] = {
-      {0, true, true, true, true, whole},
-      {DOCUMENTEVENT_CREATEDCPRE, false, false, false, false, {"14", "1", "10"}},
-      {DOCUMENTEVENT_RESETDCPRE, true, false, true, true, {"14", "1", "2", "3", "5 Letter", "13", "11", "6", "7", "8", "12", "10"}},
-      {DOCUMENTEVENT_STARTDOCPRE, true, true, false, true, {"14", "1", "2", "3", "4", "5 Letter", "11", "10"}},
+      {0, false, true, true, true, true, true, whole},
+      {DOCUMENTEVENT_CREATEDCPRE, false, false, false, false, false, false, {"14", "1", "10"}},
+      {DOCUMENTEVENT_RESETDCPRE, false, true, false, true, true, true, {"14", "1", "2", "3", "5 Letter", "13", "11", "6", "7", "8", "12", "10"}},
+      {DOCUMENTEVENT_STARTDOCPRE, false, true, true, false, true, false, {"14", "1", "2", "3", "4", "5 Letter", "11", "10"}},
       // A refused STARTDOCPOST aborts the job the spooler had opened.
-      {DOCUMENTEVENT_STARTDOCPOST, true, true, false, true, {"14", "1", "2", "3", "4", "5 Letter", "13", "9", "11", "10"}},
-      {DOCUMENTEVENT_ESCAPE, true, true, true, false, whole},
+      {DOCUMENTEVENT_STARTDOCPOST, false, true, true, false, true, false, {"14", "1", "2", "3", "4", "5 Letter", "13", "9", "11", "10"}},
+      {DOCUMENTEVENT_ESCAPE, false, true, true, true, false, true, whole},
+      // A refused ENDDOCPRE fails EndDoc before the driver ends the job; the DC's end aborts it.
+      {DOCUMENTEVENT_ENDDOCPRE, false, true, true, true, true, false, {"14", "1", "2", "3", "4", "5 Letter", "13", "11", "6", "7", "8", "9", "10"}},
+      // A refused ENDDOCPOST fails EndDoc after the job went to the spooler.
+      {DOCUMENTEVENT_ENDDOCPOST, false, true, true, true, true, false, whole},
+      // The application's AbortDoc: ABORTDOC instead of the end of the document, and no job left.
+      {0, true, true, true, true, true, true, {"14", "1", "2", "3", "4", "5 Letter", "13", "11", "6", "7", "9", "10"}},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.failing);
-    const Outcome out = run(row.failing);
+    SCOPED_TRACE(std::to_string(row.failing) + (row.abort ? " abort" : ""));
+    const Outcome out = run(row.failing, row.abort);
     EXPECT_EQ(out.created, row.created);
     EXPECT_EQ(out.reset, row.reset);
     EXPECT_EQ(out.startDoc > 0, row.started) << out.startDoc;
@@ -141,7 +158,15 @@ TEST_F(UiPluginHostTest, DocumentEventsFollowTheApplicationsCallsAndAFailureStop
       EXPECT_EQ(out.startDocError, ERROR_CANCELLED);  // the event's own error
     }
     if (row.created) EXPECT_EQ(out.escape != DOCUMENTEVENT_FAILURE, row.escaped) << out.escape;
-    if (row.started) EXPECT_GT(out.endDoc, 0);
+    if (row.started) {
+      EXPECT_EQ(out.endDoc > 0, row.ended) << out.endDoc;
+      if (!row.ended) {
+        EXPECT_EQ(out.endDoc, SP_ERROR);
+        EXPECT_EQ(out.endDocError, ERROR_CANCELLED);
+      }
+    }
+    if (row.abort || row.failing == DOCUMENTEVENT_ENDDOCPRE) EXPECT_FALSE(out.jobLeft) << "the job is aborted";
+    else if (row.started) EXPECT_TRUE(out.jobLeft) << "a finished job stays queued";
     EXPECT_EQ(out.events, row.events);
   }
 }

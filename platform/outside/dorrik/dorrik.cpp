@@ -138,6 +138,8 @@ QV_STANDIN_EXPORT BOOL Dorrik_SetW(DWORD context, const BYTE* recordA) {
   call.Arg("document", Field(recordB, kDorrikBDocument, 261).c_str());
   call.Arg("destination", Field(recordB, kDorrikBDestination, 81).c_str());
   call.Arg("type", static_cast<std::int64_t>(static_cast<std::int32_t>(Word(recordB, kDorrikBJobType))));
+  call.Arg("delay", static_cast<std::int64_t>(Word(recordB, kDorrikBDelay)));
+  call.Arg("port2", Field(recordB, kDorrikBPort, 261).c_str());
   c->set = true;
   return call.Return(TRUE);
 }

@@ -28,6 +28,8 @@ inline constexpr std::size_t kDorrikBJobId = 4;         // UTF-16, 65 units
 inline constexpr std::size_t kDorrikBDocument = 134;    // UTF-16, 261 units
 inline constexpr std::size_t kDorrikBDestination = 656; // UTF-16, 81 units
 inline constexpr std::size_t kDorrikBJobType = 952;     // int32
+inline constexpr std::size_t kDorrikBDelay = 960;       // u32, seconds until a delayed job prints
+inline constexpr std::size_t kDorrikBPort = 968;        // UTF-16, 261 units
 
 using DorrikLogProc = void (*)(LPCWSTR text);
 using DorrikSetLogMethodWProc = void (*)(DorrikLogProc log);

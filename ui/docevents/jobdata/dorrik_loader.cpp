@@ -8,6 +8,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/modules.h"
 #include "platform/registry/registry.h"
+#include "platform/user/debug_output.h"
 
 namespace Qvpf {
 
@@ -63,22 +64,81 @@ bool FolderOf(const std::u16string& path, std::u16string& folder) {
   return true;
 }
 
+void Trace(const std::u16string& text) { OutputDebugStringW(text.c_str()); }
+
+// The entry point called `name` ("Dorrik_" + short name, with "W" for the wide ones); a missing one
+// is traced by its short name and fails the load.
 template <class Proc>
-bool Lookup(HMODULE module, const char* name, Proc& proc) {
+void Lookup(HMODULE module, const char* name, const char16_t* shortName, Proc& proc) {
   proc = reinterpret_cast<Proc>(GetProcAddress(module, name));
-  return proc != nullptr;
+  if (proc) return;
+  Trace(u"DorrikDll::DorrikDll: GetProcAddress(" + std::u16string(shortName) + u") failed");
+  throw DorrikDll::Error{DorrikDll::kLoadFailed};
 }
 
-// Every entry point, in the library's order; false at the first one missing.
-bool LookupEntries(DorrikDll& dll) {
-  return Lookup(dll.module, "Dorrik_SetLogMethodW", dll.setLogMethod) && Lookup(dll.module, "Dorrik_Init", dll.init) &&
-         Lookup(dll.module, "Dorrik_Uninit", dll.uninit) &&
-         Lookup(dll.module, "Dorrik_GetClientIdW", dll.getClientId) &&
-         Lookup(dll.module, "Dorrik_GetJobIdW", dll.getJobId) && Lookup(dll.module, "Dorrik_SetW", dll.set) &&
-         Lookup(dll.module, "Dorrik_Send", dll.send);
+// Every entry point, in the library's order; Error 2 at the first one missing.
+void LookupEntries(DorrikDll& dll) {
+  Lookup(dll.module, "Dorrik_SetLogMethodW", u"SetLogMethod", dll.setLogMethod);
+  Lookup(dll.module, "Dorrik_Init", u"Init", dll.init);
+  Lookup(dll.module, "Dorrik_Uninit", u"Uninit", dll.uninit);
+  Lookup(dll.module, "Dorrik_GetClientIdW", u"GetClientId", dll.getClientId);
+  Lookup(dll.module, "Dorrik_GetJobIdW", u"GetJobId", dll.getJobId);
+  Lookup(dll.module, "Dorrik_SetW", u"Set", dll.set);
+  Lookup(dll.module, "Dorrik_Send", u"Send", dll.send);
+}
+
+// The library of `monitor` loaded, its entry points found and its log set; Error 1 or 2.
+std::unique_ptr<DorrikDll> LoadLibraryOf(DWORD monitor) {
+  std::u16string folder;
+  if (!DorrikInstallFolder(monitor, folder)) {
+    Trace(u"DorrikDll::GetInstallDir: failed");
+    throw DorrikDll::Error{DorrikDll::kNoInstallFolder};
+  }
+  const std::u16string path = folder + kMonitorLibrary;
+  if (path.size() >= kMaxInstallPathChars) {
+    Trace(u"DorrikDll::DorrikDll: _tmakepath_s() failed");
+    throw DorrikDll::Error{DorrikDll::kLoadFailed};
+  }
+  auto dll = std::make_unique<DorrikDll>();
+  dll->monitor = monitor;
+  dll->module = LoadLibraryW(path.c_str());
+  if (!dll->module) {
+    Trace(u"DorrikDll::DorrikDll: LoadLibrary() failed");
+    throw DorrikDll::Error{DorrikDll::kLoadFailed};
+  }
+  try {
+    LookupEntries(*dll);
+  } catch (const DorrikDll::Error&) {
+    FreeLibrary(dll->module);
+    Trace(u"DorrikDll::DorrikDll: failed");
+    throw;
+  }
+  dll->setLogMethod(&SilentLog);
+  return dll;
+}
+
+// Runs one loader function: its name traced on entry, and with " failed" when it threw; then
+// `failure` is answered.
+template <class Result, class Body>
+Result Guarded(const char16_t* name, Result failure, Body body) {
+  Trace(name);
+  try {
+    return body();
+  } catch (const DorrikDll::Error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  Trace(std::u16string(name) + u" failed");
+  return failure;
 }
 
 }  // namespace
+
+DorrikDll* DorrikDll::Get(HANDLE handle) {
+  auto* dll = static_cast<DorrikDll*>(handle);
+  std::lock_guard lock(g_liveLock);
+  if (!dll || !LiveHandles().count(dll) || dll->size != kDorrikDllMark || !dll->module) throw Error{kInvalidHandle};
+  return dll;
+}
 
 bool DorrikInstallFolder(DWORD monitor, std::u16string& folder) {
   if (monitor > kDorrikTallyglassMonitor) return false;
@@ -94,46 +154,71 @@ bool DorrikInstallFolder(DWORD monitor, std::u16string& folder) {
 }
 
 HANDLE DorrikLoader_Init(DWORD monitor) {
-  try {
-    std::u16string folder;
-    if (!DorrikInstallFolder(monitor, folder)) return nullptr;
-    const std::u16string path = folder + kMonitorLibrary;
-    if (path.size() >= kMaxInstallPathChars) return nullptr;
-    auto dll = std::make_unique<DorrikDll>();
-    dll->monitor = monitor;
-    dll->module = LoadLibraryW(path.c_str());
-    if (!dll->module) return nullptr;
-    if (!LookupEntries(*dll)) {
-      FreeLibrary(dll->module);
-      return nullptr;
-    }
-    dll->setLogMethod(&SilentLog);
+  return Guarded<HANDLE>(u"DorrikLoader_Init", nullptr, [&]() -> HANDLE {
+    std::unique_ptr<DorrikDll> dll = LoadLibraryOf(monitor);
     dll->context = dll->init(monitor);
     if (dll->context == 0) {
       FreeLibrary(dll->module);
-      return nullptr;
+      throw DorrikDll::Error{DorrikDll::kInitFailed};
     }
     std::lock_guard lock(g_liveLock);
     LiveHandles().insert(dll.get());
     return dll.release();
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  });
 }
 
 bool DorrikLoader_Uninit(HANDLE handle) {
-  auto* dll = static_cast<DorrikDll*>(handle);
-  if (!dll) return true;
-  {
-    std::lock_guard lock(g_liveLock);
-    if (!LiveHandles().erase(dll)) return false;
+  if (!handle) return true;
+  return Guarded(u"DorrikLoader_Uninit", false, [&] {
+    DorrikDll* dll = DorrikDll::Get(handle);
+    {
+      std::lock_guard lock(g_liveLock);
+      LiveHandles().erase(dll);
+    }
+    std::unique_ptr<DorrikDll> owned(dll);
+    // The library goes and the handle with it even when it could not stop its context.
+    const bool stopped = owned->uninit(owned->context) != FALSE;
+    FreeLibrary(owned->module);
+    if (!stopped) throw DorrikDll::Error{DorrikDll::kUninitFailed};
+    return true;
+  });
+}
+
+LPCWSTR DorrikLoader_GetClientId(HANDLE handle) {
+  return Guarded<LPCWSTR>(u"DorrikLoader_GetClientId", nullptr, [&] {
+    DorrikDll* dll = DorrikDll::Get(handle);
+    LPCWSTR id = dll->getClientId(dll->context);
+    if (!id) throw DorrikDll::Error{DorrikDll::kNoClientId};
+    return id;
+  });
+}
+
+bool DorrikLoader_GetJobId(HANDLE handle, LPWSTR buffer, DWORD size) {
+  return Guarded(u"DorrikLoader_GetJobId", false, [&] {
+    DorrikDll* dll = DorrikDll::Get(handle);
+    if (!dll->getJobId(dll->context, buffer, size)) throw DorrikDll::Error{DorrikDll::kGetJobIdFailed};
+    return true;
+  });
+}
+
+bool DorrikLoader_Set(HANDLE handle, const BYTE* recordA) {
+  if (!recordA) {
+    Trace(u"DorrikLoader_Set: info is null");
+    return false;
   }
-  std::unique_ptr<DorrikDll> owned(dll);
-  if (owned->size != kDorrikDllMark || !owned->module) return false;
-  // The library goes and the handle with it even when it could not stop its context.
-  const bool stopped = owned->uninit(owned->context) != FALSE;
-  FreeLibrary(owned->module);
-  return stopped;
+  return Guarded(u"DorrikLoader_Set", false, [&] {
+    DorrikDll* dll = DorrikDll::Get(handle);
+    if (!dll->set(dll->context, recordA)) throw DorrikDll::Error{DorrikDll::kSetFailed};
+    return true;
+  });
+}
+
+bool DorrikLoader_Send(HANDLE handle) {
+  return Guarded(u"DorrikLoader_Send", false, [&] {
+    DorrikDll* dll = DorrikDll::Get(handle);
+    if (!dll->send(dll->context)) throw DorrikDll::Error{DorrikDll::kSendFailed};
+    return true;
+  });
 }
 
 bool IsDorrikAvailable() {

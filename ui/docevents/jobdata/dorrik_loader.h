@@ -5,9 +5,12 @@
 // - A handle is a DorrikDll object; its first word is kDorrikDllMark, which the loader checks before
 //   trusting a handle it is given back.
 // - Every failure (no folder, a value of another type or too long, a folder without the library, a
-//   path of 260 characters or more (a 260-character buffer holds it with its terminator), a library without one of the seven entry points, "Dorrik_Init"
-//   answering 0) gives a null handle and leaves nothing loaded; no exception gets out.
-// - The log function handed to the library writes nothing, and the loader writes no trace of its own.
+//   path of 260 characters or more (a 260-character buffer holds it with its terminator), a library
+//   without one of the seven entry points, "Dorrik_Init" answering 0) gives a null handle and leaves
+//   nothing loaded; no exception gets out.
+// - Each DorrikLoader_ function writes its name to the debug output on entry, and its name with
+//   " failed" when it failed; the steps of loading trace their own failure first. The log function
+//   handed to the library writes nothing.
 // - The registry's 64-bit view is tried after the plain read; on this machine both read the same keys.
 #pragma once
 
@@ -23,6 +26,24 @@ inline constexpr DWORD kDorrikDllMark = 44;
 inline constexpr DWORD kDorrikTallyglassMonitor = 1;
 
 struct DorrikDll {
+  // What went wrong, by number; caught inside the loader, never thrown to its callers.
+  struct Error {
+    int number;
+  };
+  static constexpr int kNoInstallFolder = 1;
+  static constexpr int kLoadFailed = 2;  // the path, the library or one of its entry points
+  static constexpr int kInitFailed = 3;
+  static constexpr int kUninitFailed = 4;
+  static constexpr int kInvalidHandle = 5;
+  static constexpr int kNoClientId = 6;
+  static constexpr int kGetJobIdFailed = 7;
+  static constexpr int kSetFailed = 8;
+  static constexpr int kSendFailed = 9;
+
+  // The live object behind a handle the loader made; Error 5 for anything else (null, a foreign or
+  // released object, a wrong mark, no library).
+  static DorrikDll* Get(HANDLE handle);
+
   DWORD size = kDorrikDllMark;
   DWORD monitor = 0;
   HMODULE module = nullptr;
@@ -47,6 +68,14 @@ HANDLE DorrikLoader_Init(DWORD monitor);
 // (the library and the handle are released all the same). A null handle is nothing to release
 // (true); a foreign or already released one is left alone (false).
 bool DorrikLoader_Uninit(HANDLE handle);
+// The library's client id; null when it has none or the handle is not the loader's.
+LPCWSTR DorrikLoader_GetClientId(HANDLE handle);
+// The library's id of the next job in `buffer` of `size` characters.
+bool DorrikLoader_GetJobId(HANDLE handle, LPWSTR buffer, DWORD size);
+// Hands the library record A (1188 bytes); false for none ("DorrikLoader_Set: info is null").
+bool DorrikLoader_Set(HANDLE handle, const BYTE* recordA);
+// Sends what was set.
+bool DorrikLoader_Send(HANDLE handle);
 
 // Whether the job-monitor library loads and starts for monitor 1 (it is released at once).
 bool IsDorrikAvailable();

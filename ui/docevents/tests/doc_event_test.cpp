@@ -14,6 +14,7 @@
 #include "framework/description/model/tests/sample_printer_fixture.h"
 #include "framework/description/support/core_driver_kind.h"
 #include "framework/description/support/locale_text_helpers.h"
+#include "framework/settings/stores/krw_info.h"
 #include "framework/settings/stores/private_devmode_part.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/win_errors.h"
@@ -21,6 +22,7 @@
 #include "platform/gdi/printer_dc.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
+#include "platform/kernel/proc_faults.h"
 #include "platform/kernel/sync.h"
 #include "platform/machine/knobs.h"
 #include "platform/registry/registry.h"
@@ -33,6 +35,7 @@
 #include "ui/core/data/data_mgr.h"
 #include "ui/docevents/header_footer_record.h"
 #include "ui/docevents/jobdata/job_info_file_name.h"
+#include "ui/docevents/jobdata/tests/monitor_library_fixture.h"
 #include "ui/docevents/render_send_data.h"
 #include "ui/docevents/watermarks/watermark_defs.h"
 
@@ -136,6 +139,17 @@ TEST_F(DocEventFilterTest, AnObjectLivesFromCreateDcPreToDeleteDc) {
   // Only the two hosts have objects.
   EXPECT_EQ(CreateDocEvent(handle, 2), nullptr);
   EXPECT_EQ(map.Find(handle), nullptr);
+
+  // The map's operations by themselves: a second object for a handle replaces the first.
+  auto object = std::make_unique<CDocEventPS>(handle);
+  EXPECT_TRUE(RegisterDocEvent(handle, std::make_unique<CDocEventPCLQNT>(handle)));
+  CDocEvent* second = object.get();
+  EXPECT_FALSE(RegisterDocEvent(handle, std::move(object)));
+  EXPECT_EQ(FindDocEvent(handle), second);
+  EXPECT_EQ(map.Size(), before + 1);
+  EXPECT_TRUE(DeleteDocEvent(handle));
+  EXPECT_FALSE(DeleteDocEvent(handle));
+  EXPECT_EQ(FindDocEvent(handle), nullptr);
 }
 
 // ---- a scripted renderer on the printer DC ----
@@ -608,6 +622,55 @@ TEST_F(DocEventRoadTest, ARelayJobSendsNoPackageOfItsOwn) {
   ASSERT_NE(events, nullptr);
   EXPECT_TRUE(EscapesOn(1, kEscapeRenderData).empty());
   EXPECT_EQ(events->JobInfo().GetStringA(kJobInfoJobType), std::string());
+}
+
+// With the monitor switched on, the job goes to the monitor at STARTDOCPOST and the renderer's
+// record carries the monitor's key; a library that cannot be used lets the job go on.
+TEST_F(DocEventRoadTest, TheJobMonitorGetsTheJobAndTheRendererItsKey) {
+  ASSERT_EQ(Manager().SetCurrentOption("UseTallyglass", "On"), S_OK);
+  renderer_.devmode = devmode_;
+  test::CopyMonitorLibrary(SamplesBuildDir(), machine().DriveC() / "Tools");
+  test::SetMonitorFolderValue(HKEY_CURRENT_USER, REG_SZ, u"C:\\Tools");
+  CDocEvent* events = StartDocument();
+  ASSERT_NE(events, nullptr);
+  const auto sets = test::MonitorLibraryTest::CallsOf("Dorrik_SetW");
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_NE(sets[0].find("printer=\"QV Sample\""), std::string::npos) << sets[0];
+  EXPECT_NE(sets[0].find("document=\"letter.txt\""), std::string::npos) << sets[0];
+  const auto packages = EscapesOn(1, kEscapeRenderData);
+  ASSERT_EQ(packages.size(), 1u);
+  EXPECT_STREQ(events->JobInfo().GetStringA(kJobInfoMonitorJobId), "QVCLIENT01.J0001");
+  EXPECT_EQ(PackageBlock(packages[0].in, kRenderBlockJobInfo), events->JobInfo().Serialise());
+  EndDoc(dc_);
+
+  // A library without "Dorrik_Send": traced, nothing reported, the package still goes.
+  machine().SetKnob(qv::kFaultGetProcAddressKnob, "DORRIK32.DLL:Dorrik_Send");
+  renderer_.escapes.clear();
+  events = StartDocument();
+  ASSERT_NE(events, nullptr);
+  EXPECT_EQ(test::MonitorLibraryTest::CallsOf("Dorrik_SetW").size(), 1u);
+  const auto traces = test::MonitorLibraryTest::Traces();
+  EXPECT_NE(std::find(traces.begin(), traces.end(), "DorrikDll::DorrikDll: GetProcAddress(Send) failed"), traces.end());
+  EXPECT_EQ(EscapesOn(1, kEscapeRenderData).size(), 1u);
+  EXPECT_EQ(events->JobInfo().GetValueSize(kJobInfoMonitorJobId), 0u);
+  EndDoc(dc_);
+}
+
+// The job's model takes the security-marking block with the job's settings.
+TEST_F(DocEventRoadTest, TheJobsModelLoadsTheSecurityMarkingBlock) {
+  HANDLE admin = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(u"QV Sample", &admin, &all));
+  const std::vector<BYTE> block{'Q', 'V', 1, 2, 3};
+  CKrwInfo stored(nullptr);
+  stored.SetData(block.data(), static_cast<DWORD>(block.size()));
+  ASSERT_TRUE(stored.Save(admin, kKrwMediumPrinterData));
+  ClosePrinter(admin);
+  CDocEvent* events = StartDocument();
+  ASSERT_NE(events, nullptr);
+  ASSERT_NE(events->Model().GetKrwInfo(), nullptr);
+  EXPECT_EQ(events->Model().GetKrwInfo()->GetData(), block);
+  EndDoc(dc_);
 }
 
 // ---- the PostScript watermark across pages ----

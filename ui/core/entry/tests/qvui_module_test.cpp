@@ -70,6 +70,46 @@ TEST_F(QvuiModuleTest, LoadsWithItsEntryPointAndExportsOnlyTheThree) {
   EXPECT_TRUE(FreeLibrary(module));
 }
 
+// Each document-event object keeps the plug-in loaded while it lives: a replaced object and DELETEDC
+// give back what they held, so the plug-in goes with the core driver's last reference.
+TEST_F(QvuiModuleTest, DocumentEventObjectsHoldTheModuleUntilDeleteDc) {
+  auto newUi = [](HMODULE module) -> IPrintOemUI2* {
+    auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(GetProcAddress(module, "DllGetClassObject"));
+    IClassFactory* factory = nullptr;
+    if (!getClassObject || getClassObject(CLSID_OEMUI, IID_IClassFactory, reinterpret_cast<void**>(&factory)) != S_OK)
+      return nullptr;
+    void* object = nullptr;
+    const HRESULT made = factory->CreateInstance(nullptr, IID_IPrintOemUI2, &object);
+    factory->Release();
+    return made == S_OK ? static_cast<IPrintOemUI2*>(object) : nullptr;
+  };
+  auto event = [](IPrintOemUI2* ui, std::uintptr_t printer, INT code) {
+    INT result = 77;
+    EXPECT_EQ(ui->DocumentEvent(reinterpret_cast<HANDLE>(printer), nullptr, code, 0, nullptr, 0, nullptr, &result), S_OK);
+    return result;
+  };
+  HMODULE module = LoadLibraryExW(kPath, nullptr, 0);
+  ASSERT_NE(module, nullptr) << GetLastError();
+  IPrintOemUI2* ui = newUi(module);
+  ASSERT_NE(ui, nullptr);
+  EXPECT_EQ(event(ui, 0x4711, 1), 1);   // CREATEDCPRE
+  EXPECT_EQ(event(ui, 0x4711, 1), 1);   // replaces the object
+  EXPECT_EQ(event(ui, 0x4711, 10), 1);  // DELETEDC
+  EXPECT_EQ(event(ui, 0x4712, 1), 1);   // a DC that outlives the core driver's reference
+  ui->Release();
+  EXPECT_TRUE(FreeLibrary(module));
+  EXPECT_NE(GetModuleHandleW(u"qvui.dll"), nullptr) << "the live object holds the plug-in";
+
+  module = LoadLibraryExW(kPath, nullptr, 0);
+  ASSERT_NE(module, nullptr);
+  ui = newUi(module);
+  ASSERT_NE(ui, nullptr);
+  EXPECT_EQ(event(ui, 0x4712, 10), 1);
+  ui->Release();
+  EXPECT_TRUE(FreeLibrary(module));
+  EXPECT_EQ(GetModuleHandleW(u"qvui.dll"), nullptr) << "nothing holds the plug-in any more";
+}
+
 TEST_F(QvuiModuleTest, CarriesItsManifestForTheCommonControls) {
   HMODULE module = LoadLibraryExW(kPath, nullptr, 0);
   ASSERT_NE(module, nullptr);

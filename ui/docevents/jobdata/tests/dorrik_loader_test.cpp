@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/base/utf.h"
 #include "platform/kernel/modules.h"
@@ -11,32 +13,12 @@
 #include "platform/registry/registry.h"
 #include "platform/testing/machine_fixture.h"
 #include "ui/docevents/jobdata/dorrik_loader.h"
+#include "ui/docevents/jobdata/tests/monitor_library_fixture.h"
 
 namespace Qvpf {
 namespace {
 
-using qv::outside::kTallyglassKey;
-using qv::outside::kTallyglassValue;
-
-class DorrikLoaderTest : public qv::test::MachineTest {
- protected:
-  // Copies a built stand-in into C:/<folder> (a host path below drive C) as "Dorrik32.dll".
-  void InstallLibrary(const std::string& folder, const std::string& standIn = "Dorrik32.dll") {
-    std::filesystem::path source = SamplesBuildDir() / "tools" / standIn;
-    if (!std::filesystem::exists(source)) source = SamplesBuildDir() / "driver" / standIn;
-    const auto target = machine().DriveC() / folder;
-    std::filesystem::create_directories(target);
-    std::filesystem::copy_file(source, target / "Dorrik32.dll", std::filesystem::copy_options::overwrite_existing);
-  }
-  static void SetValue(HKEY root, DWORD type, const std::u16string& text) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(root, kTallyglassKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExW(key, kTallyglassValue, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
-                             static_cast<DWORD>((text.size() + 1) * sizeof(char16_t))),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
-  }
-};
+using DorrikLoaderTest = test::MonitorLibraryTest;
 
 TEST_F(DorrikLoaderTest, TheLibraryIsFoundThroughEitherHiveAndAFileStandsForItsFolder) {
   EXPECT_FALSE(IsDorrikAvailable()) << "no tool installed";
@@ -134,6 +116,60 @@ TEST_F(DorrikLoaderTest, TheLibrarysPathMustFitTheBufferWithItsTerminator) {
     EXPECT_EQ(GetModuleHandleW(u"Dorrik32.dll"), nullptr);
     std::filesystem::remove_all(machine().DriveC() / folder);
   }
+}
+
+// Each loader function names itself in the debug output, and its failure after the step's own
+// trace; the first entry point the library lacks is named by its short name.
+TEST_F(DorrikLoaderTest, TheTraceNamesEachCallAndWhatFailed) {
+  using Traced = std::vector<std::string>;
+  qv::ClearLoggedCalls();
+  EXPECT_EQ(DorrikLoader_Init(1), nullptr);
+  EXPECT_EQ(Traces(), (Traced{"DorrikLoader_Init", "DorrikDll::GetInstallDir: failed", "DorrikLoader_Init failed"}));
+
+  InstallMonitor();
+  const std::pair<const char*, const char*> entries[] = {
+      {"Dorrik_SetLogMethodW", "SetLogMethod"}, {"Dorrik_Init", "Init"},   {"Dorrik_Uninit", "Uninit"},
+      {"Dorrik_GetClientIdW", "GetClientId"},   {"Dorrik_GetJobIdW", "GetJobId"}, {"Dorrik_SetW", "Set"},
+      {"Dorrik_Send", "Send"}};
+  for (const auto& [entry, shortName] : entries) {
+    SCOPED_TRACE(entry);
+    machine().SetKnob(qv::kFaultGetProcAddressKnob, std::string("DORRIK32.DLL:") + entry);
+    qv::ClearLoggedCalls();
+    EXPECT_EQ(DorrikLoader_Init(1), nullptr);
+    EXPECT_EQ(Traces(), (Traced{"DorrikLoader_Init", std::string("DorrikDll::DorrikDll: GetProcAddress(") + shortName + ") failed",
+                                "DorrikDll::DorrikDll: failed", "DorrikLoader_Init failed"}));
+    EXPECT_EQ(GetModuleHandleW(u"Dorrik32.dll"), nullptr);
+  }
+  machine().ClearKnob(qv::kFaultGetProcAddressKnob);
+
+  // A started library: each call is traced; refusals and bad handles are failures, never throws.
+  HANDLE handle = DorrikLoader_Init(1);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(DorrikDll::Get(handle), handle);
+  qv::ClearLoggedCalls();
+  ASSERT_NE(DorrikLoader_GetClientId(handle), nullptr);
+  EXPECT_EQ(std::u16string(DorrikLoader_GetClientId(handle)), u"QVCLIENT01");
+  char16_t job[65] = {};
+  EXPECT_TRUE(DorrikLoader_GetJobId(handle, job, 65));
+  EXPECT_EQ(std::u16string(job), u"J0001");
+  EXPECT_FALSE(DorrikLoader_Set(handle, nullptr));
+  std::vector<BYTE> notARecord(qv::outside::kDorrikRecordASize, 0);
+  EXPECT_FALSE(DorrikLoader_Set(handle, notARecord.data()));
+  EXPECT_FALSE(DorrikLoader_Send(handle)) << "nothing was set";
+  EXPECT_EQ(Traces(), (Traced{"DorrikLoader_GetClientId", "DorrikLoader_GetClientId", "DorrikLoader_GetJobId",
+                              "DorrikLoader_Set: info is null", "DorrikLoader_Set", "DorrikLoader_Set failed",
+                              "DorrikLoader_Send", "DorrikLoader_Send failed"}));
+  machine().SetKnob("standin.dorrik.fail", "Dorrik_GetClientIdW=0");
+  EXPECT_EQ(DorrikLoader_GetClientId(handle), nullptr);
+  machine().ClearKnob("standin.dorrik.fail");
+  DorrikDll foreign;
+  EXPECT_THROW(DorrikDll::Get(&foreign), DorrikDll::Error);
+  EXPECT_THROW(DorrikDll::Get(nullptr), DorrikDll::Error);
+  EXPECT_EQ(DorrikLoader_GetClientId(&foreign), nullptr);
+  EXPECT_FALSE(DorrikLoader_GetJobId(nullptr, job, 65));
+  EXPECT_FALSE(DorrikLoader_Send(&foreign));
+  EXPECT_TRUE(DorrikLoader_Uninit(handle));
+  EXPECT_FALSE(DorrikLoader_Send(handle)) << "released";
 }
 
 }  // namespace
