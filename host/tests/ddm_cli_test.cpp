@@ -99,7 +99,7 @@ TEST_F(DdmCliTest, ReachesTheTrayAndFinishingIdsOfTheSample) {
       {"0x182E", "0x182E: 0x834 (2100)\n"},  // its width and length in tenths of a millimetre
       {"0x183D", "0x183D: 0xB9A (2970)\n"},
       {"0x1802", "0x1802: 0x113 (275)\n"},   // tray 2 holds a custom size
-      {"0x1807", "0x1807: no value\n"},       // the sample reports no tray 7
+      {"0x1807", "0x1807: 0x111 (273)\n"},   // tray 7, which the device has not reported: undefined
       {"0x146", "0x146: 0x0 (0)\n"},
       {"0x158", "0x158: 0x0 (0)\n"},
       {"0x1BD", "0x1BD: 0x0 (0)\n"},

@@ -126,7 +126,7 @@ TEST_F(SettingsCliTest, SaveAndShowSayWhatTheStoresDid) {
             "store 5\tOEMDM\tsaved to printer data\n"
             "store 6\tTEMPORARY\tsaved nothing\n"
             "store 7\tEXTERNAL_PRINTERDATA/DEVICE_OPTIONS\tsaved to printer data\n"
-            "store 8\tEXTERNAL_PRINTERDATA/DEVICE_COMMUNICATION\tsaved nothing (it holds no features)\n");
+            "store 8\tEXTERNAL_PRINTERDATA/DEVICE_COMMUNICATION\tsaved to printer data\n");
   EXPECT_EQ(Line({"settings", "show", "Office", "--kind", "6"}, "store 7\t"),
             "store 7\tEXTERNAL_PRINTERDATA/DEVICE_OPTIONS\tloads from the medium of an earlier load in this process, "
             "and there was none: nowhere (values stay as they are)");
@@ -146,7 +146,9 @@ TEST_F(SettingsCliTest, AWriteTheStoreCouldNotMakeIsReported) {
             // The sample's previous-account switches are the device portal's account settings.
             "problem store 1: could not write the account settings of the device portal\n"
             "problem store 7: could not write package DriverSettings\\DeviceOptions\\PackageData_DeviceOptions_Ex; "
-            "the values are kept per user\n");
+            "the values are kept per user\n"
+            "problem store 8: could not write package "
+            "DriverSettings\\DeviceCommunication\\PackageData_DeviceCommunication_Ex; the values are kept per user\n");
   ASSERT_EQ(Run({"machine", "set", "fault.printerdata.write="}).status, 0);
   EXPECT_EQ(Line({"settings", "show", "Office"}, "feature Finisher\t"),
             "feature Finisher\tstore 7\tvalue=None\tfrom the medium");
