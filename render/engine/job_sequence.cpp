@@ -297,7 +297,7 @@ int StartJobOutput(RenderPdev* record) {
   return result;
 }
 
-int WriteJobPrologue(RenderPdev* record, int) {
+int WriteJobPrologue(RenderPdev* record, int destination) {
   if (!record) return -1;
   const JobSettings& job = record->jobSettings;
   RenderPdevOwner* owner = record->owner;
@@ -310,7 +310,12 @@ int WriteJobPrologue(RenderPdev* record, int) {
   const LONG faces = job.bookletCountInHeader && (state.recordMode & kRecordRangeOpen)
                          ? BookletFaceCount(0, state.rangeCount - 1, job.separateCover != 0)
                          : 0;
-  if (!services->buildJobHeaderBlock(owner, &block, &size, TRUE, faces)) return -1;
+  // A destination's own job names only that destination: a device honouring the header would
+  // otherwise send every job to every destination.
+  record->directFax.headerDestination = IsSeveralFaxDestinations(record) ? static_cast<DWORD>(destination) + 1 : 0;
+  const BOOL built = services->buildJobHeaderBlock(owner, &block, &size, TRUE, faces);
+  record->directFax.headerDestination = 0;
+  if (!built) return -1;
   const int written = SendRaw(record, block, size);
   services->freeJobHeaderBlock(block);
   if (written != 0) return -1;

@@ -86,6 +86,24 @@ TEST(FaxDestinationTableTest, MalformedLinesAreRefusedWithTheirReason) {
   EXPECT_EQ(LoadLE<WORD>(table.data() + kFaxTableCountOffset), kFaxDestinationLimit);
 }
 
+// Each destination's header keeps its own number and name lines and every line that is not a
+// destination's, in order and with its line end.
+TEST(FaxDestinationTableTest, EachDestinationsHeaderKeepsOnlyItsOwnLines) {
+  const std::string before = "@PJL SET FAXNUMBER=\"9\"\r\n";
+  const std::string lines = before + Line("DESE", "031") + Line("DENA", "Office") + "@PJL COMMENT between\n" +
+                            Line("DESE", "032") + Line("DESE", "033") + Line("DENA", "Depot") + "trailing";
+  const struct {
+    DWORD n;
+    std::string expected;
+  } cases[] = {
+      {0, before + Line("DESE", "031") + Line("DENA", "Office") + "@PJL COMMENT between\n" + "trailing"},
+      {1, before + "@PJL COMMENT between\n" + Line("DESE", "032") + "trailing"},
+      {2, before + "@PJL COMMENT between\n" + Line("DESE", "033") + Line("DENA", "Depot") + "trailing"},
+      {3, before + "@PJL COMMENT between\n" + "trailing"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FaxLinesForDestination(lines, c.n), c.expected) << "destination " << c.n;
+}
+
 // The two records from the device attributes, texts cut to their fields, and the layout's settings
 // made of them.
 TEST(FaxCoverDataTest, RecordsAreCutToTheirFieldsAndFeedTheLayout) {
