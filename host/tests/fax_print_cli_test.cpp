@@ -71,6 +71,42 @@ TEST_F(FaxPrintCliTest, EachDestinationGetsAJobWithItsCoverPage) {
   EXPECT_EQ(third.out.find("Office"), std::string::npos);
 }
 
+// With the fax job type the header carries the destinations: each job names its own one only, or
+// a device would send every job to every destination.
+TEST_F(FaxPrintCliTest, EachJobsHeaderNamesOnlyItsOwnDestination) {
+  const auto printed = Run({"print", kFax, "--pages", "1", "--set", "JobType=Fax", "--fax",
+                            "0311111111:Office,0322222222:Branch,0333333333"});
+  ASSERT_EQ(printed.status, 0) << printed.err << printed.out;
+  const std::string expected[] = {"@DESE=0311111111 @DENA=Office ", "@DESE=0322222222 @DENA=Branch ",
+                                  "@DESE=0333333333 "};
+  for (int id = 1; id <= 3; ++id) {
+    const auto data = Run({"jobs", "show", std::to_string(id), "--data"});
+    std::string named;
+    for (std::size_t at = data.out.find("JOBATTR=\"@DE"); at != std::string::npos;
+         at = data.out.find("JOBATTR=\"@DE", at + 1)) {
+      const std::size_t from = at + 9;
+      named += data.out.substr(from, data.out.find('"', from) - from) + " ";
+    }
+    EXPECT_EQ(named, expected[id - 1]) << "job " << id;
+  }
+}
+
+// A name the cover's font has no glyph for still sends the fax: the character prints as '?'.
+TEST_F(FaxPrintCliTest, ANameTheCoverFontCannotDrawStillSendsTheFax) {
+  for (const char* fax : {"0311:M\u00fcller", "0311:M\u00fcller,0322:Branch"}) {
+    const auto printed = Run({"print", kFax, "--fax", fax});
+    ASSERT_EQ(printed.status, 0) << fax << printed.err << printed.out;
+  }
+  const auto lines = qvhost::test::Lines(Run({"jobs", "list"}).out);
+  ASSERT_EQ(lines.size(), 4u);
+  for (int id = 1; id <= 3; ++id) {
+    EXPECT_NE(Run({"jobs", "show", std::to_string(id), "--data"}).out.find(id < 3 ? "M?ller" : "Branch"),
+              std::string::npos)
+        << "job " << id;
+    EXPECT_NE(Outline(id).find("JOBTYPE=DIRECTFAX"), std::string::npos) << "job " << id;
+  }
+}
+
 TEST_F(FaxPrintCliTest, OneDestinationIsOneJobAndBadDestinationsAreRefused) {
   const auto printed = Run({"print", kFax, "--fax", "0311111111:Office"});
   ASSERT_EQ(printed.status, 0) << printed.err << printed.out;
