@@ -30,7 +30,7 @@ class FaxPrintCliTest : public qv::test::MachineTest {
     return qvhost::test::RunQvhost(QvhostPath(), root_, args);
   }
   // The job's operators of interest, one a word: 'Ec', the cover drawing's first path ('Bp'), the
-  // text block's 'Dd', end page, and the trailer's job type and page count.
+  // text block's 'Dd', end page, and the trailer's job type, page counts and sheet estimate.
   std::string Outline(int job) {
     const auto ops = Run({"jobs", "ops", std::to_string(job)});
     EXPECT_EQ(ops.status, 0) << ops.err;
@@ -44,7 +44,8 @@ class FaxPrintCliTest : public qv::test::MachineTest {
       else if (kind == "Bp" && inCover) out += "drawing ", inCover = false;
       else if (kind == "Dd") out += "Dd ";
       else if (kind == "FB") out += "FB ", inCover = false;
-      for (const std::string item : {"QVJOBINFO JOBTYPE=", "QVJOBINFO PHYSICALPAGES="})
+      for (const std::string item : {"QVJOBINFO JOBTYPE=", "QVJOBINFO PHYSICALPAGES=", "QVJOBINFO LOGICALPAGES=",
+                                     "QVJOBINFO ESTIMATEDSHEETS="})
         if (const std::size_t at = rest.find(item); at != std::string::npos)
           out += rest.substr(at + 10, rest.size() - at - 11) + " ";
     }
@@ -64,7 +65,8 @@ TEST_F(FaxPrintCliTest, EachDestinationGetsAJobWithItsCoverPage) {
   ASSERT_EQ(lines.size(), 4u) << list.out;  // the header and three jobs named after the document
   for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_NE(lines[i].find("\tQuote\t"), std::string::npos) << lines[i];
   // The cover's text block: its labels and the destination's name, number and prefixed name.
-  const std::string job = "Ec drawing Dd Dd Dd Dd Dd Dd Dd Dd Dd Dd Dd FB Ec FB Ec FB JOBTYPE=DIRECTFAX PHYSICALPAGES=3 ";
+  const std::string job = "Ec drawing Dd Dd Dd Dd Dd Dd Dd Dd Dd Dd Dd FB Ec FB Ec FB JOBTYPE=DIRECTFAX PHYSICALPAGES=3 "
+                          "LOGICALPAGES=2 ESTIMATEDSHEETS=2 ";
   for (int id = 1; id <= 3; ++id) EXPECT_EQ(Outline(id), job) << "job " << id;
   const auto third = Run({"jobs", "show", "3", "--data"});
   EXPECT_NE(third.out.find("Depot"), std::string::npos);
@@ -111,7 +113,8 @@ TEST_F(FaxPrintCliTest, OneDestinationIsOneJobAndBadDestinationsAreRefused) {
   const auto printed = Run({"print", kFax, "--fax", "0311111111:Office"});
   ASSERT_EQ(printed.status, 0) << printed.err << printed.out;
   EXPECT_EQ(qvhost::test::Lines(Run({"jobs", "list"}).out).size(), 2u);
-  EXPECT_EQ(Outline(1), "Ec drawing Dd Dd Dd Dd Dd Dd Dd Dd Dd Dd Dd FB Ec FB JOBTYPE=DIRECTFAX PHYSICALPAGES=2 ");
+  EXPECT_EQ(Outline(1), "Ec drawing Dd Dd Dd Dd Dd Dd Dd Dd Dd Dd Dd FB Ec FB JOBTYPE=DIRECTFAX PHYSICALPAGES=2 "
+                        "LOGICALPAGES=1 ESTIMATEDSHEETS=2 ");
 
   for (const char* bad : {"0311111111,:Nobody", "12:a\"b"}) {
     const auto refused = Run({"print", kFax, "--fax", bad});

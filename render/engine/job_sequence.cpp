@@ -502,7 +502,10 @@ const FaxJobSteps& FaxSteps() {
 // The recorded pages go to each destination in its own job, which ends there.
 int EndFaxJobOutput(RenderPdev* record) {
   PageJobState& state = record->state;
-  const int sent = WriteFaxJobs(record, FaxSteps());
+  // The last sheet is counted as on every other road, before any destination's job information.
+  int sent = NeedsBlankBackFace(record, 1) && SkipDuplexBackFace(record, true) != 0 ? -1 : 0;
+  ++state.sheetCount;
+  if (sent == 0) sent = WriteFaxJobs(record, FaxSteps());
   if (EndRange(record) != 0 || sent != 0) {
     const DWORD error = GetLastError();
     AbortJobOutput(record);
