@@ -116,10 +116,24 @@ TEST_F(FaxPrintCliTest, OneDestinationIsOneJobAndBadDestinationsAreRefused) {
   EXPECT_EQ(Outline(1), "Ec drawing Dd Dd Dd Dd Dd Dd Dd Dd Dd Dd Dd FB Ec FB JOBTYPE=DIRECTFAX PHYSICALPAGES=2 "
                         "LOGICALPAGES=1 ESTIMATEDSHEETS=2 ");
 
-  for (const char* bad : {"0311111111,:Nobody", "12:a\"b"}) {
-    const auto refused = Run({"print", kFax, "--fax", bad});
-    EXPECT_NE(refused.status, 0) << bad << refused.out;
+  std::string tooMany;
+  for (int i = 0; i <= 100; ++i) tooMany += (i ? "," : "") + std::to_string(1000 + i);
+  // Each refusal names the option and the fault, never the page layout.
+  const struct {
+    std::string list;
+    std::string why;
+  } bad[] = {
+      {"0311111111,:Nobody", "a destination without a number"},
+      {"12:a\"b", "cannot be written in a fax line"},
+      {std::string(130, '1'), "a number longer than 129 characters"},
+      {"12:" + std::string(130, 'n'), "a name longer than 129 characters"},
+      {tooMany, "more than 100 destinations"},
+  };
+  for (const auto& b : bad) {
+    const auto refused = Run({"print", kFax, "--fax", b.list});
+    EXPECT_NE(refused.status, 0) << b.why << refused.out;
     EXPECT_NE(refused.err.find("--fax"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find(b.why), std::string::npos) << refused.err;
   }
   EXPECT_EQ(qvhost::test::Lines(Run({"jobs", "list"}).out).size(), 2u);
 }

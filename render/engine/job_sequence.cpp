@@ -273,7 +273,8 @@ int StartJobOutput(RenderPdev* record) {
       // no header yet, so the reason goes to the debugger.
       const std::string text = "qvrender: fax destinations refused: " + reason + "\n";
       OutputDebugStringW(std::u16string(text.begin(), text.end()).c_str());
-      SetLastError(ERROR_INVALID_DATA);
+      // A code of its own: the caller must not take it for a page layout the imposition refused.
+      SetLastError(ERROR_INVALID_PRINTER_COMMAND);
       result = -1;
     }
   }
