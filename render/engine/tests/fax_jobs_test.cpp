@@ -191,6 +191,7 @@ class FaxJobTest : public MachineTest {
   struct Result {
     BOOL ended = FALSE;
     DWORD error = 0;
+    DWORD pageError = 0;  // the first failed page's
     std::vector<device::QntRecord> records;
     std::string bytes;
     // The framing and cover operators in order: 'Ec' and 'Eg' with their fields.
@@ -234,8 +235,9 @@ class FaxJobTest : public MachineTest {
     DrvStartDocImpl(&surface, const_cast<LPWSTR>(u"fax"), 3);
     if (record->output.sink) record->output.sink->printerWrite = render::test::TakePrinterWrite;
     for (int i = 0; i < pages; ++i) {
-      DrvStartPageImpl(&surface);
-      DrvSendPageImpl(&surface);
+      SetLastError(0);
+      if ((!DrvStartPageImpl(&surface) || !DrvSendPageImpl(&surface)) && !result.pageError)
+        result.pageError = GetLastError();
     }
     SetLastError(0);
     result.ended = DrvEndDocImpl(&surface, 0);
@@ -304,6 +306,8 @@ TEST_F(FaxJobTest, SeveralDestinationsStopWhenASecondJobCannotBeOpened) {
 TEST_F(FaxJobTest, BadFaxLinesOrAMissingCoverFileAbortTheJob) {
   Result r = Print(Line("DESE", "1") + "@PJL SET JOBATTR=\"@DENA=Ann", 1);
   EXPECT_FALSE(r.ended);
+  // Told apart from a page layout the imposition refused.
+  EXPECT_EQ(r.pageError, static_cast<DWORD>(ERROR_INVALID_PRINTER_COMMAND));
   EXPECT_EQ(r.Outline().find("Ec"), std::string::npos);
 
   ASSERT_TRUE(DeleteFileW((kFolder + u"cover.raw").c_str()));
