@@ -401,17 +401,23 @@ int WriteFaxJobs(RenderPdev* record, const FaxJobSteps& steps) {
       }
       // Each destination's job counts only its own pages.
       if (CreateJobInfo(record) != 0) {
-        CloseSecondPrinterJob(sink);
+        AbortSecondPrinterJob(sink);
         return -1;
       }
     }
     const bool sent = ResetGraphicsState(record, TRUE) == 0 && steps.writePrologue(record, static_cast<int>(i)) == 0 &&
                       WriteFaxCoverPage(record, i, steps) == 0 && ReplayDeferredPages(record) == 0 &&
                       steps.finishStream(record) == 0;
-    // A second job is ended here, also a failed one (the spooler would otherwise wait for it); the
-    // host's own job is the spooler's.
+    if (!sent) {
+      // A half job would go to the device as a fax cut short: a destination's own job is deleted;
+      // the host's job is left to its abort, nothing more of it flushed here.
+      const DWORD error = GetLastError();
+      if (i > 0) AbortSecondPrinterJob(sink);
+      SetLastError(error == ERROR_SUCCESS ? ERROR_INVALID_DATA : error);
+      return -1;
+    }
     const bool closed = i == 0 ? SinkFlush(sink) == 0 : CloseSecondPrinterJob(sink) == 0;
-    if (!sent || !closed) return -1;
+    if (!closed) return -1;
     SendJobMonitorRecord(record);
   }
   return 0;
