@@ -74,6 +74,7 @@
 #include "platform/kernel/find_file.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/spooler/jobs.h"
+#include "platform/user/recorder.h"
 #include "framework/jobheader/job_info.h"
 #include "ui/docevents/jobdata/job_info_file_name.h"
 
@@ -129,6 +130,17 @@ std::string DrawPages(HDC dc, const qvhost::DrawScript& script, const std::strin
 // A page that failed; a job whose page layout the driver refused points at the command that says why.
 [[noreturn]] void FailPage(int page, DWORD error, const std::string& printer) {
   const std::string what = "page " + std::to_string(page);
+  if (error == ERROR_INVALID_PRINTER_COMMAND) {
+    // The renderer says why on the debugger's output.
+    constexpr std::u16string_view kRefused = u"qvrender: fax destinations refused: ";
+    std::string reason;
+    for (const auto& call : qv::user::Recorder::Calls())
+      if (call.function == "OutputDebugStringW" && !call.texts.empty() && call.texts[0].starts_with(kRefused)) {
+        const std::u16string rest = call.texts[0].substr(kRefused.size());
+        reason = qvhost::Field(rest.substr(0, rest.find_last_not_of(u'\n') + 1));
+      }
+    throw qvhost::CommandError{what + ": fax destinations refused" + (reason.empty() ? "" : ": " + reason)};
+  }
   if (error == ERROR_INVALID_DATA)
     throw qvhost::CommandError{what + ": the driver refused the job's page layout, a setting it cannot impose "
                                "(`qvhost render imposition \"" + qvhost::Field(printer) + "\"` says which)"};
@@ -230,6 +242,8 @@ int SendEscape(HDC dc, const EscapeRequest& e) {
 // --fax NUMBER[:NAME],...: the job information holding the fax lines the fax library writes (one
 // "@DESE" line per number, an "@DENA" line for a name, in the ANSI code page), as the escape input
 // that hands a job-information record to the renderer.
+constexpr std::size_t kFaxTextUnits = 130;  // a number's or a name's field, its terminator included
+constexpr std::size_t kFaxDestinations = 100;
 std::vector<char> FaxJobInformation(const std::string& list) {
   auto bad = [&list](const std::string& why) {
     throw qvhost::CommandError{"--fax \"" + qvhost::Field(list) + "\": " + why};
@@ -240,7 +254,13 @@ std::vector<char> FaxJobInformation(const std::string& list) {
       bad("\"" + qvhost::Field(text) + "\" cannot be written in a fax line");
     return *narrow;
   };
+  // The renderer's limits, told here by the option rather than as a refused page.
+  auto fits = [&bad](const std::string& text, const char* what) {
+    if (Wide(text).size() >= kFaxTextUnits)
+      bad(std::string("a ") + what + " longer than " + std::to_string(kFaxTextUnits - 1) + " characters");
+  };
   std::string lines;
+  std::size_t destinations = 0;
   for (std::size_t from = 0; from <= list.size();) {
     const std::size_t comma = std::min(list.find(',', from), list.size());
     const std::string item = list.substr(from, comma - from);
@@ -248,6 +268,9 @@ std::vector<char> FaxJobInformation(const std::string& list) {
     const std::size_t colon = item.find(':');
     const std::string number = item.substr(0, colon);
     if (number.empty()) bad("a destination without a number");
+    if (++destinations > kFaxDestinations) bad("more than " + std::to_string(kFaxDestinations) + " destinations");
+    fits(number, "number");
+    if (colon != std::string::npos) fits(item.substr(colon + 1), "name");
     lines += "@PJL SET JOBATTR=\"@DESE=" + ansi(number) + "\"\n";
     if (colon != std::string::npos) lines += "@PJL SET JOBATTR=\"@DENA=" + ansi(item.substr(colon + 1)) + "\"\n";
   }

@@ -30,7 +30,7 @@ class FaxPrintCliTest : public qv::test::MachineTest {
     return qvhost::test::RunQvhost(QvhostPath(), root_, args);
   }
   // The job's operators of interest, one a word: 'Ec', the cover drawing's first path ('Bp'), the
-  // text block's 'Dd', end page, and the trailer's job type and page count.
+  // text block's 'Dd', end page, and the trailer's job type, page counts and sheet estimate.
   std::string Outline(int job) {
     const auto ops = Run({"jobs", "ops", std::to_string(job)});
     EXPECT_EQ(ops.status, 0) << ops.err;
@@ -44,7 +44,8 @@ class FaxPrintCliTest : public qv::test::MachineTest {
       else if (kind == "Bp" && inCover) out += "drawing ", inCover = false;
       else if (kind == "Dd") out += "Dd ";
       else if (kind == "FB") out += "FB ", inCover = false;
-      for (const std::string item : {"QVJOBINFO JOBTYPE=", "QVJOBINFO PHYSICALPAGES="})
+      for (const std::string item : {"QVJOBINFO JOBTYPE=", "QVJOBINFO PHYSICALPAGES=", "QVJOBINFO LOGICALPAGES=",
+                                     "QVJOBINFO ESTIMATEDSHEETS="})
         if (const std::size_t at = rest.find(item); at != std::string::npos)
           out += rest.substr(at + 10, rest.size() - at - 11) + " ";
     }
@@ -64,23 +65,75 @@ TEST_F(FaxPrintCliTest, EachDestinationGetsAJobWithItsCoverPage) {
   ASSERT_EQ(lines.size(), 4u) << list.out;  // the header and three jobs named after the document
   for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_NE(lines[i].find("\tQuote\t"), std::string::npos) << lines[i];
   // The cover's text block: its labels and the destination's name, number and prefixed name.
-  const std::string job = "Ec drawing Dd Dd Dd Dd Dd Dd Dd Dd Dd Dd Dd FB Ec FB Ec FB JOBTYPE=DIRECTFAX PHYSICALPAGES=3 ";
+  const std::string job = "Ec drawing Dd Dd Dd Dd Dd Dd Dd Dd Dd Dd Dd FB Ec FB Ec FB JOBTYPE=DIRECTFAX PHYSICALPAGES=3 "
+                          "LOGICALPAGES=2 ESTIMATEDSHEETS=2 ";
   for (int id = 1; id <= 3; ++id) EXPECT_EQ(Outline(id), job) << "job " << id;
   const auto third = Run({"jobs", "show", "3", "--data"});
   EXPECT_NE(third.out.find("Depot"), std::string::npos);
   EXPECT_EQ(third.out.find("Office"), std::string::npos);
 }
 
+// With the fax job type the header carries the destinations: each job names its own one only, or
+// a device would send every job to every destination.
+TEST_F(FaxPrintCliTest, EachJobsHeaderNamesOnlyItsOwnDestination) {
+  const auto printed = Run({"print", kFax, "--pages", "1", "--set", "JobType=Fax", "--fax",
+                            "0311111111:Office,0322222222:Branch,0333333333"});
+  ASSERT_EQ(printed.status, 0) << printed.err << printed.out;
+  const std::string expected[] = {"@DESE=0311111111 @DENA=Office ", "@DESE=0322222222 @DENA=Branch ",
+                                  "@DESE=0333333333 "};
+  for (int id = 1; id <= 3; ++id) {
+    const auto data = Run({"jobs", "show", std::to_string(id), "--data"});
+    std::string named;
+    for (std::size_t at = data.out.find("JOBATTR=\"@DE"); at != std::string::npos;
+         at = data.out.find("JOBATTR=\"@DE", at + 1)) {
+      const std::size_t from = at + 9;
+      named += data.out.substr(from, data.out.find('"', from) - from) + " ";
+    }
+    EXPECT_EQ(named, expected[id - 1]) << "job " << id;
+  }
+}
+
+// A name the cover's font has no glyph for still sends the fax: the character prints as '?'.
+TEST_F(FaxPrintCliTest, ANameTheCoverFontCannotDrawStillSendsTheFax) {
+  for (const char* fax : {"0311:M\u00fcller", "0311:M\u00fcller,0322:Branch"}) {
+    const auto printed = Run({"print", kFax, "--fax", fax});
+    ASSERT_EQ(printed.status, 0) << fax << printed.err << printed.out;
+  }
+  const auto lines = qvhost::test::Lines(Run({"jobs", "list"}).out);
+  ASSERT_EQ(lines.size(), 4u);
+  for (int id = 1; id <= 3; ++id) {
+    EXPECT_NE(Run({"jobs", "show", std::to_string(id), "--data"}).out.find(id < 3 ? "M?ller" : "Branch"),
+              std::string::npos)
+        << "job " << id;
+    EXPECT_NE(Outline(id).find("JOBTYPE=DIRECTFAX"), std::string::npos) << "job " << id;
+  }
+}
+
 TEST_F(FaxPrintCliTest, OneDestinationIsOneJobAndBadDestinationsAreRefused) {
   const auto printed = Run({"print", kFax, "--fax", "0311111111:Office"});
   ASSERT_EQ(printed.status, 0) << printed.err << printed.out;
   EXPECT_EQ(qvhost::test::Lines(Run({"jobs", "list"}).out).size(), 2u);
-  EXPECT_EQ(Outline(1), "Ec drawing Dd Dd Dd Dd Dd Dd Dd Dd Dd Dd Dd FB Ec FB JOBTYPE=DIRECTFAX PHYSICALPAGES=2 ");
+  EXPECT_EQ(Outline(1), "Ec drawing Dd Dd Dd Dd Dd Dd Dd Dd Dd Dd Dd FB Ec FB JOBTYPE=DIRECTFAX PHYSICALPAGES=2 "
+                        "LOGICALPAGES=1 ESTIMATEDSHEETS=2 ");
 
-  for (const char* bad : {"0311111111,:Nobody", "12:a\"b"}) {
-    const auto refused = Run({"print", kFax, "--fax", bad});
-    EXPECT_NE(refused.status, 0) << bad << refused.out;
+  std::string tooMany;
+  for (int i = 0; i <= 100; ++i) tooMany += (i ? "," : "") + std::to_string(1000 + i);
+  // Each refusal names the option and the fault, never the page layout.
+  const struct {
+    std::string list;
+    std::string why;
+  } bad[] = {
+      {"0311111111,:Nobody", "a destination without a number"},
+      {"12:a\"b", "cannot be written in a fax line"},
+      {std::string(130, '1'), "a number longer than 129 characters"},
+      {"12:" + std::string(130, 'n'), "a name longer than 129 characters"},
+      {tooMany, "more than 100 destinations"},
+  };
+  for (const auto& b : bad) {
+    const auto refused = Run({"print", kFax, "--fax", b.list});
+    EXPECT_NE(refused.status, 0) << b.why << refused.out;
     EXPECT_NE(refused.err.find("--fax"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find(b.why), std::string::npos) << refused.err;
   }
   EXPECT_EQ(qvhost::test::Lines(Run({"jobs", "list"}).out).size(), 2u);
 }

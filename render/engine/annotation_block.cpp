@@ -43,6 +43,8 @@ class BlockBytes {
   std::vector<BYTE>* out_;
 };
 
+constexpr WORD kMissingGlyphCode = '?';
+
 // The code units of a text in the code page: single bytes, or lead byte and trail byte as one.
 std::vector<WORD> CodesOf(std::string_view bytes, UINT codePage) {
   std::vector<WORD> codes;
@@ -172,9 +174,15 @@ int32_t WriteAnnotationBlock(std::span<const AnnotationLine> lines, const Annota
       return fail();
     }
     const AnnotationContext::Font& font = context.fonts[line.selector - 1];
-    if (!font.info || !font.info->valid) return fail();
-    const std::optional<std::string> bytes = AnnotationLineBytes(line, context.codePage);
-    if (!bytes) return fail();
+    if (!font.info || !font.info->valid) {
+      SetLastError(ERROR_NOT_FOUND);  // the device data names no usable font for this line
+      return fail();
+    }
+    std::optional<std::string> bytes = AnnotationLineBytes(line, context.codePage);
+    if (!bytes) {
+      SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+      return fail();
+    }
     if (line.selector != selector) {
       b.Op("DA");
       b.Word(static_cast<WORD>(font.number | 2));
@@ -187,7 +195,15 @@ int32_t WriteAnnotationBlock(std::span<const AnnotationLine> lines, const Annota
     }
     selector = line.selector;
     lineSize = line.size;
-    const std::vector<WORD> codes = CodesOf(*bytes, context.codePage);
+    // A character the font cannot draw (an accented or far-eastern name on a font of plain ASCII)
+    // is drawn as '?': the cover keeps the rest of its text and the fax still goes out.
+    std::vector<WORD> codes = CodesOf(*bytes, context.codePage);
+    bytes->clear();
+    for (WORD& code : codes) {
+      if (!WidthOf(*font.info, code)) code = kMissingGlyphCode;
+      if (code > 0xFF) bytes->push_back(static_cast<char>(code >> 8));
+      bytes->push_back(static_cast<char>(code & 0xFF));
+    }
     b.Op("Dd");
     b.Float(static_cast<float>(line.x * xr / 254.0f));
     b.Float(static_cast<float>(line.y * yr / 254.0f));
@@ -195,7 +211,10 @@ int32_t WriteAnnotationBlock(std::span<const AnnotationLine> lines, const Annota
     b.Word(static_cast<WORD>(codes.size()));
     for (WORD code : codes) {
       const std::optional<LONG> w = WidthOf(*font.info, code);
-      if (!w) return fail();
+      if (!w) {
+        SetLastError(ERROR_NO_UNICODE_TRANSLATION);  // not even the stand-in character can be drawn
+        return fail();
+      }
       // Each step rounded to a float, as the device computes it.
       const float em = static_cast<float>(*w) * static_cast<float>(line.size) / 1000.0f;
       const float pixels = em * xr / 72.0f;

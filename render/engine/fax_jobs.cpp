@@ -28,6 +28,19 @@ constexpr LONG kCoverResolution = 600;
 
 std::string LineLabel(std::size_t n) { return "fax line " + std::to_string(n); }
 
+enum class FaxLineKind { kOther, kNumber, kName };
+
+// What a fax line (without its line end) opens or names; the rest of it after the key in `*rest`.
+FaxLineKind KindOf(std::string_view line, std::string_view* rest) {
+  if (line.substr(0, kAttributeLine.size()) != kAttributeLine) return FaxLineKind::kOther;
+  std::string_view after = line.substr(kAttributeLine.size());
+  const bool number = after.substr(0, kNumberKey.size()) == kNumberKey;
+  if (!number && after.substr(0, kNameKey.size()) != kNameKey) return FaxLineKind::kOther;
+  after.remove_prefix(kNumberKey.size());
+  if (rest) *rest = after;
+  return number ? FaxLineKind::kNumber : FaxLineKind::kName;
+}
+
 // `text` in UTF-16 from the code page; nullopt when it cannot be converted.
 std::optional<std::u16string> Wide(std::string_view text, UINT codePage) {
   if (text.empty()) return std::u16string();
@@ -180,12 +193,10 @@ std::string BuildFaxDestinationTable(std::string_view lines, UINT codePage, std:
     std::string_view line = lines.substr(from, end - from);
     from = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.substr(0, kAttributeLine.size()) != kAttributeLine) continue;
-    std::string_view rest = line.substr(kAttributeLine.size());
-    const bool number = rest.substr(0, kNumberKey.size()) == kNumberKey;
-    const bool name = rest.substr(0, kNameKey.size()) == kNameKey;
-    if (!number && !name) continue;
-    rest.remove_prefix(kNumberKey.size());
+    std::string_view rest;
+    const FaxLineKind kind = KindOf(line, &rest);
+    if (kind == FaxLineKind::kOther) continue;
+    const bool number = kind == FaxLineKind::kNumber;
     if (rest.empty() || rest.back() != '"' || rest.substr(0, rest.size() - 1).find('"') != std::string_view::npos)
       return LineLabel(lineNumber) + " does not end in its closing quote";
     rest.remove_suffix(1);
@@ -216,6 +227,25 @@ std::string BuildFaxDestinationTable(std::string_view lines, UINT codePage, std:
     PutText(entry, kFaxEntryNumberOffset, destinations[i].number);
   }
   return {};
+}
+
+std::string FaxLinesForDestination(std::string_view lines, DWORD n) {
+  std::string out;
+  // The destination the number and name lines belong to: -1 before the first number.
+  int64_t current = -1;
+  for (std::size_t from = 0; from < lines.size();) {
+    const std::size_t feed = lines.find('\n', from);
+    const std::size_t end = feed == std::string_view::npos ? lines.size() : feed + 1;
+    const std::string_view piece = lines.substr(from, end - from);
+    from = end;
+    std::string_view line = piece;
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const FaxLineKind kind = KindOf(line, nullptr);
+    if (kind == FaxLineKind::kNumber) ++current;
+    if (kind == FaxLineKind::kOther || current == static_cast<int64_t>(n)) out += piece;
+  }
+  return out;
 }
 
 void ReadFaxCoverSheetRecord(const RenderPdev* record, DWORD destinationCount, FaxCoverSheetRecord* out) {
@@ -371,17 +401,23 @@ int WriteFaxJobs(RenderPdev* record, const FaxJobSteps& steps) {
       }
       // Each destination's job counts only its own pages.
       if (CreateJobInfo(record) != 0) {
-        CloseSecondPrinterJob(sink);
+        AbortSecondPrinterJob(sink);
         return -1;
       }
     }
     const bool sent = ResetGraphicsState(record, TRUE) == 0 && steps.writePrologue(record, static_cast<int>(i)) == 0 &&
                       WriteFaxCoverPage(record, i, steps) == 0 && ReplayDeferredPages(record) == 0 &&
                       steps.finishStream(record) == 0;
-    // A second job is ended here, also a failed one (the spooler would otherwise wait for it); the
-    // host's own job is the spooler's.
+    if (!sent) {
+      // A half job would go to the device as a fax cut short: a destination's own job is deleted;
+      // the host's job is left to its abort, nothing more of it flushed here.
+      const DWORD error = GetLastError();
+      if (i > 0) AbortSecondPrinterJob(sink);
+      SetLastError(error == ERROR_SUCCESS ? ERROR_INVALID_DATA : error);
+      return -1;
+    }
     const bool closed = i == 0 ? SinkFlush(sink) == 0 : CloseSecondPrinterJob(sink) == 0;
-    if (!sent || !closed) return -1;
+    if (!closed) return -1;
     SendJobMonitorRecord(record);
   }
   return 0;

@@ -23,6 +23,10 @@ inline constexpr DWORD kFaxDestinationLimit = 100;
 // field, more than kFaxDestinationLimit destinations. `*table` is then empty.
 std::string BuildFaxDestinationTable(std::string_view lines, UINT codePage, std::vector<BYTE>* table);
 
+// The fax lines as destination `n`'s own job carries them in its header: the other destinations'
+// number and name lines left out, every other line kept as it is.
+std::string FaxLinesForDestination(std::string_view lines, DWORD n);
+
 // The cover-sheet record (texts terminated within their fields, cut to them otherwise).
 struct FaxCoverSheetRecord {
   WORD flags;         // attribute 1804

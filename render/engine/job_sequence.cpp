@@ -273,7 +273,8 @@ int StartJobOutput(RenderPdev* record) {
       // no header yet, so the reason goes to the debugger.
       const std::string text = "qvrender: fax destinations refused: " + reason + "\n";
       OutputDebugStringW(std::u16string(text.begin(), text.end()).c_str());
-      SetLastError(ERROR_INVALID_DATA);
+      // A code of its own: the caller must not take it for a page layout the imposition refused.
+      SetLastError(ERROR_INVALID_PRINTER_COMMAND);
       result = -1;
     }
   }
@@ -297,7 +298,7 @@ int StartJobOutput(RenderPdev* record) {
   return result;
 }
 
-int WriteJobPrologue(RenderPdev* record, int) {
+int WriteJobPrologue(RenderPdev* record, int destination) {
   if (!record) return -1;
   const JobSettings& job = record->jobSettings;
   RenderPdevOwner* owner = record->owner;
@@ -310,7 +311,12 @@ int WriteJobPrologue(RenderPdev* record, int) {
   const LONG faces = job.bookletCountInHeader && (state.recordMode & kRecordRangeOpen)
                          ? BookletFaceCount(0, state.rangeCount - 1, job.separateCover != 0)
                          : 0;
-  if (!services->buildJobHeaderBlock(owner, &block, &size, TRUE, faces)) return -1;
+  // A destination's own job names only that destination: a device honouring the header would
+  // otherwise send every job to every destination.
+  record->directFax.headerDestination = IsSeveralFaxDestinations(record) ? static_cast<DWORD>(destination) + 1 : 0;
+  const BOOL built = services->buildJobHeaderBlock(owner, &block, &size, TRUE, faces);
+  record->directFax.headerDestination = 0;
+  if (!built) return -1;
   const int written = SendRaw(record, block, size);
   services->freeJobHeaderBlock(block);
   if (written != 0) return -1;
@@ -497,7 +503,10 @@ const FaxJobSteps& FaxSteps() {
 // The recorded pages go to each destination in its own job, which ends there.
 int EndFaxJobOutput(RenderPdev* record) {
   PageJobState& state = record->state;
-  const int sent = WriteFaxJobs(record, FaxSteps());
+  // The last sheet is counted as on every other road, before any destination's job information.
+  int sent = NeedsBlankBackFace(record, 1) && SkipDuplexBackFace(record, true) != 0 ? -1 : 0;
+  ++state.sheetCount;
+  if (sent == 0) sent = WriteFaxJobs(record, FaxSteps());
   if (EndRange(record) != 0 || sent != 0) {
     const DWORD error = GetLastError();
     AbortJobOutput(record);

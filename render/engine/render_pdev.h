@@ -251,6 +251,8 @@ struct RenderDirectFax {
   LONG savedSheetSize[2];
   BYTE savedSizeCode;
   LONG savedCustomSize[2];
+  // 1 + the destination whose own job's header is being made; 0 while the header is for all of them.
+  DWORD headerDestination;
 };
 // The user-information record of escapes 0x5006 and 0x5007: five parts, each allocated (GlobalAlloc,
 // zero-filled) on first use, and the word after part 3.

@@ -188,6 +188,17 @@ int32_t CloseSecondPrinterJob(OutputSink* sink) {
   return result;
 }
 
+int32_t AbortSecondPrinterJob(OutputSink* sink) {
+  if (!sink || !sink->handle) return -1;
+  sink->FoldWindow();
+  sink->fill = 0;
+  if (HasFile(sink)) CloseSinkFile(sink, nullptr);
+  const int32_t result = SinkAbortPrinterJob(sink->handle) ? 0 : -1;
+  sink->handle = nullptr;
+  sink->mode = kSinkClosed;
+  return result;
+}
+
 namespace {
 int32_t BufferOrSend(OutputSink* sink, uint32_t length, const void* data) {
   if (sink->fill + length <= kSinkBufferSize) {

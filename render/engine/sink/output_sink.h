@@ -116,6 +116,9 @@ int32_t OpenSecondPrinterJob(OutputSink* sink, HANDLE printer, const char16_t* d
 // Flushes (a copy file is flushed and closed too) and ends the second job (end page, end document,
 // close printer); the sink is then closed. -1 when any step fails.
 int32_t CloseSecondPrinterJob(OutputSink* sink);
+// Deletes the second job instead, with the bytes still buffered for it (a copy file is closed);
+// the sink is then closed. -1 when the job could not be deleted.
+int32_t AbortSecondPrinterJob(OutputSink* sink);
 
 // The length, or -1: a closed sink, null data, more than 2 GB, or any failed step. 0 bytes succeed.
 int32_t SinkWrite(OutputSink* sink, uint32_t length, const void* data);

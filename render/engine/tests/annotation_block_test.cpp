@@ -131,7 +131,6 @@ TEST(AnnotationBlockTest, BadLinesFailTheWholeBlock) {
     AnnotationLine line;
     bool sized;  // the size can still be announced
   } cases[] = {
-      {"character without width", {0, 0, 100, 1, u"A\u00e9"}, true},
       {"selector 3", {0, 0, 100, 3, u"AB"}, false},
       {"selector 0", {0, 0, 100, 0, u"AB"}, false},
   };
@@ -153,8 +152,33 @@ TEST(AnnotationBlockTest, BadLinesFailTheWholeBlock) {
   // Inside the font's character range but without a glyph: the width alone does not print it.
   const Font widthsOnly(false, false);
   const AnnotationLine inRange{0, 0, 100, 1, u"AB"};
+  SetLastError(0);
   EXPECT_EQ(WriteAnnotationBlock({&inRange, 1}, ContextOf(widthsOnly), &block), -1);
   EXPECT_TRUE(block.empty());
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
+}
+
+// A name the font has no glyph for still prints: each such character becomes '?', one byte and one
+// advance, whether it was one byte or two in the code page.
+TEST(AnnotationBlockTest, CharactersWithoutAGlyphAreDrawnAsAQuestionMark) {
+  const Font font;
+  const struct {
+    const char* what;
+    std::u16string text;
+    UINT codePage;
+  } cases[] = {
+      {"accented letter past the font's range", u"A\u00e9", 1252},
+      {"two-byte character the font does not map", u"A\u3042", 932},
+  };
+  const std::string lineAQuestion = std::string(kLineAB).substr(0, std::string(kLineAB).size() - 2) + "3f";
+  for (const auto& c : cases) {
+    const AnnotationLine line{254, 254, 100, 1, c.text};
+    std::vector<BYTE> block;
+    const int32_t written = WriteAnnotationBlock({&line, 1}, ContextOf(font, c.codePage), &block);
+    EXPECT_EQ(block, Hex(std::string(kHeader) + " 44 41 00 03 " + kSize100 + " " + lineAQuestion)) << c.what;
+    EXPECT_EQ(written, static_cast<int32_t>(block.size())) << c.what;
+    EXPECT_GE(AnnotationBlockSize({&line, 1}, ContextOf(font, c.codePage)), written) << c.what;
+  }
 }
 
 TEST(AnnotationBlockTest, RecordsAreReadWithinTheirFieldsAndTextsCutAtCharacters) {

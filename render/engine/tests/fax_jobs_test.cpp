@@ -86,6 +86,24 @@ TEST(FaxDestinationTableTest, MalformedLinesAreRefusedWithTheirReason) {
   EXPECT_EQ(LoadLE<WORD>(table.data() + kFaxTableCountOffset), kFaxDestinationLimit);
 }
 
+// Each destination's header keeps its own number and name lines and every line that is not a
+// destination's, in order and with its line end.
+TEST(FaxDestinationTableTest, EachDestinationsHeaderKeepsOnlyItsOwnLines) {
+  const std::string before = "@PJL SET FAXNUMBER=\"9\"\r\n";
+  const std::string lines = before + Line("DESE", "031") + Line("DENA", "Office") + "@PJL COMMENT between\n" +
+                            Line("DESE", "032") + Line("DESE", "033") + Line("DENA", "Depot") + "trailing";
+  const struct {
+    DWORD n;
+    std::string expected;
+  } cases[] = {
+      {0, before + Line("DESE", "031") + Line("DENA", "Office") + "@PJL COMMENT between\n" + "trailing"},
+      {1, before + "@PJL COMMENT between\n" + Line("DESE", "032") + "trailing"},
+      {2, before + "@PJL COMMENT between\n" + Line("DESE", "033") + Line("DENA", "Depot") + "trailing"},
+      {3, before + "@PJL COMMENT between\n" + "trailing"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FaxLinesForDestination(lines, c.n), c.expected) << "destination " << c.n;
+}
+
 // The two records from the device attributes, texts cut to their fields, and the layout's settings
 // made of them.
 TEST(FaxCoverDataTest, RecordsAreCutToTheirFieldsAndFeedTheLayout) {
@@ -173,6 +191,7 @@ class FaxJobTest : public MachineTest {
   struct Result {
     BOOL ended = FALSE;
     DWORD error = 0;
+    DWORD pageError = 0;  // the first failed page's
     std::vector<device::QntRecord> records;
     std::string bytes;
     // The framing and cover operators in order: 'Ec' and 'Eg' with their fields.
@@ -216,8 +235,9 @@ class FaxJobTest : public MachineTest {
     DrvStartDocImpl(&surface, const_cast<LPWSTR>(u"fax"), 3);
     if (record->output.sink) record->output.sink->printerWrite = render::test::TakePrinterWrite;
     for (int i = 0; i < pages; ++i) {
-      DrvStartPageImpl(&surface);
-      DrvSendPageImpl(&surface);
+      SetLastError(0);
+      if ((!DrvStartPageImpl(&surface) || !DrvSendPageImpl(&surface)) && !result.pageError)
+        result.pageError = GetLastError();
     }
     SetLastError(0);
     result.ended = DrvEndDocImpl(&surface, 0);
@@ -286,6 +306,8 @@ TEST_F(FaxJobTest, SeveralDestinationsStopWhenASecondJobCannotBeOpened) {
 TEST_F(FaxJobTest, BadFaxLinesOrAMissingCoverFileAbortTheJob) {
   Result r = Print(Line("DESE", "1") + "@PJL SET JOBATTR=\"@DENA=Ann", 1);
   EXPECT_FALSE(r.ended);
+  // Told apart from a page layout the imposition refused.
+  EXPECT_EQ(r.pageError, static_cast<DWORD>(ERROR_INVALID_PRINTER_COMMAND));
   EXPECT_EQ(r.Outline().find("Ec"), std::string::npos);
 
   ASSERT_TRUE(DeleteFileW((kFolder + u"cover.raw").c_str()));

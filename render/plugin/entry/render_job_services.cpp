@@ -17,6 +17,7 @@
 #include "platform/kernel/codepage.h"
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/printers.h"
+#include "render/engine/fax_jobs.h"
 #include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/oem_pdev.h"
 #include "render/plugin/entry/render_keywords.h"
@@ -106,6 +107,20 @@ BOOL BuildJobHeaderBlock(RenderPdevOwner* owner, BYTE** buffer, DWORD* size, BOO
   if (!info->JobInfoReceived() && !FillJobRecord(pdev->printer, model, job)) FillJobTypeFields(model, job);
   PrepareJobSettings(model, job);
   ApplyEscapeJobTexts(owner->renderPdev, job);
+  // One destination's job: its header carries that destination's lines only; the job information
+  // is put back for the next destination.
+  const DWORD destination = header && owner->renderPdev ? owner->renderPdev->directFax.headerDestination : 0;
+  const std::string allLines = destination != 0 ? job.GetStringA(Qvpf::kJobInfoFaxLines) : std::string();
+  if (destination != 0 && !job.SetString(Qvpf::kJobInfoFaxLines, FaxLinesForDestination(allLines, destination - 1)))
+    return FALSE;
+  struct PutBack {
+    Qvpf::CJobInfo& job;
+    const std::string& lines;
+    bool active;
+    ~PutBack() {
+      if (active) job.SetString(Qvpf::kJobInfoFaxLines, lines);
+    }
+  } putBack{job, allLines, destination != 0};
   // Both makers are asked for the same half: the ticket maker writes only in front of the header.
   std::string text;
   auto make = [&](Qvpf::CJclMakerBase& maker) { return header ? maker.MakeHeader(text) : maker.MakeTrailer(text); };

@@ -55,6 +55,13 @@ BOOL SinkClosePrinterJob(HANDLE sink) {
   return page && doc && closed;
 }
 
+BOOL SinkAbortPrinterJob(HANDLE sink) {
+  if (!sink) return FALSE;
+  const BOOL aborted = AbortPrinter(sink);
+  const BOOL closed = ClosePrinter(sink);
+  return aborted && closed;
+}
+
 BOOL WriteChunkedWith(PrinterWriteProc write, HANDLE sink, const void* data, DWORD size, DWORD* written) {
   if (written) *written = 0;
   if (!write || !written || (size && !data)) return FALSE;

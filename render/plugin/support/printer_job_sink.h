@@ -17,6 +17,8 @@ HANDLE SinkOpenPrinterJob(HANDLE printer, LPCWSTR documentName);
 BOOL SinkIsOpen(HANDLE sink);
 // EndPagePrinter, EndDocPrinter, ClosePrinter; true only when all three succeed.
 BOOL SinkClosePrinterJob(HANDLE sink);
+// AbortPrinter (the job and what it holds are deleted), then ClosePrinter; true when both succeed.
+BOOL SinkAbortPrinterJob(HANDLE sink);
 
 // A WritePrinter-shaped call, so that the chunking can be driven by a stand-in.
 using PrinterWriteProc = BOOL (*)(HANDLE, LPVOID, DWORD, LPDWORD);

@@ -87,6 +87,18 @@ TEST_F(PrinterJobSinkTest, SecondRawJobCarriesTheBytes) {
   EXPECT_EQ(spooled, std::string(data.begin(), data.end()));
 }
 
+// A job that failed half way is deleted, not sent: nothing of it stays in the queue.
+TEST_F(PrinterJobSinkTest, AnAbortedJobLeavesNothingQueued) {
+  HANDLE sink = SinkOpenPrinterJob(printer_, u"half");
+  ASSERT_TRUE(SinkIsOpen(sink));
+  DWORD written = 0;
+  EXPECT_TRUE(WritePrinterChunked(sink, "prologue", 8, &written));
+  ASSERT_EQ(qv::spooler::ListJobs().size(), 1u);
+  EXPECT_TRUE(SinkAbortPrinterJob(sink));
+  EXPECT_TRUE(qv::spooler::ListJobs().empty());
+  EXPECT_FALSE(SinkAbortPrinterJob(nullptr));
+}
+
 TEST_F(PrinterJobSinkTest, JobThatCannotStartLeavesNothingOpen) {
   // A file where the spool folder should be: StartDocPrinterW cannot make the job's spool file.
   std::filesystem::remove_all(machine().SpoolDir());
