@@ -179,7 +179,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   auto* group = qvhost::Subcommand(app, "ui", "the settings plug-in's view of an installed printer");
   auto options = std::make_shared<DialogOptions>();
   auto* command = group->add_subcommand(
-      "dialog", "open one dialog of the layout over the printer's settings, run the user's steps, say what changed");
+      "dialog", "open one dialog of the layout, run the steps, say what changed");
   command->add_option("PRINTER", options->printer, "installed printer")->required();
   command->add_option("LAYOUT", options->layout, "the dialog's layout name, e.g. DLG_D030_EnterUserDetails")
       ->required();

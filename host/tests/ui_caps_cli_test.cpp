@@ -70,6 +70,10 @@ TEST_F(UiCapsCliTest, AnswersAndTheEntriesTheyLeave) {
   // A SYSTEMTIME of 2026-03-04 (a Wednesday) 10:00.
   EXPECT_EQ(shortEntry.substr(shortEntry.rfind('\t') + 1, 24), "ea070300030004000a000000");
   EXPECT_EQ(shortEntry.size() - shortEntry.rfind('\t') - 1, 33u);
+  // The custom size's name carries variants for the sheet's paper menu: an application sees its plain text.
+  const auto names = Run({"ui", "caps", kPrinter, "DC_PAPERNAMES"});
+  ASSERT_EQ(names.status, 0) << names.err;
+  EXPECT_NE(names.out.find("  entry 8 Custom Size\n"), std::string::npos) << names.out;
 }
 
 TEST_F(UiCapsCliTest, RefreshesWriteThePrinterOrTheUserEntries) {

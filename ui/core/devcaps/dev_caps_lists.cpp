@@ -7,6 +7,7 @@
 #include "framework/constraints/cst_handler.h"
 #include "framework/constraints/cst_info.h"
 #include "framework/description/model/device_model_mgr.h"
+#include "framework/description/support/locale_text_helpers.h"
 #include "framework/description/support/number_parse.h"
 #include "framework/description/support/os_helpers.h"
 #include "framework/description/support/printer_identity.h"
@@ -103,6 +104,8 @@ bool CDevCap_PaperCaps::AddEntry(const std::string& option) {
   if (!FirstValue(model_, kPaperSize, option, "FormID", formId) || !ParseUnsignedDecimalA(formId.c_str(), &number))
     return false;
   if (!model_->GetOptionDisplayName(kPaperSize, option, entry.displayName)) return false;
+  // A name with variants for the sheet's controls: an application sees its plain text.
+  entry.displayName = SelectTextVariant("", entry.displayName);
   DWORD type = 0, size = 0;
   BYTE* data = nullptr;
   if (model_->GetOptionAttribute(kPaperSize, option.c_str(), "FormName", &type, &data, &size) != S_OK || !data)
@@ -222,6 +225,7 @@ bool CDevCap_PaperCaps_PS::LoadList() {
     entries_.clear();
     return false;
   }
+  custom.displayName = SelectTextVariant("", custom.displayName);
   custom.number = kDmPaperUser;
   custom.formName = custom.displayName;
   custom.option = "SpecifySize";
