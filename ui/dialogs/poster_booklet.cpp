@@ -49,6 +49,22 @@ bool ParseWholeNumber(std::string_view text, long long& number, std::size_t maxD
   return true;
 }
 
+// A "*DdmMap:" number: decimal, or hexadecimal after "0x" as the description writes such numbers
+// elsewhere; at most eight digits either way.
+bool ParseDdmMapNumber(std::string_view text, long long& number) {
+  if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return ParseWholeNumber(text, number);
+  text.remove_prefix(2);
+  if (text.size() > 8) return false;
+  number = 0;
+  for (const char c : text) {
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (digit < 0) return false;
+    number = number * 16 + digit;
+  }
+  return true;
+}
+
 // The imageable width and height of a paper, both at least 1 micrometre.
 bool ImageableSize(IDataMgr_UI* dataMgr, const std::string& paper, long long& width, long long& height) {
   std::unique_ptr<CPaperInfo> info(CPaperInfo::Create(dataMgr->GetModelMgr(), paper));
@@ -111,7 +127,7 @@ int CCstPosterChecker::Check() {
   std::vector<std::string> map;
   long long grid = 0;
   if (dataMgr_->GetOptionKeyword("PosterMode", GetPairValue("PosterMode"), "*DdmMap:", map) != S_OK || map.empty() ||
-      !ParseWholeNumber(map.front(), grid) || grid < 1 || grid > 0xFFFF)
+      !ParseDdmMapNumber(map.front(), grid) || grid < 1 || grid > 0xFFFF)
     return kUncheckable;
   const long long across = (grid >> 8) & 0xFF, down = grid & 0xFF;
   if (GetPairValue("PageLayout") != "Poster" || GetPairValue("ApplicationZoom") != "On") return kFits;

@@ -182,8 +182,8 @@ TEST_F(PosterBookletTest, ThePageLayoutButtonsCheckThePosterButNeverBlockTheChan
   EXPECT_TRUE(Shown().empty());
 }
 
-// A grid the description gives as no number, 0 or beyond 16 bits cannot be checked; any other is read
-// before the layout is looked at.
+// A grid the description gives as no number (decimal, or hexadecimal after "0x"), 0 or beyond 16 bits
+// cannot be checked; any other is read before the layout is looked at.
 TEST(PosterGridTest, AGridThatIsNoSixteenBitNumberCannotBeChecked) {
   class CGridData : public test::CControlData {
    public:
@@ -195,8 +195,9 @@ TEST(PosterGridTest, AGridThatIsNoSixteenBitNumberCannotBeChecked) {
       return S_OK;
     }
   };
-  const std::pair<const char*, int> cases[] = {{"514", 1},   {"65535", 1}, {"0", 2},   {"65536", 2},
-                                               {"0x202", 2}, {"-514", 2},  {" 514", 2}, {"", 2}};
+  const std::pair<const char*, int> cases[] = {
+      {"514", 1},   {"65535", 1},  {"0x202", 1}, {"0X0202", 1}, {"0", 2},  {"65536", 2}, {"0x10000", 2},
+      {"0x", 2},    {"0x20g", 2},  {"0x-202", 2}, {"-514", 2},  {" 514", 2}, {"", 2}};
   for (const auto& [grid, result] : cases) {
     CGridData data;
     data.grid = grid;
