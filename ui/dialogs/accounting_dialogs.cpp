@@ -294,7 +294,12 @@ LRESULT CEditBox_SecurePrintUserID::OnEditUpdate(CMsgInfo* message) {
   std::u16string text;
   GetEditText(text);
   IDataMgr_UI* dataMgr = GetDataMgr();
-  if (text.empty()) SetTextValue(dataMgr, "SecurePrintPasscode", u"");
+  if (text.empty()) {
+    SetTextValue(dataMgr, "SecurePrintPasscode", u"");
+    // The box too, or an id typed again would store its old text with it.
+    if (HWND passcode = LayoutItem(dataMgr, GetDlgWindow(), "EDT_D002_SecurePrintPasscode", "Resource"))
+      SetWindowTextW(passcode, u"");
+  }
   EnableItemAndCaption(dataMgr, GetDlgWindow(), "EDT_D002_SecurePrintPasscode", !text.empty());
   return result;
 }

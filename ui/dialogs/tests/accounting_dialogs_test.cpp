@@ -144,6 +144,13 @@ TEST_F(AccountingDialogsTest, ClearingTheUserIdEmptiesThePasscodeAndDisablesItsB
   EXPECT_NE(ItemAtEnd("EDT_D002_SecurePrintPasscode").find(" disabled"), std::string::npos)
       << ItemAtEnd("EDT_D002_SecurePrintPasscode");
   EXPECT_TRUE(MessageTitles().empty());
+  // The box's text went too: with an id typed again the passcode box is empty, so OK is refused
+  // (too few digits) rather than storing the old passcode.
+  EXPECT_EQ(Open("DLG_D002_SecurePrint", "type:#1070=user01;type:#1072=1234;type:#1070=;type:#1070=user02;ok"),
+            IDCANCEL);
+  EXPECT_EQ(GetText("SecurePrintPasscode"), u"");
+  EXPECT_EQ(ItemAtEnd("EDT_D002_SecurePrintPasscode").rfind("1072 Edit \"\" ", 0), 0u)
+      << ItemAtEnd("EDT_D002_SecurePrintPasscode");
 
   // On QNT an empty user id is refused (07); the cancel of a dialog that opened without one says
   // that the job goes back to normal printing (16).
