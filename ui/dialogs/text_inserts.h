@@ -15,8 +15,8 @@ std::u16string InsertTexts(std::u16string_view format, const std::vector<std::u1
                            std::size_t maxLength);
 // Only the first "%s" takes `text`; a format without one comes back as it is.
 std::u16string InsertFirstText(std::u16string_view format, std::u16string_view text, std::size_t maxLength);
-// "%1" to "%9" take the texts by number, as far as there are texts; "!...!" after them is no width
-// specification but text.
+// "%1" to "%9" take the texts by number, as far as there are texts; a "!...!" after them is not read
+// as a width: it stays as text.
 std::u16string InsertNumberedTexts(std::u16string_view format, const std::vector<std::u16string>& texts,
                                    std::size_t maxLength);
 
