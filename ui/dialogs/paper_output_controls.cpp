@@ -66,7 +66,7 @@ bool GetCoilPunchShift(IDataMgr_UI* dataMgr, int& lines) {
     return false;
   std::u16string text;
   int n = 0;
-  if (!dataMgr->GetResourceString(kCoilPunchShiftString, text) || !ParseDecimal(text, n)) return false;
+  if (!dataMgr->GetResourceString(kCoilPunchShiftStringId, text) || !ParseDecimal(text, n)) return false;
   lines = n;
   return true;
 }
