@@ -93,6 +93,8 @@ std::u16string CEditBox_FinishingSummary::BuildSummary() {
   std::u16string summary;
   if (Value("JobType") == "Fax") return summary;
   auto add = [&summary](const std::u16string& part) {
+    // A part whose setting cannot be read is dropped whole, with its line break.
+    if (part.empty()) return;
     if (!summary.empty()) summary += u"\r\n";
     summary += part;
   };

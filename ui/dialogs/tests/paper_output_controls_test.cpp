@@ -132,6 +132,9 @@ TEST_F(PaperOutputControlsTest, FinishingSummaryListsEachFinishingWithItsPlace) 
       {"settings that cannot be read drop their parts",
        {{"StapleInMenu", ""}, {"FoldingType", ""}, {"Collate", "Off"}},
        u"Uncollated"},
+      {"a collation that cannot be read leaves no empty line",
+       {{"StapleInMenu", "Staple2"}, {"Collate", ""}},
+       u"2 Staples:\r\nLeft"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
