@@ -26,6 +26,7 @@ namespace Qvpf {
 namespace {
 
 constexpr std::size_t kMaxMenuText = 256;
+constexpr int kMaxDialogUnits = 32767;
 
 std::string ReadValue(IDataMgr_UI* dataMgr, const std::string& feature) {
   std::string value;
@@ -67,6 +68,8 @@ bool GetCoilPunchShift(IDataMgr_UI* dataMgr, int& lines) {
   std::u16string text;
   int n = 0;
   if (!dataMgr->GetResourceString(kCoilPunchShiftStringId, text) || !ParseDecimal(text, n)) return false;
+  // Dialog coordinates are 16-bit: a larger count is no layout, and its pixels would overflow.
+  if (n < -kMaxDialogUnits || n > kMaxDialogUnits) return false;
   lines = n;
   return true;
 }

@@ -349,6 +349,7 @@ TEST_F(PaperOutputControlsTest, CoilPunchMovesControlsOnlyWithTheWholeFinisher) 
       {"another feature set", {{"pfsst_FeatureSet", "MN"}}, u"3", false},
       {"no coil punch", {{"CoilPunch", "False"}}, u"3", false},
       {"a string that is no number", {}, u"3 lines", false},
+      {"a count beyond a dialog's coordinates", {}, u"99999999", false},
       {"no string", {}, u"", false},
   };
   for (const Case& c : cases) {
