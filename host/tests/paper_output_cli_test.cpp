@@ -3,6 +3,9 @@
 // the device's state on each tick of its timer and starts the device's utility when clicked.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -69,11 +72,51 @@ TEST_F(PaperOutputCliTest, LinkPictureFollowsTheDeviceOnEachTickAndStartsTheUtil
     if (line.rfind("ShellExecuteW\t", 0) == 0) shell = line;
   EXPECT_TRUE(shell.ends_with("\\qvbidi.exe\t\"QV Office MFP C4500\" -u\t")) << shell;
 
-  // A value of another type counts as no answer.
-  ASSERT_EQ(Run({"reg", "set", key, "BidiLink", "1"}).status, 0);
-  sheet = Run({"ui", "sheet", kPrinter, "--do", "page:2;timer:#1158;cancel", "--controls"});
-  ASSERT_EQ(sheet.status, 0) << sheet.err << sheet.out;
-  EXPECT_NE(Record(sheet.out, "BMP_T003_BidiLink").find(" hidden disabled "), std::string::npos) << sheet.out;
+  // A value of another type counts as no answer, even with the bytes of a 1.
+  for (const char* type : {"REG_SZ", "REG_BINARY"}) {
+    SCOPED_TRACE(type);
+    ASSERT_EQ(Run({"reg", "set", "--type", type, key, "BidiLink", type == std::string("REG_SZ") ? "1" : "01000000"})
+                  .status,
+              0);
+    sheet = Run({"ui", "sheet", kPrinter, "--do", "page:2;timer:#1158;cancel", "--controls"});
+    ASSERT_EQ(sheet.status, 0) << sheet.err << sheet.out;
+    EXPECT_NE(Record(sheet.out, "BMP_T003_BidiLink").find(" hidden disabled "), std::string::npos) << sheet.out;
+  }
+}
+
+// With a coil-punch finisher on a QNT device the output lists and the saved setting's picture,
+// title and buttons move up together; the paper lists above them stay.
+TEST_F(PaperOutputCliTest, ACoilPunchFinisherMovesTheOutputAndSavedSettingControlsUp) {
+  const char* moving[] = {"BMP_T003_Favorites",  "TXT_T003_Favorites",   "BTN_T003_SaveSetting",
+                          "BTN_T003_EditSetting", "BTN_T003_LoadSetting", "CMB_T003_OutputColor",
+                          "BMP_T003_OutputColor", "CMB_T003_OutputMethod"};
+  const char* staying[] = {"CMB_T003_PaperType", "CMB_T003_OutputBin", "EDT_T003_FinishingSummary"};
+  // The top of each item's window on the Paper/Output page.
+  auto tops = [&](const std::vector<std::string>& settings) {
+    std::vector<std::string> set = {"model", "set", kPrinter};
+    set.insert(set.end(), settings.begin(), settings.end());
+    EXPECT_EQ(Run(set).status, 0);
+    const auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:2;cancel", "--controls"});
+    EXPECT_EQ(sheet.status, 0) << sheet.err;
+    // "... "TEXT" x,y WxH ..." in each record.
+    const std::regex place(R"re(" (-?\d+),(-?\d+) \d+x\d+ )re");
+    std::map<std::string, int> top;
+    for (const auto& items : {std::span<const char* const>(moving), std::span<const char* const>(staying)})
+      for (const char* item : items) {
+        const std::string record = Record(sheet.out, item);
+        std::smatch found;
+        top[item] = std::regex_search(record, found, place) ? std::stoi(found[2]) : -1000;
+      }
+    return top;
+  };
+  const auto plain = tops({"PDLKind=QNT", "Finisher=Installed", "CoilPunch=False"});
+  const auto coil = tops({"CoilPunch=True"});
+  const int shift = plain.at("CMB_T003_OutputMethod") - coil.at("CMB_T003_OutputMethod");
+  EXPECT_GT(shift, 0);
+  for (const char* item : moving) EXPECT_EQ(plain.at(item) - coil.at(item), shift) << item;
+  for (const char* item : staying) EXPECT_EQ(coil.at(item), plain.at(item)) << item;
+  // Another device language moves nothing.
+  EXPECT_EQ(tops({"PDLKind=PCL"}), plain);
 }
 
 }  // namespace

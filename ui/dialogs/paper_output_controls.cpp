@@ -26,6 +26,7 @@ namespace Qvpf {
 namespace {
 
 constexpr std::size_t kMaxMenuText = 256;
+constexpr int kMaxDialogUnits = 32767;
 
 std::string ReadValue(IDataMgr_UI* dataMgr, const std::string& feature) {
   std::string value;
@@ -66,7 +67,9 @@ bool GetCoilPunchShift(IDataMgr_UI* dataMgr, int& lines) {
     return false;
   std::u16string text;
   int n = 0;
-  if (!dataMgr->GetResourceString(kCoilPunchShiftString, text) || !ParseDecimal(text, n)) return false;
+  if (!dataMgr->GetResourceString(kCoilPunchShiftStringId, text) || !ParseDecimal(text, n)) return false;
+  // Dialog coordinates are 16-bit: a larger count is no layout, and its pixels would overflow.
+  if (n < -kMaxDialogUnits || n > kMaxDialogUnits) return false;
   lines = n;
   return true;
 }
@@ -93,6 +96,8 @@ std::u16string CEditBox_FinishingSummary::BuildSummary() {
   std::u16string summary;
   if (Value("JobType") == "Fax") return summary;
   auto add = [&summary](const std::u16string& part) {
+    // A part whose setting cannot be read is dropped whole, with its line break.
+    if (part.empty()) return;
     if (!summary.empty()) summary += u"\r\n";
     summary += part;
   };

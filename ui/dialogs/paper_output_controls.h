@@ -1,9 +1,9 @@
 // The controls of the Paper/Output and Basic tabs with rules of their own.
 //
 // - Coil-punch shift: on "QNT" with a finisher ("Finisher" not "None"), feature set "QV" and
-//   "CoilPunch" "True", some controls move up by string 352501 dialog-unit lines (a string that is
-//   no decimal number moves nothing): the output method and colour lists with their captions, the
-//   colour picture and the saved-setting picture, title and buttons.
+//   "CoilPunch" "True", some controls move up by as many dialog units as string 24821 says (a
+//   string that is no decimal number moves nothing): the output method and colour lists with their
+//   captions, the colour picture and the saved-setting picture, title and buttons.
 // - The finishing summary lists, joined by "\r\n": staple (with its position unless mixed sizes are
 //   on), hole punch (with its edge, the "2Staple" position), folding ("title: option"), Z-fold of half
 //   sheets (with its orientation unless mixed sizes are on) and always the collation. A fax job
@@ -32,7 +32,10 @@
 
 namespace Qvpf {
 
+// The shift's string number is wider than a string-table id: the string loader keeps its low 16
+// bits, so resource libraries hold the shift as string 24821 (352501 - 5 * 65536).
 inline constexpr UINT kCoilPunchShiftString = 352501;
+inline constexpr UINT kCoilPunchShiftStringId = kCoilPunchShiftString & 0xFFFF;
 inline constexpr UINT_PTR kBidiLinkTimer = 1;
 inline constexpr UINT kBidiLinkPeriod = 5000;
 

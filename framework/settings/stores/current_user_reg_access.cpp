@@ -142,6 +142,15 @@ bool CCurrentUserRegAccess::QueryDwordValue(const std::u16string& name, DWORD& v
   return true;
 }
 
+bool CCurrentUserRegAccess::QueryTypedDwordValue(const std::u16string& name, DWORD& value) {
+  Key key;
+  if (!key.Open(keyPath_, KEY_READ)) return false;
+  std::vector<BYTE> data;
+  if (!ReadValue(key.get(), name, REG_DWORD, data) || data.size() != 4) return false;
+  value = qv::LoadLE<DWORD>(data.data());
+  return true;
+}
+
 bool CCurrentUserRegAccess::QueryBinaryValue(const std::u16string& name, BYTE* buffer, DWORD& size) {
   Key key;
   if (!key.Open(keyPath_, KEY_READ)) return false;

@@ -28,6 +28,8 @@ class CCurrentUserRegAccess {
   virtual bool QueryMultiStringValue(const std::u16string& name, std::vector<std::u16string>& values);
   // Any type whose data is exactly four bytes.
   virtual bool QueryDwordValue(const std::u16string& name, DWORD& value);
+  // REG_DWORD of exactly four bytes only, for values whose writer is not this driver.
+  bool QueryTypedDwordValue(const std::u16string& name, DWORD& value);
   // REG_BINARY only. Without a buffer, `size` receives the stored size. With one, the value is read
   // only when it fits in `size` bytes; `size` receives the stored size either way.
   virtual bool QueryBinaryValue(const std::u16string& name, BYTE* buffer, DWORD& size);

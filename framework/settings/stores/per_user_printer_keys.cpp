@@ -182,6 +182,12 @@ bool Qvpf::ReadPerUserDword(HANDLE printer, const std::u16string& section, const
   return SectionKey(printer, section, path) && CCurrentUserRegAccess(path).QueryDwordValue(name, value);
 }
 
+bool Qvpf::ReadPerUserTypedDword(HANDLE printer, const std::u16string& section, const std::u16string& name,
+                                 DWORD& value) {
+  std::u16string path;
+  return SectionKey(printer, section, path) && CCurrentUserRegAccess(path).QueryTypedDwordValue(name, value);
+}
+
 BYTE* Qvpf::ReadPerUserBinary(HANDLE printer, const std::u16string& section, const std::u16string& name, DWORD& size) {
   std::u16string path;
   if (!SectionKey(printer, section, path)) return nullptr;

@@ -26,6 +26,9 @@ bool GetPerUserPrinterKeyPath(HANDLE printer, std::u16string& path);
 
 bool ReadPerUserString(HANDLE printer, const std::u16string& section, const std::u16string& name, std::u16string& text);
 bool ReadPerUserDword(HANDLE printer, const std::u16string& section, const std::u16string& name, DWORD& value);
+// Only a REG_DWORD of four bytes.
+bool ReadPerUserTypedDword(HANDLE printer, const std::u16string& section, const std::u16string& name,
+                           DWORD& value);
 // A new buffer of `size` bytes holding the value, or none; the caller frees it with delete[].
 BYTE* ReadPerUserBinary(HANDLE printer, const std::u16string& section, const std::u16string& name, DWORD& size);
 // Only a non-empty value is read.

@@ -37,7 +37,8 @@ bool CBidiRegKey::ReleaseReference() {
 
 DWORD CBidiRegKey::GetBidiLink() {
   DWORD link = 0;
-  if (!ReadPerUserDword(printer_, keyName_, u"BidiLink", link)) return 0;
+  // The device's program writes a REG_DWORD; anything else there is not its answer.
+  if (!ReadPerUserTypedDword(printer_, keyName_, u"BidiLink", link)) return 0;
   return link;
 }
 

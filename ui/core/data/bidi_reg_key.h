@@ -31,7 +31,7 @@ class CBidiRegKey {
   bool AddReference();
   // "ReferenceCounter" - 1; false, nothing written, when it cannot be read or is 0.
   bool ReleaseReference();
-  // "BidiLink", 0 when missing.
+  // "BidiLink", 0 when missing or not a REG_DWORD of four bytes.
   DWORD GetBidiLink();
   // "DeviceAddress", "SNMPCNString", "DataFileName", "TalvexFileName", "HelpFileID" and
   // "PollingInterval" in that order; the first value that is missing or cannot be written ends the

@@ -522,6 +522,41 @@ TEST_F(PropSheetTest, TheBidiSettingsAreWrittenInOrderUntilOneIsMissing) {
   EXPECT_EQ(interval, 10u);
 }
 
+// Only the device program's own REG_DWORD says the device answers; a value of another type or size
+// that happens to hold 1 in its first four bytes does not.
+TEST_F(PropSheetTest, TheDeviceLinkIsReadOnlyFromAFourByteDword) {
+  std::u16string printerKey;
+  ASSERT_TRUE(GetPerUserPrinterKeyPath(printer_, printerKey));
+  const std::u16string path = printerKey + u"\\" + kBidiKeyName;
+  struct Case {
+    const char* name;
+    DWORD type;
+    std::vector<BYTE> data;
+    DWORD link;
+  };
+  const Case cases[] = {
+      {"a dword 1", REG_DWORD, {1, 0, 0, 0}, 1},
+      {"a dword 2", REG_DWORD, {2, 0, 0, 0}, 2},
+      {"four binary bytes", REG_BINARY, {1, 0, 0, 0}, 0},
+      {"the text \"1\" with its terminator", REG_SZ, {'1', 0, 0, 0}, 0},
+      {"a short dword", REG_DWORD, {1, 0}, 0},
+      {"a long dword", REG_DWORD, {1, 0, 0, 0, 0, 0, 0, 0}, 0},
+  };
+  CBidiRegKey key(printer_);
+  EXPECT_EQ(key.GetBidiLink(), 0u) << "no key yet";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HKEY handle = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle,
+                              nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(handle, u"BidiLink", 0, c.type, c.data.data(), static_cast<DWORD>(c.data.size())),
+              ERROR_SUCCESS);
+    RegCloseKey(handle);
+    EXPECT_EQ(key.GetBidiLink(), c.link);
+  }
+}
+
 TEST_F(PropSheetTest, TheBidiProgramGetsTheQuotedPrinterNameAndTheUninstallSwitch) {
   CBidiExe missing;
   EXPECT_FALSE(missing.Init(&data_));

@@ -260,6 +260,87 @@ TEST_F(AccountingDialogsTest, WithoutTheAccountingToolItsOptionIsHiddenAndLeft) 
   EXPECT_NE(list.find("*\"Off\""), std::string::npos) << list;
 }
 
+// A user who may not change the sheet keeps the Defaults button in user mode, and it resets only
+// that user's own account settings; with the right to change the sheet, or in administrator mode,
+// the button is the plain one over the whole dialog.
+TEST_F(AccountingDialogsTest, WithoutTheRightToChangeTheSheetDefaultsResetOnlyTheUsersAccount) {
+  struct Case {
+    const char* name;
+    bool permission;
+    const char* mode;
+    bool buttonEnabled;
+    bool usersOwn;     // the user-mode settings alone, also those the dialog does not show
+    bool wholeDialog;  // every setting of the dialog
+  };
+  const Case cases[] = {
+      {"restricted user", false, "User", true, true, false},
+      {"restricted administrator", false, "Administrator", false, false, false},
+      {"user who may change the sheet", true, "User", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    context_.SetPermission(c.permission);
+    Set("AccountMode", c.mode);
+    Set("AccountingSystem", "UseDevice");
+    Set("AccountPopup_User", "On");
+    Set("HideJobOwnerName_User", "True");
+    Set("SpecifyJobOwnerName_User", "EnterName");
+    SetText("JobOwnerName_User", u"Jane");
+    SetText("BillingID_User", u"4711");
+    SetText("BillingIDPassword_User", u"1234");
+    SetText("BillingID_Admin", u"0815");
+    EXPECT_EQ(Open("DLG_D001_Accounting", "click:#1214;ok"), IDOK);
+    EXPECT_EQ(ItemAtEnd("BTN_D001_Defaults").find(" disabled") == std::string::npos, c.buttonEnabled)
+        << ItemAtEnd("BTN_D001_Defaults");
+    EXPECT_EQ(Get("AccountPopup_User") == "Off", c.usersOwn);
+    EXPECT_EQ(Get("HideJobOwnerName_User") == "False", c.usersOwn);
+    const bool shown = c.usersOwn || c.wholeDialog;
+    EXPECT_EQ(Get("SpecifyJobOwnerName_User") == "LoginName", shown);
+    EXPECT_EQ(GetText("JobOwnerName_User").empty(), shown);
+    EXPECT_EQ(GetText("BillingID_User").empty(), shown);
+    EXPECT_EQ(GetText("BillingIDPassword_User").empty(), shown);
+    EXPECT_EQ(Get("AccountingSystem") != "UseDevice", c.wholeDialog) << Get("AccountingSystem");
+    EXPECT_EQ(GetText("BillingID_Admin"), u"0815") << "another mode's settings stay";
+  }
+}
+
+// A refused user id names its length in the device's terms: on a multifunction device the bytes
+// and double-byte characters (24), elsewhere the box's caption and its characters (05). The billing
+// id is a user id too.
+TEST_F(AccountingDialogsTest, ARefusedUserIdSaysWhatTheDeviceTakes) {
+  struct Case {
+    const char* layout;
+    const char* device;
+    const char* title;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"EDT_D002_SecurePrintUserID", "MF", "Text Too Long",
+       "Secure Print User ID must be 0 to 31 single-byte characters (15 double-byte"},
+      {"EDT_D002_SecurePrintUserID", "MFP", "Invalid Text", "\"Secure Print User ID:\" must be 0 to 31 characters"},
+      {"EDT_D001_BillingID", "MF", "Text Too Long", "Billing ID must be"},
+      {"EDT_D001_BillingID", "Printer", "Invalid Text", "\"Billing ID:\" must be 0 to 32 characters"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.layout) + " on " + c.device);
+    Set("pfsst_DeviceType", c.device);
+    test::CTestPage page;
+    const bool secure = std::string(c.layout) == "EDT_D002_SecurePrintUserID";
+    HWND window = page.Add(u"Edit", secure ? 1070 : 1210, u"");
+    page.Add(u"Static", secure ? 1071 : 1211, u"");
+    std::unique_ptr<CEditBoxMBCS_UserID> box;
+    if (secure) box = std::make_unique<CEditBox_SecurePrintUserID>(&context_, &data_, page.Window(), c.layout);
+    else box = std::make_unique<CEditBox_BillingID>(&context_, &data_, page.Window(), c.layout);
+    box->Initialize(nullptr);
+    box->UpdateFromDspInfo(nullptr);
+    SetWindowTextW(window, u"   ");
+    qv::user::Recorder::Clear();
+    EXPECT_FALSE(box->Validate()) << "blanks only";
+    ASSERT_EQ(MessageTitles(), std::vector<std::string>{c.title});
+    EXPECT_NE(MessageTexts()[0].find(c.text), std::string::npos) << MessageTexts()[0];
+  }
+}
+
 TEST_F(AccountingDialogsTest, UserDetailsAskForTheIdentityTheAccountingChooses) {
   Set("MinDigitPasscode", "6");
   Set("AccountIDSelection", "UseAll");

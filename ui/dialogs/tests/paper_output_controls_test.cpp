@@ -1,6 +1,8 @@
 // The Paper/Output tab's own controls over a table-driven data manager: the finishing summary, the
 // summary boxes' menus, the paper menu's custom size, the menu actions' checks, the device-link
-// picture's timer, the defaults button and the coil-punch shift.
+// picture's timer, the defaults button, the coil-punch shift of each control it moves and the load
+// button's hook; over the installed sample printer: the saved-setting selector's tip and the status
+// button's utility.
 #include "ui/dialogs/paper_output_controls.h"
 
 #include <gtest/gtest.h>
@@ -17,13 +19,19 @@
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/menu.h"
 #include "platform/user/messages.h"
+#include "platform/user/recorder.h"
+#include "platform/user/tooltip.h"
 #include "platform/user/window.h"
 #include "ui/core/ctrlbase/dsp_info.h"
+#include "ui/core/ctrlbase/named_controls.h"
+#include "ui/core/ctrlbase/tool_tip.h"
 #include "ui/core/data/dialog_opener.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/controls/tests/choice_test_data.h"
 #include "ui/core/tests/control_test_data.h"
 #include "ui/dialogs/paper_summary.h"
+#include "ui/dialogs/tests/sample_dialog_fixture.h"
+#include "ui/dialogs/ui_cmd_favorite.h"
 
 namespace Qvpf {
 namespace {
@@ -73,6 +81,23 @@ class PaperOutputControlsTest : public qv::test::MachineTest {
     return box.BuildSummary();
   }
 
+  // The pixels of one vertical dialog unit on the page, as a window shift counts them.
+  static int DialogUnitLine(HWND page) {
+    HDC dc = GetDC(page);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    const int step = MulDiv(metrics.tmHeight, GetDeviceCaps(dc, LOGPIXELSY), 96) / 8;
+    ReleaseDC(page, dc);
+    return step;
+  }
+  static int TopOn(HWND page, HWND item) {
+    RECT rect{};
+    GetWindowRect(item, &rect);
+    POINT at{rect.left, rect.top};
+    ScreenToClient(page, &at);
+    return at.y;
+  }
+
   OEMUIPSPARAM params_{};
   CSystemUIInfo context_{nullptr, &params_, nullptr, kDocumentSheet};
   test::CChoiceData data_;
@@ -107,6 +132,9 @@ TEST_F(PaperOutputControlsTest, FinishingSummaryListsEachFinishingWithItsPlace) 
       {"settings that cannot be read drop their parts",
        {{"StapleInMenu", ""}, {"FoldingType", ""}, {"Collate", "Off"}},
        u"Uncollated"},
+      {"a collation that cannot be read leaves no empty line",
+       {{"StapleInMenu", "Staple2"}, {"Collate", ""}},
+       u"2 Staples:\r\nLeft"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -321,14 +349,15 @@ TEST_F(PaperOutputControlsTest, CoilPunchMovesControlsOnlyWithTheWholeFinisher) 
       {"another feature set", {{"pfsst_FeatureSet", "MN"}}, u"3", false},
       {"no coil punch", {{"CoilPunch", "False"}}, u"3", false},
       {"a string that is no number", {}, u"3 lines", false},
+      {"a count beyond a dialog's coordinates", {}, u"99999999", false},
       {"no string", {}, u"", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     data_.values = all;
     for (const auto& [feature, value] : c.changes) data_.values[feature] = value;
-    if (c.string.empty()) data_.strings.erase(kCoilPunchShiftString);
-    else data_.strings[kCoilPunchShiftString] = c.string;
+    if (c.string.empty()) data_.strings.erase(kCoilPunchShiftStringId);
+    else data_.strings[kCoilPunchShiftStringId] = c.string;
     int lines = 0;
     EXPECT_EQ(GetCoilPunchShift(&data_, lines), c.shifts);
     if (c.shifts) {
@@ -345,7 +374,7 @@ TEST_F(PaperOutputControlsTest, CoilPunchMovesControlsOnlyWithTheWholeFinisher) 
   data_.layouts["CMB_T003_OutputMethod"] = {3, {{"Resource", 1155}, {"Title", 1156}}, {}, ""};
   data_.itemFeatures["CMB_T003_OutputMethod"] = "OutputMethod";
   data_.values = all;
-  data_.strings[kCoilPunchShiftString] = u"3";
+  data_.strings[kCoilPunchShiftStringId] = u"3";
   CComboBox_OutputMethod method(nullptr, &data_, page.Window(), "CMB_T003_OutputMethod");
   EXPECT_FALSE(method.Initialize(nullptr));
   HDC dc = GetDC(page.Window());
@@ -363,6 +392,148 @@ TEST_F(PaperOutputControlsTest, CoilPunchMovesControlsOnlyWithTheWholeFinisher) 
   EXPECT_EQ(captionAt.y, 80 - 3 * step);
   EXPECT_FALSE(IsWindowVisible(list));
   EXPECT_FALSE(IsWindowVisible(caption));
+}
+
+// Each control the coil-punch finisher moves, made by the factory from its layout name: it moves by
+// the shift (the lists with their captions), then binds only a feature the description has, else it
+// hides.
+TEST_F(PaperOutputControlsTest, EachShiftedControlMovesAndBindsOnlyAnAvailableFeature) {
+  RegisterPaperOutputClasses();
+  struct Case {
+    const char* layout;
+    const char16_t* window;
+    bool captionMoves;
+  };
+  const Case cases[] = {
+      {"CMB_T003_OutputMethod", u"ComboBox", true}, {"CMB_T003_OutputColor", u"ComboBox", true},
+      {"BMP_T003_OutputColor", u"Static", false},  {"BMP_T003_Favorites", u"Static", false},
+      {"TXT_T003_Favorites", u"Static", false},     {"BTN_T003_SaveSetting", u"Button", false},
+      {"BTN_T003_EditSetting", u"Button", false},   {"BTN_T003_LoadSetting", u"Button", false},
+  };
+  for (const Case& c : cases) {
+    for (const bool available : {true, false}) {
+      SCOPED_TRACE(std::string(c.layout) + (available ? " with its feature" : " without its feature"));
+      test::CTestPage page;
+      HWND item = page.Add(c.window, 1100, u"");
+      HWND caption = page.Add(u"Static", 1101, u"Caption");
+      MoveWindow(item, 10, 100, 100, 20, FALSE);
+      MoveWindow(caption, 10, 80, 100, 20, FALSE);
+      data_.layouts[c.layout] = {1, {{"Resource", 1100}, {"Title", 1101}}, {}, ""};
+      data_.itemFeatures[c.layout] = "Shifted";
+      if (available) data_.features["Shifted"] = {u"Shifted", {}, {{"A", u"A"}}};
+      else data_.features.erase("Shifted");
+      data_.values = {{"PDLKind", "QNT"}, {"Finisher", "Installed"}, {"pfsst_FeatureSet", "QV"}, {"CoilPunch", "True"}};
+      data_.strings[kCoilPunchShiftStringId] = u"3";
+      const CtrlCatalogueEntry* row = FindNamedControl(c.layout);
+      ASSERT_NE(row, nullptr);
+      NamedCtrlArgs args{&context_, &data_, page.Window(), c.layout, "TAB_T003_PaperOutput"};
+      std::unique_ptr<CCtrlBase> control = MakeNamedControl(row->className, *row, args);
+      ASSERT_NE(control, nullptr);
+      const bool bound = control->Initialize(nullptr);
+      const int step = DialogUnitLine(page.Window());
+      EXPECT_EQ(TopOn(page.Window(), item), 100 - 3 * step);
+      EXPECT_EQ(TopOn(page.Window(), caption), c.captionMoves ? 80 - 3 * step : 80);
+      EXPECT_EQ(bound, available);
+      EXPECT_EQ(IsWindowVisible(item) != FALSE, available);
+    }
+  }
+}
+
+// The load button binds its feature through its own hook, once; the page's tooltip asks it for its text.
+TEST_F(PaperOutputControlsTest, TheLoadButtonBindsThroughItsOwnHookOnce) {
+  test::CTestPage page;
+  HWND button = page.Add(u"Button", 1164, u"Load...");
+  data_.layouts["BTN_T003_LoadSetting"] = {1, {{"Resource", 1164}}, {}, ""};
+  data_.itemFeatures["BTN_T003_LoadSetting"] = "LoadSetting";
+  data_.features["LoadSetting"] = {u"&Load...", {}, {}};
+  CToolTip tip;
+  ASSERT_TRUE(tip.Create(page.Window(), 0));
+  CButton_OpenLoadSetting load(&context_, &data_, page.Window(), "BTN_T003_LoadSetting", "TAB_T003_PaperOutput", 0);
+  EXPECT_EQ(load.GetLoadHandler(), nullptr);
+  ASSERT_TRUE(load.Initialize(&tip));
+  CCstHandler_OpenLoadSetting* hook = load.GetLoadHandler();
+  ASSERT_NE(hook, nullptr);
+  ASSERT_NE(load.GetDspInfo(), nullptr);
+  EXPECT_EQ(load.GetDspInfo()->GetCstHandler(), hook) << "the rules are asked through the button's hook";
+  load.UpdateFromDspInfo(nullptr);
+  EXPECT_EQ(load.GetDspInfo()->GetFeatureName(), "LoadSetting");
+  EXPECT_EQ(SendMessageW(tip.Window(), TTM_GETTOOLCOUNT, 0, 0), 1);
+  // A page activated again keeps what the first initialisation made.
+  EXPECT_TRUE(load.Initialize(&tip));
+  EXPECT_EQ(load.GetLoadHandler(), hook);
+  EXPECT_EQ(SendMessageW(tip.Window(), TTM_GETTOOLCOUNT, 0, 0), 1);
+  EXPECT_TRUE(IsWindowVisible(button));
+}
+
+// The controls over the installed sample printer: its saved-settings store and its device utility.
+class SamplePaperOutputTest : public test::SampleDialogTest {
+ protected:
+  void SetUp() override {
+    ResetFavoriteSavedFeaturesForTest();
+    SampleDialogTest::SetUp();
+  }
+  void TearDown() override {
+    SampleDialogTest::TearDown();
+    ResetFavoriteSavedFeaturesForTest();
+  }
+};
+
+// The selector's tip is the comment of the saved setting named current: a predefined entry's from
+// the description, a user entry's as stored; it follows the current name on each refresh.
+TEST_F(SamplePaperOutputTest, TheSelectorsTipIsTheCommentOfTheCurrentSavedSetting) {
+  HWND box = page_->Add(u"ComboBox", 1165, u"");
+  CToolTip tip;
+  ASSERT_TRUE(tip.Create(page_->Window(), 0));
+  {
+    CUICmd_Favorite store(&data_);
+    ASSERT_TRUE(store.AddEntry(u"Mine"));
+    ASSERT_TRUE(store.SetComment(u"Mine", u"Two-sided drafts"));
+  }
+  auto shown = [&] {
+    MSG move{box, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5), 0, {}};
+    SendMessageW(tip.Window(), TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&move));
+    if (!IsWindowVisible(tip.Window())) return std::u16string();
+    WCHAR text[128] = {};
+    GetWindowTextW(tip.Window(), text, 128);
+    return std::u16string(text);
+  };
+  ASSERT_EQ(SetTextValue(&data_, "FavoriteCurrentSelName", u"Standard"), S_OK);
+  CComboBox_SelectFavoriteName selector(&context_, &data_, page_->Window(), "CMB_T003_SelectFavoriteName");
+  selector.SetToolTip(&tip);
+  EXPECT_EQ(shown(), u"Factory settings");
+  struct Case {
+    std::u16string current;
+    std::u16string tip;
+  };
+  const Case cases[] = {
+      {u"Mine", u"Two-sided drafts"},
+      {u"Previous", u"Settings of the last print"},
+      {u"Nobody", u""},  // no such saved setting: no tip
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(qv::Utf16ToUtf8(c.current));
+    ASSERT_EQ(SetTextValue(&data_, "FavoriteCurrentSelName", c.current), S_OK);
+    selector.UpdateToolTip();
+    EXPECT_EQ(selector.TipText(), c.tip);
+    EXPECT_EQ(shown(), c.tip);
+  }
+}
+
+// The status button starts the device's utility for this printer with the " -u" switch, and says
+// when the shell could not start it.
+TEST_F(SamplePaperOutputTest, TheStatusButtonRunsTheUtilityForThisPrinter) {
+  CButton_PrinterStatus status(&context_, &data_, page_->Window(), "BTN_T003_InvokeEWS", "TAB_T003_PaperOutput", 0);
+  qv::user::Recorder::SetShellExecuteScript("42,2");
+  EXPECT_TRUE(status.RunUtility());
+  EXPECT_FALSE(status.RunUtility());
+  std::vector<std::pair<std::u16string, std::u16string>> runs;
+  for (const auto& call : qv::user::Recorder::Calls())
+    if (call.function == "ShellExecuteW") runs.emplace_back(call.texts.at(1), call.texts.at(2));
+  ASSERT_EQ(runs.size(), 2u);
+  for (const auto& [program, parameters] : runs) {
+    EXPECT_TRUE(program.ends_with(u"\\qvbidi.exe")) << qv::Utf16ToUtf8(program);
+    EXPECT_EQ(parameters, u"\"QV Sample\" -u");
+  }
 }
 
 }  // namespace
