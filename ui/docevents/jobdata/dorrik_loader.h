@@ -4,6 +4,7 @@
 //
 // - A handle is a DorrikDll object; its first word is kDorrikDllMark, which the loader checks before
 //   trusting a handle it is given back.
+// - The library is loaded with the plug-in's activation context active (its common controls).
 // - Every failure (no folder, a value of another type or too long, a folder without the library, a
 //   path of 260 characters or more (a 260-character buffer holds it with its terminator), a library
 //   without one of the seven entry points, "Dorrik_Init" answering 0) gives a null handle and leaves

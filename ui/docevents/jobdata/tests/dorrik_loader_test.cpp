@@ -2,10 +2,15 @@
 // "not available" with nothing left loaded.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <barrier>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include "framework/description/support/plugin_act_ctx.h"
 
 #include "platform/base/utf.h"
 #include "platform/kernel/modules.h"
@@ -56,6 +61,51 @@ TEST_F(DorrikLoaderTest, TheLibraryIsFoundThroughEitherHiveAndAFileStandsForItsF
   EXPECT_FALSE(DorrikLoader_Uninit(handle)) << "released once";
   // Monitor 0 reads another key, which nobody wrote.
   EXPECT_EQ(DorrikLoader_Init(0), nullptr);
+}
+
+// Two releases of one handle at the same time: one of them takes it, the other finds it gone (a
+// second release of the same object would free it twice).
+TEST_F(DorrikLoaderTest, TwoReleasesOfOneHandleAtOnceReleaseItOnce) {
+  InstallMonitor();
+  for (int round = 0; round < 100; ++round) {
+    HANDLE handle = DorrikLoader_Init(1);
+    ASSERT_NE(handle, nullptr);
+    std::atomic<int> released{0};
+    std::barrier start(2);
+    auto release = [&] {
+      start.arrive_and_wait();
+      if (DorrikLoader_Uninit(handle)) ++released;
+    };
+    std::thread first(release), second(release);
+    first.join();
+    second.join();
+    ASSERT_EQ(released, 1) << "round " << round;
+  }
+  EXPECT_EQ(GetModuleHandleW(u"Dorrik32.dll"), nullptr);
+}
+
+// The library is loaded with the plug-in's activation context active, so that it and what it loads
+// use the plug-in's common controls; without a plug-in module there is none to activate.
+TEST_F(DorrikLoaderTest, TheLibraryIsLoadedUnderThePluginsActivationContext) {
+  std::filesystem::create_directories(machine().DriveC() / "Plugin");
+  std::filesystem::copy_file(SamplesBuildDir() / "driver" / "qvui.dll", machine().DriveC() / "Plugin" / "qvui.dll");
+  HMODULE plugin = LoadLibraryExW(u"C:\\Plugin\\qvui.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  ASSERT_NE(plugin, nullptr);
+  std::filesystem::create_directories(machine().DriveC() / "Tools");
+  std::filesystem::copy_file(QV_ACTIVATION_PROBE, machine().DriveC() / "Tools" / "Dorrik32.dll");
+  SetValue(HKEY_CURRENT_USER, REG_SZ, u"C:\\Tools");
+  const std::pair<HMODULE, const char*> cases[] = {{plugin, "probe: context active"}, {nullptr, "probe: no context"}};
+  for (const auto& [module, seen] : cases) {
+    SCOPED_TRACE(seen);
+    SetPluginModule(module);
+    qv::ClearLoggedCalls();
+    EXPECT_EQ(DorrikLoader_Init(1), nullptr) << "the probe has no entry points";
+    const auto traces = Traces();
+    ASSERT_GE(traces.size(), 2u);
+    EXPECT_EQ(traces[1], seen);
+  }
+  SetPluginModule(nullptr);
+  FreeLibrary(plugin);
 }
 
 // Each bad registry value moves on to the next try; with no good one left the library is not
