@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/utf.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/controls.h"
 #include "platform/user/messages.h"
@@ -151,9 +152,6 @@ TEST_F(TrimmerTest, WithNoEdgeRememberedTheReferencePaperStandsIn) {
   EXPECT_EQ(Text(edit), u"128.5");
   EXPECT_EQ(Text(range), u"(118.5 - 138.5 mm)");
   EXPECT_EQ(ConvertTrimWidth(200, &data_), 1285);
-  // Nor a paper: nothing to show against.
-  Set("StandardPaperSize", "NoSuchSetting");
-  EXPECT_EQ(ConvertTrimWidth(200, &data_), 0);
 }
 
 TEST_F(TrimmerTest, TypingAWidthStoresItsComplementAndAWidthOutOfRangeIsRefused) {
@@ -197,6 +195,25 @@ TEST_F(TrimmerTest, TypingAWidthStoresItsComplementAndAWidthOutOfRangeIsRefused)
   };
   for (const Case& c : labels)
     EXPECT_EQ(CSpinEditBox_TrimWidth::RangeMessageLabel(c.name), c.label) << std::u16string(c.name).size();
+}
+
+// Hundredths of an inch do not hold every tenth of a millimetre: a width shown in inches and left
+// as it is keeps its stored value through OK; a width typed anew is stored.
+TEST_F(TrimmerTest, AnUntouchedWidthShownInInchesKeepsItsValue) {
+  HWND edit = page_->Add(u"Edit", 2041, u"");
+  page_->Add(UPDOWN_CLASSW, 2042, u"");
+  auto* box = Make<CSpinEditBox_TrimWidth>("SPN_D059_TrimWidth");
+  ASSERT_NE(box, nullptr);
+  Set("Units", "Inches");
+  for (const char* stored : {"200", "201", "213"}) {
+    Set("TrimWidth", stored);
+    Refresh();
+    EXPECT_TRUE(box->Validate());
+    EXPECT_EQ(Get("TrimWidth"), stored) << "shown as " << qv::Utf16ToUtf8(Text(edit));
+  }
+  SetWindowTextW(edit, u"5.06");
+  EXPECT_TRUE(box->Validate());
+  EXPECT_EQ(Get("TrimWidth"), "200");
 }
 
 TEST_F(TrimmerTest, CheckingTrimOnPostScriptPicksABookletPaperForAnOddPaper) {

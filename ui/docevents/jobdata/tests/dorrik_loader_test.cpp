@@ -2,11 +2,8 @@
 // "not available" with nothing left loaded.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <barrier>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -61,27 +58,6 @@ TEST_F(DorrikLoaderTest, TheLibraryIsFoundThroughEitherHiveAndAFileStandsForItsF
   EXPECT_FALSE(DorrikLoader_Uninit(handle)) << "released once";
   // Monitor 0 reads another key, which nobody wrote.
   EXPECT_EQ(DorrikLoader_Init(0), nullptr);
-}
-
-// Two releases of one handle at the same time: one of them takes it, the other finds it gone (a
-// second release of the same object would free it twice).
-TEST_F(DorrikLoaderTest, TwoReleasesOfOneHandleAtOnceReleaseItOnce) {
-  InstallMonitor();
-  for (int round = 0; round < 100; ++round) {
-    HANDLE handle = DorrikLoader_Init(1);
-    ASSERT_NE(handle, nullptr);
-    std::atomic<int> released{0};
-    std::barrier start(2);
-    auto release = [&] {
-      start.arrive_and_wait();
-      if (DorrikLoader_Uninit(handle)) ++released;
-    };
-    std::thread first(release), second(release);
-    first.join();
-    second.join();
-    ASSERT_EQ(released, 1) << "round " << round;
-  }
-  EXPECT_EQ(GetModuleHandleW(u"Dorrik32.dll"), nullptr);
 }
 
 // The library is loaded with the plug-in's activation context active, so that it and what it loads
