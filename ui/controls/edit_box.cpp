@@ -658,7 +658,11 @@ std::u16string CEditBox_Decimal::GetDisplayText() {
 LRESULT CEditBox_Decimal::OnEditKillFocus(CMsgInfo* message) { return KillFocusWithNumber(message, false); }
 
 int CEditBox_Decimal::AcceptedModelValue() {
-  return std::clamp(ToModel(editValue_), GetMinValue(), std::max(GetMinValue(), GetMaxValue()));
+  // Inches and points do not hold every tenth of a millimetre: a text that still shows the model's
+  // number stands for that number, so an untouched value is not moved by its round trip.
+  const CDspInfo* info = GetDspInfo();
+  const int value = info && FromModel(info->GetNumber()) == editValue_ ? info->GetNumber() : ToModel(editValue_);
+  return std::clamp(value, GetMinValue(), std::max(GetMinValue(), GetMaxValue()));
 }
 
 void CEditBox_Decimal::RestoreModelNumber() {

@@ -235,6 +235,8 @@ class CEditBox_Decimal : public CEditBox_Value {
   const std::u16string& GetDecimalSeparator() const { return separator_; }
 
  protected:
+  // The typed number in model units within the range; a text that still shows the model's number
+  // keeps that number.
   int AcceptedModelValue() override;
   void RestoreModelNumber() override;
 

@@ -52,13 +52,14 @@ bool HalfLongEdge(IDataMgr_UI* dataMgr, long long& half) {
   std::string trim;
   if (!ReadValue(dataMgr, "BookletTrim", trim)) return false;
   long long edge = 0;
-  if (trim == "Off") {
-    LONG remembered = 0;
-    if (dataMgr->GetCurrentOptionValue("TrimWidthLongEdgeSize", &remembered) != S_OK) return false;
+  LONG remembered = 0;
+  if (trim == "Off" && dataMgr->GetCurrentOptionValue("TrimWidthLongEdgeSize", &remembered) != S_OK) return false;
+  // Trimming off uses the edge remembered at the last OK while trimming; before any such OK the
+  // reference paper stands in, so that the width shows against the paper, not as a negative length.
+  if (trim == "Off" && remembered > 0)
     edge = remembered;
-  } else if (!GetReferenceLongEdge(dataMgr, edge)) {
+  else if (!GetReferenceLongEdge(dataMgr, edge))
     return false;
-  }
   half = edge / 2;
   return true;
 }
@@ -138,6 +139,8 @@ std::u16string CSpinEditBox_TrimWidth::RangeMessageLabel(std::u16string label) {
   if (const std::size_t at = label.find(u"%s"); at != std::u16string::npos) label.erase(at);
   if (const std::size_t at = label.find(u'\n'); at != std::u16string::npos) label.erase(at);
   if (const std::size_t at = label.rfind(u' '); at != std::u16string::npos) label.erase(at + 1);
+  // The message puts its own punctuation after the name: no blank may stand before it.
+  while (!label.empty() && label.back() == u' ') label.pop_back();
   return label;
 }
 

@@ -2,14 +2,15 @@
 // and edit what is left of half the reference paper's long edge, H, in tenths of a millimetre:
 // - Trimming on ("BookletTrim" other than "Off"): the paper of the setting "StandardPaperSize"
 //   names; H = ((its longer edge in micrometres + 50) / 100) / 2.
-// - Trimming off: H = "TrimWidthLongEdgeSize" / 2, the long edge the dialog's OK remembered.
+// - Trimming off: H = "TrimWidthLongEdgeSize" / 2, the long edge the dialog's OK remembered; while
+//   none is remembered (0), the reference paper's as with trimming on.
 // The conversion H - value is its own inverse; it gives 0 wherever H cannot be found (an unreadable
 // setting, a paper without size), so the shown number is then 0 and nothing is stored from it.
 // Its bounds swap: the description's "*MinValue:" gives the upper one. A negative bound (H below the
 // stored range) shows without its sign.
 //
 // - CSpinEditBox_TrimWidth: the range message has the caption cut before its first "%s", then before
-//   its first line feed, then after its last blank.
+//   its first line feed, then after its last blank, and without the blanks it then ends in.
 // - CStaticText_DisplayTrimWidth: the range as the display name of "InputRange" with its "%s"
 //   inserts (lower bound, upper bound, the unit's name from "Units_Millimeter" or "Units_Inches");
 //   millimetres with one decimal, inches (hundredths) with two, the "DecimalComma" separator.
@@ -61,7 +62,7 @@ class CSpinEditBox_TrimWidth : public CSpinEditBox_Decimal {
   bool Initialize(CToolTip* toolTip) override;
   void ShowInputError() override;
   // The caption of the range message: the label cut before its first "%s", then before its first
-  // line feed, then after its last blank.
+  // line feed, then after its last blank; no blank is left at its end.
   static std::u16string RangeMessageLabel(std::u16string label);
 };
 

@@ -1,18 +1,15 @@
 #include "ui/core/data/ui_support.h"
 
-#include <atomic>
 #include <ostream>
 
 #include "framework/description/support/log.h"
+#include "framework/description/support/plugin_act_ctx.h"
 
 namespace Qvpf {
 
-namespace {
-std::atomic<HINSTANCE> g_module{nullptr};
-}  // namespace
-
-void SetUiPluginModule(HINSTANCE module) { g_module = module; }
-HINSTANCE GetUiPluginModule() { return g_module; }
+// One module for the whole plug-in: the framework's libraries load under its context too.
+void SetUiPluginModule(HINSTANCE module) { SetPluginModule(module); }
+HINSTANCE GetUiPluginModule() { return GetPluginModule(); }
 
 void LogUiFailure(const char* where, const std::exception& error) {
   if (GetLogMask() == 0) return;

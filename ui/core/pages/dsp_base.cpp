@@ -6,6 +6,7 @@
 #include "platform/kernel/modules.h"
 #include "platform/kernel/resources.h"
 #include "platform/user/activation_context.h"
+#include "framework/description/support/plugin_act_ctx.h"
 #include "platform/base/utf.h"
 #include "platform/user/dialog.h"
 #include "platform/user/messages.h"
@@ -29,8 +30,6 @@ namespace Qvpf {
 namespace {
 
 constexpr int kToolTipWidth = 256;
-constexpr WORD kManifestId = 2;
-constexpr DWORD kModulePathLength = 260;
 
 bool ReadsTrue(IDataMgr_UI* dataMgr, const char* name) {
   std::string value;
@@ -455,17 +454,7 @@ bool CDspTab::PassesSecurityMarkingCheck() {
   return !handler.IsEnabled();
 }
 
-HANDLE CreatePluginActCtx() {
-  WCHAR path[kModulePathLength] = {};
-  const DWORD length = GetModuleFileNameW(GetUiPluginModule(), path, kModulePathLength - 1);
-  if (length == 0 || length >= kModulePathLength - 1) return INVALID_HANDLE_VALUE;
-  ACTCTXW request{};
-  request.cbSize = sizeof request;
-  request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
-  request.lpSource = path;
-  request.lpResourceName = MAKEINTRESOURCEW(kManifestId);
-  return CreateActCtxW(&request);
-}
+HANDLE CreatePluginActCtx() { return CreateModuleActCtx(GetUiPluginModule()); }
 
 // ---- the page procedure
 

@@ -7,7 +7,7 @@
 
 #include "platform/kernel/modules.h"
 #include "platform/kernel/resources.h"
-#include "platform/user/activation_context.h"
+#include "framework/description/support/plugin_act_ctx.h"
 #include "platform/user/dialog.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
@@ -20,25 +20,6 @@ namespace Qvpf {
 namespace {
 
 constexpr DWORD kNestedSheetFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
-
-// The plug-in's common-controls context, active from construction to destruction; nothing when
-// the plug-in's module gives none (the windows then use the process's own).
-class CPluginActCtxScope {
- public:
-  CPluginActCtxScope() : context_(CreatePluginActCtx()) {
-    if (context_ != INVALID_HANDLE_VALUE && !ActivateActCtx(context_, &cookie_)) cookie_ = 0;
-  }
-  CPluginActCtxScope(const CPluginActCtxScope&) = delete;
-  CPluginActCtxScope& operator=(const CPluginActCtxScope&) = delete;
-  ~CPluginActCtxScope() {
-    if (cookie_) DeactivateActCtx(0, cookie_);
-    if (context_ != INVALID_HANDLE_VALUE) ReleaseActCtx(context_);
-  }
-
- private:
-  HANDLE context_;
-  ULONG_PTR cookie_ = 0;
-};
 
 // The resource library holding the layout's template; null without one.
 HMODULE TemplateModule(IDataMgr_UI* dataMgr, const std::string& layout) {
@@ -66,7 +47,7 @@ INT_PTR CDspDlg::Open() {
     LogUiFailure("CDspDlg::Open", error);
     return -1;
   }
-  CPluginActCtxScope activation;
+  CModuleActCtxScope activation(GetUiPluginModule());
   return DialogBoxParamW(module, MAKEINTRESOURCEW(static_cast<WORD>(templateId_)), owner_, DlgProc,
                          reinterpret_cast<LPARAM>(static_cast<CDspBasic*>(this)));
 }
@@ -186,7 +167,7 @@ INT_PTR CDspPropSheet::Open() {
   header.ppsp = records.data();
   INT_PTR result = 0;
   {
-    CPluginActCtxScope activation;
+    CModuleActCtxScope activation(GetUiPluginModule());
     result = PropertySheetW(&header);
   }
   return result != 0 ? IDOK : IDCANCEL;

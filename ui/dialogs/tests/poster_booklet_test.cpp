@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "framework/description/model/tests/scripted_model_mgr.h"
 
 #include "platform/user/controls.h"
 #include "platform/user/messages.h"
@@ -182,19 +185,36 @@ TEST_F(PosterBookletTest, ThePageLayoutButtonsCheckThePosterButNeverBlockTheChan
   EXPECT_TRUE(Shown().empty());
 }
 
-// A grid the description gives as no number (decimal, or hexadecimal after "0x"), 0 or beyond 16 bits
-// cannot be checked; any other is read before the layout is looked at.
-TEST(PosterGridTest, AGridThatIsNoSixteenBitNumberCannotBeChecked) {
-  class CGridData : public test::CControlData {
+// The settings of a check with the grid given as its "*DdmMap:" text, over a model whose papers
+// have the imageable areas a test names (bottom, top, right, left, in micrometres).
+class CGridData : public test::CControlData {
+ public:
+  class CAreaModel : public test::CScriptedModelMgr {
    public:
-    std::string grid;
-    HRESULT GetOptionKeyword(const std::string& feature, const std::string&, const std::string& keyword,
-                             std::vector<std::string>& out) override {
-      if (feature != "PosterMode" || keyword != "*DdmMap:" || grid.empty()) return E_FAIL;
-      out = {grid};
+    std::map<std::string, std::vector<std::string>> areas;
+    HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option,
+                                     const std::string& attribute, std::vector<std::string>& values) override {
+      auto it = areas.find(option);
+      if (feature != "PaperSize" || attribute != "ImageableArea" || it == areas.end()) return E_FAIL;
+      values.insert(values.end(), it->second.begin(), it->second.end());
       return S_OK;
     }
   };
+
+  std::string grid;
+  CAreaModel model;
+  HRESULT GetOptionKeyword(const std::string& feature, const std::string&, const std::string& keyword,
+                           std::vector<std::string>& out) override {
+    if (feature != "PosterMode" || keyword != "*DdmMap:" || grid.empty()) return E_FAIL;
+    out = {grid};
+    return S_OK;
+  }
+  CDeviceModelMgr* GetModelMgr() override { return &model; }
+};
+
+// A grid the description gives as no number (decimal, or hexadecimal after "0x"), 0 or beyond 16 bits
+// cannot be checked; any other is read before the layout is looked at.
+TEST(PosterGridTest, AGridThatIsNoSixteenBitNumberCannotBeChecked) {
   const std::pair<const char*, int> cases[] = {
       {"514", 1},   {"65535", 1},  {"0x202", 1}, {"0X0202", 1}, {"0", 2},  {"65536", 2}, {"0x10000", 2},
       {"0x", 2},    {"0x20g", 2},  {"0x-202", 2}, {"-514", 2},  {" 514", 2}, {"", 2}};
@@ -215,6 +235,37 @@ TEST(PosterGridTest, AGridThatIsNoSixteenBitNumberCannotBeChecked) {
   EXPECT_FALSE(checker.Prepare("PageLayout", "Poster"));
   CCstHandler_Poster hook(nullptr, &partial, nullptr);
   EXPECT_FALSE(hook.CheckPoster("PageLayout", "Poster"));
+}
+
+// W x X x 100 and w x Z pass 32 bits long before a poster is absurd: a 1 m roll over 255 x 255
+// sheets, a 20 m banner on the turned 1 x 2 layout. The check still tells a fit, a page too large
+// and a sheet too many apart.
+TEST(PosterGridTest, LargePapersAndGridsAreCheckedBeyondThirtyTwoBits) {
+  struct Case {
+    const char* paper;
+    const char* grid;
+    const char* zoom;
+    int result;
+  };
+  const Case cases[] = {
+      {"Roll", "65535", "25500", 1},  // A = B = 0 after products of 2.55e10
+      {"Roll", "65535", "25501", 3},
+      {"Roll", "65535", "100", 4},    // A = B = 2.54e10
+      {"Banner", "258", "100", 1},
+      {"Banner", "258", "150", 3},
+      {"Banner", "258", "50", 4},     // B = 2.5e9 above W x 100 = 2e9
+  };
+  for (const Case& c : cases) {
+    CGridData data;
+    data.grid = c.grid;
+    data.model.areas = {{"Roll", {"1000000", "0", "1000000", "0"}}, {"Banner", {"30000000", "0", "20000000", "0"}}};
+    data.values = {{"PDLKind", "QNT"},        {"PaperSize", c.paper},      {"OutputPaperSize", "SameAsPaperSize"},
+                   {"ApplicationZoom", "On"}, {"SpecifyZoomValue", c.zoom}, {"PageLayout", "Poster"},
+                   {"PosterMode", "Large"}};
+    CCstPosterChecker checker(&data, nullptr);
+    ASSERT_TRUE(checker.Prepare("PageLayout", "Poster"));
+    EXPECT_EQ(checker.Check(), c.result) << c.paper << " " << c.grid << " at " << c.zoom;
+  }
 }
 
 TEST(SubsetLimitTest, ASubsetOverTheFinishersNumberIsOverTheLimit) {

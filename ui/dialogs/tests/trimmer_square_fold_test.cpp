@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/utf.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/controls.h"
 #include "platform/user/messages.h"
@@ -128,12 +129,29 @@ TEST_F(TrimmerTest, TheRangeAndTrimmingTextsFollowTheUnitAndTheSeparator) {
   EXPECT_EQ(Text(range), u"(118,5 - 138,5 mm)");
   EXPECT_EQ(Text(trimming), u"Trimmed by 18,5 mm");
 
-  // Trimming off with no edge remembered: the bounds fall below 0 and show without their sign.
+  // Trimming off with a short edge remembered: a bound below 0 shows without its sign.
   ASSERT_EQ(data_.SetCurrentOptionW("DecimalComma", u"."), S_OK);
   Set("BookletTrim", "Off");
-  Set("TrimWidthLongEdgeSize", "0");
+  Set("TrimWidthLongEdgeSize", "500");
   Refresh();
-  EXPECT_EQ(Text(range), u"(30.0 - 10.0 mm)");
+  EXPECT_EQ(Text(range), u"(5.0 - 15.0 mm)");
+}
+
+// Before any OK while trimming no edge is remembered (the setting's default 0): the reference
+// paper stands in, so the box and the range show lengths on the paper, never a negative width.
+TEST_F(TrimmerTest, WithNoEdgeRememberedTheReferencePaperStandsIn) {
+  HWND edit = page_->Add(u"Edit", 2041, u"");
+  page_->Add(UPDOWN_CLASSW, 2042, u"");
+  HWND range = page_->Add(u"Static", 2043, u"");
+  ASSERT_NE(Make<CSpinEditBox_TrimWidth>("SPN_D059_TrimWidth"), nullptr);
+  ASSERT_NE(Make<CStaticText_DisplayTrimWidth>("TXT_D059_DisplayTrimWidth"), nullptr);
+  Set("BookletTrim", "Off");
+  Set("TrimWidthLongEdgeSize", "0");
+  Set("TrimWidth", "200");
+  Refresh();
+  EXPECT_EQ(Text(edit), u"128.5");
+  EXPECT_EQ(Text(range), u"(118.5 - 138.5 mm)");
+  EXPECT_EQ(ConvertTrimWidth(200, &data_), 1285);
 }
 
 TEST_F(TrimmerTest, TypingAWidthStoresItsComplementAndAWidthOutOfRangeIsRefused) {
@@ -162,20 +180,40 @@ TEST_F(TrimmerTest, TypingAWidthStoresItsComplementAndAWidthOutOfRangeIsRefused)
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.front().function, "MessageBoxW");
   ASSERT_EQ(calls.front().texts.size(), 2u);
-  EXPECT_EQ(calls.front().texts[0], u"Enter a value from 118.5 to 138.5 for Trim Width .");
+  EXPECT_EQ(calls.front().texts[0], u"Enter a value from 118.5 to 138.5 for Trim Width.");
 
   struct Case {
     const char16_t* name;
     const char16_t* label;
   };
   const Case labels[] = {
-      {u"Trim Width %s", u"Trim Width "},
-      {u"Trimmed Width (mm)\n%s", u"Trimmed Width "},
+      {u"Trim Width %s", u"Trim Width"},
+      {u"Trimmed Width (mm)\n%s", u"Trimmed Width"},
+      {u"Trim  Width   %s mm", u"Trim  Width"},
       {u"Width:\nfrom the fold", u"Width:"},
       {u"Width", u"Width"},
   };
   for (const Case& c : labels)
     EXPECT_EQ(CSpinEditBox_TrimWidth::RangeMessageLabel(c.name), c.label) << std::u16string(c.name).size();
+}
+
+// Hundredths of an inch do not hold every tenth of a millimetre: a width shown in inches and left
+// as it is keeps its stored value through OK; a width typed anew is stored.
+TEST_F(TrimmerTest, AnUntouchedWidthShownInInchesKeepsItsValue) {
+  HWND edit = page_->Add(u"Edit", 2041, u"");
+  page_->Add(UPDOWN_CLASSW, 2042, u"");
+  auto* box = Make<CSpinEditBox_TrimWidth>("SPN_D059_TrimWidth");
+  ASSERT_NE(box, nullptr);
+  Set("Units", "Inches");
+  for (const char* stored : {"200", "201", "213"}) {
+    Set("TrimWidth", stored);
+    Refresh();
+    EXPECT_TRUE(box->Validate());
+    EXPECT_EQ(Get("TrimWidth"), stored) << "shown as " << qv::Utf16ToUtf8(Text(edit));
+  }
+  SetWindowTextW(edit, u"5.06");
+  EXPECT_TRUE(box->Validate());
+  EXPECT_EQ(Get("TrimWidth"), "200");
 }
 
 TEST_F(TrimmerTest, CheckingTrimOnPostScriptPicksABookletPaperForAnOddPaper) {

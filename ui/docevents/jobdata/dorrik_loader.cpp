@@ -5,6 +5,7 @@
 #include <new>
 #include <set>
 
+#include "framework/description/support/plugin_act_ctx.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/modules.h"
 #include "platform/registry/registry.h"
@@ -101,7 +102,11 @@ std::unique_ptr<DorrikDll> LoadLibraryOf(DWORD monitor) {
   }
   auto dll = std::make_unique<DorrikDll>();
   dll->monitor = monitor;
-  dll->module = LoadLibraryW(path.c_str());
+  {
+    // The library, and what it loads in turn, see the plug-in's common controls.
+    CModuleActCtxScope activation(GetPluginModule());
+    dll->module = LoadLibraryW(path.c_str());
+  }
   if (!dll->module) {
     Trace(u"DorrikDll::DorrikDll: LoadLibrary() failed");
     throw DorrikDll::Error{DorrikDll::kLoadFailed};
@@ -131,13 +136,28 @@ Result Guarded(const char16_t* name, Result failure, Body body) {
   return failure;
 }
 
+// The live object behind the handle; Error 5 otherwise. The caller holds g_liveLock.
+DorrikDll* FindLive(HANDLE handle) {
+  auto* dll = static_cast<DorrikDll*>(handle);
+  if (!dll || !LiveHandles().count(dll) || dll->size != kDorrikDllMark || !dll->module)
+    throw DorrikDll::Error{DorrikDll::kInvalidHandle};
+  return dll;
+}
+
+// The live object behind the handle, no longer live: checking and taking it are one step, so two
+// releases of one handle cannot both get it.
+std::unique_ptr<DorrikDll> TakeLive(HANDLE handle) {
+  std::lock_guard lock(g_liveLock);
+  DorrikDll* dll = FindLive(handle);
+  LiveHandles().erase(dll);
+  return std::unique_ptr<DorrikDll>(dll);
+}
+
 }  // namespace
 
 DorrikDll* DorrikDll::Get(HANDLE handle) {
-  auto* dll = static_cast<DorrikDll*>(handle);
   std::lock_guard lock(g_liveLock);
-  if (!dll || !LiveHandles().count(dll) || dll->size != kDorrikDllMark || !dll->module) throw Error{kInvalidHandle};
-  return dll;
+  return FindLive(handle);
 }
 
 bool DorrikInstallFolder(DWORD monitor, std::u16string& folder) {
@@ -170,12 +190,7 @@ HANDLE DorrikLoader_Init(DWORD monitor) {
 bool DorrikLoader_Uninit(HANDLE handle) {
   if (!handle) return true;
   return Guarded(u"DorrikLoader_Uninit", false, [&] {
-    DorrikDll* dll = DorrikDll::Get(handle);
-    {
-      std::lock_guard lock(g_liveLock);
-      LiveHandles().erase(dll);
-    }
-    std::unique_ptr<DorrikDll> owned(dll);
+    std::unique_ptr<DorrikDll> owned = TakeLive(handle);
     // The library goes and the handle with it even when it could not stop its context.
     const bool stopped = owned->uninit(owned->context) != FALSE;
     FreeLibrary(owned->module);

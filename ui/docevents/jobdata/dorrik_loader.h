@@ -3,7 +3,9 @@
 // loaded from there by path and started with "Dorrik_Init" for one monitor.
 //
 // - A handle is a DorrikDll object; its first word is kDorrikDllMark, which the loader checks before
-//   trusting a handle it is given back.
+//   trusting a handle it is given back. Releasing checks and takes the handle in one locked step, so
+//   a handle released twice at once is released once.
+// - The library is loaded with the plug-in's activation context active (its common controls).
 // - Every failure (no folder, a value of another type or too long, a folder without the library, a
 //   path of 260 characters or more (a 260-character buffer holds it with its terminator), a library
 //   without one of the seven entry points, "Dorrik_Init" answering 0) gives a null handle and leaves

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "framework/description/support/plugin_act_ctx.h"
+
 #include "platform/base/utf.h"
 #include "platform/kernel/modules.h"
 #include "platform/kernel/proc_faults.h"
@@ -56,6 +58,30 @@ TEST_F(DorrikLoaderTest, TheLibraryIsFoundThroughEitherHiveAndAFileStandsForItsF
   EXPECT_FALSE(DorrikLoader_Uninit(handle)) << "released once";
   // Monitor 0 reads another key, which nobody wrote.
   EXPECT_EQ(DorrikLoader_Init(0), nullptr);
+}
+
+// The library is loaded with the plug-in's activation context active, so that it and what it loads
+// use the plug-in's common controls; without a plug-in module there is none to activate.
+TEST_F(DorrikLoaderTest, TheLibraryIsLoadedUnderThePluginsActivationContext) {
+  std::filesystem::create_directories(machine().DriveC() / "Plugin");
+  std::filesystem::copy_file(SamplesBuildDir() / "driver" / "qvui.dll", machine().DriveC() / "Plugin" / "qvui.dll");
+  HMODULE plugin = LoadLibraryExW(u"C:\\Plugin\\qvui.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  ASSERT_NE(plugin, nullptr);
+  std::filesystem::create_directories(machine().DriveC() / "Tools");
+  std::filesystem::copy_file(QV_ACTIVATION_PROBE, machine().DriveC() / "Tools" / "Dorrik32.dll");
+  SetValue(HKEY_CURRENT_USER, REG_SZ, u"C:\\Tools");
+  const std::pair<HMODULE, const char*> cases[] = {{plugin, "probe: context active"}, {nullptr, "probe: no context"}};
+  for (const auto& [module, seen] : cases) {
+    SCOPED_TRACE(seen);
+    SetPluginModule(module);
+    qv::ClearLoggedCalls();
+    EXPECT_EQ(DorrikLoader_Init(1), nullptr) << "the probe has no entry points";
+    const auto traces = Traces();
+    ASSERT_GE(traces.size(), 2u);
+    EXPECT_EQ(traces[1], seen);
+  }
+  SetPluginModule(nullptr);
+  FreeLibrary(plugin);
 }
 
 // Each bad registry value moves on to the next try; with no good one left the library is not
