@@ -516,6 +516,7 @@ int EndFaxJobOutput(RenderPdev* record) {
   int sent = NeedsBlankBackFace(record, 1) && SkipDuplexBackFace(record, true) != 0 ? -1 : 0;
   ++state.sheetCount;
   if (sent == 0) sent = WriteFaxJobs(record, FaxSteps());
+  DeleteFaxWorkFile(record);
   if (EndRange(record) != 0 || sent != 0) {
     const DWORD error = GetLastError();
     AbortJobOutput(record);
@@ -560,6 +561,7 @@ int EndJobOutput(RenderPdev* record) {
   ++state.sheetCount;
   if (state.logicalPageCount > 0 || !state.logicalPageCountValid) {
     if (FinishJobStream(record) != 0) failed = true;
+    DeleteFaxWorkFile(record);
     // The trailer's last bytes leave the buffer only here: a lost trailer is a failed job.
     if (CloseOutputSink(record->output.sink) != 0) failed = true;
     if (!failed) SendJobMonitorRecord(record);
