@@ -100,6 +100,29 @@ TEST_F(FaxPrintCliTest, TheJobsCoverSettingsReachItsCoverPage) {
   for (const char* field : {"Routine", "Please reply"}) EXPECT_EQ(data.find(field), std::string::npos) << field;
 }
 
+// The cover drawing goes on the job's paper (Letter here); a cover form the device keeps goes on the
+// device data's cover paper (A4, size code 9) as a reference to the form, for every destination.
+TEST_F(FaxPrintCliTest, ACoverFormGoesOnTheCoverPaperAndTheDrawingOnTheJobsPaper) {
+  auto sheets = [&](int job) {
+    std::string out;
+    for (const std::string& line : qvhost::test::Lines(Run({"jobs", "ops", std::to_string(job)}).out)) {
+      const std::size_t tab = line.find('\t');
+      const std::string rest = tab == std::string::npos ? line : line.substr(tab + 1);
+      if (rest.rfind("Ec\t", 0) == 0 || rest.rfind("Eg\t", 0) == 0) out += rest.substr(3) + "; ";
+    }
+    return out;
+  };
+  ASSERT_EQ(Run({"print", kFax, "--fax", "0311:Office,0322:Branch"}).status, 0);
+  for (int id = 1; id <= 2; ++id)
+    EXPECT_EQ(sheets(id), "mode=1 source=0 size=1; mode=1 source=0 size=1; ") << "job " << id;
+  ASSERT_EQ(Run({"print", kFax, "--fax", "0311:Office,0322:Branch", "--set", "FaxCoverForm=C:\\Forms\\COVER1.frm"})
+                .status,
+            0);
+  for (int id = 3; id <= 4; ++id)
+    EXPECT_EQ(sheets(id), "mode=1 source=0 size=9; name=\"COVER1\" matrix=1,0,0,1,0,0 k1=0; mode=1 source=0 size=1; ")
+        << "job " << id;
+}
+
 // With the fax job type the header carries the destinations: each job names its own one only, or
 // a device would send every job to every destination.
 TEST_F(FaxPrintCliTest, EachJobsHeaderNamesOnlyItsOwnDestination) {
