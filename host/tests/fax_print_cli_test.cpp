@@ -37,16 +37,24 @@ class FaxPrintCliTest : public qv::test::MachineTest {
   qvhost::test::RunResult Run(const std::vector<std::string>& args) {
     return qvhost::test::RunQvhost(QvhostPath(), root_, args);
   }
+  // The job's records as the printer reads them, each without its offset: the operator, a tab and
+  // its fields.
+  std::vector<std::string> Records(int job) {
+    const auto ops = Run({"jobs", "ops", std::to_string(job)});
+    EXPECT_EQ(ops.status, 0) << ops.err;
+    std::vector<std::string> records;
+    for (const std::string& line : qvhost::test::Lines(ops.out)) {
+      const std::size_t tab = line.find('\t');
+      records.push_back(tab == std::string::npos ? line : line.substr(tab + 1));
+    }
+    return records;
+  }
   // The job's operators of interest, one a word: 'Ec', the cover drawing's first path ('Bp'), the
   // text block's 'Dd', end page, and the trailer's job type, page counts and sheet estimate.
   std::string Outline(int job) {
-    const auto ops = Run({"jobs", "ops", std::to_string(job)});
-    EXPECT_EQ(ops.status, 0) << ops.err;
     std::string out;
     bool inCover = false;
-    for (const std::string& line : qvhost::test::Lines(ops.out)) {
-      const std::size_t tab = line.find('\t');
-      const std::string rest = tab == std::string::npos ? line : line.substr(tab + 1);
+    for (const std::string& rest : Records(job)) {
       const std::string kind = rest.substr(0, rest.find('\t'));
       if (kind == "Ec") out += "Ec ", inCover = true;
       else if (kind == "Bp" && inCover) out += "drawing ", inCover = false;
@@ -105,11 +113,8 @@ TEST_F(FaxPrintCliTest, TheJobsCoverSettingsReachItsCoverPage) {
 TEST_F(FaxPrintCliTest, ACoverFormGoesOnTheCoverPaperAndTheDrawingOnTheJobsPaper) {
   auto sheets = [&](int job) {
     std::string out;
-    for (const std::string& line : qvhost::test::Lines(Run({"jobs", "ops", std::to_string(job)}).out)) {
-      const std::size_t tab = line.find('\t');
-      const std::string rest = tab == std::string::npos ? line : line.substr(tab + 1);
+    for (const std::string& rest : Records(job))
       if (rest.rfind("Ec\t", 0) == 0 || rest.rfind("Eg\t", 0) == 0) out += rest.substr(3) + "; ";
-    }
     return out;
   };
   ASSERT_EQ(Run({"print", kFax, "--fax", "0311:Office,0322:Branch"}).status, 0);
@@ -170,12 +175,9 @@ TEST_F(FaxPrintCliTest, ATrueTypeFontPrintsInTheDeviceFontTheTableNames) {
   // The device-font operators of each job: the font chosen ('DA'), and the strings in it.
   auto deviceText = [&](int job) {
     std::string out;
-    for (const std::string& line : qvhost::test::Lines(Run({"jobs", "ops", std::to_string(job)}).out)) {
-      const std::size_t tab = line.find('\t');
-      const std::string rest = tab == std::string::npos ? line : line.substr(tab + 1);
+    for (const std::string& rest : Records(job))
       if (rest.rfind("DA\t", 0) == 0 || rest.rfind("DD\t", 0) == 0 || rest.rfind("DC\t", 0) == 0)
         out += rest.substr(0, rest.find_first_of("\t ", 3)) + " ";
-    }
     return out;
   };
   ASSERT_EQ(Run({"print", kFax, "--script", script.string()}).status, 0);
