@@ -600,6 +600,8 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     }
     if (EndDoc(dc) <= 0) {
       DWORD error = GetLastError();
+      // A document EndDoc could not end is given up, so that no half job stays with the spooler.
+      AbortDoc(dc);
       DeleteDC(dc);
       FailWithError("EndDoc", error);
     }

@@ -38,20 +38,43 @@ TEST_F(RenderFontsCliTest, TheCoverSheetItemsOfADestination) {
   EXPECT_EQ(own.out.find("\"555-0123\""), std::string::npos) << own.out;
 }
 
-// The sample's own table names device-font texts ("QVCOR"), not font names, so it chooses nothing
-// and the scoring decides; a printer-data table naming a font is taken (shown: the sample's
-// attributes take no substitute when printing).
+// The sample's own table (written when the printer is added) names the device data's fonts, so it
+// chooses; whether a job takes the choice is the route its two settings give attributes 17 and 292.
+// A printer-data table naming another font is taken the same way.
 TEST_F(RenderFontsCliTest, TheSubstituteOfATrueTypeFace) {
   auto result = Run({"render", "fontsub", "QV Office MFP C4500", "Courier New", "--pitch", "fixed", "--family", "0x30"});
   ASSERT_EQ(result.status, 0) << result.err;
-  // The sample's attributes take no substitute: the scoring is shown, the job keeps the TrueType font.
+  // By default the table's choice is shown, and the job keeps the TrueType font.
   EXPECT_EQ(result.out,
             "route none (attribute 17 is 1, 292 is 1)\n"
-            "path scoring\n"
-            "font 0 \"QV Sans\" charset 16 names 17 pitch 17 family 17 weight-slant 17\n"
-            "font 1 \"QV Mono\" charset 16 names 17 pitch 33 family 41 weight-slant 138\n"
-            "font 2 \"QV Gothic\" charset 0 names 1 pitch 1 family 1 weight-slant 1\n"
+            "path table\n"
+            "font 0 \"QV Sans\" table 0 charset-class 0 weight-slant 0\n"
+            "font 1 \"QV Mono\" table 2 charset-class 18 weight-slant 115\n"
+            "font 2 \"QV Gothic\" table 0 charset-class 0 weight-slant 0\n"
             "none 1 (the job prints the TrueType font itself)\n");
+  // Times has no font of its own in the device data: the table only gives none, the closest match
+  // then decides by the scoring.
+  const struct {
+    const char* choice;
+    const char* face;
+    const char* route;
+    const char* path;
+    const char* answer;
+  } routes[] = {
+      {"Table", "Arial", "route table (attribute 17 is 3, 292 is 2)\n", "path table\n", "chosen 0 \"QV Sans\"\n"},
+      {"Table", "Courier New", "route table (attribute 17 is 3, 292 is 2)\n", "path table\n", "chosen 1 \"QV Mono\"\n"},
+      {"Table", "Times New Roman", "route table (attribute 17 is 3, 292 is 2)\n", "path table\n", "none 1\n"},
+      {"TableThenClosest", "Times New Roman", "route table-then-scoring (attribute 17 is 3, 292 is 0)\n",
+       "path scoring\n", "chosen 0 \"QV Sans\"\n"},
+  };
+  for (const auto& r : routes) {
+    ASSERT_EQ(Run({"settings", "set", "QV Office MFP C4500", "TrueTypeFontOutput=Substitute",
+                   std::string("DeviceFontChoice=") + r.choice}).status, 0);
+    result = Run({"render", "fontsub", "QV Office MFP C4500", r.face});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.rfind(std::string(r.route) + r.path, 0), 0u) << r.face << "\n" << result.out;
+    EXPECT_EQ(result.out.substr(result.out.rfind('\n', result.out.size() - 2) + 1), r.answer) << result.out;
+  }
   const std::u16string table(u"Courier New\0QV Gothic\0\0", 24);
   std::string hex;
   for (char16_t c : table)

@@ -30,13 +30,13 @@ class UiFontsCliTest : public qvhost::test::CliTest {
   static constexpr const char* kPrinter = "QV Office MFP C4500";
 };
 
-// "Arial" QVHLV, "Courier New" QVCOR, "Times New Roman" QVTMS, each UTF-16LE with its terminator,
-// then the end mark: 106 bytes.
+// "Arial" QV Sans, "Courier New" QV Mono, "Times New Roman" QVTMS (the device data's font names, or a
+// font file the device data lacks), each UTF-16LE with its terminator, then the end mark: 114 bytes.
 const std::string kDefaultHex =
     "41007200690061006c000000"                          // Arial
-    "5100560048004c0056000000"                          // QVHLV
+    "510056002000530061006e0073000000"                  // QV Sans
     "43006f007500720069006500720020004e00650077000000"  // Courier New
-    "5100560043004f0052000000"                          // QVCOR
+    "5100560020004d006f006e006f000000"                  // QV Mono
     "540069006d006500730020004e0065007700200052006f006d0061006e000000"  // Times New Roman
     "5100560054004d0053000000"                          // QVTMS
     "0000";
@@ -45,7 +45,7 @@ TEST_F(UiFontsCliTest, PrinterSetUpStoresTheDefaultTableAndTheCommandShowsIt) {
   Add();
   const auto size = Run({"printer", "data", "get", kPrinter, "PrinterDriverData", "FontSubTableSize"});
   ASSERT_EQ(size.status, 0) << size.err;
-  EXPECT_NE(size.out.find("0x0000006a"), std::string::npos) << size.out;
+  EXPECT_NE(size.out.find("0x00000072"), std::string::npos) << size.out;
   const std::string out = Fonts();
   EXPECT_EQ(out.substr(0, out.find('\n')), "variant unidrv");
   EXPECT_EQ(Section(out, "device-font choices:", "table:"),
@@ -56,10 +56,10 @@ TEST_F(UiFontsCliTest, PrinterSetUpStoresTheDefaultTableAndTheCommandShowsIt) {
             "  Times New Roman = Times (Printer)\n");
   EXPECT_NE(out.find("  Arial Bold\n"), std::string::npos) << "Unidrv lists full names";
   // Shortened unless --full, so that no line runs to hundreds of characters.
-  EXPECT_NE(out.find("FontSubTable: " + kDefaultHex.substr(0, 32) + "... (106 bytes)\nFontSubTableSize: 106\n"),
+  EXPECT_NE(out.find("FontSubTable: " + kDefaultHex.substr(0, 32) + "... (114 bytes)\nFontSubTableSize: 114\n"),
             std::string::npos)
       << out;
-  EXPECT_NE(Fonts({"--full"}).find("FontSubTable: " + kDefaultHex + "\nFontSubTableSize: 106\n"), std::string::npos);
+  EXPECT_NE(Fonts({"--full"}).find("FontSubTable: " + kDefaultHex + "\nFontSubTableSize: 114\n"), std::string::npos);
 }
 
 TEST_F(UiFontsCliTest, ChangesAreCheckedAndSavedOnlyWhenAsked) {
@@ -67,12 +67,12 @@ TEST_F(UiFontsCliTest, ChangesAreCheckedAndSavedOnlyWhenAsked) {
   // Not saved: the stored table stays.
   std::string out = Fonts({"--set", "Arial=Do Not Substitute"});
   EXPECT_EQ(Section(out, "table:", "FontSubTable:").find("Arial ="), std::string::npos);
-  EXPECT_NE(out.find("FontSubTableSize: 106\n"), std::string::npos);
+  EXPECT_NE(out.find("FontSubTableSize: 114\n"), std::string::npos);
   out = Fonts({"--set", "Arial=Do Not Substitute", "--set", "Tahoma Bold=Courier (Printer)", "--save"});
   EXPECT_EQ(Section(out, "table:", "FontSubTable:"),
             "table:\n  Courier New = Courier (Printer)\n  Tahoma Bold = Courier (Printer)\n"
             "  Times New Roman = Times (Printer)\n");
-  EXPECT_NE(out.find("FontSubTableSize: 118\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("FontSubTableSize: 126\n"), std::string::npos) << out;
 
   struct Bad {
     const char* set;
@@ -85,8 +85,8 @@ TEST_F(UiFontsCliTest, ChangesAreCheckedAndSavedOnlyWhenAsked) {
     EXPECT_EQ(run.status, 1) << b.set;
     EXPECT_NE(run.err.find(b.error), std::string::npos) << run.err;
   }
-  EXPECT_NE(Fonts().find("FontSubTableSize: 118\n"), std::string::npos) << "a refused change stores nothing";
-  EXPECT_NE(Fonts({"--reset", "--full"}).find("FontSubTable: " + kDefaultHex + "\nFontSubTableSize: 106\n"),
+  EXPECT_NE(Fonts().find("FontSubTableSize: 126\n"), std::string::npos) << "a refused change stores nothing";
+  EXPECT_NE(Fonts({"--reset", "--full"}).find("FontSubTable: " + kDefaultHex + "\nFontSubTableSize: 114\n"),
             std::string::npos);
 }
 
@@ -97,10 +97,10 @@ TEST_F(UiFontsCliTest, DamagedStoredTablesReadOnlyTheirWholeRecords) {
     const char* hex;
     const char* table;
   } rows[] = {
-      // "Arial" QVHLV, then "Tahoma" cut off inside its name.
-      {"truncated", "41007200690061006c0000005100560048004c0056000000540061006800",
+      // "Arial" QV Sans, then "Tahoma" cut off inside its name.
+      {"truncated", "41007200690061006c000000510056002000530061006e0073000000540061006800",
        "table:\n  Arial = Helvetica (Printer)\n"},
-      {"odd", "41007200690061006c0000005100560048004c0056000000ff", "table:\n  Arial = Helvetica (Printer)\n"},
+      {"odd", "41007200690061006c000000510056002000530061006e0073000000ff", "table:\n  Arial = Helvetica (Printer)\n"},
       {"unterminated", "41007200690061006c00", "table:\n"},
       // An unknown file name maps to an empty display name, which shows no substitute.
       {"unknown file", "41007200690061006c00000058000000", "table:\n"},

@@ -7,6 +7,8 @@
 #include "platform/base/memory.h"
 #include "platform/base/win_errors.h"
 #include "platform/kernel/codepage.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/system_folders.h"
 #include "render/engine/annotation_block.h"
 #include "render/engine/imposition.h"
 #include "render/engine/job_info.h"
@@ -25,6 +27,7 @@ constexpr std::string_view kNumberKey = "DESE=";
 constexpr std::string_view kNameKey = "DENA=";
 constexpr WORD kCoverPaperId = 9;
 constexpr LONG kCoverResolution = 600;
+constexpr DWORD kMaxPathUnits = 260;
 
 std::string LineLabel(std::size_t n) { return "fax line " + std::to_string(n); }
 
@@ -346,6 +349,30 @@ int SaveFaxPaper(RenderPdev* record) {
   fax.savedSheetSize[1] = record->pageGeometry.sheetSize[1];
   fax.savedPaperValid = TRUE;
   return 0;
+}
+
+void DeleteFaxWorkFile(const RenderPdev* record) {
+  if (!record || !record->directFax.directFax) return;
+  std::u16string name = EngineAttributeText(record, 375);
+  name.resize(std::char_traits<char16_t>::length(name.c_str()));
+  if (name.empty()) return;
+  char16_t temp[kMaxPathUnits + 1] = {};
+  const DWORD length = GetTempPathW(kMaxPathUnits + 1, temp);
+  if (length == 0 || length > kMaxPathUnits) return;
+  std::u16string folder(temp, length);
+  if (folder.back() != u'\\') folder += u'\\';
+  const auto lower = [](std::u16string text) {
+    for (char16_t& c : text)
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    return text;
+  };
+  std::u16string file = name;
+  if (name.find_first_of(u"\\/:") != std::u16string::npos) {
+    if (name.size() <= folder.size() || lower(name.substr(0, folder.size())) != lower(folder)) return;
+    file = name.substr(folder.size());
+  }
+  if (file.find_first_of(u"\\/:") != std::u16string::npos || file == u"." || file == u"..") return;
+  DeleteFileW((folder + file).c_str());
 }
 
 int FaxCoverKind(const RenderPdev* record) {

@@ -68,6 +68,11 @@ bool IsSeveralFaxDestinations(const RenderPdev* record);
 // Keeps the current paper (its block, size code and custom size) for the covers of such a job.
 int SaveFaxPaper(RenderPdev* record);
 
+// The fax work file of a direct-fax job (attribute 375) goes with the job. It is deleted only where
+// work files live, in the temporary folder (a bare name is taken there); a path elsewhere or one
+// climbing out with ".." is left alone. Nothing happens for another job.
+void DeleteFaxWorkFile(const RenderPdev* record);
+
 // The steps of the job sequencing a fax job takes (that layer calls this one).
 enum class FaxPageEvent { kStartPage, kEndLogicalPage, kEndPhysicalPage };
 struct FaxJobSteps {

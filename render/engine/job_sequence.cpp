@@ -246,6 +246,7 @@ int BeginPageIfNeeded(RenderPdev* record) {
 namespace {
 const FaxJobSteps& FaxSteps();
 int EndFaxJobOutput(RenderPdev* record);
+int WriteHeldBackPrologue(RenderPdev* record);
 }  // namespace
 
 int StartJobOutput(RenderPdev* record) {
@@ -283,9 +284,11 @@ int StartJobOutput(RenderPdev* record) {
     result = SaveFaxPaper(record);
     job.deferredPages = 1;
   } else {
+    // A prologue held back for the job's end takes the cover page with it: the cover must follow
+    // the job's header, never open the stream before it.
     if (result == 0 && !job.prologueDeferred) result = WriteJobPrologue(record, 0);
     if (result == 0 && FaxDestinationCount(record) > 0) {
-      result = WriteFaxCoverPage(record, 0, FaxSteps());
+      if (!job.prologueDeferred) result = WriteFaxCoverPage(record, 0, FaxSteps());
       if (result == 0 && record->directFax.deviceMode == 1) ++record->state.logicalPageCount;
     }
   }
@@ -500,6 +503,12 @@ const FaxJobSteps& FaxSteps() {
   return steps;
 }
 
+// The prologue held back until the job's end, and the fax cover page that follows it.
+int WriteHeldBackPrologue(RenderPdev* record) {
+  if (WriteJobPrologue(record, 0) != 0) return -1;
+  return FaxDestinationCount(record) > 0 ? WriteFaxCoverPage(record, 0, FaxSteps()) : 0;
+}
+
 // The recorded pages go to each destination in its own job, which ends there.
 int EndFaxJobOutput(RenderPdev* record) {
   PageJobState& state = record->state;
@@ -507,6 +516,7 @@ int EndFaxJobOutput(RenderPdev* record) {
   int sent = NeedsBlankBackFace(record, 1) && SkipDuplexBackFace(record, true) != 0 ? -1 : 0;
   ++state.sheetCount;
   if (sent == 0) sent = WriteFaxJobs(record, FaxSteps());
+  DeleteFaxWorkFile(record);
   if (EndRange(record) != 0 || sent != 0) {
     const DWORD error = GetLastError();
     AbortJobOutput(record);
@@ -542,7 +552,7 @@ int EndJobOutput(RenderPdev* record) {
   }
   if (IsSeveralFaxDestinations(record) && (state.recordMode & kRecordRangeOpen)) return EndFaxJobOutput(record);
   // Recorded pages go out now; a job whose replay failed is not finished as if it were whole.
-  if (FinishRecordedPages(record, [](RenderPdev* r) { return WriteJobPrologue(r, 0); }) != 0) {
+  if (FinishRecordedPages(record, WriteHeldBackPrologue) != 0) {
     AbortJobOutput(record);
     return -1;
   }
@@ -551,6 +561,7 @@ int EndJobOutput(RenderPdev* record) {
   ++state.sheetCount;
   if (state.logicalPageCount > 0 || !state.logicalPageCountValid) {
     if (FinishJobStream(record) != 0) failed = true;
+    DeleteFaxWorkFile(record);
     // The trailer's last bytes leave the buffer only here: a lost trailer is a failed job.
     if (CloseOutputSink(record->output.sink) != 0) failed = true;
     if (!failed) SendJobMonitorRecord(record);

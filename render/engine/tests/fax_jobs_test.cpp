@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/device/qnt_reader.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/system_folders.h"
 #include "platform/testing/machine_fixture.h"
 #include "render/engine/fax_jobs.h"
 #include "render/engine/render_engine.h"
@@ -207,10 +209,10 @@ class FaxJobTest : public MachineTest {
 
   // Prints `pages` pages with the job's fax lines and attributes.
   Result Print(const std::string& faxLines, int pages, std::map<uint16_t, int64_t> numbers = {},
-               std::map<uint16_t, std::u16string> texts = {}) {
+               std::map<uint16_t, std::u16string> texts = {}, std::set<uint32_t> capabilities = {}) {
     std::map<uint16_t, int64_t> all = {{8205, 0x01020013}, {20, 600}, {348, 600}, {13, 7}, {16, 1}, {12, 1}, {270, 1}};
     for (const auto& [id, value] : numbers) all[id] = value;
-    render::test::FakeDevice device(all, {}, {}, texts);
+    render::test::FakeDevice device(all, std::move(capabilities), {}, texts);
     device.faxLines = faxLines;
     DEVOBJ devobj{};
     RenderPdevOwner owner;
@@ -285,6 +287,48 @@ TEST_F(FaxJobTest, AnOverlayCoverIsDrawnOnTheCoverPaper) {
   EXPECT_EQ(r.Outline(), "uel Ec(mode=1 source=7 size=9) Eg(name=\"COVER1\" matrix=1,0,0,1,0,0 k1=0) Dd FB ED " +
                              Page() + "uel ");
   EXPECT_EQ(Count(r.bytes, kCover), 0u);
+}
+
+// A booklet whose face count goes into the job header holds its prologue back until the end: the
+// cover page waits with it and follows the header, as in any other fax job.
+TEST_F(FaxJobTest, ACoverPageFollowsAPrologueHeldBackToTheEnd) {
+  const Result r = Print(Line("DESE", "0311111111") + Line("DENA", "Office"), 2, {{321, 2}, {446, 1}, {1328, 1}}, {},
+                         {qv::render::kCapQjclBookletCount});
+  EXPECT_TRUE(r.ended);
+  const std::string outline = r.Outline();
+  ASSERT_EQ(outline.rfind("uel " + std::string(kLetter) + "AC AC AC " + kTextBlock + "FB ED ", 0), 0u) << outline;
+  EXPECT_EQ(Count(outline, "uel "), 2u) << outline;
+  EXPECT_EQ(Count(r.bytes, "Office"), 2u);
+}
+
+// The fax work file named by attribute 375 goes with the job, from the temporary folder only: a bare
+// name is taken there, any other place is left alone.
+TEST_F(FaxJobTest, TheFaxWorkFileIsDeletedFromTheTemporaryFolderOnly) {
+  char16_t temp[261] = {};
+  ASSERT_GT(GetTempPathW(261, temp), 0u);
+  const std::u16string folder(temp);
+  const std::string lines = Line("DESE", "0311111111");
+  const struct {
+    std::u16string written, named;
+    bool deleted;
+  } cases[] = {
+      {folder + u"fax1.tmp", folder + u"fax1.tmp", true},
+      {folder + u"fax2.tmp", u"fax2.tmp", true},
+      {kFolder + u"fax3.tmp", kFolder + u"fax3.tmp", false},
+      {kFolder + u"fax4.tmp", folder + u"..\\qvfax\\fax4.tmp", false},
+  };
+  for (const auto& c : cases) {
+    WriteMachineFile(c.written, "work");
+    ASSERT_NE(GetFileAttributesW(c.written.c_str()), INVALID_FILE_ATTRIBUTES);
+    for (const bool several : {false, true}) {
+      if (GetFileAttributesW(c.written.c_str()) == INVALID_FILE_ATTRIBUTES) WriteMachineFile(c.written, "work");
+      const Result r = Print(several ? lines + Line("DESE", "0322222222") : lines, 1, {}, {{375, c.named}});
+      // The second destination's job cannot be opened here; the work file goes all the same.
+      EXPECT_EQ(r.ended, !several);
+      EXPECT_EQ(GetFileAttributesW(c.written.c_str()) == INVALID_FILE_ATTRIBUTES, c.deleted)
+          << std::string(c.named.begin(), c.named.end()) << (several ? " (several)" : "");
+    }
+  }
 }
 
 // Several destinations: the pages are recorded and each destination gets a job of its own. Here

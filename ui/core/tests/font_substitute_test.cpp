@@ -190,7 +190,7 @@ TEST_F(FontSubstituteTest, UnidrvDefaultsMapTheInstalledSubstituteNamesAndSaveTh
   // "Times New Roman" is named by a device font but not installed.
   const FontSubTable expected{{u"Arial", u"Helvetica (Printer)"}, {u"Courier New", u"Courier (Printer)"}};
   EXPECT_EQ(Table(fonts), expected);
-  const std::vector<BYTE> bytes = EncodeFontSubTable({{u"Arial", u"QVHLV"}, {u"Courier New", u"QVCOR"}});
+  const std::vector<BYTE> bytes = EncodeFontSubTable({{u"Arial", u"QV Sans"}, {u"Courier New", u"QV Mono"}});
   EXPECT_EQ(Stored(), bytes);
   EXPECT_EQ(StoredSize(), bytes.size());
 }
@@ -203,8 +203,8 @@ TEST_F(FontSubstituteTest, UnidrvSavesTheExactLayout) {
   EXPECT_EQ(StoredSize(), 2u);
   fonts.SetTable({{u"Arial", u"Helvetica (Printer)"}});
   fonts.Save();
-  EXPECT_EQ(Stored().size(), 26u);
-  EXPECT_EQ(StoredSize(), 26u);
+  EXPECT_EQ(Stored().size(), 30u);
+  EXPECT_EQ(StoredSize(), 30u);
   // A display name no device font has saves an empty file name.
   fonts.SetTable({{u"Arial", u"Nobody"}});
   fonts.Save();
@@ -229,7 +229,7 @@ TEST_F(FontSubstituteTest, UnidrvNoSubstitutionRemovesAndADeviceFontAddsBack) {
 TEST_F(FontSubstituteTest, UnidrvLoadKeepsExistingMappingsAndReadsOnlyWhatIsStored) {
   Open(CoreKind::Unidrv);
   // A known file, an unknown one (an empty display name), then a record cut short.
-  std::vector<BYTE> stored = Join({Units(u"Arial"), kZero, Units(u"QVHLV"), kZero, Units(u"Courier New"), kZero,
+  std::vector<BYTE> stored = Join({Units(u"Arial"), kZero, Units(u"QV Sans"), kZero, Units(u"Courier New"), kZero,
                                    Units(u"GONE"), kZero, Units(u"Tahoma"), kZero, Units(u"QVT")});
   ASSERT_TRUE(SetPrinterDataBytes(printer_, u"", u"FontSubTable", stored));
   ASSERT_TRUE(SetPrinterDataDword(printer_, u"", u"FontSubTableSize", static_cast<DWORD>(stored.size())));
@@ -239,7 +239,7 @@ TEST_F(FontSubstituteTest, UnidrvLoadKeepsExistingMappingsAndReadsOnlyWhatIsStor
   EXPECT_EQ(Table(fonts), (FontSubTable{{u"Arial", u"Courier (Printer)"}, {u"Courier New", u""}}));
 
   // A stored size smaller than the value bounds the records as well.
-  ASSERT_TRUE(SetPrinterDataDword(printer_, u"", u"FontSubTableSize", 12 + 12));
+  ASSERT_TRUE(SetPrinterDataDword(printer_, u"", u"FontSubTableSize", 12 + 16));
   CFontSubstitute& bounded = Fonts();
   bounded.Load();
   EXPECT_EQ(Table(bounded), (FontSubTable{{u"Arial", u"Helvetica (Printer)"}}));
@@ -275,7 +275,8 @@ TEST_F(FontSubstituteTest, UnidrvDeviceFontWithoutDisplayNameStopsTheListsAtIt) 
   EXPECT_EQ(choices, (std::list<std::u16string>{u"Do Not Substitute", u"Courier (Printer)"}));
   fonts.SetTable({{u"Arial", u"Times (Printer)"}, {u"Courier New", u"Courier (Printer)"}});
   fonts.Save();
-  EXPECT_EQ(Stored(), Join({Units(u"Arial"), kZero, kZero, Units(u"Courier New"), kZero, Units(u"QVCOR"), kZero, kZero}));
+  EXPECT_EQ(Stored(),
+            Join({Units(u"Arial"), kZero, kZero, Units(u"Courier New"), kZero, Units(u"QV Mono"), kZero, kZero}));
   fonts.ResetDefaults();
   EXPECT_EQ(Table(fonts), (FontSubTable{{u"Courier New", u"Courier (Printer)"}}));
 }

@@ -512,7 +512,7 @@ TEST_F(AdvancedTabsTest, FontItemsShowTheSubstitutesAndOnlyChangedOnesAreWritten
   // The stored table names the device fonts by file; one that is no device font of the printer
   // shows the first choice. A stored entry without a font name gets no item.
   const auto stored = EncodeFontSubTable(
-      {{u"Arial", u"QVHLV"}, {u"Courier New", u"QVCOR"}, {u"Tahoma", u"QVNONE"}, {u"", u"QVHLV"}});
+      {{u"Arial", u"QV Sans"}, {u"Courier New", u"QV Mono"}, {u"Tahoma", u"QVNONE"}, {u"", u"QV Sans"}});
   ASSERT_EQ(SetPrinterDataExW(printer_, u"PrinterDriverData", u"FontSubTable", REG_BINARY, stored.data(), static_cast<DWORD>(stored.size())),
             ERROR_SUCCESS);
   CDspAdvancedConfiguration& tab = Configuration();
