@@ -94,7 +94,7 @@ TEST_F(RenderEnvCliTest, PrinterWithItsPluginShowsTheTraceAndTheStringLibrary) {
       "resource-string-dll qvres.dll (from printer data \"ResourseStringdll\")\n"  // written at printer initialisation
       "resource-string-library loaded\n"
       "custom-size-name User Defined 1\n"  // string 26102 of the sample library
-      "language-code none\n";
+      "language-code 1033\n";  // string 8308 of the sample library
   ASSERT_GE(result.out.size(), tail.size());
   EXPECT_EQ(result.out.substr(result.out.size() - tail.size()), tail);
   EXPECT_FALSE(fs::exists(root_ / "drive_c" / "DEBUG_LOG"));

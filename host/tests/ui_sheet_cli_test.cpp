@@ -658,7 +658,7 @@ TEST_F(UiSheetButtonsCliTest, TheAboutDialogShowsItsTextsAndItsPicture) {
            "DLG_D029_About TXT_D029_AboutModelName CStaticText_VersionInfo About #3801: 3801 Static "
            "\"QV Office MFP C4500 LCT PCL\"",
            "DLG_D029_About TXT_D029_VersionInfo CStaticText_VersionInfo About #3802: 3802 Static "
-           "\"QV Printer Driver\\nVersion 1.4.0.95 (sample build, host 2) for the QV Office MFP series\"",
+           "\"QV Printer Driver\\nVersion 1.4.0.95 (language 1033, host 2) for the QV Office MFP series\"",
            "DLG_D029_About TXT_D029_CommentInfo CStaticText_VersionInfo About #3807: 3807 Static \"\"",
            "DLG_D029_About TXT_D029_CopyRightInfo CStaticText_VersionInfo About #3805: 3805 Static "
            "\"\\n\\nCopyright (C) QV Office Systems. Sample driver for tests and demonstrations.\"",

@@ -1,5 +1,6 @@
 #include "ui/controls/adc_controls.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "ui/controls/adc_info_control.h"
 #include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/ctrlbase/msg_info.h"
+#include "ui/core/ctrlbase/ui_command.h"
 #include "ui/core/data/system_ui_info.h"
 
 namespace Qvpf {
@@ -35,6 +37,25 @@ void QueryDevice(HWND owner, IDataMgr_UI* dataMgr) {
   std::string address;
   request->GetPrinterInfo(address);
 }
+
+// The reset of the installable-options dialog: besides its own controls' features, every feature
+// its list names. Those are the installable options the dialog is about; the list's own feature
+// (a choice of rows) is not a setting the device sheet keeps, so the layout alone resets none of them.
+class CUICmd_Default_InstallableOptions : public CUICmd_Default {
+ public:
+  using CUICmd_Default::CUICmd_Default;
+  void CollectFeatures(FeatureList& list) override {
+    CUICmd_Default::CollectFeatures(list);
+    if (!dataMgr_) return;
+    std::vector<std::string> rows;
+    if (dataMgr_->EnumOptions("InstallableOptionList", rows, 0) != S_OK) return;
+    FeatureList named(rows.begin(), rows.end());
+    FilterByFeatureType(named);
+    KeepStoredFeatures(named);
+    for (const auto& feature : named)
+      if (std::find(list.begin(), list.end(), feature) == list.end()) list.push_back(feature);
+  }
+};
 
 void ShowItem(HWND window, bool shown, bool enabled) {
   if (!window) return;
@@ -186,8 +207,10 @@ void CComboBox_SettingsToChange::Refresh(UINT flags, bool valueChanged) {
 int CButton_DefaultOptions::ResetToDefault() {
   IDataMgr_UI* dataMgr = GetDataMgr();
   ClearNetworkAddress(dataMgr);
-  const int result = CButton::ResetToDefault();
-  if (!dataMgr) return result;
+  if (!dataMgr) return CButton::ResetToDefault();
+  CSystemUIInfo* context = GetContext();
+  const int result =
+      CUICmd_Default_InstallableOptions(dataMgr, context ? context->SheetKind() : 0, GetTargetLayout()).Execute();
   for (const char* feature : {"NormalPaperCreepSize", "ThickPaperCreepSize"}) {
     std::vector<std::string> values;
     if (dataMgr->GetFeatureKeyword(feature, "DefaultOption", values) == S_OK && !values.empty())

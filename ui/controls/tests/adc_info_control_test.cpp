@@ -62,6 +62,7 @@ class AdcData : public test::CScriptedSheetData {
   HRESULT SetCurrentOptionW(const std::string& feature, const std::u16string& value) override {
     setCalls.push_back(feature + "=" + qv::Utf16ToUtf8(value));
     wide[feature] = value;
+    values[feature] = qv::Utf16ToUtf8(value);  // one store, so a plain clear shows too
     return S_OK;
   }
   HRESULT GetResourceDllName(const std::u16string& kind, std::u16string& name) override {
@@ -252,7 +253,8 @@ TEST_F(AdcInfoControlTest, InstallableOptionRows) {
 }
 
 TEST_F(AdcInfoControlTest, FirmwareLimitsThatDoNotReadEndTheMapping) {
-  for (const char* limit : {"1.x", "0", "1.2.3.4", "1.2.300", "12345678901234567890123456789012"}) {
+  // The last one reads as 1.2.0 but is longer than a limit may be.
+  for (const char* limit : {"1.x", "0", "1.2.3.4", "1.2.300", "1.2.0000000000000000000000000000"}) {
     data_.optionKeywords[{"ROMVersion", "Rom2", "*Talvex_ROMLimit:"}] = {limit};
     Device("[int]\nPrinterRomVersionMajor=1\nPrinterRomVersionMinor=5\nPrinterRomVersionRevision=0\n");
     AdcOptionMap map;
@@ -282,7 +284,7 @@ TEST_F(AdcInfoControlTest, TraysBecomeTrayPaper) {
   EXPECT_EQ(Count(calls, "index=4"), 0) << "device tray 4 is never asked";
   EXPECT_EQ(data_.wide["Custom_PaperType03_CustomName"], u"Glossy A");
   EXPECT_EQ(data_.wide["Custom02_CustomName"], u"Sky");
-  EXPECT_EQ(data_.wide["Custom_PaperType01_CustomName"], u"") << "the other custom names are cleared";
+  EXPECT_EQ(Value("Custom_PaperType01_CustomName"), "") << "the other custom names are cleared";
   const std::map<std::string, std::string> expected = {
       {"PaperSize_Tray1", "A4"},         {"PaperDirection_Tray1", "LEF"},
       {"PaperType_Tray1", "Custom_PaperType03"}, {"PaperColor_Tray1", "Custom02"},
@@ -301,7 +303,7 @@ TEST_F(AdcInfoControlTest, TraysBecomeTrayPaper) {
 
 TEST_F(AdcInfoControlTest, AFailingTrayChangesNoTrayPaper) {
   data_.values["PaperSize_Tray1"] = "A3";
-  data_.wide["Custom_PaperType03_CustomName"] = u"Kept";
+  data_.values["Custom_PaperType03_CustomName"] = "Kept";
   for (const char* trays : {"[trays]\n0=210000,297000,customPaper3(New),white\n3=1,1,stationery,white;code=5\n",
                             "[trays]\ncode=7\n0=210000,297000,stationery,white\n",
                             "[trays]\ncount=65535\n0=210000,297000,stationery,white\n"}) {
@@ -311,7 +313,7 @@ TEST_F(AdcInfoControlTest, AFailingTrayChangesNoTrayPaper) {
     ASSERT_EQ(ApplyWith({"HardDisk"}, map), kAdcResultOk);
     EXPECT_EQ(Value("HardDisk"), "True") << "the installable options are still applied";
     EXPECT_EQ(Value("PaperSize_Tray1"), "A3");
-    EXPECT_EQ(data_.wide["Custom_PaperType03_CustomName"], u"Kept");
+    EXPECT_EQ(Value("Custom_PaperType03_CustomName"), "Kept") << "no custom name cleared";
     data_.values.erase("HardDisk");
   }
 }
@@ -325,18 +327,23 @@ TEST_F(AdcInfoControlTest, ButtonReportsTheOutcome) {
     const char16_t* result;
     bool applied;
     const char* address;
+    const char* community;
   };
   const Case cases[] = {
       {"answered", "[device]\naddress=192.0.2.77\ncommunity=private\n[bool]\nHardDisk=1\n", "On",
-       u"Settings were read from the printer.", true, "192.0.2.77"},
+       u"Settings were read from the printer.", true, "192.0.2.77", "private"},
       {"selected with 8", "[device]\naddress=192.0.2.77\nselect=8\n[bool]\nHardDisk=1\n", "On",
-       u"The printer could not be asked.", false, "192.0.2.77"},
-      {"read-back failing", "[device]\naddress=192.0.2.77;code=5\n[bool]\nHardDisk=1\n", "Off",
-       u"The printer could not be asked.", false, "192.0.2.20"},
+       u"The printer could not be asked.", false, "192.0.2.77", ""},  // the device answered an empty one
+      {"read-back failing", "[device]\naddress=192.0.2.77;code=5\ncommunity=private\n[bool]\nHardDisk=1\n", "Off",
+       u"The printer could not be asked.", false, "192.0.2.20", "public"},
       {"community failing", "[device]\naddress=192.0.2.77\ncommunity=x;code=40\n[bool]\nHardDisk=1\n", "Off",
-       u"The printer could not be asked.", false, "192.0.2.20"},
-      {"not reachable", "[device]\nreachable=no\n", "Off", u"The printer could not be asked.", false, ""},
-      {"bad device line", "[int]\nFinisherType=x\n", "Off", u"The printer could not be asked.", false, ""},
+       u"The printer could not be asked.", false, "192.0.2.20", "public"},
+      {"community without its NUL", "[device]\naddress=192.0.2.77\ncommunity=" + std::string(32, 'c') + "\n", "Off",
+       u"The printer could not be asked.", false, "192.0.2.20", "public"},
+      {"address without its NUL", "[device]\naddress=" + std::string(256, '7') + "\n", "Off",
+       u"The printer could not be asked.", false, "192.0.2.20", "public"},
+      {"not reachable", "[device]\nreachable=no\n", "Off", u"The printer could not be asked.", false, "", "public"},
+      {"bad device line", "[int]\nFinisherType=x\n", "Off", u"The printer could not be asked.", false, "", "public"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -352,10 +359,10 @@ TEST_F(AdcInfoControlTest, ButtonReportsTheOutcome) {
     EXPECT_EQ(Value("CapsPapersChanged"), c.applied ? "On" : "(unset)");
     EXPECT_EQ(Value("CapsOtherChanged"), c.applied ? "On" : "(unset)");
     EXPECT_EQ(Value("NetworkAddress"), c.address);
+    EXPECT_EQ(Value("CommunityName"), c.community);
     const auto calls = TakeCalls();
     EXPECT_EQ(Count(calls, "QVZADC_OpenDevice"), Count(calls, "QVZADC_CloseDevice")) << "every handle closed once";
   }
-  EXPECT_EQ(Value("CommunityName"), "public");
 }
 
 TEST_F(AdcInfoControlTest, StatusButtonAndSheetModes) {
@@ -420,6 +427,80 @@ TEST_F(AdcInfoControlTest, LockedOptionAppliesNothing) {
   Device("[bool]\nHardDisk=0\nRamDisk=1\n");
   EXPECT_EQ(ApplyWith({"HardDisk", "RamDisk"}, map), kAdcResultOk) << "the locked option's own default passes";
   EXPECT_EQ(Value("RamDisk"), "True");
+}
+
+// After the button's request the rules that run when the sheet opens settle what the new options
+// imply; sheet initialisation (mode 3) leaves that to the sheet, and a refused answer sets nothing.
+TEST_F(AdcInfoControlTest, TheButtonSettlesTheOpeningRules) {
+  data_.solutions = {{"StapleInMenu", "Off", 0}, {"Finisher", "Installed", 0}};
+  data_.options["InstallableOptionList"] = {"Finisher", "Stacker"};
+  Device("[int]\nFinisherType=2\n");
+  std::string address;
+  CADCInfomationControl(nullptr, &data_).Run(3, address);
+  EXPECT_EQ(Value("Finisher"), "BFinisher");
+  EXPECT_EQ(Value("StapleInMenu"), "(unset)") << "sheet initialisation runs no rules";
+
+  CADCInfomationControl(nullptr, &data_).GetPrinterInfo(address);
+  EXPECT_EQ(Value("StapleInMenu"), "Off");
+  EXPECT_EQ(Value("Finisher"), "Installed") << "the rules come after the device's answers";
+
+  data_.values.erase("StapleInMenu");
+  data_.customizeFlags["Stacker"] = "NotChange";
+  data_.defaults["Stacker"] = {"False"};
+  Device("[bool]\nOutTrayHCS=1\n[int]\nFinisherType=2\n");
+  CADCInfomationControl(nullptr, &data_).GetPrinterInfo(address);
+  EXPECT_EQ(Value("StapleInMenu"), "(unset)") << "a locked answer applies nothing, the rules included";
+  EXPECT_EQ(Value("GetTrayInfomation"), "Off");
+}
+
+// Answers no device should give are refused or read within their fields, never beyond them.
+TEST_F(AdcInfoControlTest, ImpossibleAnswers) {
+  // A name filling its 64 bytes is followed at once by the colour field: it must not run into it.
+  const std::string longName(64, 'k');
+  data_.options["PaperType"].push_back("Long");
+  data_.optionKeywords[{"PaperType", "Long", "*TalvexName:"}] = {longName};
+  struct Case {
+    const char* what;
+    std::string device;
+    std::map<std::string, std::string> expected;  // "-" for no entry
+  };
+  const Case cases[] = {
+      {"negative counts and lengths", "[int]\nMinPasswordLength=-1\nFinisherBookletImpression=-5\nMonopolyMailboxBin=-1\n",
+       {{"MinDigitPasscode", "-"}, {"MaxBookletNumber", "-"}, {"PermissionMailbox1", "False"},
+        {"PermissionMailbox10", "False"}}},
+      {"a firmware part over a byte", "[int]\nPrinterRomVersionMajor=1\nPrinterRomVersionMinor=256\nPrinterRomVersionRevision=0\n",
+       {{"ROMVersion", "-"}}},
+      {"a firmware level of zero", "[int]\nPrinterRomVersionMajor=0\nPrinterRomVersionMinor=0\nPrinterRomVersionRevision=0\n",
+       {{"ROMVersion", "-"}}},
+      {"negative tray sizes, names without their NUL",
+       "[trays]\n0=-210000,-297000," + longName + ",white\n1=210000,297000,stationery," + std::string(64, 'w') + "\n",
+       {{"PaperSize_Tray1", "*Undefined"}, {"PaperWidth_Tray1", "-210000"}, {"PaperType_Tray1", "Long"},
+        {"PaperColor_Tray1", "White"}, {"PaperSize_Tray2", "A4"}, {"PaperColor_Tray2", "*Undefined"}}},
+  };
+  std::vector<std::string> list = {"MinDigitPasscode", "MaxBookletNumber", "PermissionMailbox1", "PermissionMailbox10",
+                                   "ROMVersion"};
+  const auto base = data_.values;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    data_.values = base;
+    Device(c.device);
+    AdcOptionMap map;
+    ASSERT_EQ(ApplyWith(list, map), kAdcResultOk);
+    for (const auto& [feature, option] : c.expected) {
+      if (feature.find("_Tray") != std::string::npos) {
+        EXPECT_EQ(Value(feature), option) << feature;
+        continue;
+      }
+      auto it = map.find(feature);
+      EXPECT_EQ(it == map.end() ? "-" : it->second, option) << feature;
+    }
+  }
+
+  // A device file that is not there opens no device.
+  machine().SetKnob("standin.qvadc.profile", "C:\\qv\\missing.ini");
+  std::string address = "unchanged";
+  EXPECT_EQ(CADCInfomationControl(nullptr, &data_).Run(2, address), kAdcResultFailed);
+  EXPECT_EQ(address, "unchanged");
 }
 
 TEST_F(AdcInfoControlTest, LibraryPathIsFixedByTheFirstRequest) {
