@@ -70,7 +70,7 @@ TEST_F(RenderColourCliTest, TheSamplePrintersPipelineTakesAnAdjustment) {
   EXPECT_EQ(Lines(run.out, "engine"), std::vector<std::string>{"engine loaded 0"});
   EXPECT_EQ(Lines(run.out, "matrix"),
             std::vector<std::string>{
-                "matrix 0,0,100 -> 71434 11599 2162 5898 77135 2162 5898 11599 67698 offset -5013504"});
+                "matrix all 0,0,100 -> 71434 11599 2162 5898 77135 2162 5898 11599 67698 offset -5013504"});
   EXPECT_EQ(Lines(run.out, "convert text"), std::vector<std::string>{"convert text 128,128,128 -> 90,90,90"});
 
   const auto plain = Run({"render", "colour", "QV Office MFP C4500", "10,20,30"});
