@@ -12,7 +12,7 @@
 // for all in place of the device's), then colours through it:
 //   requests 0x... NAMES
 //   engine loaded 0|1
-//   matrix L,S,C -> m0 .. m8 offset O         (each adjustment matrix)
+//   matrix all|text|graphics|image L,S,C -> m0 .. m8 offset O   (each adjustment matrix)
 //   convert text|graphics|image R,G,B -> R,G,B | darkness D
 #include <cstdio>
 #include <filesystem>
@@ -167,17 +167,20 @@ void PrintPipeline(RenderPdev* record, IRenderDevice* device, const std::vector<
   std::cout << "engine loaded " << (p && p->engineHandle ? 1 : 0) << "\n";
   if (p) {
     struct Set {
+      const char* name;
       const AdjustMatrix* matrix;
       uint16_t ids[3];
     };
     const bool one = p->requests & kColourOneMatrix;
-    const Set sets[] = {{p->textMatrix, {275, 279, 283}}, {p->graphicsMatrix, {276, 280, 284}},
-                        {p->imageMatrix, {277, 281, 285}}};
+    const Set sets[] = {{"text", p->textMatrix, {275, 279, 283}},
+                        {"graphics", p->graphicsMatrix, {276, 280, 284}},
+                        {"image", p->imageMatrix, {277, 281, 285}}};
     const AdjustMatrix* shown = nullptr;
     for (const Set& s : sets) {
       if (!s.matrix || s.matrix == shown) continue;
       shown = s.matrix;
-      std::cout << "matrix ";
+      // One matrix serves all three sets when the settings give one set for everything.
+      std::cout << "matrix " << (one ? "all" : s.name) << " ";
       for (int i = 0; i < 3; ++i) {
         const uint16_t id = one ? static_cast<uint16_t>(274 + 4 * i) : s.ids[i];
         std::cout << (i ? "," : "") << static_cast<SHORT>(device->GetEffectiveDeviceAttribute(id, 2, 2));

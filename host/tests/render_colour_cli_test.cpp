@@ -70,7 +70,7 @@ TEST_F(RenderColourCliTest, TheSamplePrintersPipelineTakesAnAdjustment) {
   EXPECT_EQ(Lines(run.out, "engine"), std::vector<std::string>{"engine loaded 0"});
   EXPECT_EQ(Lines(run.out, "matrix"),
             std::vector<std::string>{
-                "matrix 0,0,100 -> 71434 11599 2162 5898 77135 2162 5898 11599 67698 offset -5013504"});
+                "matrix all 0,0,100 -> 71434 11599 2162 5898 77135 2162 5898 11599 67698 offset -5013504"});
   EXPECT_EQ(Lines(run.out, "convert text"), std::vector<std::string>{"convert text 128,128,128 -> 90,90,90"});
 
   const auto plain = Run({"render", "colour", "QV Office MFP C4500", "10,20,30"});
@@ -80,6 +80,51 @@ TEST_F(RenderColourCliTest, TheSamplePrintersPipelineTakesAnAdjustment) {
 
   EXPECT_NE(Run({"render", "colour", "QV Office MFP C4500", "--adjust", "1,2"}).status, 0);
   EXPECT_NE(Run({"render", "colour", "No Such Printer"}).status, 0);
+}
+
+// The sample's colour settings reach the job's pipeline: a matrix per set, the preset, nothing under
+// the printer's own colour management; a profile that cannot be used asks with the printer's texts, OK
+// prints without it and Cancel fails the job.
+TEST_F(RenderColourCliTest, TheSamplesColourSettingsReachTheJob) {
+  const std::string printer = "QV Office MFP C4500";
+  const struct {
+    std::vector<std::string> sets;
+    std::vector<std::string> requests, matrices;
+  } cases[] = {
+      {{"ElementSettingsMode=Each", "LightnessText=20", "ContrastImage=50"},
+       {"requests 0x11 text-matrix image-matrix"},
+       {"matrix text 20,0,0 -> 65536 0 0 0 65536 0 0 0 65536 offset 655360",
+        "matrix image 0,0,50 -> 68485 5799 1081 2949 71335 1081 2949 5799 66617 offset -2506751"}},
+      {{"LightnessAll=-30"}, {"requests 0x20 one-matrix"},
+       {"matrix all -30,0,0 -> 65536 0 0 0 65536 0 0 0 65536 offset -983040"}},
+      {{"GraphicsMode=Expert", "ImageAdjustmentMode=CMSAdjustment", "LightnessAll=20"}, {"requests 0x0"}, {}},
+      {{"GraphicsMode=Expert", "ImageAdjustmentMode=ComplementaryColorConversion", "LightnessAll=20"},
+       {"requests 0x20 one-matrix"},
+       {"matrix all 20,0,0 -> 65536 0 0 0 65536 0 0 0 65536 offset 655360"}},
+      {{"ProFileSettings=Preset", "ProColorTemperature=9300K"}, {"requests 0x80 preset"}, {}},
+      {{"AdaptiveImageCorrection=On"}, {"requests 0x0"}, {}},  // monochrome: the engine is for colour output
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"render", "colour", printer, "10,20,30"};
+    for (const std::string& set : c.sets) args.insert(args.end(), {"--set", set});
+    const auto run = Run(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Lines(run.out, "requests"), c.requests) << c.sets[0];
+    EXPECT_EQ(Lines(run.out, "matrix"), c.matrices) << c.sets[0];
+  }
+
+  const std::vector<std::string> print = {"print", printer, "--pages", "1", "--set", "ProFileSettings=ICCFile",
+                                          "--set", "ProfileMonitor=FileName", "--set",
+                                          "MonitorICCSetting=C:\\Profiles\\Missing 100%.icc"};
+  ASSERT_EQ(Run({"machine", "set", "script.messagebox=IDOK"}).status, 0);
+  const auto printed = Run(print);
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  const auto calls = Run({"calls", "list"});
+  EXPECT_EQ(Lines(calls.out, "MessageBoxW"),
+            std::vector<std::string>{"MessageBoxW\t65\t1\t1\tThe ICC profile \"Missing 100%.icc\" cannot be used.\\nThe "
+                                     "job is printed without colour correction.\tColour Profile"});
+  ASSERT_EQ(Run({"machine", "set", "script.messagebox=IDCANCEL"}).status, 0);
+  EXPECT_NE(Run(print).status, 0) << "the job fails";
 }
 
 }  // namespace

@@ -183,49 +183,8 @@ int RealiseBrushToQnt(RenderPdev* record, BYTE target, const POINTL* origin, BRU
 
 int BuildColourAdjustRequest(const RenderPdev* record, ColourAdjustRequest* request) {
   if (!record || !request) return -1;
-  *request = ColourAdjustRequest{};
-  auto read = [&](uint16_t id) { return EngineAttribute(record, id, qv::render::kAttrEnum, 2); };
-  // Non-zero and read: a value that cannot be read (-1) asks for nothing.
-  auto set = [&](uint16_t id, uint16_t type, uint16_t size) {
-    const int32_t v = EngineAttribute(record, id, type, size);
-    return v != 0 && v != -1;
-  };
-  auto anySet = [&](uint16_t a, uint16_t b, uint16_t c) {
-    return set(a, qv::render::kAttrShort, 2) || set(b, qv::render::kAttrShort, 2) || set(c, qv::render::kAttrShort, 2);
-  };
-  const int32_t mode = read(270), perKind = read(1314), parts = read(273), matching = read(286);
-  const int32_t curveText = read(1326), curveGraphics = read(1327), engine = read(291);
-  for (int32_t v : {mode, perKind, parts, matching, curveText, curveGraphics, engine})
-    if (v < 0) return 0;
-  WORD flags = 0;
-  if (perKind == 1) {
-    if ((parts & 1) && anySet(275, 279, 283)) flags |= mode != 1 && curveText == 1 ? 0x03 : 0x01;
-    if ((parts & 2) && anySet(276, 280, 284)) flags |= mode != 1 && curveGraphics == 1 ? 0x0C : 0x04;
-    if ((parts & 4) && anySet(277, 281, 285)) flags |= 0x10;
-  } else if ((parts & 7) && anySet(274, 278, 282)) {
-    flags |= mode != 1 && (curveText == 1 || curveGraphics == 1) ? 0x60 : 0x20;
-  }
-  if (matching == 1) {
-    static constexpr LONG kWhitePoints[] = {5000, 6500, 9300};
-    static constexpr LONG kGammas[] = {10, 14, 18, 22, 26};
-    const int32_t white = read(287), gamma = read(288);
-    // The device accepts indexes beyond the tables; those make no preset.
-    if (white >= 0 && white < 3 && gamma >= 0 && gamma < 5) {
-      request->whitePoint = kWhitePoints[white];
-      request->gamma = kGammas[gamma];
-      flags |= 0x80;
-    }
-  } else if (matching == 2) {
-    const bool firstProfile = set(1832, qv::render::kAttrNumber, 4);
-    if (read(1303) == 1 && firstProfile) flags |= 0x100;
-    if (read(1304) == 1) {
-      const int32_t second = read(1305);
-      if ((second == 1 && firstProfile) || (second == 0 && set(1833, qv::render::kAttrNumber, 4)))
-        flags |= 0x200;
-    }
-  }
-  if (engine != 0) flags |= 0x400;
-  request->flags = flags;
+  // The colour pipeline reads the request; this is the same reading for the job's device.
+  *request = ReadColourAdjustRequest(record->owner ? record->owner->device : nullptr);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/gdi/ddi.h"
+#include "render/engine/colour_pipeline.h"
 #include "render/engine/render_pdev.h"
 
 // The realised brush, followed by its pattern rows (top row first, each padded to 4 bytes; format 5
@@ -47,13 +48,8 @@ bool ConvertBrushColour(RenderPdev* record, ULONG colour, BYTE bytes[3], BYTE* s
 // when the brush cannot be converted or a write failed.
 int RealiseBrushToQnt(RenderPdev* record, BYTE target, const POINTL* origin, BRUSHOBJ* brush, LONG rop);
 
-// The colour-adjustment request of the job's colour pipeline.
-struct ColourAdjustRequest {
-  WORD flags;
-  LONG whitePoint;  // kelvin, with 0x80
-  LONG gamma;       // tenths, with 0x80
-};
-// From the device attributes; a failed read ends the request with no flags. 0, or -1 without a record.
+// The colour-adjustment request of the job's colour pipeline, from the device attributes; a failed
+// read ends the request with no flags. 0, or -1 without a record.
 int BuildColourAdjustRequest(const RenderPdev* record, ColourAdjustRequest* request);
 
 // The full names of the installed TrueType faces, each ending in a zero and the list in an empty

@@ -34,18 +34,26 @@ int32_t Number(IRenderDevice* device, uint16_t id) {
 }
 int Adjustment(IRenderDevice* device, uint16_t id) { return Number(device, id); }
 
+// An adjustment that asks for a step: non-zero, and read. A failed read answers -1 as a lightness
+// of -1 does; only the raw value, 0 for a failed read, tells them apart.
+bool AdjustmentSet(IRenderDevice* device, uint16_t id) {
+  const int v = Adjustment(device, id);
+  return v != 0 && (v != -1 || device->GetDeviceAttributeByType(id, 2) == 0xFFFF);
+}
+
 bool AnyNonZero(IRenderDevice* device, const uint16_t (&ids)[3]) {
-  return Adjustment(device, ids[0]) || Adjustment(device, ids[1]) || Adjustment(device, ids[2]);
+  return AdjustmentSet(device, ids[0]) || AdjustmentSet(device, ids[1]) || AdjustmentSet(device, ids[2]);
 }
 
 // Lightness, saturation, contrast of each set.
 constexpr uint16_t kTextSet[3] = {275, 279, 283}, kGraphicsSet[3] = {276, 280, 284}, kImageSet[3] = {277, 281, 285},
                    kOneSet[3] = {274, 278, 282};
 
-// The preset white point and tone for attributes 287 and 288; false for an index past the lists.
-bool PresetChoice(IRenderDevice* device, int* white, int* tone) {
-  static const int kWhites[] = {5000, 6500, 9300};
-  static const int kTones[] = {10, 14, 18, 22, 26};
+// The preset white point and tone for attributes 287 and 288; false for an index past the lists
+// (the device accepts larger indexes; they make no preset).
+bool PresetChoice(IRenderDevice* device, LONG* white, LONG* tone) {
+  static const LONG kWhites[] = {5000, 6500, 9300};
+  static const LONG kTones[] = {10, 14, 18, 22, 26};
   const int32_t w = Number(device, 287), t = Number(device, 288);
   if (w < 0 || w >= 3 || t < 0 || t >= 5) return false;
   *white = kWhites[w];
@@ -74,19 +82,20 @@ std::u16string LoadString16(HMODULE module, UINT id) {
   return n > 0 ? std::u16string(buffer, static_cast<std::size_t>(n)) : std::u16string();
 }
 
-// Asks whether the job goes on without the profile that failed: true for OK.
-bool AskToContinue(const ColourPipelineContext& context, const std::string& path) {
+// Asks whether the job goes on without the profile at `path` that failed: true for OK. The file
+// name is cut from the wide path: in a double-byte code page (932) a character's second byte may be
+// a backslash, so the ANSI path could name a wrong file.
+bool AskToContinue(const ColourPipelineContext& context, const std::u16string& path) {
   const std::u16string caption = LoadString16(context.stringLibrary, 4089);
   std::u16string text;
-  const std::size_t slash = path.find_last_of('\\');
-  const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::size_t slash = path.find_last_of(u'\\');
+  const std::u16string file = slash == std::u16string::npos ? path : path.substr(slash + 1);
   if (!file.empty() && !caption.empty()) {
     // Only %1 is replaced; anything else of the format, and any '%' of the file name, stays as it is.
     const std::u16string format = LoadString16(context.stringLibrary, 4090);
-    const std::u16string name = qv::MultiByteToWide(CP_ACP, file).value_or(u"");
     for (std::size_t i = 0; i < format.size(); ++i) {
       if (format[i] == u'%' && i + 1 < format.size() && format[i + 1] == u'1') {
-        text += name;
+        text += file;
         ++i;
       } else {
         text += format[i];
@@ -166,12 +175,13 @@ GreyCurve BuildGreyCurve(int brightness, int contrast) {
   return {static_cast<int32_t>(f * 65536), static_cast<int32_t>(((1 - f) * 255 + b * 0.5) * 65536)};
 }
 
-WORD ColourRequests(IRenderDevice* device) {
-  if (!device) return 0;
+ColourAdjustRequest ReadColourAdjustRequest(IRenderDevice* device) {
+  ColourAdjustRequest request;
+  if (!device) return request;
   // A governing attribute that cannot be read (-1) asks for nothing, rather than for every part.
   for (uint16_t id : {270, 1314, 273, 286, 1326, 1327, 291})
-    if (Number(device, id) < 0) return 0;
-  WORD requests = 0;
+    if (Number(device, id) < 0) return request;
+  WORD& requests = request.flags;
   const bool mono = Number(device, 270) == 1;
   const int32_t which = Number(device, 273);
   if (Number(device, 1314) == 1) {
@@ -189,25 +199,27 @@ WORD ColourRequests(IRenderDevice* device) {
     if (!mono && (Number(device, 1326) == 1 || Number(device, 1327) == 1)) requests |= kColourOneCurve;
   }
   const int32_t kind = Number(device, 286);
-  int white = 0, tone = 0;
-  if (kind == 1 && PresetChoice(device, &white, &tone)) requests |= kColourPreset;
+  if (kind == 1 && PresetChoice(device, &request.whitePoint, &request.gamma)) requests |= kColourPreset;
   if (kind == 2) {
+    // The profiles are named by their paths: the attributes' numbers read 0 on a device whose
+    // settings hold the paths as texts.
     const bool first = Number(device, 1303) == 1 && !ProfilePath(device, 1832).empty();
     if (first) requests |= kColourFirstIcc;
+    // The input image's table is the monitor's (1305 = 1: no name of its own needed) or its own file.
     const int32_t same = Number(device, 1305);
-    if (Number(device, 1304) == 1 && same != -1 && !ProfilePath(device, 1833).empty() &&
-        ((same == 1 && first) || same == 0))
+    if (Number(device, 1304) == 1 && ((same == 1 && first) || (same == 0 && !ProfilePath(device, 1833).empty())))
       requests |= kColourSecondIcc;
   }
   if (Number(device, 291) != 0) requests |= kColourEngine;
-  return requests;
+  return request;
 }
 
 int CreateColourPipeline(ColourPipeline* pipeline, IRenderDevice* device, const ColourPipelineContext& context) {
   if (!pipeline || !device) return -1;
   DestroyColourPipeline(pipeline);
   ColourPipeline& p = *pipeline;
-  const WORD requests = ColourRequests(device);
+  const ColourAdjustRequest request = ReadColourAdjustRequest(device);
+  const WORD requests = request.flags;
   WORD met = 0;
   if (requests & kColourTextMatrix) {
     p.matrices[0] = BuildMatrix(device, kTextSet);
@@ -244,20 +256,18 @@ int CreateColourPipeline(ColourPipeline* pipeline, IRenderDevice* device, const 
     p.textCurve = p.graphicsCurve = &p.curves[0];
     met |= kColourOneCurve;
   }
-  int white = 0, tone = 0;
-  if ((requests & kColourPreset) && PresetChoice(device, &white, &tone) && BuildPresetLut(&p.luts[0], white, tone) == 0) {
+  if ((requests & kColourPreset) && BuildPresetLut(&p.luts[0], request.whitePoint, request.gamma) == 0) {
     p.preset = &p.luts[0];
     met |= kColourPreset;
   }
   bool firstFailed = false;
   if (requests & kColourFirstIcc) {
-    const std::string path = ProfilePath(device, 1832);
-    if (LoadProfile(path, &p.luts[1])) {
+    if (LoadProfile(ProfilePath(device, 1832), &p.luts[1])) {
       p.firstIcc = &p.luts[1];
       met |= kColourFirstIcc;
     } else {
       firstFailed = true;
-      if (!AskToContinue(context, path)) {
+      if (!AskToContinue(context, device->GetDeviceAttributeText(1832))) {
         DestroyColourPipeline(pipeline);
         return -3;
       }
@@ -268,11 +278,10 @@ int CreateColourPipeline(ColourPipeline* pipeline, IRenderDevice* device, const 
       p.secondIcc = p.firstIcc;
       met |= kColourSecondIcc;
     } else {
-      const std::string path = ProfilePath(device, 1833);
-      if (LoadProfile(path, &p.luts[2])) {
+      if (LoadProfile(ProfilePath(device, 1833), &p.luts[2])) {
         p.secondIcc = &p.luts[2];
         met |= kColourSecondIcc;
-      } else if (!AskToContinue(context, path)) {
+      } else if (!AskToContinue(context, device->GetDeviceAttributeText(1833))) {
         DestroyColourPipeline(pipeline);
         return -4;
       }
@@ -490,8 +499,9 @@ int PrepareImageColour(RenderPdev* record, LONG width, LONG height, ULONG bits, 
   } else {
     pipeline->series = ImageSeries{};
   }
-  // The previous series goes out with the steps it was queued under.
-  if (flush && FlushPendingImages(record, 1) != 0) return -1;
+  // The previous series goes out with the steps it was queued under. A series that fails is
+  // discarded by the flush; this image is not part of it and goes on.
+  if (flush) FlushPendingImages(record, 1);
   if (PreparePipelineImage(pipeline, device) != 0) return -1;
   if (candidate) {
     pipeline->imageSteps |= kImageStepEngine;

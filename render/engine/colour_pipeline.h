@@ -72,8 +72,15 @@ struct ColourPipeline {
   GreyCurve curves[2];
 };
 
-// The request flags the job's attributes ask for.
-WORD ColourRequests(qv::render::IRenderDevice* device);
+// What the job's attributes ask of the pipeline: the request flags and, with the preset (0x80), its
+// white point (kelvin) and tone (tenths).
+struct ColourAdjustRequest {
+  WORD flags = 0;
+  LONG whitePoint = 0;
+  LONG gamma = 0;
+};
+// A governing attribute or an adjustment that cannot be read asks for nothing.
+ColourAdjustRequest ReadColourAdjustRequest(qv::render::IRenderDevice* device);
 // The curve of brightness `b` and contrast `c` (each clamped to -100..100).
 GreyCurve BuildGreyCurve(int brightness, int contrast);
 

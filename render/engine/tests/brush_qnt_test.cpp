@@ -257,7 +257,9 @@ TEST_F(BrushQntTest, TheColourAdjustmentRequestFollowsTheDeviceAttributes) {
     WORD flags;
     LONG whitePoint, gamma;
     std::set<uint16_t> unreadable = {};
+    std::map<uint16_t, std::u16string> paths = {};  // the profiles' texts
   };
+  const std::u16string path = u"C:\\p.icc";
   const std::vector<Case> cases = {
       {"nothing asked", {}, 0, 0, 0},
       {"text and graphics matrices with their curves", {{1314, 1}, {273, 3}, {270, 2}, {275, 5}, {280, 1}, {1326, 1},
@@ -269,18 +271,21 @@ TEST_F(BrushQntTest, TheColourAdjustmentRequestFollowsTheDeviceAttributes) {
       {"a preset", {{286, 1}, {287, 2}, {288, 4}}, 0x80, 9300, 26},
       {"a white point past the table", {{286, 1}, {287, 4}, {288, 1}}, 0, 0, 0},
       {"a gamma past the table", {{286, 1}, {287, 0}, {288, 7}}, 0, 0, 0},
-      {"two profiles, the second the first", {{286, 2}, {1303, 1}, {1832, 5}, {1304, 1}, {1305, 1}}, 0x300, 0, 0},
-      {"a second profile of its own", {{286, 2}, {1304, 1}, {1305, 0}, {1833, 4}}, 0x200, 0, 0},
+      {"two profiles, the second the first", {{286, 2}, {1303, 1}, {1304, 1}, {1305, 1}}, 0x300, 0, 0, {},
+       {{1832, path}}},
+      {"a second profile of its own", {{286, 2}, {1304, 1}, {1305, 0}}, 0x200, 0, 0, {}, {{1833, path}}},
       {"the outside engine", {{291, 1}}, 0x400, 0, 0},
       {"an adjustment that cannot be read asks for nothing", {{273, 7}, {270, 2}, {1326, 1}}, 0, 0, 0, {274}},
       {"a text adjustment that cannot be read asks for nothing", {{1314, 1}, {273, 1}, {270, 2}}, 0, 0, 0, {275}},
-      {"a profile number past the signed range is non-zero", {{286, 2}, {1303, 1}, {1832, 0x80000000}}, 0x100, 0, 0},
-      {"a first profile that cannot be read", {{286, 2}, {1303, 1}, {1832, 5}}, 0, 0, 0, {1832}},
+      {"a profile is named by its path, whatever its number reads", {{286, 2}, {1303, 1}, {1832, 0}}, 0x100, 0, 0,
+       {}, {{1832, path}}},
+      {"a first profile without a path", {{286, 2}, {1303, 1}, {1832, 5}}, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DrawingJob job(c.attributes);
     job.device.unreadable = c.unreadable;
+    job.device.texts = c.paths;
     ColourAdjustRequest request{};
     ASSERT_EQ(BuildColourAdjustRequest(job.record, &request), 0);
     EXPECT_EQ(request.flags, c.flags);

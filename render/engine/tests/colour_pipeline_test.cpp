@@ -7,7 +7,9 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/kernel/modules.h"
 #include "platform/machine/call_log.h"
+#include "platform/machine/knobs.h"
 #include "platform/outside/tests/standin_fixture.h"
 #include "platform/testing/machine_fixture.h"
 #include "render/engine/image_compress.h"
@@ -23,7 +25,7 @@ using Numbers = std::map<uint16_t, int64_t>;
 
 WORD Requests(std::map<uint16_t, int64_t> numbers, std::map<uint16_t, std::u16string> texts = {}) {
   FakeDevice device(std::move(numbers), {}, {}, std::move(texts));
-  return ColourRequests(&device);
+  return ReadColourAdjustRequest(&device).flags;
 }
 
 TEST(ColourPipelineTest, RequestsFollowTheAttributes) {
@@ -41,6 +43,7 @@ TEST(ColourPipelineTest, RequestsFollowTheAttributes) {
       {"no curves in monochrome", {{270, 1}, {1314, 1}, {273, 3}, {275, 1}, {276, 1}, {1326, 1}, {1327, 1}}, {}, 0x05},
       {"one set for all", {{273, 1}, {282, 20}, {1327, 1}}, {}, 0x60},
       {"one set, mask bits above the three", {{273, 8}, {282, 20}}, {}, 0},
+      {"a lightness of -1 is an adjustment", {{273, 1}, {274, -1}}, {}, 0x20},
       {"preset 5000 / 26", {{286, 1}, {287, 0}, {288, 4}}, {}, 0x80},
       {"preset white index 3", {{286, 1}, {287, 3}, {288, 0}}, {}, 0},
       {"preset tone index 5", {{286, 1}, {287, 1}, {288, 5}}, {}, 0},
@@ -48,6 +51,8 @@ TEST(ColourPipelineTest, RequestsFollowTheAttributes) {
       {"first profile without its name", {{286, 2}, {1303, 1}}, {}, 0},
       {"second is the first", {{286, 2}, {1303, 1}, {1304, 1}, {1305, 1}}, {{1832, path}, {1833, path}}, 0x300},
       {"second is the first, but there is none", {{286, 2}, {1304, 1}, {1305, 1}}, {{1833, path}}, 0},
+      {"second is the first, without a name of its own", {{286, 2}, {1303, 1}, {1304, 1}, {1305, 1}}, {{1832, path}},
+       0x300},
       {"second profile of its own", {{286, 2}, {1304, 1}, {1305, 0}}, {{1833, path}}, 0x200},
       {"second profile, mode out of range", {{286, 2}, {1303, 1}, {1304, 1}, {1305, 2}}, {{1832, path}, {1833, path}}, 0x100},
       {"profiles under the preset kind", {{286, 1}, {287, 1}, {288, 0}, {1303, 1}}, {{1832, path}}, 0x80},
@@ -56,13 +61,13 @@ TEST(ColourPipelineTest, RequestsFollowTheAttributes) {
   for (const auto& c : cases) EXPECT_EQ(Requests(c.numbers, c.texts), c.want) << c.what;
   FakeDevice unreadable({{286, 2}, {1303, 1}, {1304, 1}, {1305, 0}}, {}, {}, {{1832, path}, {1833, path}});
   unreadable.unreadable.insert(1305);
-  EXPECT_EQ(ColourRequests(&unreadable), 0x100);
+  EXPECT_EQ(ReadColourAdjustRequest(&unreadable).flags, 0x100);
   // A governing attribute that cannot be read asks for nothing: not the engine, not every part.
   for (uint16_t id : {270, 1314, 273, 286, 1326, 1327, 291}) {
     FakeDevice failed({{273, 1}, {282, 20}, {1327, 1}, {286, 1}, {287, 1}, {288, 0}, {291, 2}});
-    EXPECT_EQ(ColourRequests(&failed), 0x4E0);
+    EXPECT_EQ(ReadColourAdjustRequest(&failed).flags, 0x4E0);
     failed.unreadable.insert(id);
-    EXPECT_EQ(ColourRequests(&failed), 0) << id;
+    EXPECT_EQ(ReadColourAdjustRequest(&failed).flags, 0) << id;
   }
 }
 
@@ -217,6 +222,40 @@ TEST_F(ColourPipelineProfileTest, AProfileThatCannotBeUsedAsksTheUser) {
   EXPECT_EQ(CreateColourPipeline(&pipeline, &pastLimit, {}), -3);
   EXPECT_EQ(qv::user::Recorder::Calls().size(), 1u);
   DestroyColourPipeline(&pipeline);
+}
+
+// With the printer's texts the warning is caption 4089 and text 4090 naming the profile's file. In
+// code page 932 the second byte of a character may be a backslash: the name is still the file's.
+TEST_F(ColourPipelineProfileTest, TheWarningNamesTheProfilesFileInThePrintersTexts) {
+  std::filesystem::copy_file(SamplesBuildDir() / "driver" / "qvres.dll", machine().DriveC() / "qvres.dll");
+  HMODULE strings = LoadLibraryExW(u"C:\\qvres.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  ASSERT_NE(strings, nullptr);
+  ColourPipelineContext context;
+  context.stringLibrary = strings;
+  const struct {
+    const char* codePage;
+    std::u16string path, file;
+  } cases[] = {
+      {"1252", u"C:\\profiles\\100%1 %2.icc", u"100%1 %2.icc"},
+      {"932", u"C:\\表示\\ソフト.icc", u"ソフト.icc"},
+      {"932", u"予十.icc", u"予十.icc"},
+  };
+  for (const auto& c : cases) {
+    machine().SetKnob(qv::knob::kAnsiCodePage, c.codePage);
+    FakeDevice device({{286, 2}, {1303, 1}}, {}, {}, {{1832, c.path}});
+    ColourPipeline pipeline;
+    qv::user::Recorder::Clear();
+    qv::user::Recorder::SetMessageBoxScript("IDOK");
+    EXPECT_EQ(CreateColourPipeline(&pipeline, &device, context), 0);
+    const auto calls = qv::user::Recorder::Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_EQ(calls[0].texts.size(), 2u);
+    EXPECT_EQ(calls[0].texts[0],
+              u"The ICC profile \"" + c.file + u"\" cannot be used.\nThe job is printed without colour correction.");
+    EXPECT_EQ(calls[0].texts[1], u"Colour Profile");
+    DestroyColourPipeline(&pipeline);
+  }
+  FreeLibrary(strings);
 }
 
 TEST(ColourPipelineTest, ImageSeriesFollowTheirSizes) {

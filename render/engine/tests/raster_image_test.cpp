@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "platform/outside/tests/standin_fixture.h"
 #include "platform/testing/machine_fixture.h"
 #include "render/engine/blit_core.h"
+#include "render/engine/colour_pipeline.h"
 #include "render/engine/colour_set.h"
 #include "render/engine/image_scaler.h"
 #include "render/engine/image_spool.h"
@@ -537,6 +539,104 @@ TEST_F(OutsideLibraryTest, OneBitImagesGoThroughTheJobsOutsideLibrary) {
   job.owner.services = &services;
   EXPECT_EQ(LoadCompressionLibrary(job.record), 0);
   EXPECT_EQ(job.record->output.compressionLibrary, nullptr);
+}
+
+// The colour engine's interface library (4) and engine file (1) in the machine.
+LPWSTR EnginePath(RenderPdevOwner*, DWORD kind) {
+  const std::u16string path = kind == 4 ? u"C:\\qv\\qvtavif.dll" : kind == 1 ? u"C:\\qv\\qvtav.dll" : u"";
+  if (path.empty()) return nullptr;
+  auto* copy = static_cast<LPWSTR>(GlobalAlloc(GPTR, (path.size() + 1) * sizeof(char16_t)));
+  std::copy(path.begin(), path.end(), copy);
+  return copy;
+}
+
+// A colour job with the outside colour engine: two bands of one picture queue as one series, and go
+// out through the engine when another picture starts a series of its own. An engine that fails its
+// conversion drops that series, not the next picture nor the job.
+TEST_F(OutsideLibraryTest, TheColourEnginesSeriesGoOutConvertedOrNotAtAll) {
+  FreeLibrary(Load("qvtavif.dll"));
+  std::filesystem::copy_file(SamplesBuildDir() / "driver" / "qvtav.dll", machine().DriveC() / "qv" / "qvtav.dll");
+  for (const bool failing : {false, true}) {
+    SCOPED_TRACE(failing ? "failing engine" : "engine");
+    machine().SetKnob("standin.qvtavif.fail", failing ? "TAV_ColorConvert32=1627" : "");
+    RenderOwnerServices services = qv::render::test::kHeaderServices;
+    services.buildDriverLibraryPath = EnginePath;
+    DrawingJob job(std::map<uint16_t, int64_t>{{270, 2}, {291, 2}, {330, 1}});
+    job.owner.services = &services;
+    ASSERT_EQ(CreateJobColourPipeline(job.record), 0);
+    ASSERT_NE(job.record->output.colourPipeline->engineHandle, 0u);
+    ASSERT_EQ(BeginDrawing(job.record), 1);
+    Source band(40, 10, BMF_24BPP, 24);
+    for (LONG y = 0; y < 10; ++y)
+      for (LONG x = 0; x < 40; ++x) {
+        uint8_t* p = band.Row(y) + 3 * x;
+        p[0] = 40, p[1] = 60, p[2] = 200;
+      }
+    POINTL origin{0, 0};
+    for (LONG top : {0, 10}) {
+      RECTL rect{0, top, 40, top + 10};
+      ASSERT_TRUE(DrvBitBltImpl(&job.surface, &band.surface, nullptr, nullptr, nullptr, &rect, &origin, nullptr, nullptr,
+                                nullptr, 0xCCCC));
+      EXPECT_EQ(IsImageQueueing(job.record), 4);
+    }
+    EXPECT_EQ(job.record->output.imageSpool->queue.count, 2u);
+    // Another picture starts a series of its own: the two bands go out first.
+    Source other(25, 25, BMF_24BPP, 24, 0x33);
+    RECTL rect{50, 50, 75, 75};
+    ASSERT_TRUE(DrvBitBltImpl(&job.surface, &other.surface, nullptr, nullptr, nullptr, &rect, &origin, nullptr, nullptr,
+                              nullptr, 0xCCCC));
+    EXPECT_EQ(job.record->output.imageSpool->queue.count, 1u);
+    const std::vector<std::string> ops = job.Ops();
+    EXPECT_FALSE(job.records.empty());
+    EXPECT_EQ(job.records.back().kind, "pjl") << "the job ends with its trailer";
+    const std::vector<std::string> images = Images(ops);
+    if (failing) {
+      // The grey picture needs no conversion (the engine's End answers 1), so it still prints.
+      ASSERT_EQ(images.size(), 1u);
+      EXPECT_NE(images[0].find("x=50 y=50"), std::string::npos) << images[0];
+      continue;
+    }
+    ASSERT_EQ(images.size(), 3u);
+    const Written first = WrittenImage(job, 0);
+    ASSERT_EQ(first.pixels.size(), 40u * 10 * 3) << first.fields;
+    EXPECT_NE(Bytes(first.pixels.begin(), first.pixels.begin() + 3), (Bytes{40, 60, 200})) << "the engine's colours";
+  }
+}
+
+// Before each blit with a source: a 16-, 24- or 32-bit plain source copy queues for the colour
+// engine (4), anything else is written at once (3), and images never queue without the engine.
+TEST_F(OutsideLibraryTest, EachBlitDecidesWhetherItsImageQueuesForTheColourEngine) {
+  FreeLibrary(Load("qvtavif.dll"));
+  std::filesystem::copy_file(SamplesBuildDir() / "driver" / "qvtav.dll", machine().DriveC() / "qv" / "qvtav.dll");
+  RenderOwnerServices services = qv::render::test::kHeaderServices;
+  services.buildDriverLibraryPath = EnginePath;
+  DrawingJob job(std::map<uint16_t, int64_t>{{270, 2}, {291, 2}});
+  job.owner.services = &services;
+  ASSERT_EQ(CreateJobColourPipeline(job.record), 0);
+  EXPECT_EQ(IsImageQueueing(job.record), 3) << "before any blit";
+  struct Case {
+    LONG width, height;
+    ULONG bits;
+    int ropKind, ropValue;
+    int queueing;
+  };
+  const Case cases[] = {{100, 20, 24, 2, 204, 4}, {100, 30, 24, 2, 204, 4}, {100, 30, 8, 2, 204, 3},
+                        {100, 30, 24, 2, 0x88, 3}, {100, 30, 24, 3, 204, 3},  {64, 64, 32, 2, 204, 4},
+                        {64, 64, 16, 2, 204, 4},   {64, 64, 1, 2, 204, 3}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(PrepareImageColour(job.record, c.width, c.height, c.bits, c.ropKind, c.ropValue), 0);
+    EXPECT_EQ(IsImageQueueing(job.record), c.queueing) << c.width << "x" << c.height << " " << c.bits << " bits, rop "
+                                                       << c.ropKind << "/" << c.ropValue;
+  }
+  job.device.unreadable.insert(270);
+  EXPECT_EQ(PrepareImageColour(job.record, 100, 20, 24, 2, 204), -1);
+  EXPECT_EQ(IsImageQueueing(nullptr), -1);
+
+  DrawingJob plain(std::map<uint16_t, int64_t>{{270, 2}});
+  plain.owner.services = &services;
+  ASSERT_EQ(CreateJobColourPipeline(plain.record), 0);
+  EXPECT_EQ(PrepareImageColour(plain.record, 100, 20, 24, 2, 204), 0);
+  EXPECT_EQ(IsImageQueueing(plain.record), 3);
 }
 
 TEST(ImageScalerTest, ShrinksByWeightedMeansAndStopsAtFourteenTimes) {

@@ -357,6 +357,32 @@ TEST_F(DeviceAttributeTest, MappingsAndSizes) {
   EXPECT_EQ(CloseDeviceDataPair(&main, &companion), 1);
 }
 
+// The colour pipeline's switches read in their own widths, from the settings or, without one, from
+// the model's built-in defaults.
+TEST_F(DeviceAttributeTest, TheColourSwitchesReadInTheirOwnWidths) {
+  struct Case {
+    WORD id;
+    WORD type, size;
+  };
+  const Case cases[] = {{1305, 3, 2}, {1314, 3, 2}, {1326, 3, 2}, {1327, 3, 2}, {1862, 8, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    Default(c.id, 1);
+    Read read = Get(c.id);
+    EXPECT_EQ(read.status, kAttrOk);
+    EXPECT_EQ(read.type, c.type);
+    EXPECT_EQ(read.size, c.size);
+    EXPECT_EQ(read.Number(), 1u);
+    EXPECT_EQ(read.source, AttributeSource::Default);
+    Model().values[c.id] = 0x10002;  // wider than the attribute: only its own width is read
+    read = Get(c.id);
+    EXPECT_EQ(read.size, c.size);
+    EXPECT_EQ(read.Number(), 2u);
+    EXPECT_EQ(read.source, AttributeSource::Model);
+    EXPECT_EQ(read.bytes[c.size], kGuard);
+  }
+}
+
 TEST_F(DeviceAttributeTest, EveryIdTheRulesAndPresetsNameIsDefined) {
   const WORD named[] = {12,   14,   16,   17,   20,   21,   259,  270,  271,  273,  278,  288,  291,  292,  293,
                         311,  320,  332,  334,  336,  341,  346,  392,  400,  403,  454,  455,  458,  467,
