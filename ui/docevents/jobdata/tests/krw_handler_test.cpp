@@ -132,13 +132,24 @@ TEST_F(KrwHandlerTest, OnlyValuesNamedTypeWithADigitListDrivers) {
   }
 }
 
-TEST_F(KrwHandlerTest, RegistrationLooksAtTheFirstOccurrenceAndNeverAtTheVeryStart) {
-  // The name at the very start has no quote before it; only its first occurrence is looked at.
-  SetString(u"\\PRINTERS", u"TYPE_1", u"QV Office\"\"QV Office\"");
-  EXPECT_FALSE(KrwLib_IsPrinterRegistered("QV Office"));
-  // A later value can still list it; an empty name is never registered.
-  SetString(u"\\PRINTERS", u"TYPE_2", u"\"A\" \"QV Office\"");
-  EXPECT_TRUE(KrwLib_IsPrinterRegistered("QV Office"));
+// Only the name between double quotes counts, wherever it stands: a longer quoted name that holds
+// it must not hide a later entry of exactly this name, and the bare name is no entry.
+TEST_F(KrwHandlerTest, RegistrationNeedsTheNameBetweenQuotes) {
+  const struct {
+    const char16_t* data;
+    bool registered;
+  } cases[] = {
+      {u"QV Office\",\"Other\"", false},              // the bare name at the very start
+      {u"\"QV Office 2\",\"QV Office\"", true},        // a longer name first, then the exact one
+      {u"QV Office\"\"QV Office\"", true},             // the bare name, then the quoted one
+      {u"\"QV Office 2\",QV Office", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.data, c.data + std::char_traits<char16_t>::length(c.data)));
+    Reset();
+    SetString(u"\\PRINTERS", u"TYPE_1", c.data);
+    EXPECT_EQ(KrwLib_IsPrinterRegistered("QV Office"), c.registered);
+  }
   EXPECT_FALSE(KrwLib_IsPrinterRegistered(""));
 }
 
