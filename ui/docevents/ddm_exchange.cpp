@@ -18,6 +18,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/system_folders.h"
 #include "platform/kernel/temp_files.h"
+#include "platform/kernel/win_path.h"
 #include "platform/spooler/printers.h"
 #include "ui/controls/adc_info_control.h"
 #include "ui/core/data/data_mgr.h"
@@ -485,8 +486,8 @@ INT CDdmExchange::ReadDevmode(DWORD flags, std::span<BYTE> area) {
   const std::string previous = named ? named : "";
   if (flags & 2) {
     if (docPropFile_.empty()) {
-      WCHAR folder[MAX_PATH] = {}, file[MAX_PATH] = {};
-      if (!GetTempPathW(MAX_PATH, folder) || !GetTempFileNameW(folder, u"ddm", 0, file)) return kDdmFailed;
+      WCHAR folder[qv::kMaxPath] = {}, file[qv::kMaxPath] = {};
+      if (!GetTempPathW(qv::kMaxPath, folder) || !GetTempFileNameW(folder, u"ddm", 0, file)) return kDdmFailed;
       docPropFile_ = file;
     }
     if (model_->SetOptionInDevmode(CopyDevmode(), CopySize(), "DocPropFileName",

@@ -27,6 +27,7 @@ class KrwLibraryTest : public test::SamplePrinterTest {
     SamplePrinterTest::SetUp();
     OpenSamplePrinter(nullptr);
     if (HasFatalFailure()) return;
+    Manager().LoadSettings(printer_, 0, true, false);  // "PDLKind" is kept with the printer's data
     const auto folder = machine().DriveC() / "Sigmark";
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(SamplesBuildDir() / "tools" / "qvkrw.dll", folder / "qvkrw.dll",
