@@ -222,7 +222,7 @@ bool CDdmExchange::BindCopy() {
   } catch (const std::exception&) {
     description = nullptr;
   }
-  auto model = std::make_unique<CDeviceModelMgrDdm>();
+  auto model = MakeModel();
   if (description) model->SetDescription(description);
   model_ = std::move(model);
   HandHelperToModel();
@@ -236,6 +236,8 @@ bool CDdmExchange::BindCopy() {
   model_->LoadSettings(printer_, mode_ == 0 ? 2 : 1, true, false);
   return true;
 }
+
+std::unique_ptr<CDeviceModelMgrDdm> CDdmExchange::MakeModel() { return std::make_unique<CDeviceModelMgrDdm>(); }
 
 std::unique_ptr<CDataMgr> CDdmExchange::MakeDataMgr() {
   auto data = std::make_unique<CDataMgr>();

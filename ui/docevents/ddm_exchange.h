@@ -40,7 +40,7 @@ class CDdmExchange {
   CDdmExchange(HANDLE printer, IUnknown* helper, DWORD hostKind, DWORD mode);
   CDdmExchange(const CDdmExchange&) = delete;
   CDdmExchange& operator=(const CDdmExchange&) = delete;
-  ~CDdmExchange();
+  virtual ~CDdmExchange();
 
   // Runs a command; false (the result word untouched) when it is not one the exchange knows.
   bool Dispatch(IUnknown* helper, int escape, DdmCommandBlock& block);
@@ -50,6 +50,10 @@ class CDdmExchange {
   const std::vector<BYTE>& Devmode() const { return devmode_; }
   const std::u16string& DocPropFile() const { return docPropFile_; }
   const std::map<std::string, std::string>& FontTable() const { return fonts_; }
+
+ protected:
+  // The model load builds over the DEVMODE copy (tests give one of their own).
+  virtual std::unique_ptr<CDeviceModelMgrDdm> MakeModel();
 
  private:
   std::optional<INT> Control(WORD id, DWORD flags);
