@@ -407,7 +407,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   auto steps = std::make_shared<std::vector<std::string>>();
   escape->add_option("PRINTER", *printer, "the printer")->required();
   escape->add_flag("--printer-wide", *wide, "open the printer-wide settings instead of the user's");
-  escape->add_option("STEP", *steps, "open, load, save[:full], size:WHAT, read:WHAT, write:..., wm:..., margins:..., adc:...")
+  escape->add_option("STEP", *steps, "open, load, save[:full], size:, read:, write:, wm:, margins:, adc:")
       ->required();
   escape->callback([printer, wide, steps] { Escape(*printer, *wide, *steps); });
 
