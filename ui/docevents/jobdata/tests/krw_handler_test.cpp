@@ -10,6 +10,7 @@
 #include "platform/kernel/handles.h"
 #include "platform/kernel/open_files.h"
 #include "platform/registry/registry.h"
+#include "ui/docevents/jobdata/tests/marking_registry.h"
 
 namespace {
 
@@ -35,17 +36,9 @@ enum class Library { kPresent, kMissing, kUnreadable, kNotConfigured };
 
 class KrwHandlerTest : public qv::test::InstalledPrinterTest {
  protected:
-  // Sets a value under HKLM "SOFTWARE\KORVANEL\Sigmark Basic" (or its sub-key).
   static void SetString(const std::u16string& subKey, const std::u16string& name, const std::u16string& data,
                         DWORD type = REG_SZ) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (u"SOFTWARE\\KORVANEL\\Sigmark Basic" + subKey).c_str(), 0, nullptr,
-                              0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExW(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.c_str()),
-                             static_cast<DWORD>((data.size() + 1) * sizeof(char16_t))),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
+    Qvpf::test::SetMarkingString(subKey, name, data, type);
   }
 
   void SetUpLibrary(Library library) {

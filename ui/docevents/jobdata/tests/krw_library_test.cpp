@@ -17,6 +17,7 @@
 #include "platform/registry/registry.h"
 #include "ui/docevents/jobdata/krw_adapters.h"
 #include "ui/docevents/jobdata/krw_handler.h"
+#include "ui/docevents/jobdata/tests/marking_registry.h"
 
 namespace Qvpf {
 namespace {
@@ -36,14 +37,7 @@ class KrwLibraryTest : public test::SamplePrinterTest {
     SetString(u"\\PRINTERS", u"TYPE_1", u"\"" + GetPrinterDriverName(printer_) + u"\"");
   }
   static void SetString(const std::u16string& subKey, const std::u16string& name, const std::u16string& data) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (u"SOFTWARE\\KORVANEL\\Sigmark Basic" + subKey).c_str(), 0, nullptr,
-                              0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                             static_cast<DWORD>((data.size() + 1) * sizeof(char16_t))),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
+    test::SetMarkingString(subKey, name, data);
   }
   // The library's answers ([marking] of its profile).
   void Answers(const std::string& lines) {
