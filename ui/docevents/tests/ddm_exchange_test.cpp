@@ -262,6 +262,31 @@ TEST_F(DdmExchangeTest, AValueListThatDoesNotHoldTogetherWritesNothing) {
   EXPECT_EQ(Send(*exchange, 3, kIdValuesForTest, 0, Numbers({})).result, 1);
 }
 
+// The document events hand the escape over only as far as the application declared its buffer.
+TEST_F(DdmExchangeTest, TheDocumentEventTakesOnlyTheDeclaredBlock) {
+  ASSERT_NE(CreateDocEvent(printer_, kDocEventHostUnidrv), nullptr);
+  std::vector<BYTE> open(kDdmHeaderSize, 0);
+  qv::StoreLE<INT>(open.data(), kUntouched);
+  qv::StoreLE<WORD>(open.data() + 6, kDdmOpenId);
+  auto send = [&](int escape, int declared, void* data) {
+    DOCEVENT_ESCAPE event{escape, declared, data};
+    return HandleDocumentEvent(printer_, nullptr, DOCUMENTEVENT_ESCAPE, sizeof event, &event, 0, nullptr, helper_,
+                               kDocEventHostUnidrv);
+  };
+  EXPECT_EQ(send(kDdmEscape, static_cast<int>(kDdmHeaderSize) - 1, open.data()), 0);
+  EXPECT_EQ(send(kDdmEscape, -1, open.data()), 0);
+  EXPECT_EQ(send(kDdmEscape, static_cast<int>(kDdmHeaderSize), nullptr), 0);
+  EXPECT_EQ(send(0x1201, static_cast<int>(kDdmHeaderSize), open.data()), 0);
+  EXPECT_EQ(qv::LoadLE<INT>(open.data()), kUntouched);
+  EXPECT_EQ(send(kDdmEscape, static_cast<int>(kDdmHeaderSize), open.data()), 1);
+  EXPECT_EQ(qv::LoadLE<INT>(open.data()), 1);
+  std::vector<BYTE> load = open;
+  qv::StoreLE<WORD>(load.data() + 6, kDdmLoadId);
+  EXPECT_EQ(send(kDdmEscape, static_cast<int>(kDdmHeaderSize), load.data()), 1);
+  EXPECT_EQ(qv::LoadLE<INT>(load.data()), 1);
+  EXPECT_TRUE(DeleteDocEvent(printer_));
+}
+
 // ---- the paper size of a value list
 
 // The paper size by its number (id 8), and a setting (id 0x19) whose write moves the paper size, as
