@@ -152,4 +152,20 @@ TEST_F(KrwHandlerTest, AnOverlongInstallPathIsNotInstalled) {
   EXPECT_FALSE(KrwLib_IsInstalled());
 }
 
+// Only a text names the library: the same path stored as bytes, or a path naming a folder, does not.
+TEST_F(KrwHandlerTest, AnInstallPathThatIsNoTextOrNoFileIsNotInstalled) {
+  SetUpLibrary(Library::kPresent);
+  ASSERT_TRUE(KrwLib_IsInstalled());
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\KORVANEL\\Sigmark Basic", 0, KEY_ALL_ACCESS, &key),
+            ERROR_SUCCESS);
+  const char path[] = "C:\\Sigmark\\drvif.dll";
+  ASSERT_EQ(RegSetValueExW(key, u"DRVIFInstallPath", 0, REG_BINARY, reinterpret_cast<const BYTE*>(path), sizeof path),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_FALSE(KrwLib_IsInstalled());
+  SetString(u"", u"DRVIFInstallPath", u"C:\\Sigmark");
+  EXPECT_FALSE(KrwLib_IsInstalled());
+}
+
 }  // namespace
