@@ -55,6 +55,18 @@ TEST_F(DdmEscapeCliTest, PrinterWideSettingsNeedTheFullSaveAndEveryBlockIsAnswer
   EXPECT_EQ(run.status, 2);
 }
 
+// The device at the printer's own address answers and its options are stored at once; a device that
+// does not answer changes nothing.
+TEST_F(DdmEscapeCliTest, AutoConfigurationThroughTheExchangeStoresTheDevicesOptions) {
+  auto run = Run({"ddm", "escape", kPrinter, "open", "load", "adc:192.0.2.99:public", "adc:192.0.2.20:public"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Steps(run.out), (std::vector<std::string>{"open -> 1", "load -> 1", "adc:192.0.2.99:public -> -10",
+                                                      "adc:192.0.2.20:public -> 1"}));
+  auto shown = Run({"model", "show", kPrinter, "Finisher"});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find("feature Finisher\tFinisher\tcurrent=CFinisher\t"), std::string::npos) << shown.out;
+}
+
 TEST_F(DdmEscapeCliTest, TheMarkingIsEnabledOnceItsLibraryIsInstalled) {
   auto status = Run({"sigmark", kPrinter, "status"});
   ASSERT_EQ(status.status, 0) << status.err;
