@@ -182,7 +182,7 @@ void PrintRead(const Target& target, std::span<const BYTE> area) {
     case 1: PrintValues(area); break;
     case 3: {
       const auto texts = Texts(area);
-      for (std::size_t i = 0; i + 1 < texts.size() + 1 && i < texts.size(); i += 2)
+      for (std::size_t i = 0; i < texts.size(); i += 2)
         std::cout << "  name " << qvhost::QuotedField(qv::Utf8ToUtf16(FromAnsi(texts[i]))) << " "
                   << qvhost::QuotedField(qv::Utf8ToUtf16(FromAnsi(i + 1 < texts.size() ? texts[i + 1] : ""))) << "\n";
       break;

@@ -16,6 +16,9 @@ namespace Qvpf {
 namespace {
 
 constexpr INT kKrwMostIds = 0xFFFF;
+// The settings block is kept in the registry with the printer's settings: a size beyond this is an
+// error of the library, not a block to allocate.
+constexpr INT kKrwMostSettingsBytes = 1 << 20;
 
 std::string ToAnsi(const std::u16string& text) {
   if (text.empty()) return {};
@@ -32,7 +35,7 @@ const char* LibraryPdlName(const std::string& pdlKind) {
 // Releases the handle when the operation ends, on every road out.
 class CHandleScope {
  public:
-  CHandleScope(CKrwHandler& handler) : handler_(handler), handle_(handler.CreateHandle()) {}
+  explicit CHandleScope(CKrwHandler& handler) : handler_(handler), handle_(handler.CreateHandle()) {}
   ~CHandleScope() { handler_.ReleaseHandle(handle_); }
   CHandleScope(const CHandleScope&) = delete;
   CHandleScope& operator=(const CHandleScope&) = delete;
@@ -146,7 +149,7 @@ INT CKrwHandler::ShowSettingsDialog(HWND owner) {
                              nullptr, 0))
     return kKrwDialogFailed;
   const INT size = KrwLib_GetSizeOfSettings(handle.get());
-  if (size < 0) return kKrwDialogFailed;
+  if (size < 0 || size > kKrwMostSettingsBytes) return kKrwDialogFailed;
   std::vector<BYTE> settings(static_cast<std::size_t>(size), 0);
   DWORD markingOn = 0;
   const INT result = KrwLib_DisplayUI(handle.get(), owner, settings.empty() ? nullptr : settings.data(),

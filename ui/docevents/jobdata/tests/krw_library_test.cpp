@@ -104,6 +104,16 @@ TEST_F(KrwLibraryTest, TheDialogsConfirmationSetsTheMarkingByItsFlagAndKeepsTheB
   EXPECT_EQ(KrwLib_LoadedModule(), nullptr);
 }
 
+// A settings size the library cannot mean is not allocated: the dialog is not shown.
+TEST_F(KrwLibraryTest, AHugeSettingsSizeShowsNoDialog) {
+  Answers("size=2147483647\n");
+  CKrwHandler handler(printer_, &Manager());
+  ASSERT_TRUE(handler.IsEnabled());
+  qv::ClearLoggedCalls();
+  EXPECT_EQ(handler.ShowSettingsDialog(nullptr), 2);
+  EXPECT_EQ(Calls("QVKRW_DisplayUI"), 0);
+}
+
 TEST_F(KrwLibraryTest, AnotherAnswerOfTheDialogChangesNothing) {
   Answers("dialog=2\nflag=1\n");
   ASSERT_EQ(Manager().SetCurrentOption("Sigmark", "Off"), S_OK);
