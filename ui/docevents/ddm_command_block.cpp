@@ -45,6 +45,7 @@ bool DdmValueList::Parse(std::span<const BYTE> area) {
     // Checked as 64-bit numbers: an offset near the top of the range must not wrap back inside.
     if (static_cast<std::uint64_t>(entry.offset) + entry.size > values_.size()) return false;
     if (entry.kind == kDdmValueStruct && entry.size != kDdmStructSize) return false;
+    if (entry.kind == kDdmValueNumber && entry.size < sizeof(std::uint32_t)) return false;
     entries.push_back(entry);
   }
   entries_ = std::move(entries);

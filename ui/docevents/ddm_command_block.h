@@ -81,7 +81,7 @@ struct DdmValueEntry {
 class DdmValueList {
  public:
   // False unless the area is 8 + 12n + the declared data size (at least 8), every entry lies wholly
-  // inside the values and every kind-3 entry is 60 bytes.
+  // inside the values, every kind-3 entry is 60 bytes and every kind-1 entry holds its four bytes.
   bool Parse(std::span<const BYTE> area);
   const std::vector<DdmValueEntry>& Entries() const { return entries_; }
   // The value bytes of an entry (inside the area, by Parse).

@@ -229,6 +229,11 @@ TEST_F(DdmExchangeTest, AValueListThatDoesNotHoldTogetherWritesNothing) {
     qv::StoreLE<DWORD>(bytes.data() + at, value);
     return bytes;
   };
+  // The number's entry says two bytes and lies at the very end of the area.
+  auto TwoByteNumber = [] {
+    std::vector<BYTE> bytes = {1, 0, 0, 0, 2, 0, 0, 0, 7, 0, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 2, 0};
+    return bytes;
+  };
   auto withKind = [&](WORD kind, DWORD size) {
     std::vector<BYTE> bytes = Numbers({{0x0007, 2}});
     qv::StoreLE<WORD>(bytes.data() + 10, kind);
@@ -246,6 +251,7 @@ TEST_F(DdmExchangeTest, AValueListThatDoesNotHoldTogetherWritesNothing) {
       {"an offset that wraps round", mend(16, 0xFFFFFFFE)},
       {"a size beyond the values", mend(12, 8)},
       {"a structure of four bytes", withKind(kDdmValueStruct, 4)},
+      {"a number of two bytes at the end", TwoByteNumber()},
       {"shorter than a list header", {1, 0, 0, 0}},
   };
   for (const auto& c : cases) {
