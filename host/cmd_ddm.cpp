@@ -174,8 +174,7 @@ void Set(const std::string& name, const std::string& idText, const std::string& 
 }
 
 const bool registered = qvhost::Register([](CLI::App& app) {
-  auto* ddm =
-      app.add_subcommand("ddm", "device data model: settings by numeric id, through the DEVMODE adapters")->require_subcommand(1);
+  auto* ddm = qvhost::Subcommand(app, "ddm", "device data model: settings by numeric id, through the DEVMODE adapters");
   auto* get = ddm->add_subcommand("get", "print the value of a setting id in the printer's default DEVMODE");
   auto getPrinter = std::make_shared<std::string>();
   auto getId = std::make_shared<std::string>();

@@ -115,11 +115,6 @@ std::vector<BYTE> JobInfo1(HANDLE printer, DWORD job) {
   return buffer;
 }
 
-// The framework's code of the host (its own numbering: Unidrv is 0 there).
-DWORD CoreKindOf(DWORD hostKind) {
-  return hostKind == kDocEventHostPScript ? kCoreDriverKindPScript : kCoreDriverKindUnidrv;
-}
-
 }  // namespace
 
 bool IsEventWanted(DWORD hostKind, INT code) {
@@ -292,8 +287,17 @@ INT CDocEvent::AbortDoc() { return 0; }
 INT CDocEvent::EndDocPre() { return 0; }
 INT CDocEvent::EndDocPost() { return 0; }
 INT CDocEvent::DeleteDC() { return 0; }
-// The settings exchange of escape 0x1200 is not served yet: the escape is not handled.
-INT CDocEvent::Escape(ULONG, PVOID, ULONG, PVOID) { return 0; }
+// The settings exchange: the first command must open it; later ones go to it. 1 when the command was
+// recognised. Only the bytes the application declared (cjInput) are ever touched.
+INT CDocEvent::Escape(ULONG inSize, PVOID in, ULONG, PVOID) {
+  if (!in || inSize < sizeof(DOCEVENT_ESCAPE)) return 0;
+  const auto* escape = static_cast<const DOCEVENT_ESCAPE*>(in);
+  if (escape->cjInput < 0) return 0;
+  DdmCommandBlock block(escape->pvInData, static_cast<std::size_t>(escape->cjInput));
+  if (settingsExchange_) return settingsExchange_->Dispatch(helper_, escape->iEscape, block) ? 1 : 0;
+  settingsExchange_ = CDdmExchange::Open(printer_, helper_, hostKind_, escape->iEscape, block);
+  return settingsExchange_ ? 1 : 0;
+}
 // The print-time dialogs and checks are not run yet: they let every job through.
 INT CDocEvent::RunPrintTimeDialogs() { return 1; }
 
@@ -307,7 +311,7 @@ INT CDocEvent::EndPage() {
 }
 
 BYTE* CDocEvent::LocateBlock(BYTE* devmode, DWORD size) const {
-  std::span<BYTE> block = GetPrivateDevmodeBlock(std::span<BYTE>(devmode, size), CoreKindOf(hostKind_));
+  std::span<BYTE> block = GetPrivateDevmodeBlock(std::span<BYTE>(devmode, size), CoreKindOfHost(hostKind_));
   return block.empty() ? nullptr : block.data();
 }
 
@@ -342,7 +346,7 @@ void CDocEvent::BindModelToCopy() {
   model_.SetPublicDevmode(reinterpret_cast<DEVMODEW*>(devmode_.get()));
   std::span<BYTE> block;
   if (private_)
-    block = GetPrivateDevmodeBlock(std::span<BYTE>(devmode_.get(), devmodeSize_), CoreKindOf(hostKind_));
+    block = GetPrivateDevmodeBlock(std::span<BYTE>(devmode_.get(), devmodeSize_), CoreKindOfHost(hostKind_));
   model_.SetPrivateDevmode(block);
   // A built model holds pointers into the copy that went: they follow the new one at once, a missing
   // block as none, so that no later read finds freed bytes.
@@ -373,18 +377,7 @@ INT CDocEvent::SetUpModel() {
     if (description_) model_.SetDescription(description_);
     model_.SetPrinterHandle(printer_);
   }
-  if (helper_) {
-    void* bound = nullptr;
-    if (hostKind_ == kDocEventHostPScript) {
-      if (SUCCEEDED(helper_->QueryInterface(IID_IPrintCoreHelperPS, &bound)) && bound) {
-        model_.SetPpdHelper(static_cast<IPrintCoreHelperPS*>(bound));
-        static_cast<IUnknown*>(bound)->Release();
-      }
-    } else if (SUCCEEDED(helper_->QueryInterface(IID_IPrintCoreHelperUni, &bound)) && bound) {
-      model_.SetGpdHelper(static_cast<IPrintCoreHelperUni*>(bound));
-      static_cast<IUnknown*>(bound)->Release();
-    }
-  }
+  BindCoreHelper(model_, helper_, hostKind_);
   HRESULT rc = S_OK;
   if (devmode_) BindModelToCopy();
   if (devmode_ && private_ && description_) {

@@ -33,6 +33,8 @@
 #include "platform/base/win_types.h"
 #include "platform/com/unknown.h"
 #include "platform/kernel/sync.h"
+#include "ui/docevents/ddm_exchange.h"
+#include "ui/docevents/model_helper.h"
 
 class CDeviceDescription_PlugIn;
 
@@ -40,8 +42,6 @@ namespace Qvpf {
 
 class CRenderSendData;
 
-inline constexpr DWORD kDocEventHostPScript = 1;
-inline constexpr DWORD kDocEventHostUnidrv = 3;
 
 // Private escapes of the document events, as the little-endian words of their four bytes.
 inline constexpr int kEscapeAnnounce = 0x53524B6C;    // 'lKRS'
@@ -176,8 +176,8 @@ class CDocEvent {
   DWORD jobId_ = 0;
   BYTE modelSetUp_ = 0;
   BYTE rendererSettingsApplied_ = 0;
-  // The settings exchange of escape 0x1200 (not yet served: Escape answers 0).
-  std::unique_ptr<BYTE[]> settingsExchange_;
+  // The settings exchange of escape 0x1200, made by its open command.
+  std::unique_ptr<CDdmExchange> settingsExchange_;
 };
 
 // Unidrv: the block's offset is the WORD at driver-extra + 8; the package also carries the

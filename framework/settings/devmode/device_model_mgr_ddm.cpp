@@ -45,88 +45,94 @@ void CDeviceModelMgrDdm::RegisterAdapter(std::unique_ptr<CDdmAdapter> adapter) {
 }
 
 void CDeviceModelMgrDdm::CreateAdapters() {
+  MakeDdmAdapterSet(this, ddmFeature_.get(), true,
+                    [this](std::unique_ptr<CDdmAdapter> adapter) { RegisterAdapter(std::move(adapter)); });
+}
+
+void MakeDdmAdapterSet(CDeviceModelMgr* manager, CDdmFeature* feature, bool withOutputPaperSize,
+                       const std::function<void(std::unique_ptr<CDdmAdapter>)>& add) {
   // The device code of the model: "*ModelID:" without its low four bits.
   std::string model;
   const WORD deviceCode =
-      GetDeviceAttributeText("*ModelID:", model) == S_OK ? static_cast<WORD>(StringToNumberA(model) & 0xFFF0) : 0;
+      manager->GetDeviceAttributeText("*ModelID:", model) == S_OK ? static_cast<WORD>(StringToNumberA(model) & 0xFFF0) : 0;
 
   // The order decides which adapter keeps an id.
-  RegisterAdapter(std::make_unique<CDdmAdapter_SimpleMap>(this, ddmFeature_.get()));
-  RegisterAdapter(std::make_unique<CDdmAdpt_OffsetCatch>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_WatermarkOptions>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_EnableJBA>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_NupType>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_DMFields>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_FormName>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_PunchHoleSetting>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_FoldingType>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_ResolutionPQYR>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_PrintQuality>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_PaperWidthLength>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_DriverVersion>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_DMDriverVersion>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_DMStructVersion>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_ModelName>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_StampNameList>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_StampColor>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_MixStaple>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_MixPunch>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_Password>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_NetworkAddress>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_ModelID>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_DelayedPrintTime>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_UseTabCoatPaper>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_DeviceName>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_SpecVersion>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_PunchEdge>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_StapleEdge>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_MarginEdge>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_KnowledgeBoxNo>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_PasswordWithEncrypting>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_ConfigEnableBidi>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_TonerSave>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_ColorTemperature>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_GammaCorrection>(this));
+  add(std::make_unique<CDdmAdapter_SimpleMap>(manager, feature));
+  add(std::make_unique<CDdmAdpt_OffsetCatch>(manager));
+  add(std::make_unique<CDdmAdpt_WatermarkOptions>(manager));
+  add(std::make_unique<CDdmAdpt_EnableJBA>(manager));
+  add(std::make_unique<CDdmAdpt_NupType>(manager));
+  add(std::make_unique<CDdmAdpt_DMFields>(manager));
+  add(std::make_unique<CDdmAdpt_FormName>(manager));
+  add(std::make_unique<CDdmAdpt_PunchHoleSetting>(manager));
+  add(std::make_unique<CDdmAdpt_FoldingType>(manager));
+  add(std::make_unique<CDdmAdpt_ResolutionPQYR>(manager));
+  add(std::make_unique<CDdmAdpt_PrintQuality>(manager));
+  add(std::make_unique<CDdmAdpt_PaperWidthLength>(manager));
+  add(std::make_unique<CDdmAdpt_DriverVersion>(manager));
+  add(std::make_unique<CDdmAdpt_DMDriverVersion>(manager));
+  add(std::make_unique<CDdmAdpt_DMStructVersion>(manager));
+  add(std::make_unique<CDdmAdpt_ModelName>(manager));
+  add(std::make_unique<CDdmAdpt_StampNameList>(manager));
+  add(std::make_unique<CDdmAdpt_StampColor>(manager));
+  add(std::make_unique<CDdmAdpt_MixStaple>(manager));
+  add(std::make_unique<CDdmAdpt_MixPunch>(manager));
+  add(std::make_unique<CDdmAdpt_Password>(manager));
+  add(std::make_unique<CDdmAdpt_NetworkAddress>(manager));
+  add(std::make_unique<CDdmAdpt_ModelID>(manager));
+  add(std::make_unique<CDdmAdpt_DelayedPrintTime>(manager));
+  add(std::make_unique<CDdmAdpt_UseTabCoatPaper>(manager));
+  add(std::make_unique<CDdmAdpt_DeviceName>(manager));
+  add(std::make_unique<CDdmAdpt_SpecVersion>(manager));
+  add(std::make_unique<CDdmAdpt_PunchEdge>(manager));
+  add(std::make_unique<CDdmAdpt_StapleEdge>(manager));
+  add(std::make_unique<CDdmAdpt_MarginEdge>(manager));
+  add(std::make_unique<CDdmAdpt_KnowledgeBoxNo>(manager));
+  add(std::make_unique<CDdmAdpt_PasswordWithEncrypting>(manager));
+  add(std::make_unique<CDdmAdpt_ConfigEnableBidi>(manager));
+  add(std::make_unique<CDdmAdpt_TonerSave>(manager));
+  add(std::make_unique<CDdmAdpt_ColorTemperature>(manager));
+  add(std::make_unique<CDdmAdpt_GammaCorrection>(manager));
 
   if (IsDeviceCodeGroup1(deviceCode))
-    RegisterAdapter(std::make_unique<CDdmAdpt_TrayModuleSelect_Kisyu>(this));
+    add(std::make_unique<CDdmAdpt_TrayModuleSelect_Kisyu>(manager));
   else
-    RegisterAdapter(std::make_unique<CDdmAdpt_TrayModuleSelect>(this));
+    add(std::make_unique<CDdmAdpt_TrayModuleSelect>(manager));
 
-  RegisterAdapter(std::make_unique<CDdmAdpt_PaperInDevice>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_FixedQuality>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_CustomPaperSize>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_CustomPaperName>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_StampScale>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_PageComposeType>(this));
-  RegisterAdapter(std::make_unique<CDdmAdpt_MixPageOrientation>(this));
+  add(std::make_unique<CDdmAdpt_PaperInDevice>(manager));
+  add(std::make_unique<CDdmAdpt_FixedQuality>(manager));
+  add(std::make_unique<CDdmAdpt_CustomPaperSize>(manager));
+  add(std::make_unique<CDdmAdpt_CustomPaperName>(manager));
+  add(std::make_unique<CDdmAdpt_StampScale>(manager));
+  add(std::make_unique<CDdmAdpt_PageComposeType>(manager));
+  add(std::make_unique<CDdmAdpt_MixPageOrientation>(manager));
 
   // The page-description language of the settings when the set is made.
   std::string pdl;
-  if (GetCurrentOption("PDLKind", pdl) != S_OK) pdl.clear();
+  if (manager->GetCurrentOption("PDLKind", pdl) != S_OK) pdl.clear();
   if (pdl != "PS") {
-    RegisterAdapter(std::make_unique<CDdmAdpt_OutputPaperSize>(this));
-    RegisterAdapter(std::make_unique<CDdmAdpt_ProfileInputImage>(this));
-    RegisterAdapter(std::make_unique<CDdmAdpt_FewColorPrint>(this));
-    RegisterAdapter(std::make_unique<CDdmAdpt_PrintType>(this));
-    RegisterAdapter(std::make_unique<CDdmAdpt_AdjustObject>(this));
-    RegisterAdapter(std::make_unique<CDdmAdpt_DefaultFontSize>(this));
-    RegisterAdapter(std::make_unique<CDdmAdpt_HeaderLFHeight>(this));
-    RegisterAdapter(std::make_unique<CDdmAdpt_MemorySelect>(this));
-    RegisterAdapter(std::make_unique<CDdmAdpt_GradationEnhance>(this));
+    if (withOutputPaperSize) add(std::make_unique<CDdmAdpt_OutputPaperSize>(manager));
+    add(std::make_unique<CDdmAdpt_ProfileInputImage>(manager));
+    add(std::make_unique<CDdmAdpt_FewColorPrint>(manager));
+    add(std::make_unique<CDdmAdpt_PrintType>(manager));
+    add(std::make_unique<CDdmAdpt_AdjustObject>(manager));
+    add(std::make_unique<CDdmAdpt_DefaultFontSize>(manager));
+    add(std::make_unique<CDdmAdpt_HeaderLFHeight>(manager));
+    add(std::make_unique<CDdmAdpt_MemorySelect>(manager));
+    add(std::make_unique<CDdmAdpt_GradationEnhance>(manager));
   }
   if (pdl == "PS" || pdl == "PCL") {
-    RegisterAdapter(std::make_unique<CDdmAdpt_SeparatorOptions>(this));
-    RegisterAdapter(std::make_unique<CDdmAdpt_CenterMargin>(this));
+    add(std::make_unique<CDdmAdpt_SeparatorOptions>(manager));
+    add(std::make_unique<CDdmAdpt_CenterMargin>(manager));
   }
   if (pdl == "PS") {
-    RegisterAdapter(std::make_unique<CDdmAdpt_OutputPaperSize_PS>(this));
-    RegisterAdapter(std::make_unique<CDdmAdpt_NegativeImage>(this));
+    add(std::make_unique<CDdmAdpt_OutputPaperSize_PS>(manager));
+    add(std::make_unique<CDdmAdpt_NegativeImage>(manager));
   }
-  if (pdl == "QNT") RegisterAdapter(std::make_unique<CDdmAdpt_ICMMode>(this));
+  if (pdl == "QNT") add(std::make_unique<CDdmAdpt_ICMMode>(manager));
   if (pdl != "PS") {
-    auto requisite = std::make_unique<CDdmAdpt_RequisiteFeatures>(this);
-    if (requisite->HasIds()) RegisterAdapter(std::move(requisite));
+    auto requisite = std::make_unique<CDdmAdpt_RequisiteFeatures>(manager);
+    if (requisite->HasIds()) add(std::move(requisite));
   }
 }
 

@@ -5,6 +5,7 @@
 // `DdmGetIds` but never reached through it. Until the adapters are made no id is served.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -14,6 +15,13 @@
 #include "framework/settings/devmode/ddm_feature.h"
 
 namespace Qvpf {
+
+// The fixed adapters over `manager`, handed to `add` in the order that decides which keeps an id:
+// the "*DdmMap:" adapter over `feature` first, then the fixed classes, some only for a device group
+// or a page-description language ("PDLKind" when the set is made). `withOutputPaperSize` false
+// leaves out the output-paper adapter of hosts other than PostScript.
+void MakeDdmAdapterSet(CDeviceModelMgr* manager, CDdmFeature* feature, bool withOutputPaperSize,
+                       const std::function<void(std::unique_ptr<CDdmAdapter>)>& add);
 
 class CDeviceModelMgrDdm : public CDeviceModelMgr {
  public:

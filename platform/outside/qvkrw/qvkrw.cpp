@@ -47,7 +47,7 @@ std::optional<Answers> LoadAnswers(std::string& problem) {
   };
   if (!number("outputs", answers.outputs, 1, 99) || !number("conflict", answers.conflict, -1, 1) ||
       !number("dialog", answers.dialog, -1, 2) || !number("flag", answers.flag, 0, 1) ||
-      !number("size", answers.size, 0, 65536))
+      !number("size", answers.size, 0, 2147483647))
     return std::nullopt;
   if (const std::string* ids = profile->Find("marking", "ids")) {
     answers.ids.clear();

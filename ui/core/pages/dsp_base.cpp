@@ -449,9 +449,8 @@ bool CDspTab::ValidateWithJobTypeInputs() {
 bool CDspTab::PassesSecurityMarkingCheck() {
   if (!context_ || context_->SheetKind() == kDeviceSheet) return true;
   CKrwHandler handler(context_->Printer(), dataMgr_ ? dataMgr_->GetModelMgr() : nullptr);
-  // The marking's own conflict check is not built: with the marking enabled the page cannot be
-  // applied rather than applied unchecked.
-  return !handler.IsEnabled();
+  // Only an answer of 0 is a conflict: the library's errors (-1) have shown their warning already.
+  return !handler.IsEnabled() || handler.CheckConflict(window_) != 0;
 }
 
 HANDLE CreatePluginActCtx() { return CreateModuleActCtx(GetUiPluginModule()); }

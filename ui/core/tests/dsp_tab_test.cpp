@@ -215,9 +215,9 @@ void SetMarkingValue(const std::u16string& subKey, const std::u16string& name, c
 }
 
 // With the security marking in use the marking's library decides whether a document may be
-// applied; its conflict check is not there to ask, so a document sheet's page is held. A device
-// sheet's page never asks.
-TEST_F(DspTabTest, WithTheSecurityMarkingInUseOnlyTheDeviceSheetsPageApplies) {
+// applied: only its answer "conflict" (0) holds the page. A library that cannot be asked (here a
+// file that is no library) answers -1, which lets the page go; a device sheet's page never asks.
+TEST_F(DspTabTest, WithTheSecurityMarkingInUseOnlyAConflictHoldsThePage) {
   HANDLE printer = nullptr;
   PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ACCESS_USE};
   ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"QV"), &printer, &access));
@@ -238,7 +238,7 @@ TEST_F(DspTabTest, WithTheSecurityMarkingInUseOnlyTheDeviceSheetsPageApplies) {
     std::size_t hostCalls;
   } cases[] = {
       {"device sheet", kDeviceSheet, 0, PSNRET_INVALID, 1},
-      {"document sheet", kDocumentSheet, 1, PSNRET_INVALID_NOCHANGEPAGE, 0},
+      {"document sheet, the library not to be asked", kDocumentSheet, 0, PSNRET_INVALID, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -10,6 +10,7 @@
 #include "platform/kernel/handles.h"
 #include "platform/kernel/open_files.h"
 #include "platform/registry/registry.h"
+#include "ui/docevents/jobdata/tests/marking_registry.h"
 
 namespace {
 
@@ -35,17 +36,9 @@ enum class Library { kPresent, kMissing, kUnreadable, kNotConfigured };
 
 class KrwHandlerTest : public qv::test::InstalledPrinterTest {
  protected:
-  // Sets a value under HKLM "SOFTWARE\KORVANEL\Sigmark Basic" (or its sub-key).
   static void SetString(const std::u16string& subKey, const std::u16string& name, const std::u16string& data,
                         DWORD type = REG_SZ) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (u"SOFTWARE\\KORVANEL\\Sigmark Basic" + subKey).c_str(), 0, nullptr,
-                              0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExW(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.c_str()),
-                             static_cast<DWORD>((data.size() + 1) * sizeof(char16_t))),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
+    Qvpf::test::SetMarkingString(subKey, name, data, type);
   }
 
   void SetUpLibrary(Library library) {
@@ -132,19 +125,46 @@ TEST_F(KrwHandlerTest, OnlyValuesNamedTypeWithADigitListDrivers) {
   }
 }
 
-TEST_F(KrwHandlerTest, RegistrationLooksAtTheFirstOccurrenceAndNeverAtTheVeryStart) {
-  // The name at the very start has no quote before it; only its first occurrence is looked at.
-  SetString(u"\\PRINTERS", u"TYPE_1", u"QV Office\"\"QV Office\"");
-  EXPECT_FALSE(KrwLib_IsPrinterRegistered("QV Office"));
-  // A later value can still list it; an empty name is never registered.
-  SetString(u"\\PRINTERS", u"TYPE_2", u"\"A\" \"QV Office\"");
-  EXPECT_TRUE(KrwLib_IsPrinterRegistered("QV Office"));
+// Only the name between double quotes counts, wherever it stands: a longer quoted name that holds
+// it must not hide a later entry of exactly this name, and the bare name is no entry.
+TEST_F(KrwHandlerTest, RegistrationNeedsTheNameBetweenQuotes) {
+  const struct {
+    const char16_t* data;
+    bool registered;
+  } cases[] = {
+      {u"QV Office\",\"Other\"", false},              // the bare name at the very start
+      {u"\"QV Office 2\",\"QV Office\"", true},        // a longer name first, then the exact one
+      {u"QV Office\"\"QV Office\"", true},             // the bare name, then the quoted one
+      {u"\"QV Office 2\",QV Office", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.data, c.data + std::char_traits<char16_t>::length(c.data)));
+    Reset();
+    SetString(u"\\PRINTERS", u"TYPE_1", c.data);
+    EXPECT_EQ(KrwLib_IsPrinterRegistered("QV Office"), c.registered);
+  }
   EXPECT_FALSE(KrwLib_IsPrinterRegistered(""));
 }
 
 TEST_F(KrwHandlerTest, AnOverlongInstallPathIsNotInstalled) {
   CreateDirectoryW(u"C:\\Sigmark", nullptr);
   SetString(u"", u"DRVIFInstallPath", u"C:\\Sigmark\\" + std::u16string(300, u'a') + u".dll");
+  EXPECT_FALSE(KrwLib_IsInstalled());
+}
+
+// Only a text names the library: the same path stored as bytes, or a path naming a folder, does not.
+TEST_F(KrwHandlerTest, AnInstallPathThatIsNoTextOrNoFileIsNotInstalled) {
+  SetUpLibrary(Library::kPresent);
+  ASSERT_TRUE(KrwLib_IsInstalled());
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\KORVANEL\\Sigmark Basic", 0, KEY_ALL_ACCESS, &key),
+            ERROR_SUCCESS);
+  const char path[] = "C:\\Sigmark\\drvif.dll";
+  ASSERT_EQ(RegSetValueExW(key, u"DRVIFInstallPath", 0, REG_BINARY, reinterpret_cast<const BYTE*>(path), sizeof path),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_FALSE(KrwLib_IsInstalled());
+  SetString(u"", u"DRVIFInstallPath", u"C:\\Sigmark");
   EXPECT_FALSE(KrwLib_IsInstalled());
 }
 
