@@ -11,6 +11,7 @@
 #include "framework/description/model/customize_info.h"
 #include "framework/description/model/device_job_helpers.h"
 #include "framework/description/model/device_model_mgr.h"
+#include "framework/description/support/kernel_loader.h"
 #include "platform/base/utf.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/modules.h"
@@ -26,16 +27,10 @@ using namespace qv::outside;
 // ---- The process-wide binding: the library path of the first request, and KERNEL32's loader
 // functions looked up once. Written without a lock, as the sheet's thread is the only caller.
 
-using LoadLibraryExAProc = HMODULE (*)(LPCSTR, HANDLE, DWORD);
-using FreeLibraryProc = BOOL (*)(HMODULE);
-using GetProcAddressProc = FARPROC (*)(HMODULE, LPCSTR);
-
 struct Binding {
   char path[kAdcMaxLibraryPath + 1] = {};
   bool pathFixed = false;
-  LoadLibraryExAProc load = nullptr;
-  FreeLibraryProc free = nullptr;
-  GetProcAddressProc find = nullptr;
+  KernelLoaderFunctions kernel;
 };
 
 Binding& TheBinding() {
@@ -55,34 +50,18 @@ bool FixLibraryPath(const std::string& path) {
   return path == b.path;
 }
 
-bool LoaderReady() {
-  Binding& b = TheBinding();
-  if (b.load && b.free && b.find) return true;
-  HMODULE kernel = GetModuleHandleA("KERNEL32");
-  if (kernel) {
-    b.load = reinterpret_cast<LoadLibraryExAProc>(GetProcAddress(kernel, "LoadLibraryExA"));
-    b.free = reinterpret_cast<FreeLibraryProc>(GetProcAddress(kernel, "FreeLibrary"));
-    b.find = reinterpret_cast<GetProcAddressProc>(GetProcAddress(kernel, "GetProcAddress"));
-  }
-  if (b.load && b.free && b.find) return true;
-  b.load = nullptr;
-  b.free = nullptr;
-  b.find = nullptr;
-  return false;
-}
-
 // Loads the fixed library, calls one entry point and frees the library again; nullopt when the
 // loader, the library or the entry point is missing.
 template <class Proc, class... Args>
 auto CallEntry(const char* entry, Args... args) -> std::optional<decltype(std::declval<Proc>()(args...))> {
   Binding& b = TheBinding();
-  if (!b.pathFixed || !LoaderReady()) return std::nullopt;
-  HMODULE library = b.load(b.path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (!b.pathFixed || !b.kernel.Bind()) return std::nullopt;
+  HMODULE library = b.kernel.load(b.path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!library) return std::nullopt;
-  auto proc = reinterpret_cast<Proc>(b.find(library, entry));
+  auto proc = reinterpret_cast<Proc>(b.kernel.find(library, entry));
   std::optional<decltype(std::declval<Proc>()(args...))> result;
   if (proc) result = proc(args...);
-  b.free(library);
+  b.kernel.free(library);
   return result;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "framework/description/support/kernel_loader.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
@@ -83,14 +84,8 @@ bool ListsDriver(const std::string& data, const std::string& driverName) {
 
 // ---- The process-wide loader state: KERNEL32's three functions and the library loaded last.
 
-using LoadLibraryExAProc = HMODULE (*)(LPCSTR, HANDLE, DWORD);
-using FreeLibraryProc = BOOL (*)(HMODULE);
-using GetProcAddressProc = FARPROC (*)(HMODULE, LPCSTR);
-
 struct Binding {
-  LoadLibraryExAProc load = nullptr;
-  FreeLibraryProc free = nullptr;
-  GetProcAddressProc find = nullptr;
+  KernelLoaderFunctions kernel;
   HMODULE library = nullptr;
 };
 
@@ -99,31 +94,16 @@ Binding& TheBinding() {
   return binding;
 }
 
-bool KernelBound() {
-  Binding& b = TheBinding();
-  if (b.load && b.free && b.find) return true;
-  if (HMODULE kernel = GetModuleHandleA("KERNEL32")) {
-    b.load = reinterpret_cast<LoadLibraryExAProc>(GetProcAddress(kernel, "LoadLibraryExA"));
-    b.free = reinterpret_cast<FreeLibraryProc>(GetProcAddress(kernel, "FreeLibrary"));
-    b.find = reinterpret_cast<GetProcAddressProc>(GetProcAddress(kernel, "GetProcAddress"));
-  }
-  if (b.load && b.free && b.find) return true;
-  b.load = nullptr;
-  b.free = nullptr;
-  b.find = nullptr;
-  return false;
-}
-
 void FreeLoaded() {
   Binding& b = TheBinding();
-  if (b.library && b.free) b.free(b.library);
+  if (b.library && b.kernel.free) b.kernel.free(b.library);
   b.library = nullptr;
 }
 
 template <class Proc>
 Proc Export(const char* name) {
   Binding& b = TheBinding();
-  return b.library && b.find ? reinterpret_cast<Proc>(b.find(b.library, name)) : nullptr;
+  return b.library && b.kernel.find ? reinterpret_cast<Proc>(b.kernel.find(b.library, name)) : nullptr;
 }
 
 // The library's export called with `args`, or `missing` when it is not there.
@@ -173,10 +153,10 @@ bool KrwLib_IsPrinterRegistered(const std::string& driverName) {
 
 DWORD KrwLib_CreateHandle(const std::string& printer, const std::string& driver, const char* pdl, DWORD number) {
   std::string path;
-  if (!ReadInstallPath(path) || !KernelBound()) return 0;
+  if (!ReadInstallPath(path) || !TheBinding().kernel.Bind()) return 0;
   FreeLoaded();  // a handle never released must not keep a second load
   Binding& b = TheBinding();
-  b.library = b.load(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  b.library = b.kernel.load(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!b.library) return 0;
   const DWORD handle = CallOr<QvkrwCreateHandleProc>("QVKRW_CreateHandle", DWORD{0}, printer.c_str(),
                                                      driver.c_str(), pdl, number);
