@@ -32,8 +32,8 @@
 
 namespace Qvpf {
 
-// The shift's string number is wider than a string-table id: the string loader keeps its low 16
-// bits, so resource libraries hold the shift as string 24821 (352501 - 5 * 65536).
+// The shift's string number is wider than the 16 bits a resource script gives a string id, so
+// resource libraries hold the shift under its low 16 bits: string 24821 (352501 - 5 * 65536).
 inline constexpr UINT kCoilPunchShiftString = 352501;
 inline constexpr UINT kCoilPunchShiftStringId = kCoilPunchShiftString & 0xFFFF;
 inline constexpr UINT_PTR kBidiLinkTimer = 1;
