@@ -178,8 +178,8 @@ constexpr const char* kMapped = R"(*Feature: Paper
     }
     *Option: Glossy
     {
-        *GPDKeywordMap: GLOSSY
-        *PPDKeywordMap: Glossy
+        *GPDKeywordMap: NoSuchMedia
+        *PPDKeywordMap: NoSuchMedia
     }
     *Option: Labels
     *Option: Heavy { *Name: "Heavy Paper" }

@@ -324,14 +324,18 @@ TEST_F(DeviceFontsTest, WithoutASizeInTheDescriptionTheDefaultFontTakesTheBuiltI
   EXPECT_EQ(pdev.devInfo.lfAnsiFixFont.lfHeight, -(100 * 600 / 720));
 }
 
+// Attribute 292 is the printer's "DeviceFontChoice" setting: once it chooses device fonts, a device
+// enabled afterwards offers GDI the sample's three fonts.
 TEST_F(DeviceFontsTest, DeviceFontsAreOfferedUnlessTextGoesAsGraphics) {
-  AttributeDefaults defaults = SampleAttributeDefaults();
-  SetDefaultAttributeValue(defaults, 292, 0, 1);
-  SetDefaultAttributeValue(defaults, 292, 0, 2);
-  SetAttributeDefaults(&defaults);
-  TestPdev& pdev = NewPdev();
-  ASSERT_NE(EnableSample(pdev), nullptr);
-  EXPECT_EQ(pdev.devInfo.cFonts, 3u);
+  TestPdev& first = NewPdev();
+  ASSERT_NE(EnableSample(first), nullptr);
+  EXPECT_EQ(first.devInfo.cFonts, 0u);
+  auto* model = Pdev(first)->GetDeviceModel();
+  ASSERT_EQ(model->SetCurrentOption("DeviceFontChoice", "Table"), S_OK);
+  ASSERT_EQ(model->SaveSettings(printer_, 0), S_OK);  // kind 0 keeps the printer's own settings
+  TestPdev& second = NewPdev();
+  ASSERT_NE(EnableSample(second), nullptr);
+  EXPECT_EQ(second.devInfo.cFonts, 3u);
 }
 
 TEST_F(DeviceFontsTest, ADefaultFontIdNamingNoFaceFailsTheEnable) {

@@ -426,9 +426,9 @@ TEST_F(UiPluginTest, PrinterInitialisationStoresTheDefaultFontTableOnUnidrvOnly)
     DWORD tableSize = 0;
     const bool stored = Qvpf::GetPrinterDataDword(printer_, u"", u"FontSubTableSize", &tableSize);
     EXPECT_EQ(stored, core == qv::spooler::CoreKind::Unidrv);
-    // "Arial", "Courier New" and "Times New Roman" with their device fonts' five-letter files.
+    // "Arial", "Courier New" and "Times New Roman" with the files of their device fonts.
     if (stored) {
-      EXPECT_EQ(tableSize, 106u);
+      EXPECT_EQ(tableSize, 114u);
     }
     ClosePrinter(printer_);
     printer_ = nullptr;
