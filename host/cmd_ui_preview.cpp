@@ -22,6 +22,7 @@
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
 #include "platform/gdi/bitmaps.h"
+#include "platform/gdi/dc_entry.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/gdi/png_files.h"

@@ -10,6 +10,7 @@
 #include "platform/gdi/bitmaps.h"
 #include "platform/gdi/blits.h"
 #include "platform/gdi/dc_attributes.h"
+#include "platform/gdi/dc_entry.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/draw_objects.h"
 #include "platform/gdi/gdi_objects.h"

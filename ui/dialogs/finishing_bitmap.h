@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/gdi/draw_objects.h"
 #include "ui/controls/bitmap_ctrl.h"
 #include "ui/controls/static_text.h"
 #include "ui/dialogs/finishing_layers.h"
