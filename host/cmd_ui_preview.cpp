@@ -40,7 +40,6 @@ using qvhost::Field;
 constexpr const char* kPreviewLayout = "BMP_T013_FinishingBitmap";
 constexpr int kClientWidth = 203;
 constexpr int kClientHeight = 132;
-constexpr int kEdge = 2;  // the client edge the preview gives itself
 
 struct PreviewOptions {
   std::string printer;
@@ -86,8 +85,8 @@ void Preview(const PreviewOptions& o) {
   Window page;
   page.handle = CreateWindowExW(0, u"Static", u"Basic", WS_POPUP | WS_VISIBLE, 0, 0, kClientWidth + 80,
                                 kClientHeight + 40, nullptr, nullptr, nullptr, nullptr);
-  HWND item = page.handle ? CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE, 0, 0, kClientWidth + 2 * kEdge,
-                                            kClientHeight + 2 * kEdge, page.handle,
+  HWND item = page.handle ? CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE, 0, 0, kClientWidth, kClientHeight,
+                                            page.handle,
                                             reinterpret_cast<HMENU>(static_cast<UINT_PTR>(itemId)), nullptr, nullptr)
                           : nullptr;
   if (!item) throw CommandError{"the preview's window could not be made"};

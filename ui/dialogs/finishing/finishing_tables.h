@@ -18,6 +18,8 @@ struct FinishingLayer {
   std::int32_t x;
   std::int32_t y;
   std::int32_t layerClass;
+
+  bool operator==(const FinishingLayer&) const = default;
 };
 
 struct LayerTable {

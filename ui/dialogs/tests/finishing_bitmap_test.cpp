@@ -13,11 +13,12 @@
 #include "platform/gdi/dc_entry.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/gdi_objects.h"
-#include "platform/gdi/pixels.h"
+#include "platform/gdi/draw_objects.h"
 #include "platform/kernel/resources.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
+#include "platform/user/window_paint.h"
 #include "ui/core/ctrlbase/tool_tip.h"
 #include "ui/core/tests/control_test_data.h"
 #include "ui/dialogs/tests/sample_dialog_fixture.h"
@@ -79,8 +80,8 @@ class FinishingBitmapTest : public test::SampleDialogTest {
   void SetUp() override {
     SampleDialogTest::SetUp();
     if (HasFatalFailure()) return;
-    // The Basic tab's item: the client 203 x 132 inside the client edge the preview adds.
-    item_ = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE, 10, 20, kWidth + 4, kHeight + 4,
+    // The Basic tab's item, 203 x 132.
+    item_ = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE, 10, 20, kWidth, kHeight,
                             page_->Window(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kItem)), nullptr, nullptr);
     Set("Finisher", "Installed");
   }
@@ -181,6 +182,7 @@ TEST_F(FinishingBitmapTest, CompositeShowsLayersOverTheCheckerAndNeverTheKeyColo
 }
 
 TEST_F(FinishingBitmapTest, PageLinesShowOverTheWhiteSheet) {
+  Set("ColorMode", "Mono");  // no colour block over the first lines
   auto preview = Activate();
   const PreviewLayers layers = preview->Layers();
   ASSERT_GE(layers.layers.size(), 2u);
@@ -201,6 +203,7 @@ TEST_F(FinishingBitmapTest, PageLinesShowOverTheWhiteSheet) {
 class FinishingTipsTest : public qv::test::MachineTest {
  protected:
   void SetUp() override {
+    MachineTest::SetUp();
     data_.values = {{"Orientation", "Portrait"}, {"ImageRotation", "Off"},   {"Collate", "On"},
                     {"OHPInsertEnabled", "Off"}, {"AddFrontCover", "Off"},   {"AddBackCover", "Off"},
                     {"InsertSeparators", "Off"}, {"BannerSheet", "None"},    {"FormOverlay", "Off"},
@@ -223,7 +226,10 @@ class FinishingTipsTest : public qv::test::MachineTest {
     item_ = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE, 10, 20, kWidth, kHeight, page_->Window(),
                             reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kItem)), nullptr, nullptr);
   }
-  void TearDown() override { page_.reset(); }
+  void TearDown() override {
+    page_.reset();
+    MachineTest::TearDown();
+  }
 
   void Refresh(CFinishingBitmapTT& tips) { tips.UpdateTools(page_->Window(), kItem); }
 

@@ -13,10 +13,6 @@ namespace {
 
 using finishing::FinishingLayer;
 
-bool operator==(const FinishingLayer& a, const FinishingLayer& b) {
-  return a.id == b.id && a.x == b.x && a.y == b.y && a.layerClass == b.layerClass;
-}
-
 std::string Row(const FinishingLayer& r) {
   return "{" + std::to_string(r.id) + ", " + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " +
          std::to_string(r.layerClass) + "}";
