@@ -38,7 +38,7 @@ BROWN = (140, 80, 20)
 # Sheet sizes by sheet orientation (0 portrait); the positions in tables.json are worked out on them.
 SHEET = {0: (76, 104), 1: (104, 76)}
 POSTER = {0: (84, 116), 1: (116, 84)}
-BOOKLET = {0: (130, 84), 1: (84, 116)}
+BOOKLET = {0: (100, 64), 1: (64, 100)}
 ICON = (32, 32)
 
 
@@ -366,7 +366,12 @@ def draw_staple(staple, rc):
 
 
 def draw_booklet(family, picture, values):
-    turned = values.get("RA", values.get("RL", 0))
+    if "RA" in values:
+        turned = values["RA"]
+    else:
+        # R-L names the other sheet orientation where the printer turns the pages.
+        flipped = picture.get("turned") or values.get("start") in picture.get("turned_for_starts", [])
+        turned = 1 - values["RL"] if flipped else values["RL"]
     w, h = BOOKLET[turned]
     canvas = Canvas(w, h)
     fold_vertical = turned == 0
