@@ -86,8 +86,8 @@ void Preview(const PreviewOptions& o) {
   page.handle = CreateWindowExW(0, u"Static", u"Basic", WS_POPUP | WS_VISIBLE, 0, 0, kClientWidth + 80,
                                 kClientHeight + 40, nullptr, nullptr, nullptr, nullptr);
   HWND item = page.handle ? CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE, 0, 0, kClientWidth, kClientHeight,
-                                            page.handle,
-                                            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(itemId)), nullptr, nullptr)
+                                            page.handle, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(itemId)),
+                                            nullptr, nullptr)
                           : nullptr;
   if (!item) throw CommandError{"the preview's window could not be made"};
   Qvpf::CToolTip tips;

@@ -86,8 +86,8 @@ TEST_F(UiPreviewCliTest, SettingsChooseTheirLayers) {
 
 TEST_F(UiPreviewCliTest, StapleShowsOnTheSheetCornerAndInItsTip) {
   const std::string png = (machine().Root() / "staple.png").string();
-  const auto shown = Run({"ui", "preview", kPrinter, "--set", "Finisher=Installed", "--set", "StapleInMenu=Staple1",
-                          "--png", png});
+  const auto shown =
+      Run({"ui", "preview", kPrinter, "--set", "Finisher=Installed", "--set", "StapleInMenu=Staple1", "--png", png});
   ASSERT_EQ(shown.status, 0) << shown.err;
   EXPECT_NE(shown.out.find("layer A8 2 23617 95 15 3\n"), std::string::npos) << shown.out;
   EXPECT_NE(shown.out.find("tool 23304 36,0,68,32 \"Staple: Top Left\"\n"), std::string::npos) << shown.out;

@@ -160,9 +160,9 @@ bool CFinishingBitmapTT::BuildArea(int area) {
       if (!text.Item("Collate")) return text.Fail();
       break;
     case 2:
-      for (const auto& [feature, option] : {std::pair{"OHPInsertEnabled", "On"}, std::pair{"AddFrontCover", "On"},
-                                            std::pair{"AddBackCover", "On"}, std::pair{"InsertSeparators", "On"},
-                                            std::pair{"BannerSheet", "StartPage"}})
+      for (const auto& [feature, option] :
+           {std::pair{"OHPInsertEnabled", "On"}, std::pair{"AddFrontCover", "On"}, std::pair{"AddBackCover", "On"},
+            std::pair{"InsertSeparators", "On"}, std::pair{"BannerSheet", "StartPage"}})
         if (is(feature, option) && !text.Item(feature)) return text.Fail();
       break;
     case 3: {

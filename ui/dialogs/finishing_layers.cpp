@@ -52,8 +52,9 @@ FinishingPreviewState ReadFinishingPreviewState(IDataMgr* dataMgr) {
   s.pagesPerSheet =
       Pick<std::int16_t>(nup, {{"None", 1}, {"2Up", 2}, {"4Up", 4}, {"8Up", 8}, {"9Up", 9}, {"16Up", 16}}, 32);
   const std::string order = value("ImageOrder");
-  s.imageOrder = nup == "2Up" ? Pick<std::int16_t>(order, {{"Regular_Horz", 1}, {"Converse_Horz", 2}}, 0)
-                              : Pick<std::int16_t>(order, {{"Regular_Horz", 3}, {"Regular_Vert", 4}, {"Converse_Horz", 5}}, 6);
+  s.imageOrder = nup == "2Up"
+                     ? Pick<std::int16_t>(order, {{"Regular_Horz", 1}, {"Converse_Horz", 2}}, 0)
+                     : Pick<std::int16_t>(order, {{"Regular_Horz", 3}, {"Regular_Vert", 4}, {"Converse_Horz", 5}}, 6);
   s.pageLayout = Pick<std::int16_t>(value("PageLayout"), {{"None", 0}, {"Poster", 1}}, 2);
   s.posterGrid = Pick<std::int16_t>(value("PosterMode"),
                                     {{"1x2", 258}, {"1x3", 259}, {"1x4", 260}, {"2x2", 514}, {"3x3", 771}}, 1028);
@@ -79,10 +80,9 @@ FinishingPreviewState ReadFinishingPreviewState(IDataMgr* dataMgr) {
   s.foldingPosition = static_cast<std::int8_t>(model ? GetFoldingPositionCode(model) : 0);
   s.zFoldOrientation = is("ZFoldHalfSheetOrientation", "LeftBind") ? 0 : 1;
   const std::string folding = value("FoldingType");
-  s.outsideFold = folding == "CTriFoldSingleOutside" || folding == "ZTriFoldSingleOutside" ||
-                          folding == "BiFoldSingleOutside"
-                      ? 1
-                      : 0;
+  s.outsideFold =
+      folding == "CTriFoldSingleOutside" || folding == "ZTriFoldSingleOutside" || folding == "BiFoldSingleOutside" ? 1
+                                                                                                                   : 0;
   s.headerOrFooter = 0;
   for (const char* item : {"HFUserNameToPrint", "HFUserIDToPrint", "HFDocNameToPrint", "HFPageNumberToPrint",
                            "HFDateToPrint", "HFTimeToPrint"})
@@ -159,9 +159,7 @@ int CFinishingLayerBuilder::RuleA() const {
   }
 }
 
-int CFinishingLayerBuilder::RuleC() const {
-  return s_.sheetOrientation == 1 ? 0 : s_.sheetOrientation == 2 ? 1 : -1;
-}
+int CFinishingLayerBuilder::RuleC() const { return s_.sheetOrientation == 1 ? 0 : s_.sheetOrientation == 2 ? 1 : -1; }
 
 int CFinishingLayerBuilder::RuleD() const { return s_.orientation == 1 ? 0 : s_.orientation == 2 ? 1 : -1; }
 
@@ -361,7 +359,12 @@ bool CFinishingLayerBuilder::A5OrA6(std::string_view step, const LayerTable& one
 
 bool CFinishingLayerBuilder::A7() {
   if (s_.duplex == 1) return true;
-  return Add("A7", finishing::kA7, Index(s_.duplex == 2 ? 0 : s_.duplex == 3 ? 1 : -1).Digit(2, RuleC()).Digit(2, RuleH()));
+  return Add("A7", finishing::kA7,
+             Index(s_.duplex == 2   ? 0
+                   : s_.duplex == 3 ? 1
+                                    : -1)
+                 .Digit(2, RuleC())
+                 .Digit(2, RuleH()));
 }
 
 bool CFinishingLayerBuilder::A8() {
@@ -488,8 +491,7 @@ bool CFinishingLayerBuilder::D3() {
 }
 
 bool CFinishingLayerBuilder::D4() {
-  return Add("D4", finishing::kD4,
-             Index(s_.headerOrFooter).Digit(2, s_.watermark).Digit(2, s_.formOverlay));
+  return Add("D4", finishing::kD4, Index(s_.headerOrFooter).Digit(2, s_.watermark).Digit(2, s_.formOverlay));
 }
 
 bool CFinishingLayerBuilder::D5() {

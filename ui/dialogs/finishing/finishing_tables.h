@@ -28,9 +28,9 @@ struct LayerTable {
 };
 
 // One table per step ("A2-4": the A2 rows for 4, 8 and 16 pages per sheet).
-extern const LayerTable kA1, kA2_1, kA2_2, kA2_4, kA2_9, kA2_32, kA3_1, kA3_n, kA4, kA5_1, kA5_9, kA5_n, kA6_1,
-    kA6_9, kA6_n, kA7, kA8, kA9, kB1, kB2, kB3, kC1, kC4, kC5, kC6, kC7, kC8_2, kC8_4, kC8_8, kC9, kD1, kD2, kD3,
-    kD4, kD5, kD6;
+extern const LayerTable kA1, kA2_1, kA2_2, kA2_4, kA2_9, kA2_32, kA3_1, kA3_n, kA4, kA5_1, kA5_9, kA5_n, kA6_1, kA6_9,
+    kA6_n, kA7, kA8, kA9, kB1, kB2, kB3, kC1, kC4, kC5, kC6, kC7, kC8_2, kC8_4, kC8_8, kC9, kD1, kD2, kD3, kD4, kD5,
+    kD6;
 // Every table above, in the order of tables.json.
 extern const std::span<const LayerTable* const> kLayerTables;
 

@@ -12,8 +12,8 @@
 #include "platform/gdi/bitmaps.h"
 #include "platform/gdi/dc_entry.h"
 #include "platform/gdi/device_context.h"
-#include "platform/gdi/gdi_objects.h"
 #include "platform/gdi/draw_objects.h"
+#include "platform/gdi/gdi_objects.h"
 #include "platform/kernel/resources.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/messages.h"
@@ -81,8 +81,8 @@ class FinishingBitmapTest : public test::SampleDialogTest {
     SampleDialogTest::SetUp();
     if (HasFatalFailure()) return;
     // The Basic tab's item, 203 x 132.
-    item_ = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE, 10, 20, kWidth, kHeight,
-                            page_->Window(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kItem)), nullptr, nullptr);
+    item_ = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE, 10, 20, kWidth, kHeight, page_->Window(),
+                            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kItem)), nullptr, nullptr);
     Set("Finisher", "Installed");
   }
 
@@ -204,15 +204,13 @@ class FinishingTipsTest : public qv::test::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    data_.values = {{"Orientation", "Portrait"}, {"ImageRotation", "Off"},   {"Collate", "On"},
-                    {"OHPInsertEnabled", "Off"}, {"AddFrontCover", "Off"},   {"AddBackCover", "Off"},
-                    {"InsertSeparators", "Off"}, {"BannerSheet", "None"},    {"FormOverlay", "Off"},
+    data_.values = {{"Orientation", "Portrait"}, {"ImageRotation", "Off"},    {"Collate", "On"},
+                    {"OHPInsertEnabled", "Off"}, {"AddFrontCover", "Off"},    {"AddBackCover", "Off"},
+                    {"InsertSeparators", "Off"}, {"BannerSheet", "None"},     {"FormOverlay", "Off"},
                     {"StapleInMenu", "Off"},     {"PunchHoleInMenu", "None"}, {"EnableMixSizePrint", "False"},
-                    {"FoldingType", "Off"},      {"ZFoldHalfSheet", "Off"},  {"HFDateToPrint", "Off"},
+                    {"FoldingType", "Off"},      {"ZFoldHalfSheet", "Off"},   {"HFDateToPrint", "Off"},
                     {"HFTimeToPrint", "Off"}};
-    auto onOff = [](const char16_t* name) {
-      return test::FeatureRow{name, {}, {{"Off", u"Off"}, {"On", u"On"}}};
-    };
+    auto onOff = [](const char16_t* name) { return test::FeatureRow{name, {}, {{"Off", u"Off"}, {"On", u"On"}}}; };
     data_.features["Orientation"] = {u"&Orientation", {}, {{"Portrait", u"Portrait"}, {"Landscape", u"Landscape"}}};
     data_.features["ImageRotation"] = {u"Rotate", {}, {{"Off", u"Off"}, {"All", u"All Pages"}}};
     data_.features["Collate"] = onOff(u"C&ollate");
@@ -323,7 +321,8 @@ class CCountedOutputBin : public CStaticText_OutputBin {
 
  protected:
   void ResolveOutputBin(CFinalSolutionsInfo& found) override {
-    for (int i = 0; i < solutions; ++i) found.SetSolution(i == 0 ? "OutputBin" : "OutputMethod", "Bin" + std::to_string(i + 1));
+    for (int i = 0; i < solutions; ++i)
+      found.SetSolution(i == 0 ? "OutputBin" : "OutputMethod", "Bin" + std::to_string(i + 1));
   }
 };
 
