@@ -185,6 +185,23 @@ std::optional<std::size_t> ToolAt(const TooltipState& t, const MSG& m) {
 
 }  // namespace
 
+std::optional<std::u16string> TipShownInside(HWND owner) {
+  std::vector<HWND> tooltips;
+  {
+    std::lock_guard lock(TableMutex());
+    if (auto w = Find(owner)) tooltips = w->tipRelays;
+  }
+  for (HWND tooltip : tooltips) {
+    auto t = Find(tooltip);
+    if (!t) continue;
+    std::lock_guard lock(TableMutex());
+    if (!t->tooltip.shown || *t->tooltip.shown >= t->tooltip.tools.size()) continue;
+    const Tool& tool = t->tooltip.tools[*t->tooltip.shown];
+    if (!(tool.flags & TTF_IDISHWND) && tool.hwnd == owner) return t->text;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::u16string> TipShownFor(HWND toolWindow) {
   std::vector<HWND> tooltips;
   {
@@ -276,8 +293,13 @@ LRESULT TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       auto at = t.active ? ToolAt(t, *m) : std::nullopt;
+      // The mouse left the shown tool (a rectangle of the same window) for no tool: its tip goes.
+      if (!at) {
+        Hide(*w);
+        return 0;
+      }
       lock.unlock();
-      if (at) Show(hwnd, *at);
+      Show(hwnd, *at);
       return 0;
     }
     case WM_DESTROY: {
