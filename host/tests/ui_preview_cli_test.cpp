@@ -42,7 +42,7 @@ TEST_F(UiPreviewCliTest, PlainPortraitShowsSheetPageCollationAndTwoTips) {
   EXPECT_EQ(Lines({"Duplex=None"}, "layer"),
             "layer A1 0 23301 95 15 1\n"
             "layer A2 0 23303 101 21 2\n"
-            "layer D1 0 23785 2 0 2\n"
+            "layer D1 0 23451 2 0 2\n"
             "layer D2 1 24166 2 32 2\n");
   EXPECT_EQ(Lines({"Duplex=None"}, "tool"),
             "tool 23300 2,0,34,32 \"Orientation: Portrait\"\n"
@@ -65,18 +65,18 @@ TEST_F(UiPreviewCliTest, SettingsChooseTheirLayers) {
       // Two pages per sheet read in columns: the 2-up rule knows no such order, A2 draws nothing
       // and set D still follows.
       {{"Duplex=None", "MultipleUp=2Up", "ImageOrder=Regular_Vert"},
-       "layer A1 1 23302 87 27 1\nlayer D1 4 23789 2 0 2\nlayer D2 1 24166 2 32 2\n"},
+       "layer A1 1 23302 87 27 1\nlayer D1 4 23455 2 0 2\nlayer D2 1 24166 2 32 2\n"},
       // A strip poster: the page as set A draws it, then its strips.
       {{"Duplex=None", "PageLayout=Poster", "PosterMode=1x3"},
-       "layer A1 0 23301 95 15 1\nlayer A2 0 23303 101 21 2\nlayer B3 0 23689 95 15 2\n"
-       "layer D1 0 23785 2 0 2\nlayer D2 1 24166 2 32 2\n"},
+       "layer A1 0 23301 95 15 1\nlayer A2 0 23303 101 21 2\nlayer B3 0 23417 95 15 2\n"
+       "layer D1 0 23451 2 0 2\nlayer D2 1 24166 2 32 2\n"},
       // A booklet on a printer speaking PCL: no subset or N-up layers, the sheet from C5's first row.
       {{"Duplex=None", "PageLayout=Booklet", "PDLKind=PCL", "Divide=AutoSubsets"},
-       "layer C5 0 23701 64 16 2\nlayer C6 0 23709 64 16 1\nlayer D1 0 23785 2 0 2\nlayer D2 1 24166 2 32 2\n"},
+       "layer C5 0 23425 64 16 2\nlayer C6 0 23427 64 16 1\nlayer D1 0 23451 2 0 2\nlayer D2 1 24166 2 32 2\n"},
       // Front cover printed on and a back cover.
       {{"Duplex=None", "AddFrontCover=On", "PrintOnFrontCover=On", "AddBackCover=On"},
-       "layer A1 0 23301 95 15 1\nlayer A2 0 23303 101 21 2\nlayer D1 0 23785 2 0 2\nlayer D2 1 24166 2 32 2\n"
-       "layer D3 8 23801 2 64 1\n"},
+       "layer A1 0 23301 95 15 1\nlayer A2 0 23303 101 21 2\nlayer D1 0 23451 2 0 2\nlayer D2 1 24166 2 32 2\n"
+       "layer D3 8 23467 2 64 1\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings.back());
@@ -89,7 +89,7 @@ TEST_F(UiPreviewCliTest, StapleShowsOnTheSheetCornerAndInItsTip) {
   const auto shown =
       Run({"ui", "preview", kPrinter, "--set", "Finisher=Installed", "--set", "StapleInMenu=Staple1", "--png", png});
   ASSERT_EQ(shown.status, 0) << shown.err;
-  EXPECT_NE(shown.out.find("layer A8 2 23617 95 15 3\n"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("layer A8 2 23345 95 15 3\n"), std::string::npos) << shown.out;
   EXPECT_NE(shown.out.find("tool 23304 36,0,68,32 \"Staple: Top Left\"\n"), std::string::npos) << shown.out;
   EXPECT_NE(shown.out.find("picture " + png + " 203x132\n"), std::string::npos) << shown.out;
   EXPECT_TRUE(std::filesystem::exists(png));
