@@ -95,6 +95,16 @@ TEST_F(UiPreviewCliTest, StapleShowsOnTheSheetCornerAndInItsTip) {
   EXPECT_TRUE(std::filesystem::exists(png));
 }
 
+// On the Basic tab the hot spots are the page's rectangle tools: the second spot of the first column
+// names the collation; the first of the second column has no text without finishing.
+TEST_F(UiPreviewCliTest, TheSheetsPreviewShowsItsTipsWhereTheyLie) {
+  const auto shown = Run({"ui", "sheet", kPrinter, "--do", "tip:#2170@10,40;cancel"});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find("tip:#2170@10,40 done: shows \"Collate: On\""), std::string::npos) << shown.out;
+  const auto none = Run({"ui", "sheet", kPrinter, "--do", "tip:#2170@40,10;cancel"});
+  EXPECT_NE(none.status, 0);
+}
+
 TEST_F(UiPreviewCliTest, AnUnknownOptionIsRefused) {
   const auto refused = Run({"ui", "preview", kPrinter, "--set", "StapleInMenu=Staple99"});
   EXPECT_NE(refused.status, 0);
