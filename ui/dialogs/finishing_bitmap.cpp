@@ -36,12 +36,6 @@ constexpr std::size_t kAreaUnits = 255;  // and the terminator
 constexpr UINT kPreviewRedrawFlags = RDW_FRAME | RDW_ERASE | RDW_INTERNALPAINT | RDW_INVALIDATE;
 constexpr COLORREF kPlainBackdrop = 0x00C0C0C0;
 
-std::string Value(IDataMgr_UI* dataMgr, const std::string& feature) {
-  std::string value;
-  if (!dataMgr || dataMgr->GetValue(feature, value) != S_OK) return "\x01unreadable";
-  return value;
-}
-
 }  // namespace
 
 // ---- the hot spots' texts
@@ -73,7 +67,7 @@ class CFinishingBitmapTT::AreaText {
 
   bool Item(const std::string& feature) {
     std::u16string name, option;
-    const std::string current = Value(dataMgr_, feature);
+    const std::string current = ReadFinishingSetting(dataMgr_, feature);
     if (!dataMgr_ || !dataMgr_->GetFeatureDisplayName(feature, name) || name.empty() ||
         !dataMgr_->GetOptionDisplayName(feature, current, option) || option.empty())
       return false;
@@ -150,7 +144,9 @@ void CFinishingBitmapTT::BuildTexts() {
 
 bool CFinishingBitmapTT::BuildArea(int area) {
   AreaText text((*buffer_)[static_cast<std::size_t>(area)], preview_, dataMgr_);
-  auto is = [this](const char* feature, const char* option) { return Value(dataMgr_, feature) == option; };
+  auto is = [this](const char* feature, const char* option) {
+    return ReadFinishingSetting(dataMgr_, feature) == option;
+  };
   switch (area) {
     case 0:
       if (!text.Item("Orientation")) return text.Fail();

@@ -10,13 +10,6 @@ namespace {
 using finishing::FinishingLayer;
 using finishing::LayerTable;
 
-std::string Read(IDataMgr* dataMgr, const char* feature) {
-  std::string value;
-  // An unreadable setting is no text at all, so it falls to every "otherwise".
-  if (!dataMgr || dataMgr->GetValue(feature, value) != S_OK) return "\x01unreadable";
-  return value;
-}
-
 template <typename T>
 T Pick(const std::string& value, std::initializer_list<std::pair<const char*, int>> cases, int otherwise) {
   for (const auto& [text, number] : cases)
@@ -24,7 +17,7 @@ T Pick(const std::string& value, std::initializer_list<std::pair<const char*, in
   return static_cast<T>(otherwise);
 }
 
-int OneOf(int value, std::initializer_list<int> values) {
+bool OneOf(int value, std::initializer_list<int> values) {
   for (int v : values)
     if (v == value) return true;
   return false;
@@ -32,10 +25,16 @@ int OneOf(int value, std::initializer_list<int> values) {
 
 }  // namespace
 
+std::string ReadFinishingSetting(IDataMgr* dataMgr, const std::string& feature) {
+  std::string value;
+  if (!dataMgr || dataMgr->GetValue(feature, value) != S_OK) return "\x01unreadable";
+  return value;
+}
+
 FinishingPreviewState ReadFinishingPreviewState(IDataMgr* dataMgr) {
   FinishingPreviewState s;
   CDeviceModelMgr* model = dataMgr ? dataMgr->GetModelMgr() : nullptr;
-  auto value = [dataMgr](const char* feature) { return Read(dataMgr, feature); };
+  auto value = [dataMgr](const char* feature) { return ReadFinishingSetting(dataMgr, feature); };
   auto is = [&value](const char* feature, const char* text) { return value(feature) == text; };
 
   s.nupOrientation = Pick<std::int16_t>(value("NupOrientation"), {{"Auto", 0}, {"Portrait", 1}}, 2);

@@ -58,6 +58,10 @@ struct FinishingPreviewState {
   bool operator==(const FinishingPreviewState&) const = default;
 };
 
+// A setting's current option; a text no option has when it cannot be read, so that it falls to
+// every "otherwise".
+std::string ReadFinishingSetting(IDataMgr* dataMgr, const std::string& feature);
+
 // Reads every field through the data manager (and its device model for the sheet orientation and
 // the staple, punch and folding positions).
 FinishingPreviewState ReadFinishingPreviewState(IDataMgr* dataMgr);
