@@ -312,6 +312,75 @@ TEST_F(FinishingTipsTest, NothingHappensWithoutAParentOrBeforeTheTools) {
   EXPECT_EQ(alone.Text(1), u"Collate: On");
 }
 
+// Without the resource library nothing loads, the checker neither: the layers are skipped and a plain
+// grey stands for the checker, never the key colour.
+TEST_F(FinishingTipsTest, MissingPicturesLeaveAPlainBackdrop) {
+  data_.layouts[kLayout] = {20, {{"Resource", kItem}}, {}, ""};
+  data_.itemFeatures[kLayout] = "FinishingPreview";
+  data_.features["FinishingPreview"] = {u"Preview", {}, {{"Show", u"Show"}}};
+  CFinishingBitmap preview(nullptr, &data_, page_->Window(), kLayout);
+  preview.Initialize(nullptr);
+  preview.OnPageActivate(nullptr);
+  ASSERT_NE(preview.State(), nullptr);
+  Composite picture(preview);
+  for (int y = 0; y < kHeight; y += 7)
+    for (int x = 0; x < kWidth; x += 5) ASSERT_EQ(picture.At(x, y), RGB(192, 192, 192)) << x << "," << y;
+}
+
+// Every field read from its setting, and the value a setting that cannot be read takes.
+TEST_F(FinishingTipsTest, StateFieldsFollowTheirSettingsAndUnreadableOnesTakeTheOtherValue) {
+  auto describe = [](const FinishingPreviewState& state) {
+    std::string text;
+    for (const auto& [field, value] : DescribeFinishingPreviewState(state))
+      text += std::string(field) + "=" + std::to_string(value) + " ";
+    return text;
+  };
+  data_.values.clear();
+  EXPECT_EQ(describe(ReadFinishingPreviewState(&data_)),
+            "nup-orientation=2 orientation=2 sheet-orientation=0 collate=0 duplex=3 monochrome=0 "
+            "transparency-inserts=1 pages-per-sheet=32 image-order=6 page-layout=2 poster-grid=1028 "
+            "poster-crop-marks=1 watermark=0 staple-position=0 punch-position=0 binding-edge=1 subsets=2 "
+            "image-rotation=3 transparency-printing=1 punch-holes=0 fold-and-staple=0 banner=0 front-cover=0 "
+            "print-on-front-cover=0 back-cover=0 separators=1 form-overlay=0 mixed-sizes=1 folding-position=0 "
+            "z-fold-orientation=1 outside-fold=0 header-or-footer=0 ");
+  data_.values = {{"NupOrientation", "Auto"},
+                  {"Orientation", "Portrait"},
+                  {"Collate", "On"},
+                  {"Duplex", "DuplexLongEdge"},
+                  {"ColorMode", "Color"},
+                  {"OutputColor", "Gray"},
+                  {"OHPInsertEnabled", "Off"},
+                  {"MultipleUp", "2Up"},
+                  {"ImageOrder", "Converse_Horz"},
+                  {"PageLayout", "Poster"},
+                  {"PosterMode", "1x3"},
+                  {"PosterCropMarks", "Off"},
+                  {"BindEdge", "LeftTop"},
+                  {"Divide", "AutoSubsets"},
+                  {"ImageRotation", "Portrait"},
+                  {"OHPInsertPrint", "Blank"},
+                  {"PunchHoleInMenu", "3Hole"},
+                  {"BookletFinishing", "FoldAndStaple"},
+                  {"BannerSheet", "StartPage"},
+                  {"AddFrontCover", "On"},
+                  {"PrintOnFrontCover", "On"},
+                  {"AddBackCover", "On"},
+                  {"InsertSeparators", "Off"},
+                  {"FormOverlay", "On"},
+                  {"EnableMixSizePrint", "False"},
+                  {"ZFoldHalfSheetOrientation", "LeftBind"},
+                  {"FoldingType", "BiFoldSingleOutside"},
+                  {"HFTimeToPrint", "On"}};
+  data_.wideValues["wmName"] = u"Draft";
+  EXPECT_EQ(describe(ReadFinishingPreviewState(&data_)),
+            "nup-orientation=0 orientation=1 sheet-orientation=0 collate=1 duplex=2 monochrome=1 "
+            "transparency-inserts=0 pages-per-sheet=2 image-order=2 page-layout=1 poster-grid=259 "
+            "poster-crop-marks=0 watermark=1 staple-position=0 punch-position=0 binding-edge=0 subsets=1 "
+            "image-rotation=2 transparency-printing=0 punch-holes=2 fold-and-staple=1 banner=1 front-cover=1 "
+            "print-on-front-cover=1 back-cover=1 separators=0 form-overlay=1 mixed-sizes=0 folding-position=0 "
+            "z-fold-orientation=0 outside-fold=1 header-or-footer=1 ");
+}
+
 // ---- the output-bin caption
 
 class CCountedOutputBin : public CStaticText_OutputBin {
