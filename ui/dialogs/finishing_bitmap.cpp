@@ -40,8 +40,8 @@ constexpr COLORREF kPlainBackdrop = 0x00C0C0C0;
 
 // ---- the hot spots' texts
 
-// One area's record as it is built: pieces go through the preview's text format and lose their
-// accelerator marks; a piece that does not fit is left out whole.
+// One area's record as it is built: fragments go through the preview's text format and lose their
+// accelerator marks; a fragment that does not fit is left out whole.
 class CFinishingBitmapTT::AreaText {
  public:
   AreaText(FinishingTipRecord& record, CFinishingBitmap* preview, IDataMgr_UI* dataMgr)
@@ -89,8 +89,8 @@ class CFinishingBitmapTT::AreaText {
   }
 
  private:
-  void Append(const std::u16string& piece) {
-    const std::u16string text = StripAccelerator(preview_ ? preview_->FormatText(piece) : piece);
+  void Append(const std::u16string& fragment) {
+    const std::u16string text = StripAccelerator(preview_ ? preview_->FormatText(fragment) : fragment);
     if (length_ + text.size() > kAreaUnits) return;
     std::copy(text.begin(), text.end(), record_.text + length_);
     length_ += text.size();
