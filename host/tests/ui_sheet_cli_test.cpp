@@ -105,7 +105,9 @@ constexpr const char* kNamedControlsAfterPaperSize =
     "  BTN_T013_Defaults on TAB_T013_Basic: CButton_DefaultPaperOutput\n"
     "  BTN_T013_JobTypeSetup on TAB_T013_Basic: CButton_JobType\n"
     "  SPN_T013_Copies on TAB_T013_Basic: CSpinEditBox_Copies\n"
+    "  BMP_T013_FinishingBitmap on TAB_T013_Basic: CFinishingBitmap\n"
     "  TXT_T003_Favorites on TAB_T003_PaperOutput: CStaticText_Favorites\n"
+    "  TXT_T016_OutputBin on TAB_T003_PaperOutput: CStaticText_OutputBin\n"
     "  CMB_T003_SelectFavoriteName on TAB_T003_PaperOutput: CComboBox_SelectFavoriteName\n"
     "  CMB_T003_OutputColor on TAB_T003_PaperOutput: CComboBox_OutputColor\n"
     "  CMB_T003_OutputMethod on TAB_T003_PaperOutput: CComboBox_OutputMethod\n"
@@ -735,7 +737,8 @@ TEST_F(UiSheetCliTest, ComboBoxChoicesReachTheModelAndTheirDialogs) {
     basic.push_back(controls.substr(name, controls.find(' ', name) - name));
   }
   // (A radio group's buttons follow it.)
-  EXPECT_EQ(basic, (std::vector<std::string>{"CMB_T013_PaperSize", "CMB_T013_InputBin", "SPN_T013_Copies",
+  EXPECT_EQ(basic, (std::vector<std::string>{"BMP_T013_FinishingBitmap", "CMB_T013_PaperSize", "CMB_T013_InputBin",
+                                             "SPN_T013_Copies",
                                              "RBN_T013_Orientation", "RBN_T013_Orientation_Portrait",
                                              "RBN_T013_Orientation_Landscape", "CMB_T013_Duplex", "CMB_T013_JobType",
                                              "DTM_T013_DelayedPrintTime", "BTN_T013_About", "BMP_T013_Orientation",

@@ -427,6 +427,34 @@ bool Spin(HWND updown, bool up) {
   return true;
 }
 
+// The mouse at (x, y) of the item, as its parent sees it: rectangle tools belong to the parent, and a
+// picture lets the mouse through to it.
+bool TipAt(HWND item, POINT at) {
+  HWND parent = GetParent(item);
+  if (!parent) return false;
+  MapWindowPoints(item, parent, &at, 1);
+  SendMessageW(parent, WM_MOUSEMOVE, 0, MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y)));
+  if (!IsWindow(parent)) return false;
+  const auto shown = detail::TipShownInside(parent);
+  if (shown) t_stepNote = "shows \"" + Narrow(*shown) + "\"";
+  return shown.has_value();
+}
+
+// "ITEM@X,Y": the item's name and the point; the whole text as the name otherwise.
+std::u16string SplitTipPoint(const std::u16string& text, std::optional<POINT>& at) {
+  const std::size_t sign = text.rfind(u'@');
+  if (sign == std::u16string::npos) return text;
+  const std::u16string_view point = std::u16string_view(text).substr(sign + 1);
+  const std::size_t comma = point.find(u',');
+  if (comma == std::u16string_view::npos) return text;
+  // Coordinates stay within 16 bits: they travel in a mouse message's LPARAM.
+  const auto x = Decimal(point.substr(0, comma), 5, false);
+  const auto y = Decimal(point.substr(comma + 1), 5, false);
+  if (!x || !y || *x > 0x7FFF || *y > 0x7FFF) return text;
+  at = POINT{static_cast<LONG>(*x), static_cast<LONG>(*y)};
+  return text.substr(0, sign);
+}
+
 bool Tip(HWND item) {
   SendMessageW(item, WM_MOUSEMOVE, 0, Point(item, false));
   if (!IsWindow(item)) return false;
@@ -674,7 +702,7 @@ const std::string& StepNote() { return t_stepNote; }
 std::string StepVerbs() {
   return "click:ITEM, press:ITEM, release:ITEM, check:ITEM[=STATE], type:ITEM=TEXT, focus:ITEM, "
          "select:ITEM=CHOICE, spin:ITEM=up|down, slide:ITEM=N, date:ITEM=YYYY-MM-DD, time:ITEM=HH:MM[:SS], "
-         "key:ITEM=KEY, drop:ITEM, menu:ID|TEXT|none, tip:ITEM, rclick:ITEM, timer:ITEM, f1, ok, cancel; in sheets "
+         "key:ITEM=KEY, drop:ITEM, menu:ID|TEXT|none, tip:ITEM[@X,Y], rclick:ITEM, timer:ITEM, f1, ok, cancel; in sheets "
          "also page:N|TITLE, apply, tree:ITEM=OPTION, ecb:ITEM, push:ITEM";
 }
 
@@ -704,8 +732,10 @@ bool RunDialogStep(HWND dialog, const DialogStep& step) {
   Needs needs;
   if (!VerbNeeds(verb, &needs)) return FailStep("unknown step; the steps: " + StepVerbs());
   if (step.item.empty()) return FailStep("no item named");
-  HWND item = FindItem(dialog, step.item);
-  if (!item) return FailStep("no item \"" + Narrow(step.item) + "\" here");
+  std::optional<POINT> tipPoint;
+  const std::u16string itemName = verb == "tip" ? SplitTipPoint(step.item, tipPoint) : step.item;
+  HWND item = FindItem(dialog, itemName);
+  if (!item) return FailStep("no item \"" + Narrow(itemName) + "\" here");
   // Timers tick whether their window shows or not.
   if (verb == "timer")
     return qv::user::TickTimers(item) ? true : FailStep("\"" + Narrow(step.item) + "\" has no timer");
@@ -764,7 +794,7 @@ bool RunDialogStep(HWND dialog, const DialogStep& step) {
            FailStep("\"" + Narrow(step.item) + "\" holds no choice \"" + Narrow(step.value.value_or(u"")) + "\"");
   if (verb == "spin")
     return step.value && (*step.value == u"up" || *step.value == u"down") && Spin(item, *step.value == u"up");
-  if (verb == "tip") return Tip(item);
+  if (verb == "tip") return tipPoint ? TipAt(item, *tipPoint) : Tip(item);
   if (verb == "type") {
     if (KindOf(item) == detail::ClassKind::kComboBox) {
       COMBOBOXINFO info{};

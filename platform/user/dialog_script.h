@@ -41,6 +41,9 @@
 //   spin:ITEM=up|down     press and release the up or down arrow of an up-down control
 //   tip:ITEM              the mouse moves over the item: a tooltip watching it shows its tip; fails
 //                         when no tip shows for the item
+//   tip:ITEM@X,Y          the mouse moves to (X, Y) of the item, as the item's parent sees it (a
+//                         picture lets the mouse through): the parent's rectangle tool there shows
+//                         its tip; fails when none shows
 //   rclick:ITEM           right button down and up at the item's centre (WM_CONTEXTMENU follows)
 //   timer:ITEM            one tick of each timer set on the item's window (window.h), by id; a
 //                         hidden or disabled item ticks too; fails when the window has no timer

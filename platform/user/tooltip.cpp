@@ -183,23 +183,34 @@ std::optional<std::size_t> ToolAt(const TooltipState& t, const MSG& m) {
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<std::u16string> TipShownFor(HWND toolWindow) {
+// The text of the tip a tooltip watching `window` shows for a tool `mine` accepts.
+template <typename Mine>
+std::optional<std::u16string> ShownTip(HWND window, Mine mine) {
   std::vector<HWND> tooltips;
   {
     std::lock_guard lock(TableMutex());
-    if (auto w = Find(toolWindow)) tooltips = w->tipRelays;
+    if (auto w = Find(window)) tooltips = w->tipRelays;
   }
   for (HWND tooltip : tooltips) {
     auto t = Find(tooltip);
     if (!t) continue;
     std::lock_guard lock(TableMutex());
     if (!t->tooltip.shown || *t->tooltip.shown >= t->tooltip.tools.size()) continue;
-    const Tool& tool = t->tooltip.tools[*t->tooltip.shown];
-    if ((tool.flags & TTF_IDISHWND) && reinterpret_cast<HWND>(tool.id) == toolWindow) return t->text;
+    if (mine(t->tooltip.tools[*t->tooltip.shown])) return t->text;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::u16string> TipShownInside(HWND owner) {
+  return ShownTip(owner, [owner](const Tool& tool) { return !(tool.flags & TTF_IDISHWND) && tool.hwnd == owner; });
+}
+
+std::optional<std::u16string> TipShownFor(HWND toolWindow) {
+  return ShownTip(toolWindow, [toolWindow](const Tool& tool) {
+    return (tool.flags & TTF_IDISHWND) && reinterpret_cast<HWND>(tool.id) == toolWindow;
+  });
 }
 
 LRESULT TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -276,8 +287,13 @@ LRESULT TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       auto at = t.active ? ToolAt(t, *m) : std::nullopt;
+      // The mouse left the shown tool (a rectangle of the same window) for no tool: its tip goes.
+      if (!at) {
+        Hide(*w);
+        return 0;
+      }
       lock.unlock();
-      if (at) Show(hwnd, *at);
+      Show(hwnd, *at);
       return 0;
     }
     case WM_DESTROY: {

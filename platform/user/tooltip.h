@@ -9,7 +9,8 @@
 //   (hiding the tip only when it was that tool's) and, when no other tool needs it, its subclass
 //   (left in place, passing everything on, when someone subclassed the window after it).
 // - A tip request is a mouse move over a tool (TTM_RELAYEVENT with WM_MOUSEMOVE, which the subclass
-//   sends): the tip shows that tool's text. A callback tool's text comes from WM_NOTIFY
+//   sends): the tip shows that tool's text; a move over no tool (outside every rectangle tool of the
+//   window) hides the tip. A callback tool's text comes from WM_NOTIFY
 //   TTN_GETDISPINFOW sent to the tool's hwnd (NMHDR: the tooltip, idFrom = uId, so the tool window
 //   for TTF_IDISHWND tools); the answer is read from lpszText (szText, a text, or a string id with
 //   hinst) and kept for later requests when uFlags holds TTF_DI_SETITEM. Nothing is asked for a tool

@@ -169,6 +169,14 @@ void Dump(HWND hwnd, int depth, HWND focus, std::string& out) {
   {
     std::lock_guard lock(detail::TableMutex());
     out += std::string(static_cast<std::size_t>(depth) * 2, ' ') + Line(*w, focus) + "\n";
+    // Rectangle tools have no window of their own: they show under their tooltip.
+    if (w->kind == ClassKind::kTooltip)
+      for (const detail::Tool& tool : w->tooltip.tools)
+        if (!(tool.flags & TTF_IDISHWND))
+          out += std::string(static_cast<std::size_t>(depth + 1) * 2, ' ') + "tool " + std::to_string(tool.id) + " " +
+                 std::to_string(tool.rect.left) + "," + std::to_string(tool.rect.top) + "," +
+                 std::to_string(tool.rect.right) + "," + std::to_string(tool.rect.bottom) + " " + Quoted(tool.text) +
+                 "\n";
     children = w->children;
   }
   for (HWND child : children) Dump(child, depth + 1, focus, out);

@@ -302,6 +302,8 @@ bool PaintOnePending();
 
 // The text of the tip a tooltip of this process shows for that window (a TTF_IDISHWND tool), if any.
 std::optional<std::u16string> TipShownFor(HWND tool);
+// The text of the tip shown for a rectangle tool of `owner`, when one shows.
+std::optional<std::u16string> TipShownInside(HWND owner);
 
 // The activation context active on the calling thread (null for none).
 HANDLE ActiveActCtx();

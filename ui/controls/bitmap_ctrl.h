@@ -120,6 +120,8 @@ class CBitmapCtrl : public CCtrlBase, public CSubclassedBitmap {
  protected:
   // "*Bitmap:" of the current option, or of the feature when it has no options.
   HRESULT ReadBitmapKeyword(std::vector<std::string>& values);
+  // Adds a layer to the list the paint draws, without painting (AddImage paints at once).
+  void AppendImage(const BitmapImageEntry& image) { images_.push_back(image); }
 
  private:
   void FreeBackground();

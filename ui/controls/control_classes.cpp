@@ -167,7 +167,6 @@ void RegisterControlClasses() {
       {"CStaticText_Info", &MakeWithPageLayout<CStaticText, 0>},
       {"CStaticText_MixPageInfo", &MakeWithPageLayout<CStaticText, 0>},
       {"CStaticText_MixPageSize", &MakeWithPageLayout<CStaticText, 3>},
-      {"CStaticText_OutputBin", &MakeWithPageLayout<CStaticTextDescription>},
       {"CStaticText_PrintPositionUnits", &MakeWithPageLayout<CStaticText, 0>},
       {"CStaticText_ProductName", &MakeWithPageLayout<CStaticText_ProductName, 0>},
       {"CStaticText_TabMarginShiftUnitsText", &MakeWithPageLayout<CStaticText, 0>},

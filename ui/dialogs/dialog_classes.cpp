@@ -11,6 +11,7 @@
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/dsp_advanced.h"
 #include "ui/dialogs/finisher_pictures.h"
+#include "ui/dialogs/finishing_bitmap.h"
 #include "ui/dialogs/layout_controls.h"
 #include "ui/dialogs/paper_output_controls.h"
 #include "ui/dialogs/paper_summary.h"
@@ -35,8 +36,7 @@ void RegisterDialogClasses() {
         {"CBitmapCtrl_MixBitmap_QNT", &MakePlain<CBitmapCtrl>},
         {"CBitmapCtrl_MixBitmap_Second", &MakePlain<CBitmapCtrl>},
         {"CBitmapCtrl_WatermarkPreview", &MakePlain<CBitmapCtrl>},
-        {"CFinishingBitmap", &MakePlain<CBitmapCtrl>},
-        {"CButton_ExecuteWebSite", &MakeWithPageLayout<CButton_ExecuteWebSite>},
+                {"CButton_ExecuteWebSite", &MakeWithPageLayout<CButton_ExecuteWebSite>},
         {"CStaticText_VersionInfo", &MakeWithPageLayout<CStaticText_VersionInfo>},
         {"CEditBox_PaperSummary", &MakePlain<CEditBox_PaperSummary>},
     };
@@ -60,6 +60,7 @@ void RegisterDialogClasses() {
     RegisterTrimmerClasses();
     RegisterPaperOutputClasses();
     RegisterFinisherPictureClasses();
+    RegisterFinishingPreviewClasses();
   });
 }
 

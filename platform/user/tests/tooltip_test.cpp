@@ -227,3 +227,31 @@ TEST(InitCommonControlsExTest, AnswersForASoundSizeOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rectangle tools belong to the dialog; the mouse reaches them through an item that lets it pass.
+TEST_F(TooltipTest, RectangleToolsShowAtTheirPlaceAndInTheDump) {
+  RECT paper{};
+  GetWindowRect(Item(IDC_PAPER), &paper);
+  MapWindowPoints(nullptr, dialog_, reinterpret_cast<POINT*>(&paper), 2);
+  TTTOOLINFOW info{};
+  info.cbSize = TTTOOLINFOW_V2_SIZE;
+  info.uFlags = TTF_SUBCLASS;
+  info.hwnd = dialog_;
+  info.uId = 7;
+  info.rect = RECT{paper.left, paper.top, paper.left + 10, paper.top + 5};
+  info.lpszText = const_cast<LPWSTR>(u"Corner");
+  ASSERT_TRUE(SendMessageW(tip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info)));
+
+  EXPECT_TRUE(Step("tip:#1200@2,3"));
+  EXPECT_EQ(Text(tip_), u"Corner");
+  EXPECT_FALSE(Step("tip:#1200@12,3"));  // outside the rectangle
+  EXPECT_FALSE(Step("tip:#1200@2,99999"));  // no such point: the name is then the whole text
+  const std::string rect = std::to_string(paper.left) + "," + std::to_string(paper.top) + "," +
+                           std::to_string(paper.left + 10) + "," + std::to_string(paper.top + 5);
+  EXPECT_NE(qv::user::DumpWindows(tip_).find("\n  tool 7 " + rect + " \"Corner\"\n"), std::string::npos)
+      << qv::user::DumpWindows(tip_);
+}
+
+}  // namespace

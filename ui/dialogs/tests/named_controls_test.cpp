@@ -5,6 +5,7 @@
 #include "ui/controls/named_combo_boxes.h"
 #include "ui/controls/named_edit_boxes.h"
 #include "ui/core/ctrlbase/named_controls.h"
+#include "ui/dialogs/finishing_bitmap.h"
 #include "ui/dialogs/paper_summary.h"
 #include "ui/dialogs/print_margins.h"
 
@@ -76,7 +77,7 @@ bool IsOfNamedFamily(std::string_view className, const CCtrlBase& control) {
       {"CSelectOptionBitmap",
        [](const CCtrlBase& c) { return dynamic_cast<const CSelectOptionBitmap*>(&c) != nullptr; }},
       {"CBitmapCtrl", [](const CCtrlBase& c) { return dynamic_cast<const CBitmapCtrl*>(&c) != nullptr; }},
-      {"CFinishingBitmap", [](const CCtrlBase& c) { return typeid(c) == typeid(CBitmapCtrl); }},
+      {"CFinishingBitmap", [](const CCtrlBase& c) { return dynamic_cast<const CFinishingBitmap*>(&c) != nullptr; }},
       {"CListView", [](const CCtrlBase& c) { return dynamic_cast<const CListView*>(&c) != nullptr; }},
   };
   for (const auto& [prefix, check] : families)
