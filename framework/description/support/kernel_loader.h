@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/base/win_types.h"
+#include "platform/kernel/builtin_modules.h"
 
 namespace Qvpf {
 
