@@ -452,6 +452,25 @@ bool CUICmd_Favorite::IsDefaultValue(const std::string& feature, const std::u16s
   return value == GetDefaultValue(feature);
 }
 
+bool CUICmd_Favorite::CompareSolutions(const std::u16string& name, const CFinalSolutionsInfo& solutions,
+                                       std::vector<CstSettingRecord>& changed, bool& adjusted) {
+  changed.clear();
+  adjusted = false;
+  if (!Exists(name)) return false;
+  for (const CstSettingRecord* solution : solutions.GetEntries()) {
+    if (!solution) continue;
+    std::u16string stored;
+    bool usedDefault = true;
+    // A value the entry leaves at its default was never the user's choice: the rules may move it.
+    if (GetEntryValue(name, solution->feature, stored, usedDefault) && !usedDefault &&
+        stored != qv::Utf8ToUtf16(solution->option))
+      changed.push_back(*solution);
+    if (IsUserSettingFeature(solution->feature)) adjusted = true;
+  }
+  if (!changed.empty()) adjusted = true;
+  return true;
+}
+
 // ---- the saved-feature list
 
 std::vector<std::string> CUICmd_Favorite::GetSavedFeatures() {

@@ -36,6 +36,7 @@
 namespace Qvpf {
 
 class CFinalSolutionsInfo;
+struct CstSettingRecord;
 
 // A saved setting's values as the header/footer check and the callers that apply an entry read them.
 class IFavoriteInterfaceForCstMsg {
@@ -95,6 +96,12 @@ class CUICmd_Favorite : public CUICmd_DefaultBase {
   virtual bool GetComment(const std::u16string& name, std::u16string& text);
   // The "FavoriteDefaultList" option whose display name is `displayName`.
   virtual bool GetPredefinedOption(const std::u16string& displayName, std::string& option);
+  // The final solutions of loading an entry against what it holds: a solution differs when the
+  // entry holds a value of its own for the feature (not the default) and that value is not the
+  // solution's option. `changed` gets those solutions; `adjusted` is true when there is one, or
+  // when a solution is a user setting. False for a missing entry.
+  virtual bool CompareSolutions(const std::u16string& name, const CFinalSolutionsInfo& solutions,
+                                std::vector<CstSettingRecord>& changed, bool& adjusted);
   virtual std::vector<std::string> GetSavedFeatures();
   // The saved features the entry holds a value for.
   virtual bool GetStoredFeatures(const std::u16string& name, std::vector<std::string>& features);
