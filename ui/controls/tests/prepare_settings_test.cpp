@@ -841,11 +841,10 @@ TEST_F(OpeningSampleTest, AJobTypeMissingItsInputsKeepsThePageAndSaysWhatIsMissi
        {u"Information Required"}},
       {"a mailbox number left empty", {{"JobType", "SaveToMailBox"}}, false, {u"Information Required"}},
       {"a mailbox number that cannot be read", {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "?"}}, false, {}},
-      // The sample has no document-type feature to name in the message: the page is kept unsaid.
       {"a numbered mailbox whose document is to be named but is not",
        {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "12"}, {"RetrieveDocType", "Manual"}},
        false,
-       {}},
+       {u"Information Required"}},
       {"a numbered mailbox whose document needs no name",
        {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "12"}, {"RetrieveDocType", "Auto"}},
        true,
@@ -876,15 +875,11 @@ TEST_F(OpeningSampleTest, AJobTypeMissingItsInputsKeepsThePageAndSaysWhatIsMissi
 // The dialog that asks for the missing user id opens over the page with the focus on that field.
 // Cancelled, it sends the job back to normal printing where the device language holds such jobs
 // and the job type is the one the description makes the default; elsewhere the cancel only undoes
-// what the dialog changed. The sample's job-notification dialog stands in for the sample-print one.
+// what the dialog changed.
 TEST_F(OpeningSampleTest, TheDialogAskingForTheUserIdOpensOnItsFieldAndItsCancelFollowsTheJobTypeRule) {
   Open(true, "",
-       {{"*Dialog: DLG_D050_JobNotification", "*Dialog: DLG_D003_SamplePrint"},  // in the sheet's hierarchy
-        {"*Dialog: DLG_D050_JobNotification", "*Dialog: DLG_D003_SamplePrint"},  // its definition
-        {"*Target: DLG_D050_JobNotification", "*Target: DLG_D003_SamplePrint"},
-        {"*CheckBox: CHK_D050_MailNotify\r\n    {\r\n", "*CheckBox: CHK_D050_MailNotify\r\n    {\r\n        *HelpTopic: 4301\r\n"},
-        {"*EditBox: EDT_D050_EMailAddress\r\n    {\r\n        *Feature: EMailAddress",
-         "*EditBox: EDT_D003_SecurePrintUserID\r\n    {\r\n        *HelpTopic: 4302\r\n        *Feature: SecurePrintUserID"},
+       {{"*EditBox: EDT_D003_SecurePrintUserID\r\n    {\r\n",
+         "*EditBox: EDT_D003_SecurePrintUserID\r\n    {\r\n        *HelpTopic: 4302\r\n"},
         {"*DefaultOption: NormalPrint", "*DefaultOption: SamplePrint"}});
   if (HasFatalFailure()) return;
   struct Case {
