@@ -35,11 +35,24 @@ constexpr char kChangedFlag[] = "IsFavoriteChanged";
 constexpr char kDefaultList[] = "FavoriteDefaultList";
 
 constexpr std::string_view kIgnoredFeatures[] = {
-    "FavoriteCurrentSelName", "OutputBin",       "PJLOutputBin",         "DocPropFileName",
-    "SelectedOutputFormCRC",  "SelectedFormName", "SelectedFormType",     "ICMMethod",
-    "PrinterPreference",      "MixPageSize_RM",   "ResConversionThreshold", "FontThreshold",
-    "DefaultSource",          "SelectedLocalFormWidth", "SelectedLocalFormLength", "Resolution",
-    "TTOption",               "ColorMode",
+    "FavoriteCurrentSelName",
+    "OutputBin",
+    "PJLOutputBin",
+    "DocPropFileName",
+    "SelectedOutputFormCRC",
+    "SelectedFormName",
+    "SelectedFormType",
+    "ICMMethod",
+    "PrinterPreference",
+    "MixPageSize_RM",
+    "ResConversionThreshold",
+    "FontThreshold",
+    "DefaultSource",
+    "SelectedLocalFormWidth",
+    "SelectedLocalFormLength",
+    "Resolution",
+    "TTOption",
+    "ColorMode",
 };
 static_assert(std::size(kIgnoredFeatures) == 18);
 
@@ -59,9 +72,8 @@ std::u16string ReadWide(IDataMgr_UI* dataMgr, const std::string& feature) {
 bool ParseResourceId(const std::string& text, UINT& id) {
   const std::size_t cut = text.find_last_of(".=");
   const std::string digits = cut == std::string::npos ? text : text.substr(cut + 1);
-  if (digits.empty() || digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), [](char c) {
-        return c >= '0' && c <= '9';
-      }))
+  if (digits.empty() || digits.size() > 5 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return false;
   id = static_cast<UINT>(std::stoul(digits));
   return id != 0 && id <= 0xFFFF;
@@ -98,11 +110,10 @@ bool CDspInfo_SelectFavoriteName::BindFeature(const std::string& feature) {
 bool CDspInfo_SelectFavoriteName::RebuildOptions() {
   std::vector<std::u16string> names;
   if (store_) store_->EnumEntries(names);
-  const bool same = names.size() == options_.size() &&
-                    std::equal(names.begin(), names.end(), options_.begin(),
-                               [](const std::u16string& name, const DspOptionEntry& entry) {
-                                 return name == entry.displayName;
-                               });
+  const bool same =
+      names.size() == options_.size() &&
+      std::equal(names.begin(), names.end(), options_.begin(),
+                 [](const std::u16string& name, const DspOptionEntry& entry) { return name == entry.displayName; });
   if (same) return false;
   ClearOptions();
   // Inserted at the front from the last, so the list keeps the store's order.

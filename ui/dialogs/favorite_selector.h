@@ -77,10 +77,10 @@ class CDspInfo_SelectFavoriteName : public CDspInfo_Select {
 
 // What loading an entry found.
 struct FavoriteLoadResult {
-  bool loaded = false;    // the store holds the entry
-  bool refused = false;   // a stored value was not set
+  bool loaded = false;   // the store holds the entry
+  bool refused = false;  // a stored value was not set
   std::vector<std::string> refusedFeatures;
-  bool adjusted = false;  // the rules overrode a stored value or moved a user setting
+  bool adjusted = false;                     // the rules overrode a stored value or moved a user setting
   std::vector<CstSettingRecord> overridden;  // the stored values the rules overrode
   std::vector<CstSettingRecord> solutions;   // every final solution of the opening rules
 };

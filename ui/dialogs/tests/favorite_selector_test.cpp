@@ -59,7 +59,8 @@ class FavoriteSelectorTest : public test::SampleDataMgrTest {
     // The printer's settings as a sheet starts with them.
     rules_.LoadSettings(printer_, 0, true, false);
     qv::user::Recorder::Clear();
-    selector_ = std::make_unique<CComboBox_SelectFavoriteName>(&context_, &rules_, nullptr, "CMB_T013_SelectFavoriteName");
+    selector_ =
+        std::make_unique<CComboBox_SelectFavoriteName>(&context_, &rules_, nullptr, "CMB_T013_SelectFavoriteName");
     ASSERT_TRUE(selector_->Initialize(nullptr));
     store_ = selector_->Store();
     ASSERT_NE(store_, nullptr);
@@ -180,7 +181,8 @@ TEST_F(FavoriteSelectorTest, TheListFollowsTheStoreAndTheChoiceFallsBackToTheDef
   EXPECT_EQ(info->GetCurrentIndex(), 0u);
   selector_->ApplyFavorite(u"Standard");
   selector_->UpdateFromDspInfo(&refresh);
-  EXPECT_EQ(Get("IsFavoriteChanged"), "False") << "compared with the entry it shows: " << selector_->FindChangedFeature();
+  EXPECT_EQ(Get("IsFavoriteChanged"), "False")
+      << "compared with the entry it shows: " << selector_->FindChangedFeature();
 
   ASSERT_TRUE(store_->DeleteEntry(u"Mine"));
   selector_->UpdateFromDspInfo(&refresh);
