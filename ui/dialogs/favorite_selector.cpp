@@ -198,16 +198,19 @@ std::string CComboBox_SelectFavoriteName::FindChangedFeature() {
   const std::u16string name = info->ChosenName();
   if (name.empty()) return {};
   const bool pcl = ReadValue(dataMgr, "PDLKind") == "PCL";
+  std::vector<std::string> compared;
+  for (const std::string& feature : store_->GetSavedFeatures())
+    if (!IsIgnoredByFavoriteComparison(feature) && !(pcl && feature == "WarningDisplaying"))
+      compared.push_back(feature);
+  std::vector<FavoriteValue> stored;
+  if (!store_->GetEntryValues(name, compared, stored)) return {};
   std::u16string defaultFont;
   bool fontRead = false;
-  for (const std::string& feature : store_->GetSavedFeatures()) {
-    if (IsIgnoredByFavoriteComparison(feature) || (pcl && feature == "WarningDisplaying")) continue;
-    std::u16string stored;
-    bool usedDefault = true;
-    store_->GetEntryValue(name, feature, stored, usedDefault);
+  for (std::size_t i = 0; i < compared.size(); ++i) {
+    const std::string& feature = compared[i];
     const std::u16string current = ReadWide(dataMgr, feature);
-    if (current == stored) continue;
-    if (feature == "HFFont" && stored.empty()) {
+    if (current == stored[i].value) continue;
+    if (feature == "HFFont" && stored[i].value.empty()) {
       if (!fontRead && !dataMgr->GetResourceString(kDefaultHeaderFooterFontString, defaultFont)) defaultFont.clear();
       fontRead = true;
       if (!defaultFont.empty() && current == defaultFont) continue;
@@ -231,12 +234,14 @@ FavoriteLoadResult CComboBox_SelectFavoriteName::ApplyFavorite(const std::u16str
   result.loaded = true;
   // The store keeps only what differs from the default, so every saved feature takes the entry's
   // value: one it does not hold goes back to its default.
-  for (const std::string& feature : store_->GetSavedFeatures()) {
-    std::u16string value;
-    bool usedDefault = true;
-    store_->GetEntryValue(name, feature, value, usedDefault);
+  const std::vector<std::string> features = store_->GetSavedFeatures();
+  std::vector<FavoriteValue> values;
+  store_->GetEntryValues(name, features, values);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::string& feature = features[i];
+    const std::u16string& value = values[i].value;
     // What follows the device or the application keeps its value unless the entry names one.
-    if (usedDefault && IsIgnoredByFavoriteComparison(feature)) continue;
+    if (values[i].usedDefault && IsIgnoredByFavoriteComparison(feature)) continue;
     if (ReadWide(dataMgr, feature) == value) continue;
     // Registry values are outside input: one the customisation or the model refuses is not loaded.
     if (!IsOptionAllowedByCustomization(dataMgr, feature, qv::Utf16ToUtf8(value)) ||

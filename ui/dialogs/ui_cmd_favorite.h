@@ -47,6 +47,12 @@ class IFavoriteInterfaceForCstMsg {
   virtual ~IFavoriteInterfaceForCstMsg() = default;
 };
 
+// A saved setting's value of one feature: its own, or the default where it holds none.
+struct FavoriteValue {
+  std::u16string value;
+  bool usedDefault = true;
+};
+
 inline constexpr char16_t kFavoriteStoreVersion[] = u"6.4.19.1";
 // The longest entry name: 63 units make a sub-key name of 252 characters.
 inline constexpr std::size_t kMaxFavoriteNameLength = 63;
@@ -91,6 +97,10 @@ class CUICmd_Favorite : public CUICmd_DefaultBase {
   // `usedDefault` true and false. A missing entry leaves both outputs alone.
   virtual bool GetEntryValue(const std::u16string& name, const std::string& feature, std::u16string& value,
                              bool& usedDefault);
+  // GetEntryValue for each feature in turn, the entry looked up once; false (and no values) for a
+  // missing entry.
+  virtual bool GetEntryValues(const std::u16string& name, const std::vector<std::string>& features,
+                              std::vector<FavoriteValue>& values);
   // Writes the comment of a user entry (an empty text too).
   virtual bool SetComment(const std::u16string& name, const std::u16string& text);
   virtual bool GetComment(const std::u16string& name, std::u16string& text);
@@ -127,6 +137,11 @@ class CUICmd_Favorite : public CUICmd_DefaultBase {
   const std::u16string& KeyPath() const { return keyPath_; }
 
  private:
+  enum class EntryKind { kMissing, kWritable, kPredefined };
+  EntryKind KindOf(const std::u16string& name);
+  // The value the entry holds itself: a stored text, or the predefined entry's attribute.
+  bool ReadOwnValue(EntryKind kind, const std::u16string& name, const std::string& feature, std::u16string& value);
+
   struct StoredEntry {
     std::u16string name;
     std::u16string subKey;
