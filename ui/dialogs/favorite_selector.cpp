@@ -19,6 +19,7 @@
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
 #include "platform/user/window_paint.h"
+#include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/ctrlbase/tool_tip.h"
 #include "ui/core/ctrlbase/ui_command.h"
@@ -422,6 +423,10 @@ bool CComboBox_SelectFavoriteName::RecheckResolution() {
   for (const CstSettingRecord* entry : solutions.GetEntries())
     if (entry) dataMgr->SetValue(entry->feature, entry->option);
   return true;
+}
+
+void RegisterFavoriteSelectorClasses() {
+  RegisterControlMaker("CComboBox_SelectFavoriteName", &MakePlain<CComboBox_SelectFavoriteName>);
 }
 
 }  // namespace Qvpf

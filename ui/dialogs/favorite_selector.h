@@ -135,4 +135,7 @@ class CComboBox_SelectFavoriteName : public CComboBox {
   std::u16string tipText_;
 };
 
+// Fills the maker table with the selector. Called by RegisterDialogClasses.
+void RegisterFavoriteSelectorClasses();
+
 }  // namespace Qvpf

@@ -21,7 +21,6 @@
 #include "ui/core/ctrlbase/tool_tip.h"
 #include "ui/core/data/bidi_reg_key.h"
 #include "ui/core/data/data_mgr.h"
-#include "ui/dialogs/favorite_selector.h"
 
 namespace Qvpf {
 
@@ -366,7 +365,6 @@ void RegisterPaperOutputClasses() {
       {"CButton_OpenSaveSetting", &MakeWithPageLayout<CButton_OpenSaveSetting, 0>},
       {"CButton_OpenEditSetting", &MakeWithPageLayout<CButton_OpenEditSetting, 0>},
       {"CButton_OpenLoadSetting", &MakeWithPageLayout<CButton_OpenLoadSetting, 0>},
-      {"CComboBox_SelectFavoriteName", &MakePlain<CComboBox_SelectFavoriteName>},
   };
   for (const auto& [name, maker] : makers) RegisterControlMaker(name, maker);
   auto menu = []<class T>() -> MenuMaker {
