@@ -134,9 +134,8 @@ std::u16string CDspInfo_SelectFavoriteName::DefaultEntryName() {
 std::u16string CDspInfo_SelectFavoriteName::ChosenName() {
   std::u16string name = ReadWide(dataMgr_, kSelectedName);
   if (name.empty()) name = DefaultEntryName();
-  if (std::none_of(options_.begin(), options_.end(), [&](const DspOptionEntry& e) { return e.displayName == name; }))
-    return options_.empty() ? std::u16string() : options_.front().displayName;
-  return name;
+  if (options_.empty()) return {};
+  return options_[IndexOfDisplayName(name)].displayName;
 }
 
 bool CDspInfo_SelectFavoriteName::LoadValue() {
@@ -145,13 +144,8 @@ bool CDspInfo_SelectFavoriteName::LoadValue() {
     name = DefaultEntryName();
     if (dataMgr_ && !name.empty()) dataMgr_->SetCurrentOptionW(kSelectedName, name);
   }
-  unsigned index = 0;
-  for (unsigned i = 0; i < options_.size(); ++i) {
-    if (options_[i].displayName == name) {
-      index = i;
-      break;
-    }
-  }
+  // The first entry of that name; the first entry when none has it.
+  const unsigned index = IndexOfDisplayName(name);
   if (index == current_) return false;
   current_ = index;
   return true;
