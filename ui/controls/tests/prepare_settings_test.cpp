@@ -910,6 +910,72 @@ TEST_F(OpeningSampleTest, TheDialogAskingForTheUserIdOpensOnItsFieldAndItsCancel
   }
 }
 
+// Each missing input opens the job type's dialog with the focus on its own field (F1 there shows
+// that field's topic); an input that is there opens nothing. A mailbox numbered 0 is asked for
+// before its document name, and a passcode as long as the minimum is enough.
+TEST_F(OpeningSampleTest, EachMissingInputOpensItsDialogOnItsOwnField) {
+  const auto topic = [](const std::string& item, const char* number) {
+    return std::make_pair("*EditBox: " + item + "\r\n    {\r\n",
+                          "*EditBox: " + item + "\r\n    {\r\n        *HelpTopic: " + number + "\r\n");
+  };
+  Open(true, "",
+       {topic("EDT_D005_MailboxNumber", "4311"), topic("EDT_D005_RetrieveDocName", "4312"),
+        topic("EDT_D047_FormName", "4314")});
+  if (HasFatalFailure()) return;
+  struct Case {
+    const char* name;
+    Settings values;
+    std::u16string passcode;
+    bool leaves;
+    std::vector<std::u16string> help;      // the topics F1 showed in the dialog
+    std::vector<std::u16string> messages;  // the titles of the messages
+  } cases[] = {
+      {"mailbox 0 and no document name",
+       {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "0"}, {"RetrieveDocType", "Manual"}, {"RetrieveDocName", ""}},
+       u"",
+       false,
+       {u"::4311"},
+       {u"Information Required"}},
+      {"a mailbox without its document name",
+       {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "12"}, {"RetrieveDocType", "Manual"}, {"RetrieveDocName", ""}},
+       u"",
+       false,
+       {u"::4312"},
+       {u"Information Required"}},
+      // F1 reaches the focused passcode box, which first refuses its three characters.
+      {"a passcode one short",
+       {{"JobType", "SecurePrint"}, {"MinDigitPasscode", "4"}},
+       u"123",
+       false,
+       {},
+       {u"Invalid Number", u"Invalid Text"}},
+      {"a passcode of the minimum", {{"JobType", "SecurePrint"}, {"MinDigitPasscode", "4"}}, u"1234", true, {}, {}},
+      {"a form without its name", {{"JobType", "Form"}, {"FormName", ""}}, u"", false, {u"::4314"}, {u"Form Name"}},
+  };
+  CDspTab& page = Page();
+  HWND window = Window();
+  data_.SetValue("PDLKind", "QNT");
+  data_.SetCurrentOptionW("SecurePrintUserID", u"jdoe");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [feature, value] : c.values) ASSERT_EQ(data_.SetValue(feature, value), S_OK) << feature;
+    if (c.passcode.empty()) data_.SetValue("SecurePrintPasscode", "");
+    else data_.SetCurrentOptionW("SecurePrintPasscode", c.passcode);
+    Messages();
+    qv::user::Recorder::Clear();
+    machine().SetKnob(qv::user::kDialogScript, "f1;cancel");
+    EXPECT_EQ(CheckJobTypeInputs(&data_, page.GetContext(), &window), c.leaves);
+    std::vector<std::u16string> help;
+    for (const auto& call : qv::user::Recorder::Calls()) {
+      const std::u16string& path = call.texts.empty() ? std::u16string() : call.texts[0];
+      if (call.function == "HtmlHelpW" && path.find(u"::") != std::u16string::npos)
+        help.push_back(path.substr(path.rfind(u"::")));
+    }
+    EXPECT_EQ(help, c.help);
+    EXPECT_EQ(Messages(), c.messages);
+  }
+}
+
 // The Basic and Paper/Output tabs check the job type's inputs before the page may be left or the
 // sheet confirmed: a sample job without its user id keeps the page and asks for it; with it, or on
 // another tab, the page goes.
