@@ -237,10 +237,14 @@ FavoriteLoadResult CComboBox_SelectFavoriteName::ApplyFavorite(const std::u16str
     const std::u16string& value = values[i].value;
     // What follows the device or the application keeps its value unless the entry names one.
     if (values[i].usedDefault && IsIgnoredByFavoriteComparison(feature)) continue;
-    if (ReadWide(dataMgr, feature) == value) continue;
-    // Registry values are outside input: one the customisation or the model refuses is not loaded.
+    const std::u16string before = ReadWide(dataMgr, feature);
+    if (before == value) continue;
+    // Registry values are outside input: one the customisation or the model refuses is not loaded,
+    // nor one the model would keep only in part (a text cut to the feature's length names another
+    // user or form).
     if (!IsOptionAllowedByCustomization(dataMgr, feature, qv::Utf16ToUtf8(value)) ||
-        SetTextValue(dataMgr, feature, value) != S_OK) {
+        SetTextValue(dataMgr, feature, value) != S_OK || ReadWide(dataMgr, feature) != value) {
+      if (ReadWide(dataMgr, feature) != before) SetTextValue(dataMgr, feature, before);
       result.refused = true;
       result.refusedFeatures.push_back(feature);
     }

@@ -225,13 +225,29 @@ TEST_F(FavoriteSelectorTest, TheChangeMarkFollowsTheComparedSettings) {
 // A stored value the model refuses is not loaded, and the load says it was refused; the other
 // values still load.
 TEST_F(FavoriteSelectorTest, ARefusedStoredValueIsToldWithMessage112) {
-  AddEntry(u"Broken", {{"Duplex", u"FoldedTwice"}, {"Orientation", u"Landscape"}});
-  const FavoriteLoadResult result = selector_->LoadFavorite(u"Broken");
-  EXPECT_THAT(result.refusedFeatures, ElementsAre("Duplex"));
-  EXPECT_EQ(Get("Duplex"), "None");
-  EXPECT_EQ(Get("Orientation"), "Landscape");
-  ASSERT_EQ(Messages().size(), 1u);
-  EXPECT_EQ(Messages()[0].rfind(MessageLead(112), 0), 0u) << Messages()[0];
+  struct Case {
+    const char* name;
+    const char* feature;
+    std::u16string stored;
+  };
+  const Case cases[] = {
+      {"an option the feature lacks", "Duplex", u"FoldedTwice"},
+      {"a text longer than the feature holds", "SecurePrintUserID", std::u16string(40, u'x')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qv::user::Recorder::Clear();
+    Set("Orientation", "Portrait");
+    const std::string before = Get(c.feature);
+    store_->DeleteEntry(u"Broken");
+    AddEntry(u"Broken", {{c.feature, c.stored}, {"Orientation", u"Landscape"}});
+    const FavoriteLoadResult result = selector_->LoadFavorite(u"Broken");
+    EXPECT_THAT(result.refusedFeatures, ElementsAre(c.feature));
+    EXPECT_EQ(Get(c.feature), before);
+    EXPECT_EQ(Get("Orientation"), "Landscape");
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].rfind(MessageLead(112), 0), 0u) << Messages()[0];
+  }
 
   qv::user::Recorder::Clear();
   EXPECT_FALSE(selector_->LoadFavorite(u"Nobody").loaded);
