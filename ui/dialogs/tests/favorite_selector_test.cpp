@@ -306,6 +306,21 @@ TEST_F(FavoriteSelectorTest, ALoadTheRulesKeepWholeShowsNothing) {
   EXPECT_THAT(Messages(), IsEmpty());
 }
 
+// Rules that move a user setting the entry leaves at its default override nothing it holds, yet
+// the user is told which setting moved; OK keeps the moved setting in the entry beside its own.
+TEST_F(FavoriteSelectorTest, AMovedSettingTheEntryDoesNotHoldIsToldAndItsValuesStay) {
+  AddEntry(u"Mine", {{"Duplex", u"DuplexShortEdge"}});
+  rules_.opening = {{"DocProp", "OPEN"}, {"Orientation", "Landscape"}};
+  const FavoriteLoadResult result = selector_->LoadFavorite(u"Mine");
+  EXPECT_TRUE(result.adjusted);
+  EXPECT_THAT(result.overridden, IsEmpty());
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_NE(Messages()[0].find("Landscape"), std::string::npos) << Messages()[0];
+  EXPECT_EQ(Get("Orientation"), "Landscape");
+  EXPECT_EQ(EntryValue(u"Mine", "Duplex"), u"DuplexShortEdge");
+  EXPECT_EQ(EntryValue(u"Mine", "Orientation"), u"Landscape");
+}
+
 // While the settings differ the edit field shows the mark before the name, cut to the name's
 // maximum in bytes of the ANSI code page and never inside a double-byte character; the list
 // items stay plain.
