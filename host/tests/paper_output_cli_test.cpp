@@ -1,6 +1,7 @@
 // The Paper/Output tab of the installed sample printer as a user reaches it: the finishing summary
 // follows the model, the finisher picture shows the collation, and the device-link picture follows
-// the device's state on each tick of its timer and starts the device's utility when clicked.
+// the device's state on each tick of its timer and starts the device's utility when clicked; the
+// maker's logo takes its picture's size.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -49,6 +50,14 @@ TEST_F(PaperOutputCliTest, FinishingSummaryAndPictureFollowTheCollation) {
   ASSERT_EQ(sheet.status, 0) << sheet.err << sheet.out;
   EXPECT_NE(Record(sheet.out, "EDT_T003_FinishingSummary").find(" Edit \"Off\" "), std::string::npos) << sheet.out;
   EXPECT_TRUE(Record(sheet.out, "BMP_T003_SelectFinishingA").ends_with(" bitmaps 10023")) << sheet.out;
+}
+
+// The maker's logo takes the size of its picture (420 x 47) wherever the template placed it.
+TEST_F(PaperOutputCliTest, TheLogoTakesTheSizeOfItsPicture) {
+  auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:2;cancel", "--controls"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err << sheet.out;
+  EXPECT_NE(Record(sheet.out, "BMP_T003_Corporation").find(" #1166: 1166 Static \"\" 12,377 420x47 "), std::string::npos)
+      << sheet.out;
 }
 
 TEST_F(PaperOutputCliTest, LinkPictureFollowsTheDeviceOnEachTickAndStartsTheUtility) {

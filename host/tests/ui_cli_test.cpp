@@ -38,12 +38,14 @@ TEST_F(UiCliTest, ShowsOneLayoutWithItsReferencesAndItems) {
             "  CMB_T013_InputBin\ttype 9\tfeature InputBin\n"
             "  CMB_T013_Duplex\ttype 9\tfeature Duplex\n"
             "  CMB_T013_JobType\ttype 9\tfeature JobType\n"
+            "  CMB_T013_SelectFavoriteName\ttype 9\tfeature FavoriteCurrentSelName\n"
             "  BTN_T013_About\ttype 14\tfeature About\n"
             "  BTN_T013_Defaults\ttype 14\tfeature Defaults\n"
             "  BTN_T013_Help\ttype 14\tfeature Help\n"
             "  BTN_T013_QuickSettings\ttype 14\tfeature QuickSettings\n"
             "  BTN_T013_JobNotification\ttype 14\tfeature none\n"
             "  BTN_T013_Accounting\ttype 14\tfeature OpenAccounting\n"
+            "  BTN_T013_InvokeEWS\ttype 14\tfeature PrinterWebPage\n"
             "  BTN_T013_JobTypeSetup\ttype 14\tfeature none\n"
             "  SPN_T013_Copies\ttype 19\tfeature Copies\n"
             "  BMP_T013_FinishingBitmap\ttype 20\tfeature FinishingPreview\n"
@@ -55,7 +57,8 @@ TEST_F(UiCliTest, ShowsOneLayoutWithItsReferencesAndItems) {
             "RBN_T013_Orientation "
             "CMB_T013_Duplex CMB_T013_JobType DTM_T013_DelayedPrintTime BTN_T013_About BMP_T013_Orientation BMP_T013_DuplexPicture "
             "BMP_T013_AboutPicture BTN_T013_Defaults BTN_T013_Help BTN_T013_QuickSettings "
-            "BTN_T013_JobNotification BTN_T013_Accounting BTN_T013_JobTypeSetup\n");
+            "BTN_T013_JobNotification BTN_T013_Accounting CMB_T013_SelectFavoriteName BTN_T013_InvokeEWS "
+            "BTN_T013_JobTypeSetup\n");
 
   // The button shows the passcode only while the job type is secure print, which is not the default.
   const auto button = Run({"ui", "layout", kPrinter, "BTN_T013_JobTypeSetup"});

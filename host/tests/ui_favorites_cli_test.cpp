@@ -27,7 +27,8 @@ TEST_F(FavoritesCliTest, AStepByStepSavedSettingIsListedShownAndStored) {
               ElementsAre("add:Mine -> true", "set:Mine:Duplex=DuplexShortEdge -> true", "comment:Mine=a\\nb -> true",
                           "delete:Previous -> false", "Standard\tpredefined\torder 0\tcomment \"Factory settings\"",
                           "Previous\tpredefined writable\torder 1\tcomment \"Settings of the last print\"",
-                          "Mine\tuser\torder 2\tcomment \"a\\r\\nb\""));
+                          "Duplex Short\tpredefined\torder 2\tcomment \"Two-sided, turned on the short edge\"",
+                          "Mine\tuser\torder 3\tcomment \"a\\r\\nb\""));
 
   auto shown = Run({"ui", "favorites", printer_, "Mine"});
   ASSERT_EQ(shown.status, 0) << shown.err;
@@ -35,7 +36,7 @@ TEST_F(FavoritesCliTest, AStepByStepSavedSettingIsListedShownAndStored) {
 
   auto exported = Run({"reg", "export", "HKCU\\Software\\QV"});
   ASSERT_EQ(exported.status, 0) << exported.err;
-  EXPECT_THAT(qvhost::test::Lines(exported.out), Contains(EndsWith("\\Favorite\\004d0069006e0065\tOrder\tREG_SZ\t2")));
+  EXPECT_THAT(qvhost::test::Lines(exported.out), Contains(EndsWith("\\Favorite\\004d0069006e0065\tOrder\tREG_SZ\t3")));
 
   // A step that cannot be read stops the command before any step runs.
   auto refused = Run({"ui", "favorites", printer_, "--store", "add:Other", "--store", "rename:Mine"});
@@ -60,6 +61,32 @@ TEST_F(FavoritesCliTest, APostScriptPrinterStartsWithNoSavedSettings) {
   ASSERT_EQ(made.status, 0) << made.err;
   EXPECT_THAT(qvhost::test::Lines(made.out),
               ElementsAre("add:Mine -> true", "rename:Mine=Standard -> false", "Mine\tuser\torder 0\tno comment"));
+}
+
+// The sheet's OK keeps what it applied as "Previous"; choosing a saved setting on the Basic tab
+// loads it; a sample job without its user id keeps the page, says so and asks for the id.
+TEST_F(FavoritesCliTest, TheBasicTabKeepsLoadsAndChecksItsSettings) {
+  auto applied = Run({"ui", "sheet", printer_, "--do", "select:#1018=Short Edge;ok"});
+  ASSERT_EQ(applied.status, 0) << applied.err;
+  auto previous = Run({"ui", "favorites", printer_, "Previous"});
+  ASSERT_EQ(previous.status, 0) << previous.err;
+  EXPECT_THAT(qvhost::test::Lines(previous.out), Contains("Duplex=DuplexShortEdge"));
+
+  auto loaded = Run({"ui", "sheet", printer_, "--do", "select:#1018=Off;select:#1094=Duplex Short;ok", "--controls"});
+  ASSERT_EQ(loaded.status, 0) << loaded.err;
+  EXPECT_THAT(loaded.out, HasSubstr("CMB_T013_Duplex CComboBox Duplex #1018: 1018 ComboBox \"Short Edge\""));
+  EXPECT_THAT(loaded.out, HasSubstr("FavoriteCurrentSelName #1094: 1094 ComboBox \"Duplex Short\""));
+
+  Run({"calls", "clear"});
+  auto sample = Run({"ui", "sheet", printer_, "--do", "select:#1028=Sample Print;ok", "--dialog", "cancel",
+                     "--controls"});
+  ASSERT_EQ(sample.status, 0) << sample.err;
+  EXPECT_THAT(sample.out, HasSubstr("DLG_D003_SamplePrint EDT_D003_SecurePrintUserID"));
+  std::vector<std::string> titles;
+  for (const auto& line : qvhost::test::Lines(Run({"calls", "list"}).out))
+    if (line.rfind("MessageBoxW\t", 0) == 0) titles.push_back(line.substr(line.rfind('\t') + 1));
+  // The missing user id (07), then the job type that goes back to normal printing (16).
+  EXPECT_THAT(titles, ElementsAre("Setting Not Available", "Settings Changed"));
 }
 
 }  // namespace

@@ -102,7 +102,9 @@ constexpr const char* kSpecialPagesPage =
 // The sample's named controls after the Basic tab's paper-size box, in page order.
 constexpr const char* kNamedControlsAfterPaperSize =
     "  CMB_T013_JobType on TAB_T013_Basic: CComboBox_JobType\n"
+    "  CMB_T013_SelectFavoriteName on TAB_T013_Basic: CComboBox_SelectFavoriteName\n"
     "  BTN_T013_Defaults on TAB_T013_Basic: CButton_DefaultPaperOutput\n"
+    "  BTN_T013_InvokeEWS on TAB_T013_Basic: CButton_PrinterStatus\n"
     "  BTN_T013_JobTypeSetup on TAB_T013_Basic: CButton_JobType\n"
     "  SPN_T013_Copies on TAB_T013_Basic: CSpinEditBox_Copies\n"
     "  BMP_T013_FinishingBitmap on TAB_T013_Basic: CFinishingBitmap\n"
@@ -125,6 +127,7 @@ constexpr const char* kNamedControlsAfterPaperSize =
     "  BMP_T003_SelectFinishingB on TAB_T003_PaperOutput: CBitmapCtrl_FinisherSummaryB\n"
     "  BMP_T003_OutputColor on TAB_T003_PaperOutput: CBitmapCtrl_OutputColor\n"
     "  BMP_T003_BidiLink on TAB_T003_PaperOutput: CActionBitmap_BidiLink\n"
+    "  BMP_T003_Corporation on TAB_T003_PaperOutput: CActionBitmap_Corporation\n"
     "  SLD_T005_AppZoomValue on TAB_T004_Finishing: CSliderCtrl_AppZoomValue\n"
     "  RBN_T006_PageLayout on TAB_T006_LayoutWatermark: CRadioButtons_PageLayout\n"
     "  CMB_T006_ImageOrder on TAB_T006_LayoutWatermark: CComboBox_ImageOrder\n"
@@ -745,7 +748,8 @@ TEST_F(UiSheetCliTest, ComboBoxChoicesReachTheModelAndTheirDialogs) {
                                              "BMP_T013_DuplexPicture",
                                              "BMP_T013_AboutPicture", "BTN_T013_Defaults", "BTN_T013_Help",
                                              "BTN_T013_QuickSettings", "BTN_T013_JobNotification",
-                                             "BTN_T013_Accounting", "BTN_T013_JobTypeSetup"}));
+                                             "BTN_T013_Accounting", "CMB_T013_SelectFavoriteName",
+                                             "BTN_T013_InvokeEWS", "BTN_T013_JobTypeSetup"}));
   EXPECT_NE(controls.find("  TAB_T013_Basic CMB_T013_Duplex CComboBox Duplex #1018: 1018 ComboBox \"Short Edge\" "),
             std::string::npos)
       << controls;

@@ -461,6 +461,8 @@ int GetSystemMetrics(int nIndex) {
     case SM_CYSCREEN: return 768;
     case SM_CXVSCROLL:  // the width of a scroll bar's arrow, and of a combo or picker button
     case SM_CYHSCROLL: return 17;
+    case SM_CXICON:
+    case SM_CYICON: return 32;
     case SM_CXSMICON:
     case SM_CYSMICON: return 16;
     case SM_CXMENUCHECK:

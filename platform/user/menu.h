@@ -120,12 +120,14 @@ inline constexpr int SM_CXSCREEN = 0;
 inline constexpr int SM_CYSCREEN = 1;
 inline constexpr int SM_CXVSCROLL = 2;
 inline constexpr int SM_CYHSCROLL = 3;
+inline constexpr int SM_CXICON = 11;
+inline constexpr int SM_CYICON = 12;
 inline constexpr int SM_CXSMICON = 49;
 inline constexpr int SM_CYSMICON = 50;
 inline constexpr int SM_CXMENUCHECK = 71;
 inline constexpr int SM_CYMENUCHECK = 72;
-// The screen size, the scroll bar's arrow (17), the small icon (16 x 16, the metrics of 96 dpi) and
-// the menu check mark's; 0 for any other index.
+// The screen size, the scroll bar's arrow (17), the icon (32 x 32) and the small icon (16 x 16, the
+// metrics of 96 dpi) and the menu check mark's; 0 for any other index.
 int GetSystemMetrics(int nIndex);
 
 inline constexpr UINT SPI_GETNONCLIENTMETRICS = 0x0029;

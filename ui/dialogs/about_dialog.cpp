@@ -413,6 +413,15 @@ LRESULT CButton_ExecuteWebSite::OnCommand(CMsgInfo*) {
   return 1;
 }
 
+LRESULT CActionBitmap_Corporation::OnPageActivate(CMsgInfo* message) {
+  const LRESULT answer = CActionBitmap::OnPageActivate(message);
+  RECT size{};
+  HWND window = GetCtrlWindow();
+  if (window && GetBitmapSize(&size))
+    SetWindowPos(window, nullptr, 0, 0, size.right, size.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return answer;
+}
+
 LRESULT CActionBitmap_Corporation::OnBitmapClick(CMsgInfo*) {
   OpenMakerWebSite(GetDataMgr(), GetDlgWindow());
   return 1;

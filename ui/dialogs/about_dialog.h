@@ -127,9 +127,13 @@ class CButton_ExecuteWebSite : public CButton {
   LRESULT OnCommand(CMsgInfo* message) override;
 };
 
+// Also takes the size of its picture whenever its page shows, so a logo of any size shows whole.
 class CActionBitmap_Corporation : public CActionBitmap {
  public:
   using CActionBitmap::CActionBitmap;
+
+  // The picture's refresh, then the window sized to the "*Bitmap:" picture (place and z-order kept).
+  LRESULT OnPageActivate(CMsgInfo* message) override;
 
   // Opens the maker's address; 1.
   LRESULT OnBitmapClick(CMsgInfo* message) override;

@@ -10,6 +10,7 @@
 #include "ui/core/pages/dsp_makers.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/dsp_advanced.h"
+#include "ui/dialogs/favorite_selector.h"
 #include "ui/dialogs/finisher_pictures.h"
 #include "ui/dialogs/finishing_bitmap.h"
 #include "ui/dialogs/layout_controls.h"
@@ -59,6 +60,7 @@ void RegisterDialogClasses() {
     RegisterPosterBookletClasses();
     RegisterTrimmerClasses();
     RegisterPaperOutputClasses();
+    RegisterFavoriteSelectorClasses();
     RegisterFinisherPictureClasses();
     RegisterFinishingPreviewClasses();
   });

@@ -7,10 +7,12 @@
 #include "framework/constraints/cst_info.h"
 #include "framework/constraints/cst_message_creator.h"
 #include "framework/description/support/text_format.h"
+#include "framework/settings/stores/favorite_reg_info.h"
 #include "platform/base/utf.h"
 #include "platform/user/dialog_items.h"
 #include "platform/user/menu.h"
 #include "platform/user/messages.h"
+#include "platform/user/shell_execute.h"
 #include "platform/user/window.h"
 #include "ui/controls/edit_box.h"
 #include "ui/core/ctrlbase/ctrl_makers.h"
@@ -19,7 +21,6 @@
 #include "ui/core/ctrlbase/tool_tip.h"
 #include "ui/core/data/bidi_reg_key.h"
 #include "ui/core/data/data_mgr.h"
-#include "ui/dialogs/ui_cmd_favorite.h"
 
 namespace Qvpf {
 
@@ -261,6 +262,30 @@ bool CButton_PrinterStatus::RunUtility() {
   return utility.Init(GetDataMgr()) && utility.Run(true);
 }
 
+bool CButton_PrinterStatus::ReadWebAddress(std::u16string& address) {
+  address.clear();
+  return false;
+}
+
+bool CButton_PrinterStatus::OpenWebPage(const std::u16string& address) {
+  if (address.empty()) return false;
+  const std::u16string page = u"http://" + address + u"/";
+  HINSTANCE answer = ShellExecuteW(GetDlgWindow(), u"open", page.c_str(), nullptr, nullptr, SW_SHOW);
+  return reinterpret_cast<INT_PTR>(answer) > 32;
+}
+
+LRESULT CButton_PrinterStatus::OnCommand(CMsgInfo* message) {
+  if (GetFeatureName() == "InvokeBidi") {
+    RunUtility();
+  } else {
+    // Nothing opens at an address that was not read: "http:///" would open some other page.
+    std::u16string address;
+    if (ReadWebAddress(address)) OpenWebPage(address);
+  }
+  if (HWND button = GetCtrlWindow()) SetFocus(button);
+  return CButton::OnCommand(message);
+}
+
 // ---- defaults
 
 int CButton_DefaultPaperOutput::ResetToDefault() {
@@ -298,53 +323,24 @@ bool CButton_OpenSaveSetting::Initialize(CToolTip* toolTip) {
   return InitializeIfAvailable<CCtrlBase>(*this, toolTip);
 }
 
+int CCstHandler_OpenLoadSetting::GetFeatureState(const std::string& feature) {
+  const int level = CCstHandler_Override::GetFeatureState(feature);
+  HANDLE printer = dataMgr_ ? dataMgr_->GetPrinterHandle() : nullptr;
+  if (!printer) return level;
+  return CFavoriteRegInfo(printer).GetCount() == 0 ? kCstLevelDimout : level;
+}
+
 bool CButton_OpenLoadSetting::Initialize(CToolTip* toolTip) {
   if (HasDspInfo()) return true;
   IDataMgr_UI* dataMgr = GetDataMgr();
   if (!dataMgr) return false;
-  handler_ = std::make_unique<CCstHandler_OpenLoadSetting>(dataMgr->GetCstHandler());
+  handler_ = std::make_unique<CCstHandler_OpenLoadSetting>(dataMgr->GetCstHandler(), dataMgr);
   SetDspInfo(std::unique_ptr<CDspInfo>(CreateDspInfo(dataMgr, LayoutFeature(), handler_.get())));
   if (toolTip && GetCtrlWindow()) toolTip->AddToolCallback(GetCtrlWindow());
   ApplyCoilPunchShift(*this, false);
   if (IsFeatureAvailable()) return true;
   ShowByState(7, nullptr);
   return false;
-}
-
-// ---- saved-setting selector
-
-void CComboBox_SelectFavoriteName::ReadTipText() {
-  tipText_.clear();
-  IDataMgr_UI* dataMgr = GetDataMgr();
-  std::u16string name;
-  if (!dataMgr || dataMgr->GetCurrentOptionW("FavoriteCurrentSelName", name) != S_OK) return;
-  CUICmd_Favorite store(dataMgr);
-  if (!store.GetComment(name, tipText_)) tipText_.clear();
-}
-
-void CComboBox_SelectFavoriteName::SetToolTip(CToolTip* toolTip) {
-  CComboBox::SetToolTip(nullptr);
-  tip_ = toolTip;
-  if (!tip_) return;
-  ReadTipText();
-  tip_->AddToolText(GetCtrlWindow(), tipText_);
-}
-
-void CComboBox_SelectFavoriteName::UpdateToolTip() {
-  if (!tip_) return;
-  ReadTipText();
-  tip_->UpdateToolResource(GetCtrlWindow(), tipText_);
-}
-
-bool CComboBox_SelectFavoriteName::RecheckResolution() {
-  IDataMgr_UI* dataMgr = GetDataMgr();
-  std::string resolution;
-  if (!dataMgr || dataMgr->GetValue("DriverResolution", resolution) != S_OK) return false;
-  CFinalSolutionsInfo solutions;
-  if (dataMgr->ResolveAndCheckLocks("DriverResolution", resolution, solutions) != S_OK) return false;
-  for (const CstSettingRecord* entry : solutions.GetEntries())
-    if (entry) dataMgr->SetValue(entry->feature, entry->option);
-  return true;
 }
 
 // ---- registration
@@ -374,7 +370,6 @@ void RegisterPaperOutputClasses() {
       {"CButton_OpenSaveSetting", &MakeWithPageLayout<CButton_OpenSaveSetting, 0>},
       {"CButton_OpenEditSetting", &MakeWithPageLayout<CButton_OpenEditSetting, 0>},
       {"CButton_OpenLoadSetting", &MakeWithPageLayout<CButton_OpenLoadSetting, 0>},
-      {"CComboBox_SelectFavoriteName", &MakePlain<CComboBox_SelectFavoriteName>},
   };
   for (const auto& [name, maker] : makers) RegisterControlMaker(name, maker);
   auto menu = []<class T>() -> MenuMaker {

@@ -124,11 +124,20 @@ class CActionBitmap_BidiLink : public CActionBitmap {
   DWORD linkState_ = 0;
 };
 
+// Bound to "InvokeBidi" it starts the device's utility; bound to any other feature it opens the
+// printer's web page, but only at an address the device really gave.
 class CButton_PrinterStatus : public CButton {
  public:
   using CButton::CButton;
+  // The utility or the web page, then the focus and the button's own command.
+  LRESULT OnCommand(CMsgInfo* message) override;
   // The device's utility for the printer with " -u"; false when it cannot be found or started.
   virtual bool RunUtility();
+  // The printer's network address as device auto-configuration reads it for the web page; false
+  // while it cannot be read (the device's answer for the web page is not read yet).
+  virtual bool ReadWebAddress(std::u16string& address);
+  // "http://" + address + "/" through the shell; false for an empty address or a refusal.
+  virtual bool OpenWebPage(const std::u16string& address);
 };
 
 class CButton_DefaultPaperOutput : public CButton {
@@ -177,11 +186,17 @@ class CButton_OpenEditSetting : public CButton_OpenSaveSetting {
   using CButton_OpenSaveSetting::CButton_OpenSaveSetting;
 };
 
-// The load button's own rule comes with the loading of saved settings; until then its hook passes
-// everything through.
+// The load button dims (level 8) while the printer has no saved setting to load; without a
+// printer the inner handler's level stands.
 class CCstHandler_OpenLoadSetting : public CCstHandler_Override {
  public:
-  using CCstHandler_Override::CCstHandler_Override;
+  CCstHandler_OpenLoadSetting(ICstHandler* inner, IDataMgr_UI* dataMgr)
+      : CCstHandler_Override(inner), dataMgr_(dataMgr) {}
+
+  int GetFeatureState(const std::string& feature) override;
+
+ private:
+  IDataMgr_UI* dataMgr_;
 };
 
 class CButton_OpenLoadSetting : public CButton {
@@ -193,28 +208,6 @@ class CButton_OpenLoadSetting : public CButton {
 
  private:
   std::unique_ptr<CCstHandler_OpenLoadSetting> handler_;
-};
-
-// The saved-setting selector: its tip is the comment of the current saved setting.
-class CComboBox_SelectFavoriteName : public CComboBox {
- public:
-  using CComboBox::CComboBox;
-
-  // Adds the control window to the tip with the comment.
-  void SetToolTip(CToolTip* toolTip) override;
-  // Reads the comment again into the tip.
-  void UpdateToolTip() override;
-  // After a saved setting was loaded: the rules' final solutions of the current "DriverResolution"
-  // are set as they are.
-  bool RecheckResolution();
-
-  const std::u16string& TipText() const { return tipText_; }
-
- private:
-  void ReadTipText();
-
-  CToolTip* tip_ = nullptr;
-  std::u16string tipText_;
 };
 
 // Fills the maker table with the classes above. Called by RegisterDialogClasses.

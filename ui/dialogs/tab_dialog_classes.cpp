@@ -9,6 +9,7 @@
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/pages/dsp_makers.h"
+#include "ui/dialogs/favorite_selector.h"
 #include "ui/dialogs/watermark_list.h"
 
 namespace Qvpf {
@@ -43,6 +44,11 @@ LRESULT StartBidiAfterInit(LRESULT baseAnswer, IDataMgr_UI* dataMgr, CBidiADCIni
 
 LRESULT CTabWithBidiStart::OnInitPage(CMsgInfo* message) {
   return StartBidiAfterInit(CDspTab::OnInitPage(message), dataMgr_, bidi_);
+}
+
+LRESULT CTabWithBidiStart::OnApply(CMsgInfo* message) {
+  SavePreviousSettings(dataMgr_);
+  return CDspTab::OnApply(message);
 }
 
 LRESULT CTabFax::OnSetActive(CMsgInfo* message) {

@@ -16,7 +16,8 @@
 // has exactly one value, saves the settings (kind 4) and remembers the new values.
 //
 // The Paper/Output and Basic tabs start the device's bidirectional program on their initialisation
-// when the sheets start it (IsBidiAutoStart) and "pfsst_FeatureSet" is "MN".
+// when the sheets start it (IsBidiAutoStart) and "pfsst_FeatureSet" is "MN", and rewrite the saved
+// setting "Previous" on every apply.
 #pragma once
 
 #include <string>
@@ -58,6 +59,9 @@ class CTabWithBidiStart : public CDspTab {
 
   LRESULT OnInitPage(CMsgInfo* message) override;
   bool Validate() override { return ValidateWithJobTypeInputs(); }
+  // The settings in force become the saved setting "Previous" (SavePreviousSettings), then the
+  // generic apply.
+  LRESULT OnApply(CMsgInfo* message) override;
 
  private:
   CBidiADCInitializer bidi_;

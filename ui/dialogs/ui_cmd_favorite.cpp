@@ -379,23 +379,41 @@ bool CUICmd_Favorite::SetPaperSizeValue(const std::u16string& name, const std::s
   return entry.SetUnterminatedStringValue(kFormTypeValue, qv::Utf8ToUtf16(formType));
 }
 
+CUICmd_Favorite::EntryKind CUICmd_Favorite::KindOf(const std::u16string& name) {
+  if (!Exists(name)) return EntryKind::kMissing;
+  return IsWritable(name) ? EntryKind::kWritable : EntryKind::kPredefined;
+}
+
+bool CUICmd_Favorite::ReadOwnValue(EntryKind kind, const std::u16string& name, const std::string& feature,
+                                   std::u16string& value) {
+  std::u16string valueName;
+  if (!qv::TryUtf8ToUtf16(feature, valueName) || valueName.empty()) return false;
+  if (kind == EntryKind::kWritable)
+    return !IsBookkeepingValue(valueName) && CCurrentUserRegAccess(EntryPath(name)).QueryStringValue(valueName, value);
+  return kind == EntryKind::kPredefined && ReadPredefinedAttribute(name, "*" + feature + ":", value);
+}
+
 bool CUICmd_Favorite::GetEntryValue(const std::u16string& name, const std::string& feature, std::u16string& value,
                                     bool& usedDefault) {
-  if (!Exists(name)) return false;
-  usedDefault = true;
-  std::u16string valueName;
-  const bool named = qv::TryUtf8ToUtf16(feature, valueName) && !valueName.empty();
-  if (named && IsWritable(name)) {
-    if (!IsBookkeepingValue(valueName) && CCurrentUserRegAccess(EntryPath(name)).QueryStringValue(valueName, value)) {
-      usedDefault = false;
-      return true;
-    }
-  } else if (named && IsPredefined(name) && ReadPredefinedAttribute(name, "*" + feature + ":", value)) {
-    usedDefault = false;
-    return true;
+  const EntryKind kind = KindOf(name);
+  if (kind == EntryKind::kMissing) return false;
+  usedDefault = !ReadOwnValue(kind, name, feature, value);
+  if (usedDefault) value = GetDefaultValue(feature);
+  return !usedDefault;
+}
+
+bool CUICmd_Favorite::GetEntryValues(const std::u16string& name, const std::vector<std::string>& features,
+                                     std::vector<FavoriteValue>& values) {
+  values.clear();
+  const EntryKind kind = KindOf(name);
+  if (kind == EntryKind::kMissing) return false;
+  for (const std::string& feature : features) {
+    FavoriteValue entry;
+    entry.usedDefault = !ReadOwnValue(kind, name, feature, entry.value);
+    if (entry.usedDefault) entry.value = GetDefaultValue(feature);
+    values.push_back(std::move(entry));
   }
-  value = GetDefaultValue(feature);
-  return false;
+  return true;
 }
 
 bool CUICmd_Favorite::GetStoredFeatures(const std::u16string& name, std::vector<std::string>& features) {
@@ -450,6 +468,25 @@ std::u16string CUICmd_Favorite::GetDefaultValue(const std::string& feature) {
 
 bool CUICmd_Favorite::IsDefaultValue(const std::string& feature, const std::u16string& value) {
   return value == GetDefaultValue(feature);
+}
+
+bool CUICmd_Favorite::CompareSolutions(const std::u16string& name, const CFinalSolutionsInfo& solutions,
+                                       std::vector<CstSettingRecord>& changed, bool& adjusted) {
+  changed.clear();
+  adjusted = false;
+  if (!Exists(name)) return false;
+  for (const CstSettingRecord* solution : solutions.GetEntries()) {
+    if (!solution) continue;
+    std::u16string stored;
+    bool usedDefault = true;
+    // A value the entry leaves at its default was never the user's choice: the rules may move it.
+    if (GetEntryValue(name, solution->feature, stored, usedDefault) && !usedDefault &&
+        stored != qv::Utf8ToUtf16(solution->option))
+      changed.push_back(*solution);
+    if (IsUserSettingFeature(solution->feature)) adjusted = true;
+  }
+  if (!changed.empty()) adjusted = true;
+  return true;
 }
 
 // ---- the saved-feature list

@@ -36,6 +36,7 @@
 namespace Qvpf {
 
 class CFinalSolutionsInfo;
+struct CstSettingRecord;
 
 // A saved setting's values as the header/footer check and the callers that apply an entry read them.
 class IFavoriteInterfaceForCstMsg {
@@ -44,6 +45,12 @@ class IFavoriteInterfaceForCstMsg {
   virtual bool GetValue(const std::string& feature, std::u16string& value) = 0;
   virtual void RemoveValue(const std::string& feature) = 0;
   virtual ~IFavoriteInterfaceForCstMsg() = default;
+};
+
+// A saved setting's value of one feature: its own, or the default where it holds none.
+struct FavoriteValue {
+  std::u16string value;
+  bool usedDefault = true;
 };
 
 inline constexpr char16_t kFavoriteStoreVersion[] = u"6.4.19.1";
@@ -90,11 +97,21 @@ class CUICmd_Favorite : public CUICmd_DefaultBase {
   // `usedDefault` true and false. A missing entry leaves both outputs alone.
   virtual bool GetEntryValue(const std::u16string& name, const std::string& feature, std::u16string& value,
                              bool& usedDefault);
+  // GetEntryValue for each feature in turn, the entry looked up once; false (and no values) for a
+  // missing entry.
+  virtual bool GetEntryValues(const std::u16string& name, const std::vector<std::string>& features,
+                              std::vector<FavoriteValue>& values);
   // Writes the comment of a user entry (an empty text too).
   virtual bool SetComment(const std::u16string& name, const std::u16string& text);
   virtual bool GetComment(const std::u16string& name, std::u16string& text);
   // The "FavoriteDefaultList" option whose display name is `displayName`.
   virtual bool GetPredefinedOption(const std::u16string& displayName, std::string& option);
+  // The final solutions of loading an entry against what it holds: a solution differs when the
+  // entry holds a value of its own for the feature (not the default) and that value is not the
+  // solution's option. `changed` gets those solutions; `adjusted` is true when there is one, or
+  // when a solution is a user setting. False for a missing entry.
+  virtual bool CompareSolutions(const std::u16string& name, const CFinalSolutionsInfo& solutions,
+                                std::vector<CstSettingRecord>& changed, bool& adjusted);
   virtual std::vector<std::string> GetSavedFeatures();
   // The saved features the entry holds a value for.
   virtual bool GetStoredFeatures(const std::u16string& name, std::vector<std::string>& features);
@@ -120,6 +137,11 @@ class CUICmd_Favorite : public CUICmd_DefaultBase {
   const std::u16string& KeyPath() const { return keyPath_; }
 
  private:
+  enum class EntryKind { kMissing, kWritable, kPredefined };
+  EntryKind KindOf(const std::u16string& name);
+  // The value the entry holds itself: a stored text, or the predefined entry's attribute.
+  bool ReadOwnValue(EntryKind kind, const std::u16string& name, const std::string& feature, std::u16string& value);
+
   struct StoredEntry {
     std::u16string name;
     std::u16string subKey;

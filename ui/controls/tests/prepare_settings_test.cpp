@@ -841,11 +841,10 @@ TEST_F(OpeningSampleTest, AJobTypeMissingItsInputsKeepsThePageAndSaysWhatIsMissi
        {u"Information Required"}},
       {"a mailbox number left empty", {{"JobType", "SaveToMailBox"}}, false, {u"Information Required"}},
       {"a mailbox number that cannot be read", {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "?"}}, false, {}},
-      // The sample has no document-type feature to name in the message: the page is kept unsaid.
       {"a numbered mailbox whose document is to be named but is not",
        {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "12"}, {"RetrieveDocType", "Manual"}},
        false,
-       {}},
+       {u"Information Required"}},
       {"a numbered mailbox whose document needs no name",
        {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "12"}, {"RetrieveDocType", "Auto"}},
        true,
@@ -876,15 +875,11 @@ TEST_F(OpeningSampleTest, AJobTypeMissingItsInputsKeepsThePageAndSaysWhatIsMissi
 // The dialog that asks for the missing user id opens over the page with the focus on that field.
 // Cancelled, it sends the job back to normal printing where the device language holds such jobs
 // and the job type is the one the description makes the default; elsewhere the cancel only undoes
-// what the dialog changed. The sample's job-notification dialog stands in for the sample-print one.
+// what the dialog changed.
 TEST_F(OpeningSampleTest, TheDialogAskingForTheUserIdOpensOnItsFieldAndItsCancelFollowsTheJobTypeRule) {
   Open(true, "",
-       {{"*Dialog: DLG_D050_JobNotification", "*Dialog: DLG_D003_SamplePrint"},  // in the sheet's hierarchy
-        {"*Dialog: DLG_D050_JobNotification", "*Dialog: DLG_D003_SamplePrint"},  // its definition
-        {"*Target: DLG_D050_JobNotification", "*Target: DLG_D003_SamplePrint"},
-        {"*CheckBox: CHK_D050_MailNotify\r\n    {\r\n", "*CheckBox: CHK_D050_MailNotify\r\n    {\r\n        *HelpTopic: 4301\r\n"},
-        {"*EditBox: EDT_D050_EMailAddress\r\n    {\r\n        *Feature: EMailAddress",
-         "*EditBox: EDT_D003_SecurePrintUserID\r\n    {\r\n        *HelpTopic: 4302\r\n        *Feature: SecurePrintUserID"},
+       {{"*EditBox: EDT_D003_SecurePrintUserID\r\n    {\r\n",
+         "*EditBox: EDT_D003_SecurePrintUserID\r\n    {\r\n        *HelpTopic: 4302\r\n"},
         {"*DefaultOption: NormalPrint", "*DefaultOption: SamplePrint"}});
   if (HasFatalFailure()) return;
   struct Case {
@@ -912,6 +907,72 @@ TEST_F(OpeningSampleTest, TheDialogAskingForTheUserIdOpensOnItsFieldAndItsCancel
     EXPECT_TRUE(help[0].ends_with(u"::4302")) << "the focus is on the user id";
     EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Setting Not Available"}) << "said before the dialog";
     EXPECT_EQ(Current("JobType"), c.jobType);
+  }
+}
+
+// Each missing input opens the job type's dialog with the focus on its own field (F1 there shows
+// that field's topic); an input that is there opens nothing. A mailbox numbered 0 is asked for
+// before its document name, and a passcode as long as the minimum is enough.
+TEST_F(OpeningSampleTest, EachMissingInputOpensItsDialogOnItsOwnField) {
+  const auto topic = [](const std::string& item, const char* number) {
+    return std::make_pair("*EditBox: " + item + "\r\n    {\r\n",
+                          "*EditBox: " + item + "\r\n    {\r\n        *HelpTopic: " + number + "\r\n");
+  };
+  Open(true, "",
+       {topic("EDT_D005_MailboxNumber", "4311"), topic("EDT_D005_RetrieveDocName", "4312"),
+        topic("EDT_D047_FormName", "4314")});
+  if (HasFatalFailure()) return;
+  struct Case {
+    const char* name;
+    Settings values;
+    std::u16string passcode;
+    bool leaves;
+    std::vector<std::u16string> help;      // the topics F1 showed in the dialog
+    std::vector<std::u16string> messages;  // the titles of the messages
+  } cases[] = {
+      {"mailbox 0 and no document name",
+       {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "0"}, {"RetrieveDocType", "Manual"}, {"RetrieveDocName", ""}},
+       u"",
+       false,
+       {u"::4311"},
+       {u"Information Required"}},
+      {"a mailbox without its document name",
+       {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "12"}, {"RetrieveDocType", "Manual"}, {"RetrieveDocName", ""}},
+       u"",
+       false,
+       {u"::4312"},
+       {u"Information Required"}},
+      // F1 reaches the focused passcode box, which first refuses its three characters.
+      {"a passcode one short",
+       {{"JobType", "SecurePrint"}, {"MinDigitPasscode", "4"}},
+       u"123",
+       false,
+       {},
+       {u"Invalid Number", u"Invalid Text"}},
+      {"a passcode of the minimum", {{"JobType", "SecurePrint"}, {"MinDigitPasscode", "4"}}, u"1234", true, {}, {}},
+      {"a form without its name", {{"JobType", "Form"}, {"FormName", ""}}, u"", false, {u"::4314"}, {u"Form Name"}},
+  };
+  CDspTab& page = Page();
+  HWND window = Window();
+  data_.SetValue("PDLKind", "QNT");
+  data_.SetCurrentOptionW("SecurePrintUserID", u"jdoe");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [feature, value] : c.values) ASSERT_EQ(data_.SetValue(feature, value), S_OK) << feature;
+    if (c.passcode.empty()) data_.SetValue("SecurePrintPasscode", "");
+    else data_.SetCurrentOptionW("SecurePrintPasscode", c.passcode);
+    Messages();
+    qv::user::Recorder::Clear();
+    machine().SetKnob(qv::user::kDialogScript, "f1;cancel");
+    EXPECT_EQ(CheckJobTypeInputs(&data_, page.GetContext(), &window), c.leaves);
+    std::vector<std::u16string> help;
+    for (const auto& call : qv::user::Recorder::Calls()) {
+      const std::u16string& path = call.texts.empty() ? std::u16string() : call.texts[0];
+      if (call.function == "HtmlHelpW" && path.find(u"::") != std::u16string::npos)
+        help.push_back(path.substr(path.rfind(u"::")));
+    }
+    EXPECT_EQ(help, c.help);
+    EXPECT_EQ(Messages(), c.messages);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -340,6 +341,13 @@ void CUICmd_DefaultAll::ApplyOpenSolutions() {
   CFinalSolutionsInfo solutions;
   if (dataMgr_->ResolveAndCheckLocks("DocProp", "OPEN", solutions) != S_OK) return;
   for (const auto* entry : solutions.GetEntries()) dataMgr_->SetValue(entry->feature, entry->option);
+}
+
+bool IsUserSettingFeature(const std::string& feature) {
+  static constexpr const char* kPseudoFeatures[] = {"DocProp", "PrintPositionBitmap", "PJLOutputBin",
+                                                    "OpenAdvancedPaperSelection", "PageLayout_Poster"};
+  return std::none_of(std::begin(kPseudoFeatures), std::end(kPseudoFeatures),
+                      [&](const char* pseudo) { return feature == pseudo; });
 }
 
 }  // namespace Qvpf

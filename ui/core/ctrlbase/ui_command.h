@@ -126,4 +126,9 @@ class CUICmd_DefaultAll : public CUICmd_DefaultBase {
   virtual void ApplyOpenSolutions();
 };
 
+// Whether a feature is one of the user's own settings rather than a pseudo feature the sheet
+// drives ("DocProp", "PrintPositionBitmap", "PJLOutputBin", "OpenAdvancedPaperSelection",
+// "PageLayout_Poster").
+bool IsUserSettingFeature(const std::string& feature);
+
 }  // namespace Qvpf

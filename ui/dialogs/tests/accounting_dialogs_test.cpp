@@ -172,6 +172,36 @@ TEST_F(AccountingDialogsTest, ClearingTheUserIdEmptiesThePasscodeAndDisablesItsB
   EXPECT_EQ(Get("JobType"), "SecurePrint");
 }
 
+// The sample print dialog asks for the user id only. On QNT an empty id is refused (07) and the
+// dialog stays; its cancel then sends the job back to normal printing (16). A cancel puts back what
+// the dialog opened with.
+TEST_F(AccountingDialogsTest, SamplePrintNeedsAUserIdButNoPasscode) {
+  Set("PDLKind", "QNT");
+  Set("JobType", "SamplePrint");
+  SetText("SecurePrintPasscode", u"");
+  EXPECT_EQ(Open("DLG_D003_SamplePrint", "ok;cancel"), IDCANCEL);
+  EXPECT_EQ(MessageTitles().size(), 2u);
+  EXPECT_EQ(Get("JobType"), "NormalPrint");
+
+  Set("JobType", "SamplePrint");
+  EXPECT_EQ(Open("DLG_D003_SamplePrint", "type:#1070=user07;ok"), IDOK);
+  EXPECT_TRUE(MessageTitles().empty()) << "no passcode is asked for";
+  EXPECT_EQ(GetText("SecurePrintUserID"), u"user07");
+  EXPECT_EQ(GetText("SecurePrintPasscode"), u"");
+
+  EXPECT_EQ(Open("DLG_D003_SamplePrint", "type:#1070=other;cancel"), IDCANCEL);
+  EXPECT_EQ(GetText("SecurePrintUserID"), u"user07");
+  EXPECT_EQ(Open("DLG_D003_SamplePrint", "type:#1070=;cancel"), IDCANCEL);
+  EXPECT_TRUE(MessageTitles().empty()) << "it opened with a user id";
+  EXPECT_EQ(Get("JobType"), "SamplePrint");
+
+  // Other device languages take the job without a user id.
+  Set("PDLKind", "PCL");
+  EXPECT_EQ(Open("DLG_D003_SamplePrint", "type:#1070=;ok"), IDOK);
+  EXPECT_TRUE(MessageTitles().empty());
+  EXPECT_EQ(GetText("SecurePrintUserID"), u"");
+}
+
 TEST_F(AccountingDialogsTest, UserIdsAreMeasuredInBytesOfTheDevicesCodePage) {
   // The feature set's code page is 932: a full-width letter takes two bytes.
   test::CTestPage page;

@@ -29,6 +29,7 @@
 #include "ui/core/data/system_ui_info.h"
 #include "ui/controls/tests/choice_test_data.h"
 #include "ui/core/tests/control_test_data.h"
+#include "ui/dialogs/favorite_selector.h"
 #include "ui/dialogs/paper_summary.h"
 #include "ui/dialogs/tests/sample_dialog_fixture.h"
 #include "ui/dialogs/ui_cmd_favorite.h"
@@ -331,6 +332,67 @@ TEST_F(PaperOutputControlsTest, ResolutionRecheckSetsEachFinalSolution) {
   EXPECT_EQ(data.setCalls, (std::vector<std::string>{"DriverResolution=dpi1200", "ImageQuality=Fine"}));
   data.values.clear();
   EXPECT_FALSE(selector.RecheckResolution()) << "nothing to recheck without a resolution";
+}
+
+// Bound to anything but the utility, the status button opens the printer's web page, and only at
+// an address the device gave: an address that cannot be read, or an empty one, opens nothing.
+TEST_F(PaperOutputControlsTest, TheStatusButtonOpensTheWebPageOnlyAtAnAddressItRead) {
+  class CAddressedButton : public CButton_PrinterStatus {
+   public:
+    using CButton_PrinterStatus::CButton_PrinterStatus;
+    bool read = false;
+    std::u16string address;
+    int utilityRuns = 0;
+    bool ReadWebAddress(std::u16string& out) override {
+      out = address;
+      return read;
+    }
+    bool RunUtility() override {
+      ++utilityRuns;
+      return true;
+    }
+  };
+  struct Case {
+    const char* name;
+    const char* feature;
+    bool read;
+    std::u16string address;
+    std::vector<std::u16string> opened;
+    int utilityRuns;
+  };
+  const Case cases[] = {
+      {"an address read", "PrinterWebPage", true, u"192.0.2.7", {u"http://192.0.2.7/"}, 0},
+      {"no address", "PrinterWebPage", false, u"192.0.2.7", {}, 0},
+      {"an empty address", "PrinterWebPage", true, u"", {}, 0},
+      {"the utility's button", "InvokeBidi", true, u"192.0.2.7", {}, 1},
+  };
+  data_.layouts["TAB_T013_Basic"] = {4, {}, {}, ""};
+  data_.layouts["BTN_T013_InvokeEWS"] = {13, {}, {}, ""};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    data_.features.clear();
+    data_.features[c.feature] = {u"Status", {}, {}};
+    data_.itemFeatures["BTN_T013_InvokeEWS"] = c.feature;
+    CAddressedButton button(&context_, &data_, nullptr, "BTN_T013_InvokeEWS", "TAB_T013_Basic", 0);
+    ASSERT_TRUE(button.Initialize(nullptr));
+    button.GetStateFlags();
+    ASSERT_EQ(button.GetFeatureName(), c.feature);
+    button.read = c.read;
+    button.address = c.address;
+    qv::user::Recorder::Clear();
+    CMsgInfo click(WM_COMMAND, 0, 0, nullptr);
+    button.OnCommand(&click);
+    std::vector<std::u16string> opened;
+    for (const auto& call : qv::user::Recorder::Calls())
+      if (call.function == "ShellExecuteW" && call.texts.size() > 1) opened.push_back(call.texts[1]);
+    EXPECT_EQ(opened, c.opened);
+    EXPECT_EQ(button.utilityRuns, c.utilityRuns);
+  }
+  // Until the device's answer for the web page is read, the button itself reads no address.
+  CButton_PrinterStatus plain(&context_, &data_, nullptr, "BTN_T013_InvokeEWS", "TAB_T013_Basic", 0);
+  std::u16string address = u"stale";
+  EXPECT_FALSE(plain.ReadWebAddress(address));
+  EXPECT_EQ(address, u"");
 }
 
 TEST_F(PaperOutputControlsTest, CoilPunchMovesControlsOnlyWithTheWholeFinisher) {

@@ -175,14 +175,16 @@ TEST_F(FavoriteStoreTest, FirstUseWritesTheVersionAndThePredefinedEntriesWithout
   EXPECT_EQ(version->type, static_cast<DWORD>(REG_SZ));
   EXPECT_EQ(version->data, Bytes(u"6.4.19.1"));
   EXPECT_THAT(SubKeys(key_), ::testing::UnorderedElementsAre(u"005300740061006e0064006100720064",
-                                                              u"00500072006500760069006f00750073"));
-  for (const auto& [name, order] : {std::pair<std::u16string, std::u16string>{u"Standard", u"0"}, {u"Previous", u"1"}}) {
+                                                              u"00500072006500760069006f00750073",
+                                                              u"004400750070006c00650078002000530068006f00720074"));
+  for (const auto& [name, order] : {std::pair<std::u16string, std::u16string>{u"Standard", u"0"}, {u"Previous", u"1"},
+                                    {u"Duplex Short", u"2"}}) {
     const auto raw = ReadRaw(EntryKey(name), u"Order");
     ASSERT_TRUE(raw);
     EXPECT_EQ(raw->type, static_cast<DWORD>(REG_SZ));
     EXPECT_EQ(raw->data, Bytes(order)) << "exactly two bytes";
   }
-  EXPECT_THAT(Entries(store), ElementsAre(u"Standard", u"Previous"));
+  EXPECT_THAT(Entries(store), ElementsAre(u"Standard", u"Previous", u"Duplex Short"));
   EXPECT_EQ(store.GetPreviousName(), u"Previous");
   std::u16string comment;
   EXPECT_TRUE(store.GetComment(u"Standard", comment));
@@ -204,8 +206,8 @@ TEST_F(FavoriteStoreTest, UpgradeKeepsUserEntriesAndAddsTheMissingPredefinedOnes
              u"6.4.18.0");
   CUICmd_Favorite store(&data_);
   const Names names = Entries(store);
-  EXPECT_THAT(names, ElementsAre(u"Standard", u"A", u"Z", u"Previous"));
-  EXPECT_THAT(Orders(names), ElementsAre(u"0", u"1", u"2", u"3"));
+  EXPECT_THAT(names, ElementsAre(u"Standard", u"A", u"Z", u"Previous", u"Duplex Short"));
+  EXPECT_THAT(Orders(names), ElementsAre(u"0", u"1", u"2", u"3", u"4"));
   EXPECT_FALSE(ReadRaw(EntryKey(u"Old"), u"Order")) << "a stale predefined entry goes";
   EXPECT_EQ(Text(u"A", u"Comment"), u"mine");
   EXPECT_EQ(Text(u"A", u"Duplex"), u"DuplexShortEdge");
@@ -284,9 +286,9 @@ TEST_F(FavoriteStoreTest, ForeignSubKeysAreNeitherListedNorTouched) {
   for (const auto& sub : foreign) WriteKey(key_ + u"\\" + sub, {Sz(u"Order", u"0")});
   CUICmd_Favorite store(&data_);
   const Names names = Entries(store);
-  EXPECT_THAT(names, ElementsAre(u"A", u"Standard", u"Previous"));
-  EXPECT_THAT(Orders(names), ElementsAre(u"0", u"1", u"2"));
-  EXPECT_EQ(store.GetEntryCount(), 3);
+  EXPECT_THAT(names, ElementsAre(u"A", u"Standard", u"Previous", u"Duplex Short"));
+  EXPECT_THAT(Orders(names), ElementsAre(u"0", u"1", u"2", u"3"));
+  EXPECT_EQ(store.GetEntryCount(), 4);
   for (const auto& sub : foreign) {
     const auto order = ReadRaw(key_ + u"\\" + sub, u"Order");
     ASSERT_TRUE(order) << qv::Utf16ToUtf8(sub);
@@ -323,8 +325,8 @@ TEST_F(FavoriteStoreTest, EntryNamesThatCannotBeSubKeysAreRefused) {
   EXPECT_TRUE(store.AddEntry(longest));
   EXPECT_TRUE(store.AddEntry(u"mine")) << "another case is another entry";
   EXPECT_FALSE(store.AddEntry(u"Mine"));
-  EXPECT_THAT(Entries(store), ElementsAre(u"Standard", u"Previous", u"Mine", longest, u"mine"));
-  EXPECT_EQ(Text(u"mine", u"Order"), u"4");
+  EXPECT_THAT(Entries(store), ElementsAre(u"Standard", u"Previous", u"Duplex Short", u"Mine", longest, u"mine"));
+  EXPECT_EQ(Text(u"mine", u"Order"), u"5");
 }
 
 TEST_F(FavoriteStoreTest, DeletingAnEntryClosesTheGap) {
@@ -332,8 +334,8 @@ TEST_F(FavoriteStoreTest, DeletingAnEntryClosesTheGap) {
   for (const char16_t* name : {u"A", u"B", u"C"}) ASSERT_TRUE(store.AddEntry(name));
   EXPECT_TRUE(store.DeleteEntry(u"A"));
   const Names names = Entries(store);
-  EXPECT_THAT(names, ElementsAre(u"Standard", u"Previous", u"B", u"C"));
-  EXPECT_THAT(Orders(names), ElementsAre(u"0", u"1", u"2", u"3"));
+  EXPECT_THAT(names, ElementsAre(u"Standard", u"Previous", u"Duplex Short", u"B", u"C"));
+  EXPECT_THAT(Orders(names), ElementsAre(u"0", u"1", u"2", u"3", u"4"));
 
   const std::string before = Dump(key_);
   for (const char16_t* name : {u"Standard", u"Previous", u"A", u""}) EXPECT_FALSE(store.DeleteEntry(name));
@@ -365,7 +367,7 @@ TEST_F(FavoriteStoreTest, RenamingMovesEveryValueAndKeepsThePlace) {
 
   ASSERT_TRUE(store.RenameEntry(u"Mine", u"Yours"));
   EXPECT_FALSE(store.Exists(u"Mine"));
-  EXPECT_THAT(Entries(store), ElementsAre(u"Standard", u"Previous", u"Yours", u"Other"));
+  EXPECT_THAT(Entries(store), ElementsAre(u"Standard", u"Previous", u"Duplex Short", u"Yours", u"Other"));
   std::u16string comment, value;
   bool usedDefault = true;
   EXPECT_TRUE(store.GetComment(u"Yours", comment));
@@ -406,14 +408,16 @@ TEST_F(FavoriteStoreTest, ReorderTakesEveryEntryExactlyOnce) {
   CUICmd_Favorite store(&data_);
   ASSERT_TRUE(store.AddEntry(u"A"));
   const std::string before = Dump(key_);
-  for (const Names& refused : {Names{u"A", u"Standard"}, Names{u"A", u"A", u"Standard"},
-                               Names{u"A", u"Standard", u"Previous", u"B"}, Names{u"B", u"Standard", u"Previous"}})
+  for (const Names& refused :
+       {Names{u"A", u"Standard", u"Duplex Short"}, Names{u"A", u"A", u"Standard", u"Duplex Short"},
+        Names{u"A", u"Standard", u"Previous", u"Duplex Short", u"B"},
+        Names{u"B", u"Standard", u"Previous", u"Duplex Short"}})
     EXPECT_FALSE(store.Reorder(refused)) << refused.size();
   EXPECT_EQ(Dump(key_), before);
-  EXPECT_TRUE(store.Reorder({u"A", u"Previous", u"Standard"}));
+  EXPECT_TRUE(store.Reorder({u"A", u"Previous", u"Duplex Short", u"Standard"}));
   const Names names = Entries(store);
-  EXPECT_THAT(names, ElementsAre(u"A", u"Previous", u"Standard"));
-  EXPECT_THAT(Orders(names), ElementsAre(u"0", u"1", u"2"));
+  EXPECT_THAT(names, ElementsAre(u"A", u"Previous", u"Duplex Short", u"Standard"));
+  EXPECT_THAT(Orders(names), ElementsAre(u"0", u"1", u"2", u"3"));
 }
 
 TEST_F(FavoriteStoreTest, ValuesEqualToTheDefaultAreNotStored) {

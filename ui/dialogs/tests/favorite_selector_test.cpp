@@ -1,0 +1,379 @@
+// The saved settings on the Paper/Output and Basic tabs over the sample printer's store: the
+// "Previous" entry an apply writes, the selector's list and choice, its change mark, loading an
+// entry with the messages that tell what the rules changed, the marked text of its edit field and
+// the load button that dims without a saved setting.
+#include "ui/dialogs/favorite_selector.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/description/dxd/resource_handler.h"
+#include "framework/settings/stores/current_user_reg_access.h"
+#include "platform/base/utf.h"
+#include "platform/machine/knobs.h"
+#include "platform/machine/machine.h"
+#include "platform/user/recorder.h"
+#include "ui/core/ctrlbase/dsp_info.h"
+#include "ui/core/ctrlbase/msg_info.h"
+#include "ui/core/data/system_ui_info.h"
+#include "ui/core/tests/sample_data_fixture.h"
+#include "ui/dialogs/paper_output_controls.h"
+#include "ui/dialogs/ui_cmd_favorite.h"
+
+namespace Qvpf {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// The sample's data manager whose opening rules answer what the test asks for.
+class COpeningRulesDataMgr : public CDataMgr {
+ public:
+  std::vector<std::pair<std::string, std::string>> opening;
+  HRESULT ResolveAndCheckLocks(const std::string& feature, const std::string& option,
+                               CFinalSolutionsInfo& info) override {
+    if (feature != "DocProp" || option != "OPEN") return CDataMgr::ResolveAndCheckLocks(feature, option, info);
+    for (const auto& [f, o] : opening) info.SetSolution(f, o);
+    return S_OK;
+  }
+};
+
+class FavoriteSelectorTest : public test::SampleDataMgrTest {
+ protected:
+  void SetUp() override {
+    ResetFavoriteSavedFeaturesForTest();
+    SampleDataMgrTest::SetUp();
+    if (HasFatalFailure()) return;
+    resources_ = std::make_unique<CResourceHandler>(Manager().GetDescription()->GetFolder());
+    for (CDataMgr* data : {static_cast<CDataMgr*>(&data_), static_cast<CDataMgr*>(&rules_)}) {
+      data->SetModelMgr(&Manager());
+      data->SetLayoutHandler(&layout_);
+      data->SetCstHandler(cst_.get());
+      data->SetResourceHandler(resources_.get());
+    }
+    // The printer's settings as a sheet starts with them.
+    rules_.LoadSettings(printer_, 0, true, false);
+    qv::user::Recorder::Clear();
+    selector_ =
+        std::make_unique<CComboBox_SelectFavoriteName>(&context_, &rules_, nullptr, "CMB_T013_SelectFavoriteName");
+    ASSERT_TRUE(selector_->Initialize(nullptr));
+    store_ = selector_->Store();
+    ASSERT_NE(store_, nullptr);
+  }
+  void TearDown() override {
+    selector_.reset();
+    data_.SetResourceHandler(nullptr);
+    rules_.SetResourceHandler(nullptr);
+    resources_.reset();
+    ResetFavoriteSavedFeaturesForTest();
+    SampleDataMgrTest::TearDown();
+  }
+
+  void Set(const std::string& feature, const std::string& value) {
+    ASSERT_EQ(rules_.SetValue(feature, value), S_OK) << feature << "=" << value;
+  }
+  std::string Get(const std::string& feature) {
+    std::string value;
+    rules_.GetValue(feature, value);
+    return value;
+  }
+  std::vector<std::string> Stored(const std::u16string& name) {
+    std::vector<std::string> features;
+    EXPECT_TRUE(store_->GetStoredFeatures(name, features));
+    return features;
+  }
+  std::u16string EntryValue(const std::u16string& name, const std::string& feature) {
+    std::u16string value;
+    bool usedDefault = false;
+    store_->GetEntryValue(name, feature, value, usedDefault);
+    return usedDefault ? u"<default>" : value;
+  }
+  // A user entry holding the given values.
+  void AddEntry(const std::u16string& name, const std::vector<std::pair<std::string, std::u16string>>& values) {
+    ASSERT_TRUE(store_->AddEntry(name));
+    ASSERT_TRUE(store_->SetComment(name, u""));
+    for (const auto& [feature, value] : values) ASSERT_TRUE(store_->SetEntryValue(name, feature, value)) << feature;
+  }
+  // The texts of the message boxes shown since the last clear.
+  std::vector<std::string> Messages() {
+    std::vector<std::string> texts;
+    for (const auto& call : qv::user::Recorder::Calls())
+      if (call.function == "MessageBoxW" && !call.texts.empty()) texts.push_back(qv::Utf16ToUtf8(call.texts[0]));
+    return texts;
+  }
+  // The first line of a numbered message's text, as the resource library words it.
+  std::string MessageLead(UINT id) {
+    std::u16string text;
+    rules_.GetResourceString(id, text);
+    return qv::Utf16ToUtf8(text.substr(0, text.find_first_of(u"%\r\n")));
+  }
+
+  std::unique_ptr<CResourceHandler> resources_;
+  COpeningRulesDataMgr rules_;
+  OEMUIPSPARAM params_{};
+  CSystemUIInfo context_{nullptr, &params_, nullptr, kDocumentSheet};
+  std::unique_ptr<CComboBox_SelectFavoriteName> selector_;
+  CUICmd_Favorite* store_ = nullptr;
+};
+
+// An apply leaves in "Previous" exactly the settings that differ from their defaults; the
+// PostScript sheet and a protected browser process leave it alone.
+TEST_F(FavoriteSelectorTest, ApplyRewritesPreviousWithTheChangedSettingsOnly) {
+  struct Case {
+    const char* pdl;
+    const char* protectedProcess;
+    bool written;
+  };
+  const Case cases[] = {{"QNT", "False", true}, {"PCL", "False", true}, {"PS", "False", false}, {"QNT", "True", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pdl) + " protected " + c.protectedProcess);
+    ASSERT_TRUE(store_->ClearEntryValues(u"Previous"));
+    ASSERT_TRUE(store_->SetEntryValue(u"Previous", "Orientation", u"Landscape"));
+    Set("Orientation", "Portrait");
+    Set("Duplex", "DuplexShortEdge");
+    Set("PDLKind", c.pdl);
+    Set("IsIEProtectedProcess", c.protectedProcess);
+    EXPECT_EQ(SavePreviousSettings(&rules_), c.written);
+    if (c.written) {
+      // Exactly the values that differ from their defaults, as they are now; the old value goes.
+      std::vector<std::string> differing;
+      for (const std::string& feature : store_->GetSavedFeatures()) {
+        std::u16string current;
+        rules_.GetCurrentOptionW(feature, current);
+        if (current == store_->GetDefaultValue(feature)) continue;
+        differing.push_back(feature);
+        EXPECT_EQ(EntryValue(u"Previous", feature), current) << feature;
+      }
+      EXPECT_EQ(Stored(u"Previous"), differing);
+      EXPECT_THAT(differing, ::testing::Contains("Duplex"));
+      EXPECT_THAT(differing, ::testing::Not(::testing::Contains("Orientation")));
+    } else {
+      EXPECT_THAT(Stored(u"Previous"), ElementsAre("Orientation"));
+    }
+  }
+}
+
+// The list is the store's, predefined entries first; the choice is "FavoriteCurrentSelName", the
+// default entry (then written there) when it is empty, the first entry when it names none.
+TEST_F(FavoriteSelectorTest, TheListFollowsTheStoreAndTheChoiceFallsBackToTheDefault) {
+  AddEntry(u"Mine", {});
+  CMsgInfo refresh(WM_APP + 1, 0, 0, nullptr);
+  selector_->UpdateFromDspInfo(&refresh);
+  CDspInfo* info = selector_->GetDspInfo();
+  std::vector<std::u16string> listed;
+  for (unsigned i = 0; i < info->GetCount(); ++i) listed.push_back(info->GetOptionDisplayName(i));
+  EXPECT_THAT(listed, ElementsAre(u"Standard", u"Previous", u"Duplex Short", u"Mine"));
+  EXPECT_EQ(info->GetCurrentIndex(), 0u);
+  std::u16string name;
+  rules_.GetCurrentOptionW("FavoriteCurrentSelName", name);
+  EXPECT_EQ(name, u"Standard");
+
+  ASSERT_EQ(rules_.SetCurrentOptionW("FavoriteCurrentSelName", u"Mine"), S_OK);
+  selector_->UpdateFromDspInfo(&refresh);
+  EXPECT_EQ(info->GetCurrentIndex(), 3u);
+  ASSERT_EQ(rules_.SetCurrentOptionW("FavoriteCurrentSelName", u"Gone"), S_OK);
+  selector_->UpdateFromDspInfo(&refresh);
+  EXPECT_EQ(info->GetCurrentIndex(), 0u);
+  selector_->ApplyFavorite(u"Standard");
+  selector_->UpdateFromDspInfo(&refresh);
+  EXPECT_EQ(Get("IsFavoriteChanged"), "False")
+      << "compared with the entry it shows: " << selector_->FindChangedFeature();
+
+  ASSERT_TRUE(store_->DeleteEntry(u"Mine"));
+  selector_->UpdateFromDspInfo(&refresh);
+  EXPECT_EQ(info->GetCount(), 3u) << "rebuilt when the store changed";
+}
+
+TEST_F(FavoriteSelectorTest, TheChangeMarkFollowsTheComparedSettings) {
+  AddEntry(u"Mine", {{"Duplex", u"DuplexShortEdge"}, {"HFFont", u""}});
+  ASSERT_EQ(rules_.SetCurrentOptionW("FavoriteCurrentSelName", u"Mine"), S_OK);
+  CMsgInfo refresh(WM_APP + 1, 0, 0, nullptr);
+  selector_->UpdateFromDspInfo(&refresh);
+  const FavoriteLoadResult loaded = selector_->ApplyFavorite(u"Mine");
+  EXPECT_TRUE(loaded.loaded);
+  EXPECT_THAT(loaded.refusedFeatures, IsEmpty());
+  EXPECT_EQ(Get("Duplex"), "DuplexShortEdge");
+
+  struct Case {
+    const char* name;
+    const char* feature;
+    std::u16string value;
+    const char* changed;
+  };
+  const Case cases[] = {
+      {"right after the load", nullptr, u"", "False"},
+      {"an empty stored font against the default font", "HFFont", u"Arial", "False"},
+      {"a resolution never counts", "Resolution", u"DPI1200", "False"},
+      {"nor does the output bin", "OutputBin", u"FaceUpTray", "False"},
+      {"another font", "HFFont", u"Courier", "True"},
+      {"a compared setting", "Duplex", u"DuplexLongEdge", "True"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    selector_->ApplyFavorite(u"Mine");
+    if (c.feature) ASSERT_EQ(SetTextValue(&rules_, c.feature, c.value), S_OK);
+    selector_->UpdateFromDspInfo(&refresh);
+    EXPECT_EQ(Get("IsFavoriteChanged"), c.changed) << selector_->FindChangedFeature();
+  }
+}
+
+// A stored value the model refuses is not loaded, and the load says it was refused; the other
+// values still load.
+TEST_F(FavoriteSelectorTest, ARefusedStoredValueIsToldWithMessage112) {
+  struct Case {
+    const char* name;
+    const char* feature;
+    std::u16string stored;
+  };
+  const Case cases[] = {
+      {"an option the feature lacks", "Duplex", u"FoldedTwice"},
+      {"a text longer than the feature holds", "SecurePrintUserID", std::u16string(40, u'x')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qv::user::Recorder::Clear();
+    Set("Orientation", "Portrait");
+    const std::string before = Get(c.feature);
+    store_->DeleteEntry(u"Broken");
+    AddEntry(u"Broken", {{c.feature, c.stored}, {"Orientation", u"Landscape"}});
+    const FavoriteLoadResult result = selector_->LoadFavorite(u"Broken");
+    EXPECT_THAT(result.refusedFeatures, ElementsAre(c.feature));
+    EXPECT_EQ(Get(c.feature), before);
+    EXPECT_EQ(Get("Orientation"), "Landscape");
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].rfind(MessageLead(112), 0), 0u) << Messages()[0];
+  }
+
+  qv::user::Recorder::Clear();
+  EXPECT_FALSE(selector_->LoadFavorite(u"Nobody").loaded);
+  EXPECT_THAT(Messages(), IsEmpty());
+}
+
+// The opening rules override a stored value: a user entry asks (OK writes the rules' values into
+// it in place of the overridden ones), a predefined entry only tells. Either way the model holds
+// the rules' values.
+TEST_F(FavoriteSelectorTest, RulesThatOverrideALoadedEntryAreToldAndOkKeepsTheirValues) {
+  AddEntry(u"Mine", {{"Duplex", u"DuplexShortEdge"}, {"Orientation", u"Landscape"}});
+  struct Case {
+    const char* name;
+    std::u16string entry;
+    const char* answer;
+    UINT message;
+    std::u16string duplexAfter;
+  };
+  const Case cases[] = {
+      {"user entry, Cancel", u"Mine", "IDCANCEL", 4140, u"DuplexShortEdge"},
+      {"user entry, OK", u"Mine", "IDOK", 4140, u"None"},
+      {"predefined entry", u"Duplex Short", "IDOK", 4143, u"DuplexShortEdge"},
+  };
+  // The site settings make long-edge printing the default: one-sided is a value of its own.
+  rules_.opening = {{"DocProp", "OPEN"}, {"Duplex", "None"}, {"NoSuchFeature", "On"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qv::user::Recorder::Clear();
+    qv::Machine::Current().SetKnob(qv::user::kMessageBoxScript, c.answer);
+    const FavoriteLoadResult result = selector_->LoadFavorite(c.entry);
+    EXPECT_THAT(result.refusedFeatures, IsEmpty());
+    EXPECT_TRUE(result.adjusted);
+    ASSERT_EQ(result.overridden.size(), 1u);
+    EXPECT_EQ(result.overridden[0].feature, "Duplex");
+    EXPECT_EQ(Get("Duplex"), "None");
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].find(MessageLead(c.message)), std::string::npos) << Messages()[0];
+    EXPECT_EQ(Messages()[0].find("NoSuchFeature"), std::string::npos) << "a feature the model lacks is left out";
+    if (c.entry == u"Mine") {
+      EXPECT_EQ(EntryValue(u"Mine", "Duplex"), c.duplexAfter);
+      EXPECT_EQ(EntryValue(u"Mine", "Orientation"), u"Landscape");
+    }
+  }
+  std::vector<std::string> held = Stored(u"Mine");
+  EXPECT_THAT(held, ::testing::UnorderedElementsAre("Duplex", "Orientation"))
+      << "neither the opening event nor an unknown feature is written";
+}
+
+// Rules that agree with everything an entry holds leave the load silent.
+TEST_F(FavoriteSelectorTest, ALoadTheRulesKeepWholeShowsNothing) {
+  AddEntry(u"Mine", {{"Duplex", u"DuplexShortEdge"}});
+  rules_.opening = {{"DocProp", "OPEN"}};
+  const FavoriteLoadResult result = selector_->LoadFavorite(u"Mine");
+  EXPECT_THAT(result.refusedFeatures, IsEmpty());
+  EXPECT_FALSE(result.adjusted);
+  EXPECT_THAT(Messages(), IsEmpty());
+}
+
+// Rules that move a user setting the entry leaves at its default override nothing it holds, yet
+// the user is told which setting moved; OK keeps the moved setting in the entry beside its own.
+TEST_F(FavoriteSelectorTest, AMovedSettingTheEntryDoesNotHoldIsToldAndItsValuesStay) {
+  AddEntry(u"Mine", {{"Duplex", u"DuplexShortEdge"}});
+  rules_.opening = {{"DocProp", "OPEN"}, {"Orientation", "Landscape"}};
+  const FavoriteLoadResult result = selector_->LoadFavorite(u"Mine");
+  EXPECT_TRUE(result.adjusted);
+  EXPECT_THAT(result.overridden, IsEmpty());
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_NE(Messages()[0].find("Landscape"), std::string::npos) << Messages()[0];
+  EXPECT_EQ(Get("Orientation"), "Landscape");
+  EXPECT_EQ(EntryValue(u"Mine", "Duplex"), u"DuplexShortEdge");
+  EXPECT_EQ(EntryValue(u"Mine", "Orientation"), u"Landscape");
+}
+
+// While the settings differ the edit field shows the mark before the name, cut to the name's
+// maximum in bytes of the ANSI code page and never inside a double-byte character; the list
+// items stay plain.
+TEST_F(FavoriteSelectorTest, TheEditFieldMarksAChangedSettingWithinTheNamesBytes) {
+  qv::Machine::Current().SetKnob(qv::knob::kAnsiCodePage, "932");
+  const std::u16string name(30, u'\u3042');  // 60 bytes in code page 932
+  AddEntry(name, {});
+  CMsgInfo refresh(WM_APP + 1, 0, 0, nullptr);
+  selector_->UpdateFromDspInfo(&refresh);
+  const unsigned index = 3;
+  ASSERT_EQ(selector_->GetDspInfo()->GetOptionDisplayName(index), name);
+  std::u16string prefix;
+  ASSERT_TRUE(rules_.GetResourceString(kChangedFavoritePrefixString, prefix));
+  ASSERT_EQ(prefix.size(), 10u);
+
+  Set("IsFavoriteChanged", "False");
+  EXPECT_EQ(selector_->ItemText(index, true), name);
+  Set("IsFavoriteChanged", "True");
+  // 63 bytes: the 10 of the mark and 26 whole characters; the 27th would take bytes 63 and 64.
+  EXPECT_EQ(selector_->ItemText(index, true), prefix + std::u16string(26, u'\u3042'));
+  EXPECT_EQ(selector_->ItemText(index, false), name);
+}
+
+// User entries show their own icon, a predefined one the icon its option names, none without one.
+TEST_F(FavoriteSelectorTest, EachEntryHasTheIconItsKindGives) {
+  AddEntry(u"Mine", {});
+  CMsgInfo refresh(WM_APP + 1, 0, 0, nullptr);
+  selector_->UpdateFromDspInfo(&refresh);
+  EXPECT_EQ(selector_->ItemIconId(0), 0u) << "Standard names no icon";
+  EXPECT_EQ(selector_->ItemIconId(2), 20643u);
+  EXPECT_EQ(selector_->ItemIconId(3), kUserFavoriteIcon);
+  EXPECT_EQ(selector_->ItemIconId(9), 0u);
+}
+
+// The load button dims while the printer's store has no entry; without a printer the rules decide.
+TEST_F(FavoriteSelectorTest, TheLoadButtonDimsWithoutASavedSetting) {
+  CCstHandler_OpenLoadSetting handler(cst_.get(), &rules_);
+  const int inner = cst_->GetFeatureState("LoadSetting");
+  EXPECT_EQ(handler.GetFeatureState("LoadSetting"), inner) << "the store holds the predefined entries";
+  CCurrentUserRegAccess key(store_->KeyPath());
+  std::vector<std::u16string> entries;
+  ASSERT_TRUE(key.EnumSubKeys(entries));
+  for (const auto& entry : entries) ASSERT_TRUE(key.DeleteSubKey(entry));
+  EXPECT_EQ(handler.GetFeatureState("LoadSetting"), kCstLevelDimout);
+
+  class CNoPrinterDataMgr : public CDataMgr {
+   public:
+    HANDLE GetPrinterHandle() override { return nullptr; }
+  } noPrinter;
+  noPrinter.SetModelMgr(&Manager());
+  CCstHandler_OpenLoadSetting withoutPrinter(cst_.get(), &noPrinter);
+  EXPECT_EQ(withoutPrinter.GetFeatureState("LoadSetting"), inner);
+}
+
+}  // namespace
+}  // namespace Qvpf
