@@ -76,6 +76,11 @@ TEST_F(DdmEscapeCliTest, TheFullSaveWritesTheFontTableAndThePrinterWideMarking) 
   EXPECT_NE(run.out.find("  name \"Arial\" \"Courier (Printer)\"\n"), std::string::npos) << run.out;
   run = Run({"ddm", "escape", kPrinter, "--printer-wide", "open", "load", "read:krw"});
   EXPECT_NE(run.out.find("read:krw -> 1\n  bytes 16\n"), std::string::npos) << run.out;
+  // A pair without a substitute is listed, and so are the pairs after it.
+  run = Run({"ddm", "escape", kPrinter, "open", "load", "write:fonts:Arial=;Times New Roman=Courier (Printer)",
+             "read:fonts"});
+  EXPECT_NE(run.out.find("  name \"Arial\" \"\"\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  name \"Times New Roman\" \"Courier (Printer)\"\n"), std::string::npos) << run.out;
   // An unchanged table needs no write, so the user's own save still succeeds.
   run = Run({"ddm", "escape", kPrinter, "open", "load", "save"});
   EXPECT_EQ(Steps(run.out).back(), "save -> 1") << run.out;

@@ -500,10 +500,11 @@ INT CDdmExchange::ReadDevmode(DWORD flags, std::span<BYTE> area) {
       docPropFile_ = file;
     }
     if (model_->SetOptionInDevmode(CopyDevmode(), CopySize(), "DocPropFileName",
-                                   qv::Utf16ToUtf8(docPropFile_).c_str()) != S_OK ||
-        FAILED(model_->SaveSettings(printer_, 6)))
+                                   qv::Utf16ToUtf8(docPropFile_).c_str()) != S_OK)
       return kDdmFailed;
-    const INT result = Deliver(area, devmode_);
+    // The kept copy gets its own file name back even when the file could not be written: a later
+    // save must not name a temporary file that goes with the exchange.
+    const INT result = SUCCEEDED(model_->SaveSettings(printer_, 6)) ? Deliver(area, devmode_) : kDdmFailed;
     if (model_->SetOptionInDevmode(CopyDevmode(), CopySize(), "DocPropFileName", previous.c_str()) != S_OK)
       return kDdmFailed;
     return result;
