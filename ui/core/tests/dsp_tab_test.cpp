@@ -32,6 +32,7 @@
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/pages/dsp_base.h"
 #include "ui/core/tests/scripted_sheet_data.h"
+#include "ui/docevents/jobdata/tests/marking_registry.h"
 
 namespace Qvpf {
 namespace {
@@ -294,12 +295,8 @@ TEST_F(DspTabTest, AConflictTheMarkingLibraryReportsHoldsThePage) {
   HANDLE printer = nullptr;
   PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ACCESS_USE};
   ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"QV"), &printer, &access));
+  test::InstallMarkingLibrary(machine().DriveC(), SamplesBuildDir(), GetPrinterDriverName(printer));
   const auto folder = machine().DriveC() / "Sigmark";
-  std::filesystem::create_directories(folder);
-  std::filesystem::copy_file(SamplesBuildDir() / "tools" / "qvkrw.dll", folder / "qvkrw.dll",
-                             std::filesystem::copy_options::overwrite_existing);
-  SetMarkingValue(u"", u"DRVIFInstallPath", u"C:\\Sigmark\\qvkrw.dll");
-  SetMarkingValue(u"\\PRINTERS", u"TYPE_1", u"\"" + GetPrinterDriverName(printer) + u"\"");
   machine().SetKnob(qv::outside::kMarkingProfileKnob, "C:\\Sigmark\\krw.ini");
   CAskingMarkingModel model(printer);
   data_.SetModelMgr(&model);

@@ -29,12 +29,7 @@ class KrwLibraryTest : public test::SamplePrinterTest {
     OpenSamplePrinter(nullptr);
     if (HasFatalFailure()) return;
     Manager().LoadSettings(printer_, 0, true, false);  // "PDLKind" is kept with the printer's data
-    const auto folder = machine().DriveC() / "Sigmark";
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(SamplesBuildDir() / "tools" / "qvkrw.dll", folder / "qvkrw.dll",
-                               std::filesystem::copy_options::overwrite_existing);
-    SetString(u"", u"DRVIFInstallPath", u"C:\\Sigmark\\qvkrw.dll");
-    SetString(u"\\PRINTERS", u"TYPE_1", u"\"" + GetPrinterDriverName(printer_) + u"\"");
+    test::InstallMarkingLibrary(machine().DriveC(), SamplesBuildDir(), GetPrinterDriverName(printer_));
   }
   static void SetString(const std::u16string& subKey, const std::u16string& name, const std::u16string& data) {
     test::SetMarkingString(subKey, name, data);
