@@ -20,6 +20,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/description/support/number_parse.h"
@@ -139,16 +140,30 @@ DWORD AnswerOf(const std::vector<BYTE>& buffer) { return qv::LoadLE<DWORD>(buffe
 
 std::string ResultText(INT result) { return result == kUnanswered ? "not recognised" : std::to_string(result); }
 
+// The NUL-terminated text at `at` (up to the end of `bytes`); `at` moves past its NUL.
+std::string TextFrom(std::span<const BYTE> bytes, std::size_t& at) {
+  if (at >= bytes.size()) return {};
+  const auto* start = reinterpret_cast<const char*>(bytes.data() + at);
+  const std::size_t length = strnlen(start, bytes.size() - at);
+  at += length + 1;
+  return {start, length};
+}
+
+// The texts of a list that ends with an empty one.
 std::vector<std::string> Texts(std::span<const BYTE> bytes) {
   std::vector<std::string> texts;
-  std::size_t at = 0;
-  while (at < bytes.size() && bytes[at] != 0) {
-    const auto* start = reinterpret_cast<const char*>(bytes.data() + at);
-    const std::size_t length = strnlen(start, bytes.size() - at);
-    texts.emplace_back(start, length);
-    at += length + 1;
-  }
+  for (std::size_t at = 0; at < bytes.size() && bytes[at] != 0;) texts.push_back(TextFrom(bytes, at));
   return texts;
+}
+
+// The pairs of a font list: only an empty name ends it, a substitute may be empty.
+std::vector<std::pair<std::string, std::string>> Pairs(std::span<const BYTE> bytes) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (std::size_t at = 0; at < bytes.size() && bytes[at] != 0;) {
+    std::string name = TextFrom(bytes, at);
+    pairs.emplace_back(std::move(name), TextFrom(bytes, at));
+  }
+  return pairs;
 }
 
 void PrintValues(std::span<const BYTE> area) {
@@ -181,10 +196,9 @@ void PrintRead(const Target& target, std::span<const BYTE> area) {
   switch (target.id) {
     case 1: PrintValues(area); break;
     case 3: {
-      const auto texts = Texts(area);
-      for (std::size_t i = 0; i < texts.size(); i += 2)
-        std::cout << "  name " << qvhost::QuotedField(qv::Utf8ToUtf16(FromAnsi(texts[i]))) << " "
-                  << qvhost::QuotedField(qv::Utf8ToUtf16(FromAnsi(i + 1 < texts.size() ? texts[i + 1] : ""))) << "\n";
+      for (const auto& [name, substitute] : Pairs(area))
+        std::cout << "  name " << qvhost::QuotedField(qv::Utf8ToUtf16(FromAnsi(name))) << " "
+                  << qvhost::QuotedField(qv::Utf8ToUtf16(FromAnsi(substitute))) << "\n";
       break;
     }
     case 5:

@@ -2,7 +2,9 @@
 // management application and a user reach them on the sample printer.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/tests/qvhost_runner.h"
@@ -55,6 +57,35 @@ TEST_F(DdmEscapeCliTest, PrinterWideSettingsNeedTheFullSaveAndEveryBlockIsAnswer
   EXPECT_EQ(run.status, 2);
 }
 
+// The stores are written through the printer opened for the save, not through the device context's
+// handle, which may only print: a second process reads them back. A change the handle cannot write
+// fails the save instead of being dropped.
+TEST_F(DdmEscapeCliTest, TheFullSaveWritesTheFontTableAndThePrinterWideMarking) {
+  const std::string block = (root_.parent_path() / "marking.bin").string();
+  std::ofstream(block, std::ios::binary) << "0123456789abcdef";
+  auto run = Run({"ddm", "escape", kPrinter, "open", "load", "write:fonts:Arial=Courier (Printer)", "save"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Steps(run.out).back(), "save -> -10");
+  run = Run({"ddm", "escape", kPrinter, "open", "load", "write:fonts:Arial=Courier (Printer)", "save:full"});
+  EXPECT_EQ(Steps(run.out).back(), "save:full -> 1") << run.out;
+  run = Run({"ddm", "escape", kPrinter, "--printer-wide", "open", "load", "write:krw:" + block, "save:full"});
+  EXPECT_EQ(Steps(run.out).back(), "save:full -> 1") << run.out;
+
+  run = Run({"ddm", "escape", kPrinter, "open", "load", "read:fonts"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("  name \"Arial\" \"Courier (Printer)\"\n"), std::string::npos) << run.out;
+  run = Run({"ddm", "escape", kPrinter, "--printer-wide", "open", "load", "read:krw"});
+  EXPECT_NE(run.out.find("read:krw -> 1\n  bytes 16\n"), std::string::npos) << run.out;
+  // A pair without a substitute is listed, and so are the pairs after it.
+  run = Run({"ddm", "escape", kPrinter, "open", "load", "write:fonts:Arial=;Times New Roman=Courier (Printer)",
+             "read:fonts"});
+  EXPECT_NE(run.out.find("  name \"Arial\" \"\"\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  name \"Times New Roman\" \"Courier (Printer)\"\n"), std::string::npos) << run.out;
+  // An unchanged table needs no write, so the user's own save still succeeds.
+  run = Run({"ddm", "escape", kPrinter, "open", "load", "save"});
+  EXPECT_EQ(Steps(run.out).back(), "save -> 1") << run.out;
+}
+
 // The device at the printer's own address answers and its options are stored at once; a device that
 // does not answer changes nothing.
 TEST_F(DdmEscapeCliTest, AutoConfigurationThroughTheExchangeStoresTheDevicesOptions) {
@@ -65,6 +96,20 @@ TEST_F(DdmEscapeCliTest, AutoConfigurationThroughTheExchangeStoresTheDevicesOpti
   auto shown = Run({"model", "show", kPrinter, "Finisher"});
   ASSERT_EQ(shown.status, 0) << shown.err;
   EXPECT_NE(shown.out.find("feature Finisher\tFinisher\tcurrent=CFinisher\t"), std::string::npos) << shown.out;
+}
+
+// The device library's own failure codes 1 to 7 reach the application as -27 to -33; none of them
+// stores anything.
+TEST_F(DdmEscapeCliTest, AutoConfigurationFailuresKeepTheirCode) {
+  for (const auto& [code, answer] : std::vector<std::pair<int, std::string>>{{1, "-27"}, {2, "-28"}, {7, "-33"}}) {
+    SCOPED_TRACE(code);
+    ASSERT_EQ(Run({"machine", "set", "standin.qvadc.fail=QVZADC_SelectDevice=" + std::to_string(code)}).status, 0);
+    auto run = Run({"ddm", "escape", kPrinter, "open", "load", "adc:192.0.2.20:public"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Steps(run.out).back(), "adc:192.0.2.20:public -> " + answer);
+  }
+  auto shown = Run({"model", "show", kPrinter, "Finisher"});
+  EXPECT_EQ(shown.out.find("current=CFinisher"), std::string::npos) << shown.out;
 }
 
 TEST_F(DdmEscapeCliTest, TheMarkingIsEnabledOnceItsLibraryIsInstalled) {

@@ -178,7 +178,7 @@ bool CDdmExchange::Dispatch(IUnknown* helper, int escape, DdmCommandBlock& block
       break;
     }
     case kClassRead: result = Read(block.Id(), block.Flags(), block.Data(), block); break;
-    case kClassWrite: result = Write(block.Id(), block.Flags(), block.Data()); break;
+    case kClassWrite: result = Write(block.Id(), block.Flags(), block.Data(), block); break;
     default: break;
   }
   if (!result) return false;
@@ -239,10 +239,10 @@ bool CDdmExchange::BindCopy() {
 
 std::unique_ptr<CDeviceModelMgrDdm> CDdmExchange::MakeModel() { return std::make_unique<CDeviceModelMgrDdm>(); }
 
-std::unique_ptr<CDataMgr> CDdmExchange::MakeDataMgr() {
+std::unique_ptr<CDataMgr> CDdmExchange::MakeDataMgr(HANDLE printer) {
   auto data = std::make_unique<CDataMgr>();
   data->SetModelMgr(model_.get());
-  data->SetPrinterHandle(printer_);
+  data->SetPrinterHandle(printer);
   return data;
 }
 
@@ -251,13 +251,14 @@ void CDdmExchange::LoadStores() {
   CKrwInfo marking(nullptr);
   if (marking.Load(printer_, medium)) krwBlock_ = marking.GetData();
   if (!model_) return;
-  auto data = MakeDataMgr();
+  auto data = MakeDataMgr(printer_);
   if (std::unique_ptr<CFontSubstitute> fonts{CreateFontSubstitute(data.get(), printer_)}) {
     fonts->Load();
     FontSubTable table;
     fonts->GetTable(table);
     fonts_.clear();
     for (const auto& [name, substitute] : table) fonts_[ToAnsi(name)] = ToAnsi(substitute);
+    storedFonts_ = fonts_;
   }
   {
     CWatermarkSettingsKeeper keep(model_.get());
@@ -306,18 +307,23 @@ INT CDdmExchange::Save(DWORD flags) {
   model_->SaveSettings(printer, 0);
   model_->SaveSettings(printer, 4);
   model_->SaveSettings(printer, mode_ == 0 ? 2 : 1);
-  SaveStores();
+  // The stores go through the handle chosen above: the device context's own handle may only print.
+  const bool stored = SaveStores(printer);
   RefreshCapabilities(printer, (flags & 1) ? 1 : 2);
-  return kDdmOk;
+  return stored ? kDdmOk : kDdmFailed;
 }
 
-void CDdmExchange::SaveStores() {
-  auto data = MakeDataMgr();
-  if (std::unique_ptr<CFontSubstitute> fonts{CreateFontSubstitute(data.get(), printer_)}) {
+bool CDdmExchange::SaveStores(HANDLE printer) {
+  bool stored = true;
+  auto data = MakeDataMgr(printer);
+  std::unique_ptr<CFontSubstitute> fonts;
+  if (fonts_ != storedFonts_) fonts.reset(CreateFontSubstitute(data.get(), printer));
+  if (fonts) {
     FontSubTable table;
     for (const auto& [name, substitute] : fonts_) table[FromAnsi(name)] = FromAnsi(substitute);
     fonts->SetTable(std::move(table));
-    fonts->Save();
+    if (fonts->Save()) storedFonts_ = fonts_;
+    else stored = false;
   }
   {
     CWatermarkSettingsKeeper keep(model_.get());
@@ -334,8 +340,9 @@ void CDdmExchange::SaveStores() {
   if (!krwBlock_.empty()) {
     CKrwInfo marking(nullptr);
     marking.SetData(krwBlock_.data(), static_cast<DWORD>(krwBlock_.size()));
-    marking.Save(printer_, mode_ == 0 ? kKrwMediumUser : kKrwMediumPrinterData);
+    stored = marking.Save(printer, mode_ == 0 ? kKrwMediumUser : kKrwMediumPrinterData) && stored;
   }
+  return stored;
 }
 
 void CDdmExchange::RefreshCapabilities(HANDLE printer, int scope) {
@@ -493,10 +500,11 @@ INT CDdmExchange::ReadDevmode(DWORD flags, std::span<BYTE> area) {
       docPropFile_ = file;
     }
     if (model_->SetOptionInDevmode(CopyDevmode(), CopySize(), "DocPropFileName",
-                                   qv::Utf16ToUtf8(docPropFile_).c_str()) != S_OK ||
-        FAILED(model_->SaveSettings(printer_, 6)))
+                                   qv::Utf16ToUtf8(docPropFile_).c_str()) != S_OK)
       return kDdmFailed;
-    const INT result = Deliver(area, devmode_);
+    // The kept copy gets its own file name back even when the file could not be written: a later
+    // save must not name a temporary file that goes with the exchange.
+    const INT result = SUCCEEDED(model_->SaveSettings(printer_, 6)) ? Deliver(area, devmode_) : kDdmFailed;
     if (model_->SetOptionInDevmode(CopyDevmode(), CopySize(), "DocPropFileName", previous.c_str()) != S_OK)
       return kDdmFailed;
     return result;
@@ -507,9 +515,10 @@ INT CDdmExchange::ReadDevmode(DWORD flags, std::span<BYTE> area) {
 
 // ---- writes
 
-std::optional<INT> CDdmExchange::Write(WORD id, DWORD flags, std::span<BYTE> area) {
+std::optional<INT> CDdmExchange::Write(WORD id, DWORD flags, std::span<BYTE> area, const DdmCommandBlock& block) {
   switch (id) {
-    case kIdValues: return HasModel() ? WriteValues(area) : kDdmFailed;
+    // The list's sizes must add up to the block's own size field, not only to the buffer it got.
+    case kIdValues: return HasModel() && block.DataSizeIs(area.size()) ? WriteValues(area) : kDdmFailed;
     case kIdDevmode: return WriteDevmode(flags, area);
     case kIdFonts: return WriteFonts(area);
     case kIdMarking: krwBlock_.assign(area.begin(), area.end()); return kDdmOk;
@@ -562,10 +571,12 @@ INT CDdmExchange::WriteValues(std::span<const BYTE> area) {
 
 INT CDdmExchange::WriteDevmode(DWORD flags, std::span<const BYTE> area) {
   if (devmode_.empty() || area.size() != devmode_.size()) return kDdmWrongDevmodeSize;
-  // The new copy must describe itself as the kept one did: its sizes decide every later bound.
+  // The new copy must describe itself as the kept one did: its sizes decide every later bound, and a
+  // split moved inside the same total would shift where the private part is looked for.
   const auto* incoming = reinterpret_cast<const DEVMODEW*>(area.data());
-  if (area.size() < qv::kDevmodeMinPublicSize ||
-      static_cast<std::size_t>(incoming->dmSize) + incoming->dmDriverExtra != area.size())
+  const auto* kept = reinterpret_cast<const DEVMODEW*>(devmode_.data());
+  if (area.size() < qv::kDevmodeMinPublicSize || incoming->dmSize != kept->dmSize ||
+      incoming->dmDriverExtra != kept->dmDriverExtra)
     return kDdmWrongDevmodeSize;
   std::memcpy(devmode_.data(), area.data(), area.size());
   if (!model_) return kDdmFailed;
@@ -600,11 +611,12 @@ INT CDdmExchange::Watermark(DWORD flags, std::span<const BYTE> area) {
   if (!name) return kDdmFailed;
   if (flags & 1) {
     if (!model_) return kDdmFailed;
-    auto found = predefined_.find(*name);
-    if (found == predefined_.end()) found = user_.find(*name);
-    if (found == user_.end()) return kDdmNoWatermark;
+    const WatermarkRecord* record = nullptr;
+    if (auto predefined = predefined_.find(*name); predefined != predefined_.end()) record = &predefined->second;
+    else if (auto user = user_.find(*name); user != user_.end()) record = &user->second;
+    if (!record) return kDdmNoWatermark;
     CWatermarkInfo info(model_.get());
-    if (!info.SetRecord(found->second)) return kDdmFailed;
+    if (!info.SetRecord(*record)) return kDdmFailed;
     return model_->SetCurrentOption("wmName", qv::Utf16ToUtf8(FromAnsi(*name))) == S_OK ? kDdmOk : kDdmFailed;
   }
   if (flags & 2) {
@@ -712,7 +724,7 @@ INT CDdmExchange::AutoConfigure(std::span<const BYTE> area) {
   CLayoutHandler layout;
   layout.Initialize(description, model_.get());
   std::unique_ptr<CCstHandler> constraints(CreateCstHandler(description, model_.get()));
-  auto data = MakeDataMgr();
+  auto data = MakeDataMgr(printer_);
   data->SetResourceHandler(&resources);
   data->SetLayoutHandler(&layout);
   data->SetCstHandler(constraints.get());

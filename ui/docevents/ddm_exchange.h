@@ -59,12 +59,13 @@ class CDdmExchange {
   std::optional<INT> Control(WORD id, DWORD flags);
   std::optional<INT> Query(WORD id, DWORD flags, DWORD& answer);
   std::optional<INT> Read(WORD id, DWORD flags, std::span<BYTE> area, const DdmCommandBlock& block);
-  std::optional<INT> Write(WORD id, DWORD flags, std::span<BYTE> area);
+  std::optional<INT> Write(WORD id, DWORD flags, std::span<BYTE> area, const DdmCommandBlock& block);
 
   INT Load();
   INT Save(DWORD flags);
   void LoadStores();
-  void SaveStores();
+  // False when a store could not be written through `printer`.
+  bool SaveStores(HANDLE printer);
   void RefreshCapabilities(HANDLE printer, int scope);
 
   // The model over the DEVMODE copy; false when it cannot be built.
@@ -89,8 +90,8 @@ class CDdmExchange {
   INT WriteDevmode(DWORD flags, std::span<const BYTE> area);
   INT AutoConfigure(std::span<const BYTE> area);
 
-  // A data manager over the model, for the stores that take one.
-  std::unique_ptr<CDataMgr> MakeDataMgr();
+  // A data manager over the model and `printer`, for the stores that take one.
+  std::unique_ptr<CDataMgr> MakeDataMgr(HANDLE printer);
   // The prefix of a margin entry ("MarginsEntry1", "Margins") and its paper-number text.
   bool MarginEntry(const std::string& name, std::string& prefix, std::string& paper);
   INT ReadMargins(const std::string& prefix);
@@ -103,6 +104,9 @@ class CDdmExchange {
   std::unique_ptr<CDeviceModelMgrDdm> model_;
   std::vector<BYTE> devmode_;
   std::map<std::string, std::string> fonts_;
+  // The table as the printer holds it: an unchanged table is not written again, so a save through
+  // a handle that may not write printer data succeeds as long as nothing there changed.
+  std::map<std::string, std::string> storedFonts_;
   std::u16string docPropFile_;
   std::map<std::string, WatermarkRecord> predefined_;
   std::map<std::string, WatermarkRecord> user_;

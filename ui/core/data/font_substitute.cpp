@@ -148,7 +148,7 @@ HRESULT CFontSubstitute::GetTrueTypeFonts(std::list<std::u16string>& fonts) {
 
 HRESULT CFontSubstitute::GetSubstitution(const std::u16string&, std::u16string&) { return S_OK; }
 HRESULT CFontSubstitute::SetSubstitution(const std::u16string&, const std::u16string&) { return S_OK; }
-void CFontSubstitute::Save() {}
+bool CFontSubstitute::Save() { return true; }
 void CFontSubstitute::Load() {}
 void CFontSubstitute::ResetDefaults() {}
 void CFontSubstitute::GetTable(FontSubTable&) {}
@@ -220,7 +220,7 @@ std::vector<std::pair<std::u16string, std::u16string>> CFontSubstituteUni::Devic
   return files;
 }
 
-void CFontSubstituteUni::Save() {
+bool CFontSubstituteUni::Save() {
   std::map<std::u16string, std::u16string> fileOf;
   for (auto& [display, file] : DeviceFontFiles()) fileOf[display] = file;
   FontSubRecords records;
@@ -229,9 +229,9 @@ void CFontSubstituteUni::Save() {
     records.emplace_back(trueType, it == fileOf.end() ? u"" : it->second);
   }
   const std::vector<BYTE> bytes = EncodeFontSubTable(records);
-  // Failures to write are not reported: the renderer then finds the earlier table or none.
-  SetPrinterDataBytes(printer_, u"", kTableValue, bytes);
-  SetPrinterDataDword(printer_, u"", kTableSizeValue, static_cast<DWORD>(bytes.size()));
+  // On a failure the renderer finds the earlier table or none.
+  return SetPrinterDataBytes(printer_, u"", kTableValue, bytes) &&
+         SetPrinterDataDword(printer_, u"", kTableSizeValue, static_cast<DWORD>(bytes.size()));
 }
 
 void CFontSubstituteUni::Load() {
@@ -320,8 +320,8 @@ HRESULT CFontSubstitutePS::SetSubstitution(const std::u16string& trueTypeFont, c
   return dataMgr_->SetFontSubstitution(trueTypeFont.c_str(), noName ? nullptr : deviceFont.c_str());
 }
 
-void CFontSubstitutePS::Save() {
-  if (!dataMgr_) return;
+bool CFontSubstitutePS::Save() {
+  if (!dataMgr_) return false;
   std::vector<std::string> features;
   dataMgr_->EnumFeatures(features);
   for (const auto& feature : features) {
@@ -331,9 +331,9 @@ void CFontSubstitutePS::Save() {
       continue;
     // Writing one core-mapped setting back makes the core store its settings, the table with them.
     std::string value;
-    if (dataMgr_->GetValue(feature, value) == S_OK) dataMgr_->SetValue(feature, value);
-    return;
+    return dataMgr_->GetValue(feature, value) == S_OK && SUCCEEDED(dataMgr_->SetValue(feature, value));
   }
+  return true;
 }
 
 CFontSubstitute* CreateFontSubstitute(IDataMgr_UI* dataMgr, HANDLE printer) {

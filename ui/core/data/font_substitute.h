@@ -53,7 +53,8 @@ class CFontSubstitute {
   virtual HRESULT GetTrueTypeFonts(std::list<std::u16string>& fonts);
   virtual HRESULT GetSubstitution(const std::u16string& trueTypeFont, std::u16string& deviceFont);
   virtual HRESULT SetSubstitution(const std::u16string& trueTypeFont, const std::u16string& deviceFont);
-  virtual void Save();
+  // False when the table could not be written (a handle without the right to change the printer).
+  virtual bool Save();
   virtual void Load();
   virtual void ResetDefaults();
   virtual void GetTable(FontSubTable& table);
@@ -82,7 +83,7 @@ class CFontSubstituteUni : public CFontSubstitute {
   HRESULT GetDeviceFontChoices(std::list<std::u16string>& choices) override;
   HRESULT GetSubstitution(const std::u16string& trueTypeFont, std::u16string& deviceFont) override;
   HRESULT SetSubstitution(const std::u16string& trueTypeFont, const std::u16string& deviceFont) override;
-  void Save() override;
+  bool Save() override;
   void Load() override;
   void ResetDefaults() override;
   void GetTable(FontSubTable& table) override;
@@ -106,7 +107,7 @@ class CFontSubstitutePS : public CFontSubstitute {
   HRESULT GetDeviceFontChoices(std::list<std::u16string>& choices) override;
   HRESULT GetSubstitution(const std::u16string& trueTypeFont, std::u16string& deviceFont) override;
   HRESULT SetSubstitution(const std::u16string& trueTypeFont, const std::u16string& deviceFont) override;
-  void Save() override;
+  bool Save() override;
   void EnumerateFonts() override;
   void AddDeviceFont(const std::u16string& name) override;
 

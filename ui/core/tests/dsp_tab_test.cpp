@@ -2,15 +2,22 @@
 // template, with test controls, a scripted data manager and a recording common sheet.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "framework/description/dxd/dxd_singleton.h"
+#include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/description/support/printer_identity.h"
+#include "framework/settings/stores/krw_info.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/modules.h"
 #include "platform/kernel/resources.h"
+#include "platform/machine/call_log.h"
+#include "platform/outside/standin_knobs.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printers.h"
@@ -22,9 +29,10 @@
 #include "platform/user/tree_view.h"
 #include "platform/user/up_down.h"
 #include "platform/user/window.h"
-#include "ui/core/pages/dsp_base.h"
 #include "ui/core/data/system_ui_info.h"
+#include "ui/core/pages/dsp_base.h"
 #include "ui/core/tests/scripted_sheet_data.h"
+#include "ui/docevents/jobdata/tests/marking_registry.h"
 
 namespace Qvpf {
 namespace {
@@ -255,6 +263,73 @@ TEST_F(DspTabTest, WithTheSecurityMarkingInUseOnlyAConflictHoldsThePage) {
   }
   data_.SetModelMgr(nullptr);
   ClosePrinter(printer);
+}
+
+// A marking model the library can be asked for: the sample's description (for the library's
+// language number), a page-description language the library serves and a stored marking block.
+class CAskingMarkingModel : public CMarkingModel {
+ public:
+  explicit CAskingMarkingModel(HANDLE printer) : printer_(printer) {}
+  void SetBlock() {
+    const BYTE block[] = {'B'};
+    marking_.SetData(block, sizeof block);
+  }
+  HRESULT GetCurrentOption(const std::string& feature, std::string& option) override {
+    if (feature != "PDLKind") return E_FAIL;
+    option = "PCL";
+    return S_OK;
+  }
+  CDeviceDescription_PlugIn* GetDescription() override {
+    return CDXDSingleton::GetInstance()->GetDescription(printer_);
+  }
+  CKrwInfo* GetKrwInfo() override { return &marking_; }
+
+ private:
+  HANDLE printer_;
+  CKrwInfo marking_{nullptr};
+};
+
+// The library's answer decides: a conflict (0) holds the page on the document sheet, where any other
+// answer lets it go.
+TEST_F(DspTabTest, AConflictTheMarkingLibraryReportsHoldsThePage) {
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ACCESS_USE};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"QV"), &printer, &access));
+  test::InstallMarkingLibrary(machine().DriveC(), SamplesBuildDir(), GetPrinterDriverName(printer));
+  const auto folder = machine().DriveC() / "Sigmark";
+  machine().SetKnob(qv::outside::kMarkingProfileKnob, "C:\\Sigmark\\krw.ini");
+  CAskingMarkingModel model(printer);
+  data_.SetModelMgr(&model);
+  const struct {
+    const char* conflict;
+    LRESULT answer;
+    LONG_PTR msgResult;
+  } cases[] = {
+      {"0", 1, PSNRET_INVALID_NOCHANGEPAGE},
+      {"1", 0, PSNRET_INVALID},
+      {"-1", 0, PSNRET_INVALID},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.conflict);
+    std::ofstream(folder / "krw.ini") << "[marking]\nconflict=" << c.conflict << "\n";
+    qv::ClearLoggedCalls();
+    OEMUIPSPARAM params{};
+    params.hPrinter = printer;
+    CSystemUIInfo context(nullptr, &params, test::RecordingComPropSheet, kDocumentSheet);
+    HWND page = Open({{"CMB_PaperSize", true}}, &context);
+    model.SetBlock();  // after the page's set-up, which reads the stored block
+    EXPECT_EQ(Notify(page, PSN_APPLY), c.answer);
+    EXPECT_EQ(GetWindowLongPtrW(page, DWLP_MSGRESULT), c.msgResult);
+    int asked = 0;
+    for (const auto& call : qv::ProcessLoggedCalls()) asked += call.function == "QVKRW_CheckConflict";
+    EXPECT_EQ(asked, 1);
+    DestroyWindow(page);
+    tab_.reset();
+  }
+  data_.SetModelMgr(nullptr);
+  ClosePrinter(printer);
+  ResetDescriptionCacheForTest();
+  CResourceAccess::Unload();
 }
 
 // The page's controls register their items with its tooltip; the tooltip asks the page for the text

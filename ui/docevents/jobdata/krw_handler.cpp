@@ -178,7 +178,8 @@ bool CKrwHandler::ApplySettings(const std::vector<BYTE>& block, const std::vecto
                              second.empty() ? nullptr : second.data(), static_cast<DWORD>(second.size())))
     return false;
   const INT count = KrwLib_GetNumOfOutputs(handle.get());
-  if (count == -1) return false;
+  // -1 is the library's failure answer, and no other negative count is a number of outputs either.
+  if (count < 0) return false;
   if (outputs) *outputs = count;
   return true;
 }

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/description/model/tests/sample_printer_fixture.h"
+#include "framework/description/support/ddm_id_map.h"
 #include "framework/settings/devmode/ddm_adapter.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/utf.h"
@@ -243,7 +247,9 @@ TEST_F(DdmExchangeTest, AValueListThatDoesNotHoldTogetherWritesNothing) {
   const struct {
     const char* name;
     std::vector<BYTE> list;
+    std::optional<DWORD> declared = std::nullopt;
   } cases[] = {
+      {"a block size field beyond the buffer", landscape, static_cast<DWORD>(landscape.size() + 4)},
       {"declared data size too large", mend(4, 8)},
       {"declared data size too small", mend(4, 0)},
       {"more entries than the area holds", mend(0, 40)},
@@ -256,7 +262,7 @@ TEST_F(DdmExchangeTest, AValueListThatDoesNotHoldTogetherWritesNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Send(*exchange, 3, kIdValuesForTest, 0, c.list).result, kDdmFailed);
+    EXPECT_EQ(Send(*exchange, 3, kIdValuesForTest, 0, c.list, std::nullopt, c.declared).result, kDdmFailed);
     LPCSTR orientation = nullptr;
     ASSERT_EQ(exchange->Model()->GetOptionFromDevmode(reinterpret_cast<const DEVMODEW*>(exchange->Devmode().data()),
                                                       static_cast<DWORD>(exchange->Devmode().size()), "Orientation",
@@ -350,6 +356,120 @@ TEST_F(DdmExchangeTest, TheListsPaperSizeWinsOverALaterValueThatMovesIt) {
   EXPECT_EQ(paper(), "A4");
   EXPECT_EQ(Send(exchange, 3, kIdValuesForTest, 0, Numbers({{8, 9}, {8, 1}, {0x19, 1}})).result, 1);
   EXPECT_EQ(paper(), "Letter");  // the last paper of the list
+}
+
+// ---- what a value list writes
+
+// Serves the given adapter ids, answers `current` for reads and notes every write as a text.
+class RecordingAdapter : public CDdmAdapter {
+ public:
+  RecordingAdapter(CDeviceModelMgr* manager, std::vector<WORD> ids, std::map<WORD, LONG> current,
+                   std::vector<std::string>* writes)
+      : CDdmAdapter(manager, kDdmTypeInteger), ids_(std::move(ids)), current_(std::move(current)), writes_(writes) {}
+  void GetIds(std::vector<WORD>& ids) override { ids.insert(ids.end(), ids_.begin(), ids_.end()); }
+  HRESULT GetValue(DEVMODEW*, DWORD, WORD id, LONG* value) override {
+    auto it = current_.find(id);
+    if (it == current_.end()) return E_FAIL;
+    *value = it->second;
+    return S_OK;
+  }
+  HRESULT SetValue(DEVMODEW*, DWORD, WORD id, LONG value) override {
+    writes_->push_back(Hex(id) + " number " + std::to_string(value));
+    return S_OK;
+  }
+  HRESULT SetStringA(DEVMODEW*, DWORD, WORD id, LPCSTR text, DWORD length) override {
+    writes_->push_back(Hex(id) + " bytes " + std::string(text, length));
+    return S_OK;
+  }
+  HRESULT SetFontA(WORD id, LOGFONTA font) override {
+    writes_->push_back(Hex(id) + " font " + std::to_string(font.lfHeight) + " " + font.lfFaceName);
+    return S_OK;
+  }
+  static std::string Hex(WORD id) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", id);
+    return text;
+  }
+
+ private:
+  std::vector<WORD> ids_;
+  std::map<WORD, LONG> current_;
+  std::vector<std::string>* writes_;
+};
+
+constexpr LONG kTrayNow = 5;      // the current value behind interface id 0x0323
+constexpr LONG kFinisherNow = 7;  // the current value behind interface id 0x0594
+constexpr WORD kBytesId = 0x0427;
+constexpr WORD kFontId = 0x0428;
+
+class RecordingExchange : public CDdmExchange {
+ public:
+  using CDdmExchange::CDdmExchange;
+  std::vector<std::string> writes;
+
+ protected:
+  std::unique_ptr<CDeviceModelMgrDdm> MakeModel() override {
+    class Model : public CDeviceModelMgrDdm {
+     public:
+      explicit Model(std::vector<std::string>* writes) : writes_(writes) {}
+
+     protected:
+      void CreateAdapters() override {
+        std::vector<WORD> ids = {MapDdmFunctionId(0x0323),   0x1103,
+                                 MapDdmFunctionId(0x0594),   0x2012,
+                                 MapDdmFunctionId(kBytesId), MapDdmFunctionId(kFontId)};
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        RegisterAdapter(std::make_unique<RecordingAdapter>(
+            this, ids, std::map<WORD, LONG>{{0x1103, kTrayNow}, {0x2012, kFinisherNow}}, writes_));
+        CDeviceModelMgrDdm::CreateAdapters();
+      }
+
+     private:
+      std::vector<std::string>* writes_;
+    };
+    return std::make_unique<Model>(&writes);
+  }
+};
+
+// Each kind reaches its adapter; on Unidrv the two guarded ids are written only when they change
+// what the copy holds, and a kind the exchange does not know writes nothing.
+TEST_F(DdmExchangeTest, EachKindOfValueReachesItsAdapter) {
+  const std::string tray = RecordingAdapter::Hex(MapDdmFunctionId(0x0323));
+  const std::string finisher = RecordingAdapter::Hex(MapDdmFunctionId(0x0594));
+  auto one = [](WORD id, WORD kind, std::vector<BYTE> value) {
+    DdmValueListWriter list;
+    list.Add(id, kind, value);
+    return list.Bytes();
+  };
+  std::vector<BYTE> font(60, 0);
+  qv::StoreLE<LONG>(font.data(), -12);
+  std::memcpy(font.data() + 28, "Arial", 5);
+  const struct {
+    const char* name;
+    std::vector<BYTE> list;
+    std::vector<std::string> writes;
+  } cases[] = {
+      {"0x0323 as it is", Numbers({{0x0323, kTrayNow}}), {}},
+      {"0x0323 changed", Numbers({{0x0323, kTrayNow + 1}}), {tray + " number 6"}},
+      {"0x0594 as it is", Numbers({{0x0594, kFinisherNow}}), {}},
+      {"0x0594 changed", Numbers({{0x0594, 1}}), {finisher + " number 1"}},
+      {"a byte block",
+       one(kBytesId, kDdmValueBytes, {'A', 'B', 0}),
+       {RecordingAdapter::Hex(MapDdmFunctionId(kBytesId)) + " bytes " + std::string("AB\0", 3)}},
+      {"a font",
+       one(kFontId, kDdmValueStruct, font),
+       {RecordingAdapter::Hex(MapDdmFunctionId(kFontId)) + " font -12 Arial"}},
+      {"a kind of its own", one(kBytesId, 9, {1, 2, 3, 4}), {}},
+  };
+  RecordingExchange exchange(printer_, helper_, kDocEventHostUnidrv, 0);
+  ASSERT_EQ(Send(exchange, 0, kDdmLoadId, 0).result, 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    exchange.writes.clear();
+    EXPECT_EQ(Send(exchange, 3, kIdValuesForTest, 0, c.list).result, 1);
+    EXPECT_EQ(exchange.writes, c.writes);
+  }
 }
 
 // ---- watermarks
@@ -475,6 +595,24 @@ TEST_F(DdmExchangeTest, ADevmodeReadWithANewPropertyFileReusesOneFile) {
     EXPECT_EQ(Send(*exchange, 3, 2, 0, exchange->Devmode()).result, 1);
   }
   EXPECT_EQ(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES);  // gone with the exchange
+}
+
+// A DEVMODE must describe itself as the kept one does: sizes moved inside the same total would
+// shift where its private part is looked for. With bit 0 the property file it names is loaded.
+TEST_F(DdmExchangeTest, AWrittenDevmodeMustSplitAsTheKeptOne) {
+  auto exchange = Loaded();
+  const std::vector<BYTE> kept = exchange->Devmode();
+  std::vector<BYTE> shifted = kept;
+  auto* fields = reinterpret_cast<DEVMODEW*>(shifted.data());
+  fields->dmSize = static_cast<WORD>(fields->dmSize + 2);
+  fields->dmDriverExtra = static_cast<WORD>(fields->dmDriverExtra - 2);
+  EXPECT_EQ(Send(*exchange, 3, 2, 0, shifted).result, kDdmWrongDevmodeSize);
+  EXPECT_EQ(exchange->Devmode(), kept);
+
+  const Reply named = Read(*exchange, 2, 2);
+  ASSERT_EQ(named.result, 1);
+  EXPECT_EQ(Send(*exchange, 3, 2, 1, named.data).result, 1);
+  EXPECT_EQ(exchange->Devmode(), named.data);
 }
 
 // ---- the rest of the queries

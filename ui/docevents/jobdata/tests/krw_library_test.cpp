@@ -29,12 +29,7 @@ class KrwLibraryTest : public test::SamplePrinterTest {
     OpenSamplePrinter(nullptr);
     if (HasFatalFailure()) return;
     Manager().LoadSettings(printer_, 0, true, false);  // "PDLKind" is kept with the printer's data
-    const auto folder = machine().DriveC() / "Sigmark";
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(SamplesBuildDir() / "tools" / "qvkrw.dll", folder / "qvkrw.dll",
-                               std::filesystem::copy_options::overwrite_existing);
-    SetString(u"", u"DRVIFInstallPath", u"C:\\Sigmark\\qvkrw.dll");
-    SetString(u"\\PRINTERS", u"TYPE_1", u"\"" + GetPrinterDriverName(printer_) + u"\"");
+    test::InstallMarkingLibrary(machine().DriveC(), SamplesBuildDir(), GetPrinterDriverName(printer_));
   }
   static void SetString(const std::u16string& subKey, const std::u16string& name, const std::u16string& data) {
     test::SetMarkingString(subKey, name, data);
@@ -156,6 +151,36 @@ TEST_F(KrwLibraryTest, ApplyingHandsBothBlocksOverAndCountsTheOutputs) {
   INT outputs = 0;
   EXPECT_TRUE(handler.ApplySettings({'A', 'B'}, {'C'}, &outputs));
   EXPECT_EQ(outputs, 3);
+}
+
+// Counts the library cannot mean fail the operation that asked for them: no id list is allocated
+// for a negative or huge number of ids, and no negative number of outputs reaches the caller.
+TEST_F(KrwLibraryTest, NegativeOrHugeCountsOfTheLibraryFailTheOperation) {
+  SetBlock({'B'});
+  const struct {
+    const char* answer;
+    INT dialog;
+    INT check;
+    bool apply;
+  } cases[] = {
+      {"QVKRW_GetNumOfIDs=-5", 2, -1, true},
+      {"QVKRW_GetNumOfIDs=65536", 2, -1, true},
+      {"QVKRW_GetNumOfIDs=2147483647", 2, -1, true},
+      {"QVKRW_GetNumOfOutputs=-5", 1, 1, false},
+      {"QVKRW_GetNumOfOutputs=-2147483648", 1, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    machine().SetKnob("standin.qvkrw.fail", c.answer);
+    CKrwHandler handler(printer_, &Manager());
+    ASSERT_TRUE(handler.IsEnabled());
+    EXPECT_EQ(handler.ShowSettingsDialog(nullptr), c.dialog);
+    EXPECT_EQ(handler.CheckConflict(nullptr), c.check);
+    INT outputs = 77;
+    EXPECT_EQ(handler.ApplySettings({'B'}, {}, &outputs), c.apply);
+    if (!c.apply) EXPECT_EQ(outputs, 77);
+    if (c.dialog == 2) EXPECT_TRUE(handler.IdRecords().empty());
+  }
 }
 
 // Missing exports answer as the library's errors would; the two dialogs' errors warn the user

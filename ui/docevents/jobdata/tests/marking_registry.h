@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/registry/registry.h"
@@ -20,6 +21,18 @@ inline void SetMarkingString(const std::u16string& subKey, const std::u16string&
                            static_cast<DWORD>((data.size() + 1) * sizeof(char16_t))),
             ERROR_SUCCESS);
   RegCloseKey(key);
+}
+
+// Installs the built stand-in of the library as "C:\Sigmark\qvkrw.dll" (`driveC` is the machine's
+// C: folder) and registers `driverName` with it, as the library's installer would.
+inline void InstallMarkingLibrary(const std::filesystem::path& driveC, const std::filesystem::path& samplesBuild,
+                                  const std::u16string& driverName) {
+  const auto folder = driveC / "Sigmark";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(samplesBuild / "tools" / "qvkrw.dll", folder / "qvkrw.dll",
+                             std::filesystem::copy_options::overwrite_existing);
+  SetMarkingString(u"", u"DRVIFInstallPath", u"C:\\Sigmark\\qvkrw.dll");
+  SetMarkingString(u"\\PRINTERS", u"TYPE_1", u"\"" + driverName + u"\"");
 }
 
 }  // namespace Qvpf::test
