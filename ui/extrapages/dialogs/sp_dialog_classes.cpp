@@ -8,6 +8,7 @@
 #include "ui/dialogs/dialog_classes.h"
 #include "ui/extrapages/dialogs/sp_add_dialogs.h"
 #include "ui/extrapages/dialogs/sp_page_edit.h"
+#include "ui/extrapages/dialogs/sp_paper_controls.h"
 #include "ui/extrapages/dialogs/sp_size_dialogs.h"
 #include "ui/extrapages/tab_sepcial_page.h"
 
@@ -30,6 +31,12 @@ void RegisterSpecialPagesDialogClasses() {
   const std::pair<std::string_view, ControlMaker> controls[] = {
       {"CEditBox_Pages", &MakePlain<CEditBox_Pages>},
       {"CButton_AddSPPages", &MakeWithPageLayout<CButton_AddSPPages, 0>},
+      {"CButton_DefaultSPPaper", &MakeWithPageLayout<CButton_DefaultSPPaper, 0>},
+      {"CComboBox_CoverOptions", &MakePlain<CComboBox_CoverOptions>},
+      {"CComboBox_InsertOptions", &MakePlain<CComboBox_InsertOptions>},
+      {"CComboBox_NoChange", &MakePlain<CComboBox_NoChange>},
+      {"CSelectOptionBitmap_NoChange", &MakePlain<CSelectOptionBitmap_NoChange>},
+      {"CEditBox_SPPaperSummary", &MakePlain<CEditBox_SPPaperSummary>},
   };
   for (const auto& [name, maker] : controls) RegisterControlMaker(name, maker);
 }
