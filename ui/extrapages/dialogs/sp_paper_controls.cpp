@@ -169,11 +169,10 @@ bool CDspInfo_NoChange::SelectIndex(CCstMessageCreator* creator, unsigned visibl
 namespace {
 
 // The display info of a paper list: with the "NoChange" entry in multi-edit.
-std::unique_ptr<CDspInfo> MakePaperInfo(IDataMgr_UI* dataMgr, const std::string& feature, ICstHandler* handler) {
-  std::unique_ptr<CDspInfo_SPPaper> info = IsSPMultiEdit() ? std::make_unique<CDspInfo_NoChange>(dataMgr, handler)
-                                                           : std::make_unique<CDspInfo_SPPaper>(dataMgr, handler);
-  info->BindFeature(feature);
-  return info;
+std::unique_ptr<CDspInfo> MakePaperInfo(IDataMgr_UI* dataMgr, ICstHandler* handler) {
+  // Left unbound: the control's first refresh binds it and so fills the list.
+  if (IsSPMultiEdit()) return std::make_unique<CDspInfo_NoChange>(dataMgr, handler);
+  return std::make_unique<CDspInfo_SPPaper>(dataMgr, handler);
 }
 
 }  // namespace
@@ -205,7 +204,7 @@ bool CComboBox_InsertOptions::Initialize(CToolTip* toolTip) {
 bool CComboBox_NoChange::Initialize(CToolTip* toolTip) {
   if (HasDspInfo()) return true;
   const bool available = CComboBox::Initialize(toolTip);
-  SetDspInfo(MakePaperInfo(GetDataMgr(), LayoutFeature(), nullptr));
+  SetDspInfo(MakePaperInfo(GetDataMgr(), nullptr));
   return available;
 }
 
@@ -228,7 +227,7 @@ LRESULT CComboBox_NoChange::ApplySelection(CMsgInfo* message) {
 bool CSelectOptionBitmap_NoChange::Initialize(CToolTip* toolTip) {
   if (HasDspInfo()) return true;
   const bool available = CSelectOptionBitmap::Initialize(toolTip);
-  if (IsSPMultiEdit()) SetDspInfo(MakePaperInfo(GetDataMgr(), LayoutFeature(), nullptr));
+  if (IsSPMultiEdit()) SetDspInfo(MakePaperInfo(GetDataMgr(), nullptr));
   return available;
 }
 
