@@ -20,6 +20,7 @@
 #include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/data/dialog_opener.h"
 #include "ui/core/data/system_ui_info.h"
+#include "ui/core/pages/dsp_base.h"
 #include "ui/core/pages/dsp_creator.h"
 #include "ui/core/pages/open_dlg_command.h"
 #include "ui/core/tests/sample_data_fixture.h"
@@ -99,6 +100,13 @@ class SPDialogsTest : public test::SampleDataMgrTest {
   }
   std::unique_ptr<CDspDlg> Make(const std::string& layout) {
     return CDspCreator().CreateDlg(&context_, &data_, true, layout);
+  }
+  // The window of a layout item as the dialog ended, as the window dump shows it.
+  std::string ItemAtEnd(const std::string& item) {
+    for (const auto& call : qv::user::Recorder::Calls())
+      if (call.function == kControlRecordCall && call.texts.size() == 6 && qv::Utf16ToUtf8(call.texts[1]) == item)
+        return qv::Utf16ToUtf8(call.texts[5]);
+    return "no record of " + item;
   }
   std::vector<std::string> MessageTexts() {
     std::vector<std::string> texts;
@@ -326,6 +334,46 @@ TEST_F(SPDialogsTest, ASizeDialogMakesTheSizePortraitAndCopiesItUnderBoth) {
   qv::user::Recorder::Clear();
   Make("DLG_D040_SPSpecifyPaperSize")->OnOK(nullptr);
   EXPECT_TRUE(MessageTexts().empty());
+}
+
+// OK needs pages where pages are added after pages; typing enables it, "Before" needs none.
+TEST_F(SPDialogsTest, TheInsertsOkFollowsThePageEdit) {
+  qv::user::Recorder::SetWanted(kControlRecordCall);
+  struct Case {
+    const char* steps;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {"cancel", false},
+      {"type:#1632=4;cancel", true},
+      {"select:#1630=Before the Page;cancel", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.steps);
+    qv::user::Recorder::Clear();
+    Show("DLG_D036_AddInserts", 2, c.steps);
+    EXPECT_EQ(ItemAtEnd("BTN_D036_OK").find(" disabled ") == std::string::npos, c.enabled) << ItemAtEnd("BTN_D036_OK");
+  }
+  qv::user::Recorder::SetWanted("");
+}
+
+// Several inserts edited at once keep their own pages and position: both controls are locked.
+TEST_F(SPDialogsTest, EditingSeveralInsertsLocksTheirPositionAndPages) {
+  qv::user::Recorder::SetWanted(kControlRecordCall);
+  list_->Append(Insert(2, "A4"));
+  list_->Append(Insert(5, "A3"));
+  list_->Append(Insert(9, "Letter"));
+  for (std::size_t i = 0; i < 3; ++i) Select(i);
+  Show("DLG_D036_AddInserts", 4, "cancel");
+  EXPECT_NE(ItemAtEnd("CMB_D036_InsertOptions").find(" disabled "), std::string::npos);
+  EXPECT_NE(ItemAtEnd("EDT_D036_InsertPages").find(" disabled "), std::string::npos);
+  // One insert edited is not locked.
+  list_->Elements()[1]->SetState(0);
+  list_->Elements()[2]->SetState(0);
+  qv::user::Recorder::Clear();
+  Show("DLG_D036_AddInserts", 4, "cancel");
+  EXPECT_EQ(ItemAtEnd("EDT_D036_InsertPages").find(" disabled "), std::string::npos);
+  qv::user::Recorder::SetWanted("");
 }
 
 }  // namespace
