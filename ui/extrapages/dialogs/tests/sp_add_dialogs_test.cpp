@@ -11,7 +11,6 @@
 #include <typeinfo>
 #include <vector>
 
-#include "framework/description/dxd/resource_handler.h"
 #include "platform/base/utf.h"
 #include "platform/machine/machine.h"
 #include "platform/user/dialog_script.h"
@@ -23,9 +22,8 @@
 #include "ui/core/pages/dsp_base.h"
 #include "ui/core/pages/dsp_creator.h"
 #include "ui/core/pages/open_dlg_command.h"
-#include "ui/core/tests/sample_data_fixture.h"
-#include "ui/extrapages/dialogs/sp_dialog_classes.h"
 #include "ui/extrapages/dialogs/sp_size_dialogs.h"
+#include "ui/extrapages/dialogs/tests/sp_dialog_fixture.h"
 #include "ui/extrapages/dialogs/ui_cmd_default_sp.h"
 #include "ui/extrapages/sp_list_info.h"
 
@@ -46,36 +44,13 @@ std::unique_ptr<CSPElement> Cover(int kind, const std::string& option, const std
                                             "Off", "Millimeter", 0, 0);
 }
 
-class SPDialogsTest : public test::SampleDataMgrTest {
+class SPDialogsTest : public test::SPDialogFixture {
  protected:
   void SetUp() override {
-    SampleDataMgrTest::SetUp();
-    if (HasFatalFailure()) return;
-    RegisterSpecialPagesDialogClasses();
-    resources_ = std::make_unique<CResourceHandler>(Manager().GetDescription()->GetFolder());
-    data_.SetResourceHandler(resources_.get());
-    context_.SetPermission(true);
+    SPDialogFixture::SetUp();
     context_.SetDialogOpener(&opener_);
-    list_ = GetSPListInfoMap()->GetListInfo(0);
-    list_->Clear();
-    list_->BuildValueMaps(&data_);
-    qv::user::Recorder::Clear();
-  }
-  void TearDown() override {
-    list_->Clear();
-    data_.SetResourceHandler(nullptr);
-    resources_.reset();
-    SampleDataMgrTest::TearDown();
   }
 
-  void Set(const std::string& feature, const std::string& value) {
-    ASSERT_EQ(data_.SetValue(feature, value), S_OK) << feature << "=" << value;
-  }
-  std::string Get(const std::string& feature) {
-    std::string value;
-    data_.GetValue(feature, value);
-    return value;
-  }
   void Select(std::size_t index) { list_->Elements()[index]->SetState(kSPStateSelected); }
   // Runs the dialog as the list's buttons do, with the open dialog code; its answer.
   int Open(const std::string& layout, int openCode, const std::string& steps) {
@@ -121,10 +96,7 @@ class SPDialogsTest : public test::SampleDataMgrTest {
     return pages;
   }
 
-  std::unique_ptr<CResourceHandler> resources_;
-  CSystemUIInfo context_{nullptr, nullptr, nullptr, kDocumentSheet};
   CDspDialogOpener opener_;
-  CSP_ListViewDisplayInfo* list_ = nullptr;
 };
 
 TEST_F(SPDialogsTest, EachDialogNameGetsItsOwnClass) {

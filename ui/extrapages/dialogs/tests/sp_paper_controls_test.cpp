@@ -8,13 +8,10 @@
 #include <string>
 
 #include "framework/constraints/cst_message_creator.h"
-#include "framework/description/dxd/resource_handler.h"
 #include "platform/base/utf.h"
 #include "platform/user/recorder.h"
 #include "ui/core/data/system_ui_info.h"
-#include "ui/core/tests/sample_data_fixture.h"
-#include "ui/extrapages/dialogs/sp_dialog_classes.h"
-#include "ui/extrapages/sp_list_info.h"
+#include "ui/extrapages/dialogs/tests/sp_dialog_fixture.h"
 
 namespace Qvpf {
 namespace {
@@ -41,33 +38,8 @@ std::unique_ptr<CSPElement> Insert(int page) {
   return std::make_unique<CSP_InsertElement>("After", "A4", "White", "Plain", "Off", "Millimeter", 1, page, 0, 0);
 }
 
-class SPPaperControlsTest : public test::SampleDataMgrTest {
+class SPPaperControlsTest : public test::SPDialogFixture {
  protected:
-  void SetUp() override {
-    SampleDataMgrTest::SetUp();
-    if (HasFatalFailure()) return;
-    RegisterSpecialPagesDialogClasses();
-    resources_ = std::make_unique<CResourceHandler>(Manager().GetDescription()->GetFolder());
-    data_.SetResourceHandler(resources_.get());
-    context_.SetPermission(true);
-    list_ = GetSPListInfoMap()->GetListInfo(0);
-    list_->Clear();
-    qv::user::Recorder::Clear();
-  }
-  void TearDown() override {
-    list_->Clear();
-    data_.SetResourceHandler(nullptr);
-    resources_.reset();
-    SampleDataMgrTest::TearDown();
-  }
-  void Set(const std::string& feature, const std::string& value) {
-    ASSERT_EQ(data_.SetValue(feature, value), S_OK) << feature << "=" << value;
-  }
-  std::string Get(const std::string& feature) {
-    std::string value;
-    data_.GetValue(feature, value);
-    return value;
-  }
   // Two inserts selected for an edit: the list's multi-edit.
   void EditTwoInserts() {
     list_->Append(Insert(2));
@@ -76,10 +48,6 @@ class SPPaperControlsTest : public test::SampleDataMgrTest {
     const int edit = 4;
     list_->SetOpenDialog(&edit);
   }
-
-  std::unique_ptr<CResourceHandler> resources_;
-  CSystemUIInfo context_{nullptr, nullptr, nullptr, kDocumentSheet};
-  CSP_ListViewDisplayInfo* list_ = nullptr;
 };
 
 TEST_F(SPPaperControlsTest, TheCustomSizeShowsItsOwnCoversMillimetres) {
