@@ -76,8 +76,10 @@ qv_layer(ui_extrapages FOLDERS ui/extrapages BELOW ui_core ui_extrapages_units)
 qv_layer(ui_controls FOLDERS ui/controls
   BELOW ui_core ui_extrapages ui_docevents_minigdi ui_docevents_watermarks ui_controls_outside ui_controls_coloradjust)
 qv_layer(ui_dialogs FOLDERS ui/dialogs BELOW ui_controls ui_extrapages_units)
+#   the special pages' dialogs and the controls they are made of
+qv_layer(ui_extrapages_dialogs FOLDERS ui/extrapages/dialogs BELOW ui_dialogs ui_extrapages)
 qv_layer(ui_docevents FOLDERS ui/docevents BELOW ui_dialogs)
-qv_layer(ui_entry FOLDERS ui/core/entry BELOW ui_docevents)
+qv_layer(ui_entry FOLDERS ui/core/entry BELOW ui_docevents ui_extrapages_dialogs)
 
 # The rendering plug-in (qvrender).
 qv_layer(render_plugin_support FOLDERS render/plugin/support BELOW framework_jobheader ui_extrapages_summary)

@@ -53,10 +53,10 @@
 #include "host/host_model.h"
 #include "host/host_printer.h"
 #include "ui/core/data/data_mgr.h"
+#include "ui/extrapages/dialogs/sp_dialog_classes.h"
 #include "ui/extrapages/sp_constraint_checker.h"
 #include "ui/extrapages/sp_constraint_mgr.h"
 #include "ui/extrapages/sp_list_info.h"
-#include "ui/extrapages/tab_sepcial_page.h"
 #include "ui/extrapages/units/length_unit.h"
 
 namespace {
@@ -406,7 +406,7 @@ void Length(const std::string& valueText, int unit, const std::string& format, c
 
 const bool registered = qvhost::Register([](CLI::App& app) {
   // The core's reset commands reach the sheet's list as in the plug-in.
-  Qvpf::RegisterSpecialPagesClasses();
+  Qvpf::RegisterSpecialPagesDialogClasses();
   auto* group = qvhost::Subcommand(app, "specialpages", "covers, inserts and exceptions of a printer's settings");
 
   auto* show = group->add_subcommand("show", "the special pages of the printer's default settings, or of a file");

@@ -46,7 +46,7 @@
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/pages/dsp_base.h"
 #include "ui/core/pages/open_dlg_command.h"
-#include "ui/dialogs/dialog_classes.h"
+#include "ui/extrapages/dialogs/sp_dialog_classes.h"
 
 namespace {
 
@@ -125,7 +125,7 @@ void OpenDialog(const DialogOptions& o) {
   context.SetPermission(!o.noPermission);
   Qvpf::CDspDialogOpener opener;
   context.SetDialogOpener(&opener);
-  Qvpf::RegisterDialogClasses();
+  Qvpf::RegisterSpecialPagesDialogClasses();
 
   auto& machine = qv::Machine::Current();
   std::string scripts = o.steps;

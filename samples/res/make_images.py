@@ -221,6 +221,12 @@ def exception_picture(x, y):
     return lines(x, y, 6, 2, 25, 29) or page(x, y, 6, 2, 25, 29) or MAGENTA
 
 
+# The paper picture of several pages that each keep their own setting: three sheets of other tints.
+def keep_own_picture(x, y):
+    return (page(x, y, 14, 2, 29, 20, (250, 230, 120)) or page(x, y, 8, 7, 23, 25, (210, 220, 240))
+            or page(x, y, 2, 12, 17, 29) or MAGENTA)
+
+
 def write_special_pages_pictures():
     write_bmp("sp_up.bmp", 11, 11, arrow_picture(True, BLACK))
     write_bmp("sp_down.bmp", 11, 11, arrow_picture(False, BLACK))
@@ -229,6 +235,7 @@ def write_special_pages_pictures():
     write_bmp("sp_add_covers.bmp", 32, 32, cover_picture)
     write_bmp("sp_add_inserts.bmp", 32, 32, insert_picture)
     write_bmp("sp_add_exceptions.bmp", 32, 32, exception_picture)
+    write_bmp("sp_keep_own.bmp", 32, 32, keep_own_picture)
 
 
 if __name__ == "__main__":

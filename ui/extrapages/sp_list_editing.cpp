@@ -132,6 +132,8 @@ bool ClosedEntries(IDataMgr_UI* dataMgr, const char* feature, int lowest, int hi
 
 }  // namespace
 
+int SPHighestPage(IDataMgr_UI* dataMgr, const char* feature) { return HighestPage(dataMgr, feature); }
+
 CSP_ListViewDisplayInfo::KeptUndo CSP_ListViewDisplayInfo::KeepUndo() const { return {Clones(undo_), hasUndo_}; }
 
 void CSP_ListViewDisplayInfo::PutBackUndo(KeptUndo kept) {

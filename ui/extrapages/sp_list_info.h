@@ -69,6 +69,9 @@ struct SPPageRange {
 // open}, "N" {N, N}; reading goes on after the digits, so "1-3-5" gives {1, 3} and {open, 5}. A
 // character the page-list box never lets through is skipped.
 void ParsePageList(const std::string& text, std::vector<SPPageRange>& entries);
+// The highest page a page-list setting names: its first "*MaxValue:", at most 65535, which is also
+// the answer without the keyword; -1 for a negative one.
+int SPHighestPage(IDataMgr_UI* dataMgr, const char* feature);
 
 class CSP_ListViewDisplayInfo : public ISPList {
  public:

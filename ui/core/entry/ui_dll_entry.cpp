@@ -8,11 +8,10 @@
 #include "platform/kernel/sync.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/user/debug_output.h"
-#include "ui/dialogs/dialog_classes.h"
 #include "ui/core/entry/oem_ui_cf.h"
 #include "ui/core/entry/ui_plugin_state.h"
 #include "ui/core/data/ui_support.h"
-#include "ui/extrapages/tab_sepcial_page.h"
+#include "ui/extrapages/dialogs/sp_dialog_classes.h"
 
 namespace {
 
@@ -49,8 +48,7 @@ extern "C" BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     OutputDebugStringW(u"UI Process attach.\n");
     UiState().module = instance;
     Qvpf::SetUiPluginModule(instance);
-    Qvpf::RegisterDialogClasses();
-    Qvpf::RegisterSpecialPagesClasses();
+    Qvpf::RegisterSpecialPagesDialogClasses();
     std::setlocale(LC_CTYPE, "");
   } else if (reason == DLL_PROCESS_DETACH) {
     OutputDebugStringW(u"UI Process detach.\n");
@@ -61,8 +59,7 @@ extern "C" BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 extern "C" HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
   // Hosts that link the plug-in (its tests) reach it here without DllMain.
-  Qvpf::RegisterDialogClasses();
-  Qvpf::RegisterSpecialPagesClasses();
+  Qvpf::RegisterSpecialPagesDialogClasses();
   *ppv = nullptr;
   if (!IsEqualCLSID(rclsid, CLSID_OEMUI) && !IsEqualCLSID(rclsid, CLSID_OEMPTPROVIDER))
     return CLASS_E_CLASSNOTAVAILABLE;

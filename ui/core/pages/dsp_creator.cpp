@@ -30,14 +30,14 @@ struct DlgRow {
 
 #define QV_DLG_ROW(Name, Class) {Name, MakeAs<CDspDlg, Class>}
 constexpr DlgRow kDlgRows[] = {
-    QV_DLG_ROW("DLG_D035_AddCovers", CDlgAddCovers),
-    QV_DLG_ROW("DLG_D036_AddInserts", CDlgAddInserts),
-    QV_DLG_ROW("DLG_D037_AddExceptions", CDlgAddExceptions),
-    QV_DLG_ROW("DLG_D034_SpecifyPaperSize", CDlgSpecifyPaperSize),
-    QV_DLG_ROW("D032_InstallableOptions", CDlgSpecifyPaperSize),
-    QV_DLG_ROW("DLG_D045_SpecialPages", CDlgSepcialPage),
-    QV_DLG_ROW("DLG_D040_SPSpecifyPaperSize", CDlgSPSpecifyPaperSize),
-    QV_DLG_ROW("DLG_D040_SPSpecifyPaperSize2nd", CDlgSPSpecifyPaperSize2nd),
+    QV_DLG_ROW("DLG_D035_AddCovers", CDspDlg),
+    QV_DLG_ROW("DLG_D036_AddInserts", CDspDlg),
+    QV_DLG_ROW("DLG_D037_AddExceptions", CDspDlg),
+    QV_DLG_ROW("DLG_D034_SpecifyPaperSize", CDspDlg),
+    QV_DLG_ROW("D032_InstallableOptions", CDspDlg),
+    QV_DLG_ROW("DLG_D045_SpecialPages", CDspDlg),
+    QV_DLG_ROW("DLG_D040_SPSpecifyPaperSize", CDspDlg),
+    QV_DLG_ROW("DLG_D040_SPSpecifyPaperSize2nd", CDspDlg),
     QV_DLG_ROW("DLG_D052_CustomForm", CDlgCustomForm),
 };
 #undef QV_DLG_ROW

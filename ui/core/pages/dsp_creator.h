@@ -1,7 +1,8 @@
 // CDspCreator: the one place that makes tabs from layout names. A name the display maker table
 // holds (dsp_makers.h, filled by ui/dialogs and ui/extrapages) gets that class; any other name of a
 // "*Tab:" layout gets the generic CDspTab, with the default life cycle; anything else gets none.
-// Dialogs and property pages likewise; the special pages' dialogs keep their least form below.
+// Dialogs and property pages likewise; the custom-form dialog keeps its least form below, and the
+// special pages' dialogs are the generic dialog until their library registers them.
 #pragma once
 
 #include <memory>
@@ -12,22 +13,15 @@
 
 namespace Qvpf {
 
-// The special pages' dialogs in their least form over CDspDlg, until their own classes come: the
-// generic life cycle under their own class. The other tabs and dialogs of the product come from
-// ui/dialogs through the maker table.
+// The custom-form dialog in its least form over CDspDlg, until its own class comes: the generic life
+// cycle under its own class. The other tabs and dialogs of the product come from ui/dialogs and
+// ui/extrapages/dialogs through the maker table.
 #define QV_LEAST_DISPLAY(Name, Base)                                                            \
   class Name : public Base {                                                                    \
    public:                                                                                      \
     Name(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify) \
         : Base(context, dataMgr, std::move(layoutName), mayModify) {}                           \
   };
-QV_LEAST_DISPLAY(CDlgAddCovers, CDspDlg)
-QV_LEAST_DISPLAY(CDlgAddInserts, CDspDlg)
-QV_LEAST_DISPLAY(CDlgAddExceptions, CDspDlg)
-QV_LEAST_DISPLAY(CDlgSpecifyPaperSize, CDspDlg)
-QV_LEAST_DISPLAY(CDlgSepcialPage, CDspDlg)
-QV_LEAST_DISPLAY(CDlgSPSpecifyPaperSize, CDspDlg)
-QV_LEAST_DISPLAY(CDlgSPSpecifyPaperSize2nd, CDspDlg)
 QV_LEAST_DISPLAY(CDlgCustomForm, CDspDlg)
 #undef QV_LEAST_DISPLAY
 
