@@ -304,7 +304,15 @@ bool CCstMessage_60::ShowWithList(const std::vector<CstSettingRecord*>& settings
 }
 
 bool CCstMessage_61::ShowWithList(const std::vector<CstSettingRecord*>& settings) {
-  return ShowListed(4146, 4147, settings);
+  std::u16string feature;
+  GetFeatureText(feature_, feature);
+  CMessage box = MakeBox(kCstStyleOkCancel);
+  box.SetTitle(4146);
+  box.AddText(4147, {feature, text_});
+  for (const CstSettingRecord* setting : settings) {
+    if (setting) AddSettingLine(box, setting->feature, setting->option);
+  }
+  return IsConsent(box.Show());
 }
 
 int CCstMessage_86::ShowWithArgs(const std::string& feature, const std::u16string& first,

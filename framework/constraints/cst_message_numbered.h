@@ -406,6 +406,7 @@ class CCstMessage_60 : public CCstMessage_59 {
   bool ShowListed(UINT title, UINT text, const std::vector<CstSettingRecord*>& settings);
 };
 
+// An imported saved setting that the constraints would change: as 60, with OK and Cancel; consent.
 class CCstMessage_61 : public CCstMessage_60 {
  public:
   using CCstMessage_60::CCstMessage_60;
