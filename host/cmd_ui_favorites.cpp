@@ -18,10 +18,12 @@
 //   --export NAME=FILE   the entry into FILE (".vqj" appended unless the file name holds it):
 //                        "export "NAME" -> FILE sections N", else "export failed" and exit 1
 //   --read FILE          the file checked and read against the store's entries, message boxes
-//                        answered by "script.messagebox": "model same|other", then what was read
+//                        answered by "script.messagebox": "model same|other" (nothing for a file
+//                        that cannot be opened), then what was read
 //                        ("name", "comment", "value FEATURE "VALUE"" lines), one "message N" line per
 //                        box and "result add|duplicate|refused". The store is not changed.
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,7 @@
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
 #include "ui/core/data/data_mgr.h"
+#include "framework/constraints/cst_handler.h"
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/device_model_mgr.h"
 #include "ui/dialogs/favorite_file_flow.h"
@@ -164,7 +167,8 @@ void ReadEntry(Qvpf::CDataMgr& data, Qvpf::CUICmd_Favorite& store, const std::st
   Qvpf::CStoreSavedSettingList list(store, u"");
   Qvpf::CFavoriteFileFlow flow(&data, nullptr, store, list);
   const Qvpf::FavoriteReadResult result = flow.ReadFile(path);
-  std::cout << "model " << (result == Qvpf::FavoriteReadResult::kOtherModel ? "other" : "same") << "\n";
+  if (result != Qvpf::FavoriteReadResult::kUnreadable)
+    std::cout << "model " << (result == Qvpf::FavoriteReadResult::kOtherModel ? "other" : "same") << "\n";
   if (result == Qvpf::FavoriteReadResult::kAdded || result == Qvpf::FavoriteReadResult::kDuplicate) {
     const auto& entry = flow.LastEntry();
     std::cout << "name " << qvhost::QuotedField(entry.name) << "\ncomment " << qvhost::QuotedField(entry.comment)

@@ -10,6 +10,7 @@
 #include "framework/description/support/text_convert.h"
 #include "framework/settings/devmode/paper_info.h"
 #include "platform/base/utf.h"
+#include "platform/kernel/files.h"
 #include "platform/user/dialog_items.h"
 #include "platform/user/window.h"
 #include "ui/controls/file_dialogs.h"
@@ -29,6 +30,7 @@ constexpr char kNameEditItem[] = "EDT_D048_FavoriteNameEdit";
 constexpr UINT kFavoriteFolderString = 26106;
 constexpr UINT kOtherModelTitle = 4093, kOtherModelText = 4094;
 constexpr UINT kDamagedTitle = 4091, kDamagedText = 4092;
+constexpr UINT kUnreadableTitle = 4087, kUnreadableText = 4088;
 
 // The sheet's settings changed for a check, put back however the check ends.
 class CSettingsRestorer {
@@ -167,6 +169,15 @@ FavoriteReadResult CFavoriteFileFlow::ReadFile(const std::u16string& path) {
   lastEntry_ = {};
   const std::u16string library = StringResourceLibrary(dataMgr_);
   CFavoriteINIFileInfo file(path, dataMgr_, store_.GetSavedFeatures());
+  // The profile functions read a missing file as an empty one: that is no file of another model.
+  HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) {
+    CCstMessage_10(dataMgr_, library, owner_, FileNameOf(path), kCstStyleWarning)
+        .ShowWithArgs(kUnreadableTitle, kUnreadableText);
+    shown_.push_back(kFileUnreadableMessage);
+    return FavoriteReadResult::kUnreadable;
+  }
+  CloseHandle(opened);
   if (!file.IsSameModel()) {
     CCstMessage_10(dataMgr_, library, owner_, FileNameOf(path), kCstStyleWarning)
         .ShowWithArgs(kOtherModelTitle, kOtherModelText);

@@ -51,11 +51,13 @@ enum class FavoriteReadResult {
   kDuplicate,   // appended as the current entry, to be renamed
   kOtherModel,  // message 10: the file belongs to another printer model or customisation
   kDamaged,     // message 10 with its own text: the right model, but nothing usable could be read
+  kUnreadable,  // message 10 with its own text: no such file, or it cannot be opened
 };
 
 // The messages the flows show, as qvhost lists them.
 inline constexpr char kFileOtherModelMessage[] = "10";
 inline constexpr char kFileDamagedMessage[] = "10 damaged";
+inline constexpr char kFileUnreadableMessage[] = "10 unreadable";
 inline constexpr char kNameInUseMessage[] = "57";
 inline constexpr char kChangedOnImportMessage[] = "61";
 inline constexpr char kNotAcceptedMessage[] = "112";

@@ -311,6 +311,9 @@ TEST_F(FavoriteFileTest, DamagedFilesAddNothing) {
   CStoreSavedSettingList list(*store_, u"");
   EXPECT_EQ(Read(list), FavoriteReadResult::kAdded);
   EXPECT_EQ(read_.name, u"X");
+  // A file that is not there is not read as an empty file of another model.
+  EXPECT_EQ(Read(list, kFolder + u"missing.vqj"), FavoriteReadResult::kUnreadable);
+  EXPECT_EQ(shown_, std::vector<std::string>{kFileUnreadableMessage});
 }
 
 TEST_F(FavoriteFileTest, OnlySavedFeaturesTheModelAcceptsBecomeValues) {
