@@ -185,6 +185,25 @@ TEST_F(FavoriteFileTest, ExportWritesEveryPartInOrderAndReadsBackEqual) {
   EXPECT_EQ(read_.comment, u"");
 }
 
+TEST_F(FavoriteFileTest, TheExportDialogStartsInTheSharedFolderWithTheFileTypeFilter) {
+  ASSERT_TRUE(store_->AddEntry(u" My/Set: A"));
+  CStoreSavedSettingList list(*store_, u" My/Set: A");
+  CFavoriteFileFlow flow(&data_, nullptr, *store_, list);
+  qv::user::SetFileDialogScript("mine");
+  ASSERT_TRUE(flow.ExportWithDialog());
+  const auto calls = Recorder::Calls();
+  ASSERT_FALSE(calls.empty());
+  const auto& dialog = calls.back();
+  ASSERT_EQ(dialog.function, "GetSaveFileNameW");
+  ASSERT_EQ(dialog.texts.size(), 4u);
+  EXPECT_EQ(dialog.texts[0], u"Export Saved Setting");
+  EXPECT_TRUE(dialog.texts[1].ends_with(u"\\Saved Settings")) << qv::Utf16ToUtf8(dialog.texts[1]);
+  EXPECT_NE(dialog.texts[2].find(u"Saved Settings (*.vqj)"), std::u16string::npos) << qv::Utf16ToUtf8(dialog.texts[2]);
+  EXPECT_EQ(dialog.flags, OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST);
+  // The folder was made for the dialog, and the file has the extension.
+  EXPECT_NE(ReadBytes(dialog.texts[1] + u"\\mine.vqj").find("Sel Name= My/Set: A\r\n"), std::string::npos);
+}
+
 TEST_F(FavoriteFileTest, ExportLeavesNoPartialFile) {
   WriteBytes(kFile, "old");
   SavedSettingEntry entry{u"Mine", u"Mine", u"", {{"Duplex", u"DuplexShortEdge"}}};
