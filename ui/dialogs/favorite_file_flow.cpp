@@ -68,6 +68,25 @@ std::u16string FileNameOf(const std::u16string& path) {
   return slash == std::u16string::npos ? path : path.substr(slash + 1);
 }
 
+// The title, the one filter ("%s" of the file type taking the pattern) and the shared start folder.
+template <class Dialog>
+void SetUpFavoriteFileDialog(IDataMgr_UI* dataMgr, Dialog& dialog, const std::u16string& title) {
+  dialog.SetTitle(title);
+  std::u16string type, pattern;
+  if (dataMgr) {
+    dataMgr->GetFeatureDisplayName(kFileTypeFeature, type);
+    dataMgr->GetFeatureDisplayName(kFileFilterFeature, pattern);
+  }
+  const std::size_t insert = type.find(u"%s");
+  if (insert != std::u16string::npos) type.replace(insert, 2, pattern);
+  dialog.AddFilter(type, pattern);
+  IResourceHandler* resources = dataMgr ? dataMgr->GetResourceHandler() : nullptr;
+  CDeviceModelMgr* manager = dataMgr ? dataMgr->GetModelMgr() : nullptr;
+  if (resources)
+    dialog.SetInitialFolder(BuildSharedDocumentsFolderPath(*resources, manager ? manager->GetDescription() : nullptr,
+                                                           kFavoriteFolderString));
+}
+
 }  // namespace
 
 // ---- the list over the store
@@ -111,24 +130,6 @@ std::u16string CFavoriteFileFlow::DisplayName(const char* feature) {
   std::u16string name;
   if (!dataMgr_ || !dataMgr_->GetFeatureDisplayName(feature, name)) name.clear();
   return name;
-}
-
-template <class Dialog>
-void SetUpFavoriteFileDialog(IDataMgr_UI* dataMgr, Dialog& dialog, const std::u16string& title) {
-  dialog.SetTitle(title);
-  std::u16string type, pattern;
-  if (dataMgr) {
-    dataMgr->GetFeatureDisplayName(kFileTypeFeature, type);
-    dataMgr->GetFeatureDisplayName(kFileFilterFeature, pattern);
-  }
-  const std::size_t insert = type.find(u"%s");
-  if (insert != std::u16string::npos) type.replace(insert, 2, pattern);
-  dialog.AddFilter(type, pattern);
-  IResourceHandler* resources = dataMgr ? dataMgr->GetResourceHandler() : nullptr;
-  CDeviceModelMgr* manager = dataMgr ? dataMgr->GetModelMgr() : nullptr;
-  if (resources)
-    dialog.SetInitialFolder(BuildSharedDocumentsFolderPath(*resources, manager ? manager->GetDescription() : nullptr,
-                                                           kFavoriteFolderString));
 }
 
 bool CFavoriteFileFlow::ExportWithDialog() {
