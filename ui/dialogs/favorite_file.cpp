@@ -229,9 +229,9 @@ bool CFavoriteINIFileInfo::Import(SavedSettingEntry& entry) {
     std::u16string folded = section;
     std::transform(folded.begin(), folded.end(), folded.begin(),
                    [](char16_t unit) { return unit < 0x80 ? static_cast<char16_t>(std::tolower(unit)) : unit; });
-    if (section == kHeader || !seen.insert(folded).second) continue;
+    if (folded == u"header" || !seen.insert(folded).second) continue;
     std::string feature;
-    const bool isComment = section == kSelComment;
+    const bool isComment = folded == u"sel comment";
     if (!isComment && (!qv::TryUtf16ToUtf8(section, feature) ||
                        std::find(savedFeatures_.begin(), savedFeatures_.end(), feature) == savedFeatures_.end()))
       continue;
