@@ -22,6 +22,7 @@
 //                        that cannot be opened), then what was read
 //                        ("name", "comment", "value FEATURE "VALUE"" lines), one "message N" line per
 //                        box and "result add|duplicate|refused". The store is not changed.
+// With either of them and no NAME, the list of entries is left out.
 #include <iostream>
 #include <memory>
 #include <string>
