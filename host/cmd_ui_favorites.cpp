@@ -13,7 +13,18 @@
 // order N<TAB>comment "TEXT"" ("no comment" in place of the last field without one); with NAME
 // "comment "TEXT"" and one "FEATURE=VALUE" line per value the entry holds. Texts have their control
 // characters escaped, and \ and " inside quotes. A malformed step is an error before any step runs.
+//
+// After the steps, as the saved-settings edit dialog's buttons do it (FILE a path of the machine):
+//   --export NAME=FILE   the entry into FILE (".vqj" appended unless the file name holds it):
+//                        "export "NAME" -> FILE sections N", else "export failed" and exit 1
+//   --read FILE          the file checked and read against the store's entries, message boxes
+//                        answered by "script.messagebox": "model same|other" (nothing for a file
+//                        that cannot be opened), then what was read
+//                        ("name", "comment", "value FEATURE "VALUE"" lines), one "message N" line per
+//                        box and "result add|duplicate|refused". The store is not changed.
+// With either of them and no NAME, the list of entries is left out.
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +34,10 @@
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
 #include "ui/core/data/data_mgr.h"
+#include "framework/constraints/cst_handler.h"
+#include "framework/description/dxd/resource_handler.h"
+#include "framework/description/model/device_model_mgr.h"
+#include "ui/dialogs/favorite_file_flow.h"
 #include "ui/dialogs/ui_cmd_favorite.h"
 
 namespace {
@@ -120,7 +135,57 @@ std::string CommentField(Qvpf::CUICmd_Favorite& store, const std::u16string& nam
   return store.GetComment(name, comment) ? "comment " + qvhost::QuotedField(comment) : "no comment";
 }
 
-void Favorites(const std::string& printer, const std::string& entry, const std::vector<std::string>& stepTexts) {
+struct FileSteps {
+  std::string exportTo;  // NAME=FILE
+  std::string readFrom;
+};
+
+std::u16string MachinePath(const std::string& text, const char* option) {
+  std::u16string path;
+  if (!qv::TryUtf8ToUtf16(text, path) || path.empty())
+    throw qvhost::CommandError{std::string(option) + ": \"" + Field(text) + "\" is no path", 2};
+  return path;
+}
+
+void ExportEntry(Qvpf::CDataMgr& data, Qvpf::CUICmd_Favorite& store, const std::string& request) {
+  const std::size_t equals = request.find('=');
+  if (equals == std::string::npos || equals == 0) throw qvhost::CommandError{"--export: expected NAME=FILE", 2};
+  std::u16string name;
+  if (!qv::TryUtf8ToUtf16(request.substr(0, equals), name))
+    throw qvhost::CommandError{"--export: the name is not UTF-8 text", 2};
+  std::u16string path = MachinePath(request.substr(equals + 1), "--export");
+  const std::size_t slash = path.find_last_of(u'\\') + 1;
+  path = path.substr(0, slash) + Qvpf::WithFavoriteFileExtension(path.substr(slash));
+  Qvpf::CStoreSavedSettingList list(store, name);
+  Qvpf::CFavoriteFileFlow flow(&data, nullptr, store, list);
+  const int sections = flow.ExportTo(path);
+  if (sections < 0) throw qvhost::CommandError{"export failed"};
+  std::cout << "export " << qvhost::QuotedField(name) << " -> " << Field(path) << " sections " << sections << "\n";
+}
+
+void ReadEntry(Qvpf::CDataMgr& data, Qvpf::CUICmd_Favorite& store, const std::string& file) {
+  const std::u16string path = MachinePath(file, "--read");
+  Qvpf::CStoreSavedSettingList list(store, u"");
+  Qvpf::CFavoriteFileFlow flow(&data, nullptr, store, list);
+  const Qvpf::FavoriteReadResult result = flow.ReadFile(path);
+  if (result != Qvpf::FavoriteReadResult::kUnreadable)
+    std::cout << "model " << (result == Qvpf::FavoriteReadResult::kOtherModel ? "other" : "same") << "\n";
+  if (result == Qvpf::FavoriteReadResult::kAdded || result == Qvpf::FavoriteReadResult::kDuplicate) {
+    const auto& entry = flow.LastEntry();
+    std::cout << "name " << qvhost::QuotedField(entry.name) << "\ncomment " << qvhost::QuotedField(entry.comment)
+              << "\n";
+    for (const auto& [feature, value] : entry.values)
+      std::cout << "value " << Field(feature) << " " << qvhost::QuotedField(value) << "\n";
+  }
+  for (const auto& message : flow.ShownMessages()) std::cout << "message " << message << "\n";
+  const char* outcome = result == Qvpf::FavoriteReadResult::kAdded       ? "add"
+                        : result == Qvpf::FavoriteReadResult::kDuplicate ? "duplicate"
+                                                                         : "refused";
+  std::cout << "result " << outcome << "\n";
+}
+
+void Favorites(const std::string& printer, const std::string& entry, const std::vector<std::string>& stepTexts,
+               const FileSteps& files) {
   std::vector<Step> steps;
   for (const auto& text : stepTexts) steps.push_back(Parse(text));
   std::u16string entryName;
@@ -132,12 +197,26 @@ void Favorites(const std::string& printer, const std::string& entry, const std::
   manager.LoadSettings(model.Handle(), 0, true, false);
   Qvpf::CDataMgr data;
   data.SetModelMgr(&manager);
+  // The file steps show messages and ask the constraint rules, as the edit dialog does.
+  std::unique_ptr<CResourceHandler> resources;
+  const bool withFiles = !files.exportTo.empty() || !files.readFrom.empty();
+  if (withFiles) {
+    if (!manager.EnsureConstraintHandler() || !manager.GetCstHandler())
+      throw qvhost::CommandError{"the constraint rules of \"" + Field(printer) + "\" could not be loaded"};
+    manager.GetCstHandler()->RefreshFeaturesInfo();
+    resources = std::make_unique<CResourceHandler>(manager.GetDescription()->GetFolder());
+    data.SetCstHandler(manager.GetCstHandler());
+    data.SetResourceHandler(resources.get());
+  }
   const auto lock = steps.empty() ? nullptr : qvhost::LockSettingsForChange();
   Qvpf::CUICmd_Favorite store(&data);
   if (store.KeyPath().empty())
     throw qvhost::CommandError{"\"" + Field(printer) + "\" has no per-user settings key for its saved settings"};
 
   for (const auto& step : steps) std::cout << Field(step.text) << " -> " << (Run(store, step) ? "true" : "false") << "\n";
+  if (!files.exportTo.empty()) ExportEntry(data, store, files.exportTo);
+  if (!files.readFrom.empty()) ReadEntry(data, store, files.readFrom);
+  if (withFiles && entry.empty()) return;
 
   if (!entry.empty()) {
     if (!store.Exists(entryName))
@@ -170,6 +249,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   auto* group = qvhost::Subcommand(app, "ui", "the settings plug-in's view of an installed printer");
   static std::string printer, entry;
   static std::vector<std::string> steps;
+  static FileSteps files;
   auto* command = group->add_subcommand("favorites", "the saved settings of a printer: list, show, change");
   command->add_option("PRINTER", printer, "installed printer")->required();
   command->add_option("NAME", entry, "a saved setting to show with its values");
@@ -179,7 +259,9 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   command->add_option("--store", steps, "a change (STEP below), run in the order given")
       // One step an occurrence, so that NAME after a step stays the entry to show.
       ->allow_extra_args(false);
-  command->callback([] { Favorites(printer, entry, steps); });
+  command->add_option("--export", files.exportTo, "NAME=FILE: the saved setting into an exchange file");
+  command->add_option("--read", files.readFrom, "FILE: an exchange file checked and read, nothing changed");
+  command->callback([] { Favorites(printer, entry, steps, files); });
 });
 
 }  // namespace

@@ -286,25 +286,25 @@ bool CCstMessage_59::ShowWithList(const std::vector<CstSettingRecord*>& settings
   return IsConsent(box.Show());
 }
 
-bool CCstMessage_60::ShowListed(UINT title, UINT text, const std::vector<CstSettingRecord*>& settings) {
+int CCstMessage_60::ShowListed(UINT title, UINT text, UINT style, const std::vector<CstSettingRecord*>& settings) {
   std::u16string feature;
   GetFeatureText(feature_, feature);
-  CMessage box = MakeBox(kCstStyleWarning);
+  CMessage box = MakeBox(style);
   box.SetTitle(title);
   box.AddText(text, {feature, text_});
   for (const CstSettingRecord* setting : settings) {
     if (setting) AddSettingLine(box, setting->feature, setting->option);
   }
-  box.Show();
-  return true;
+  return box.Show();
 }
 
 bool CCstMessage_60::ShowWithList(const std::vector<CstSettingRecord*>& settings) {
-  return ShowListed(4142, 4143, settings);
+  ShowListed(4142, 4143, kCstStyleWarning, settings);
+  return true;
 }
 
 bool CCstMessage_61::ShowWithList(const std::vector<CstSettingRecord*>& settings) {
-  return ShowListed(4146, 4147, settings);
+  return IsConsent(ShowListed(4146, 4147, kCstStyleOkCancel, settings));
 }
 
 int CCstMessage_86::ShowWithArgs(const std::string& feature, const std::u16string& first,

@@ -403,9 +403,11 @@ class CCstMessage_60 : public CCstMessage_59 {
   bool ShowWithList(const std::vector<CstSettingRecord*>& settings) override;
 
  protected:
-  bool ShowListed(UINT title, UINT text, const std::vector<CstSettingRecord*>& settings);
+  // The box's answer.
+  int ShowListed(UINT title, UINT text, UINT style, const std::vector<CstSettingRecord*>& settings);
 };
 
+// An imported saved setting that the constraints would change: as 60, with OK and Cancel; consent.
 class CCstMessage_61 : public CCstMessage_60 {
  public:
   using CCstMessage_60::CCstMessage_60;

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "host/tests/qvhost_runner.h"
@@ -13,6 +15,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class FavoritesCliTest : public qvhost::test::SamplePrinterCliTest {
  protected:
@@ -45,6 +48,40 @@ TEST_F(FavoritesCliTest, AStepByStepSavedSettingIsListedShownAndStored) {
   auto missing = Run({"ui", "favorites", printer_, "Other"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_THAT(missing.err, HasSubstr("no saved setting \"Other\""));
+}
+
+// An entry exported into the public documents and read back: its name is in use, so it would join as
+// the entry to rename; a file whose values conflict is shown changed, and the store stays as it was.
+TEST_F(FavoritesCliTest, AnExportedEntryReadsBackAndAConflictingFileIsShownChanged) {
+  auto exported = Run({"ui", "favorites", printer_, "--store", "add:Mine", "--store", "set:Mine:Duplex=DuplexShortEdge",
+                       "--export", "Mine=C:\\Users\\Public\\Documents\\mine"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  EXPECT_THAT(exported.out, HasSubstr("export \"Mine\" -> C:\\Users\\Public\\Documents\\mine.vqj sections 1\n"));
+  const auto documents = root_ / "drive_c" / "Users" / "Public" / "Documents";
+  std::ifstream file(documents / "mine.vqj", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_THAT(text, HasSubstr("Sel Name=Mine\r\n[Sel Comment]\r\nString1=\r\n[Duplex]\r\nKeyword=DuplexShortEdge\r\n"));
+
+  auto read = Run({"ui", "favorites", printer_, "--read", "C:\\Users\\Public\\Documents\\mine.vqj"});
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_THAT(qvhost::test::Lines(read.out), ElementsAre("model same", "name \"Mine\"", "comment \"\"",
+                                                         "value Duplex \"DuplexShortEdge\"", "message 57",
+                                                         "result duplicate"));
+
+  std::ofstream(documents / "labels.vqj", std::ios::binary)
+      << std::string(text, 0, text.find("Sel Name=")) << "Sel Name=Labels\r\n[Duplex]\r\nKeyword=DuplexShortEdge\r\n"
+      << "[PaperType]\r\nKeyword=Labels\r\n[Order]\r\nKeyword=0\r\n";
+  auto changed = Run({"ui", "favorites", printer_, "--read", "C:\\Users\\Public\\Documents\\labels.vqj"});
+  ASSERT_EQ(changed.status, 0) << changed.err;
+  EXPECT_THAT(qvhost::test::Lines(changed.out),
+              ElementsAre("model same", "name \"Labels\"", "comment \"\"", "value Duplex \"None\"",
+                          "value PaperType \"Labels\"", "message 61", "result add"));
+  auto listed = Run({"ui", "favorites", printer_});
+  EXPECT_THAT(listed.out, Not(HasSubstr("Labels")));
+
+  auto failed = Run({"ui", "favorites", printer_, "--export", "Mine=C:\\NoSuchFolder\\mine"});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_THAT(failed.err, HasSubstr("export failed"));
 }
 
 // Nothing makes the store on the PostScript core: a printer there without saved settings lists none.

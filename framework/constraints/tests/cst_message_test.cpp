@@ -423,7 +423,7 @@ TEST_F(CstMessageTest, OwnMessagesBuildTheirInserts) {
        u"T60", u"60 Duplex Set1:\nPunch: 2 Holes", 48, 1},
       {"61",
        [&] { return long{CCstMessage_61(&data_, kLibrary, nullptr, "Duplex", u"Set1").ShowWithList(Pointers(list))}; },
-       u"T61", u"61 Duplex Set1:\nPunch: 2 Holes", 48, 1},
+       u"T61", u"61 Duplex Set1:\nPunch: 2 Holes", 65, 1},
       {"86", [&] { return CCstMessage_86(&data_, kLibrary, nullptr).ShowWithArgs("Duplex", u"10", u"20"); }, u"T86",
        u"86 Duplex:\n10: 20", 48, IDOK},
       {"90", [&] { return CCstMessage_90(&data_, kLibrary, nullptr, "Duplex").ShowWithArgs(4049, 4090); }, u"T90",
