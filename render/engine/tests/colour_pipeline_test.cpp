@@ -157,7 +157,15 @@ TEST(ColourPipelineTest, MonochromeImagesBecomeDarkness) {
   EXPECT_EQ(pixels[1], 0);  // white
   EXPECT_EQ(pixels[2], 255);
 
-  // In colour output, a black-and-white mark keeps the grey conversion for the rest of the job.
+  // Output that turns to colour mid-job (the page-colour escape) prints the next pictures in colour.
+  mono.device.numbers[270] = 2;
+  ASSERT_EQ(PreparePipelineImage(&mono.pipeline, &mono.device), 0);
+  std::vector<BYTE> coloured = {10, 20, 30};
+  EXPECT_EQ(ConvertPipelineImage(&mono.pipeline, coloured.data(), 1, false), 1);
+  EXPECT_EQ(coloured, (std::vector<BYTE>{10, 20, 30}));
+
+  // In colour output, a black-and-white mark (which each later conversion passes on) turns its
+  // picture grey; the next picture without it keeps its colours.
   Built colour(Numbers{});
   ASSERT_EQ(PreparePipelineImage(&colour.pipeline, &colour.device), 0);
   std::vector<BYTE> palette = {0, 0, 0, 255, 255, 255};
@@ -165,7 +173,9 @@ TEST(ColourPipelineTest, MonochromeImagesBecomeDarkness) {
   EXPECT_EQ(ConvertPipelineImage(&colour.pipeline, palette.data(), 2, true), 2);
   ASSERT_EQ(PreparePipelineImage(&colour.pipeline, &colour.device), 0);
   std::vector<BYTE> later = {0, 0, 0};
-  EXPECT_EQ(ConvertPipelineImage(&colour.pipeline, later.data(), 1, false), 2);
+  EXPECT_EQ(ConvertPipelineImage(&colour.pipeline, later.data(), 1, true), 2);
+  ASSERT_EQ(PreparePipelineImage(&colour.pipeline, &colour.device), 0);
+  EXPECT_EQ(ConvertPipelineImage(&colour.pipeline, later.data(), 1, false), 1);
 
   FakeDevice unreadable;
   unreadable.unreadable.insert(270);
@@ -222,6 +232,35 @@ TEST_F(ColourPipelineProfileTest, AProfileThatCannotBeUsedAsksTheUser) {
   EXPECT_EQ(CreateColourPipeline(&pipeline, &pastLimit, {}), -3);
   EXPECT_EQ(qv::user::Recorder::Calls().size(), 1u);
   DestroyColourPipeline(&pipeline);
+}
+
+// A character of the path without an ANSI form of its own fails the profile: its look-alike would
+// open another file that exists (a yen sign is a backslash under 932, a macron letter a plain one
+// under 1252).
+TEST_F(ColourPipelineProfileTest, APathNeverTurnsIntoAnotherFilesName) {
+  const struct {
+    const char* codePage;
+    std::filesystem::path lookAlike;  // the file best fit would open, under C:
+    std::u16string path;
+  } cases[] = {
+      {"932", "p/Mine/s.icc", u"C:\\p\\Mine\u00A5s.icc"},
+      {"1252", "p/A.icc", u"C:\\p\\\u0100.icc"},
+  };
+  for (const auto& c : cases) {
+    machine().SetKnob(qv::knob::kAnsiCodePage, c.codePage);
+    std::filesystem::create_directories((machine().DriveC() / c.lookAlike).parent_path());
+    std::filesystem::copy_file("/usr/share/color/icc/sRGB.icc", machine().DriveC() / c.lookAlike,
+                               std::filesystem::copy_options::overwrite_existing);
+    for (uint16_t id : {uint16_t{1832}, uint16_t{1833}}) {
+      FakeDevice device({{286, 2}, {1303, 1}, {1304, 1}, {1305, id == 1832 ? 1 : 0}}, {}, {}, {{id, c.path}});
+      ColourPipeline pipeline;
+      qv::user::Recorder::Clear();
+      qv::user::Recorder::SetMessageBoxScript("IDCANCEL");
+      EXPECT_EQ(CreateColourPipeline(&pipeline, &device, {}), id == 1832 ? -3 : -4) << c.codePage << " " << id;
+      EXPECT_EQ(qv::user::Recorder::Calls().size(), 1u);
+      DestroyColourPipeline(&pipeline);
+    }
+  }
 }
 
 // With the printer's texts the warning is caption 4089 and text 4090 naming the profile's file. In
