@@ -102,7 +102,12 @@ TEST_F(RenderColourCliTest, TheSamplesColourSettingsReachTheJob) {
        {"requests 0x20 one-matrix"},
        {"matrix all 20,0,0 -> 65536 0 0 0 65536 0 0 0 65536 offset 655360"}},
       {{"ProFileSettings=Preset", "ProColorTemperature=9300K"}, {"requests 0x80 preset"}, {}},
-      {{"AdaptiveImageCorrection=On"}, {"requests 0x0"}, {}},  // monochrome: the engine is for colour output
+      // Monochrome (the printer's default): the engine and saturation are for colour output.
+      {{"AdaptiveImageCorrection=On"}, {"requests 0x0"}, {}},
+      {{"SaturationAll=50"}, {"requests 0x0"}, {}},
+      {{"OutputColor=Color", "SaturationAll=50"},
+       {"requests 0x20 one-matrix"},
+       {"matrix all 0,50,0 -> 88473 -19333 -3604 -9830 78970 -3604 -9830 -19333 94699 offset 0"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"render", "colour", printer, "10,20,30"};
@@ -112,6 +117,10 @@ TEST_F(RenderColourCliTest, TheSamplesColourSettingsReachTheJob) {
     EXPECT_EQ(Lines(run.out, "requests"), c.requests) << c.sets[0];
     EXPECT_EQ(Lines(run.out, "matrix"), c.matrices) << c.sets[0];
   }
+
+  // Each colour mode reads back as itself, so a job can print in colour.
+  for (const std::string mode : {"Auto", "Color", "Gray"})
+    EXPECT_EQ(Run({"render", "colour", printer, "--set", "OutputColor=" + mode}).status, 0) << mode;
 
   const std::vector<std::string> print = {"print", printer, "--pages", "1", "--set", "ProFileSettings=ICCFile",
                                           "--set", "ProfileMonitor=FileName", "--set",
@@ -125,6 +134,67 @@ TEST_F(RenderColourCliTest, TheSamplesColourSettingsReachTheJob) {
                                      "job is printed without colour correction.\tColour Profile"});
   ASSERT_EQ(Run({"machine", "set", "script.messagebox=IDCANCEL"}).status, 0);
   EXPECT_NE(Run(print).status, 0) << "the job fails";
+}
+
+// In colour output the saturation, the grey tone curves, the grey rule and the outside engine take
+// effect, in the pipeline and in the job the printer gets.
+TEST_F(RenderColourCliTest, ColourOutputTakesTheColourSettings) {
+  const std::string printer = "QV Office MFP C4500";
+  const struct {
+    std::vector<std::string> sets;
+    std::vector<std::string> want;  // lines, in order, among the output
+  } cases[] = {
+      {{"SaturationAll=50"},
+       {"requests 0x20 one-matrix", "engine loaded 0", "convert text 10,20,30 -> 5,21,36",
+        "convert graphics 10,20,30 -> 5,21,36", "convert image 10,20,30 -> 5,21,36"}},
+      {{"AdaptiveImageCorrection=On"}, {"requests 0x400 engine", "engine loaded 1"}},
+      // The grey rule for graphics only: a grey graphic goes out as darkness through the curve
+      // (255 - 90), grey text as adjusted grey.
+      {{"ContrastAll=100", "GrayCurveGraph=On", "GrayAsDarkness=Graph"},
+       {"requests 0x60 one-matrix one-curve", "convert text 128,128,128 -> 90,90,90",
+        "convert graphics 128,128,128 -> darkness 165", "convert image 128,128,128 -> 90,90,90"}},
+      {{"GrayAsDarkness=Off"}, {"requests 0x0", "convert text 128,128,128 -> 128,128,128"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"render", "colour", printer, "128,128,128", "10,20,30", "--set", "OutputColor=Color"};
+    for (const std::string& set : c.sets) args.insert(args.end(), {"--set", set});
+    const auto run = Run(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::size_t at = 0;
+    for (const std::string& line : c.want) {
+      at = run.out.find(line + "\n", at);
+      ASSERT_NE(at, std::string::npos) << c.sets[0] << ": " << line << "\n" << run.out;
+    }
+  }
+
+  // The reference page in colour: its picture goes out in colour, the saturation changes the
+  // rectangle's fill, and the engine changes the picture's samples but not the fill.
+  const auto page = [&](const std::string& set) {
+    const auto printed = Run({"print", printer, "--script", (SamplesBuildDir() / "pages" / "office-page.qvs").string(),
+                              "--set", "OutputColor=Color", "--set", set});
+    EXPECT_EQ(printed.status, 0) << printed.err;
+    const auto job = Lines(printed.out, "job: ");
+    if (job.size() != 1) return std::vector<std::string>{};
+    std::vector<std::string> records;
+    for (const std::string& line : Lines(Run({"jobs", "ops", job[0].substr(5)}).out, "")) {
+      const std::size_t tab = line.find('\t');
+      const std::string record = tab == std::string::npos ? line : line.substr(tab + 1);
+      if (record.rfind("Cq\t", 0) == 0 || record.rfind("AM\t", 0) == 0) records.push_back(record);
+    }
+    // The picture, then the rectangle's fill.
+    return records.size() < 2 ? records : std::vector<std::string>(records.end() - 2, records.end());
+  };
+  const auto plain = page("SaturationAll=0");
+  const auto saturated = page("SaturationAll=50");
+  const auto engine = page("AdaptiveImageCorrection=On");
+  ASSERT_EQ(plain.size(), 2u);
+  ASSERT_EQ(saturated.size(), 2u);
+  ASSERT_EQ(engine.size(), 2u);
+  EXPECT_NE(plain[0].find("format=4 bits=8"), std::string::npos) << plain[0];
+  EXPECT_EQ(plain[1], "AM\ttarget=2 space=4 colour=CC6633");
+  EXPECT_EQ(saturated[1], "AM\ttarget=2 space=4 colour=FF681B");
+  EXPECT_NE(engine[0], plain[0]);
+  EXPECT_EQ(engine[1], plain[1]);
 }
 
 }  // namespace
