@@ -27,9 +27,11 @@ constexpr std::size_t kMaxProfilePathBytes = 258;
 constexpr DWORD kMaxSolidColours = 65535;
 
 // Attributes as their types read them: bytes (the output mode, the engine mode, the black and grey
-// rules, the series join), signed 16-bit numbers (the adjustments, white point and tone), else 32 bits.
+// rules, the series join), 16-bit switches (the input image's profile, separate sets, grey curves),
+// signed 16-bit numbers (the adjustments, white point and tone), else 32 bits.
 int32_t Number(IRenderDevice* device, uint16_t id) {
   if (id == 270 || id == 291 || id == 454 || id == 455 || id == 1862) return device->GetEffectiveDeviceAttribute(id, 8, 1);
+  if (id == 1305 || id == 1314 || id == 1326 || id == 1327) return device->GetEffectiveDeviceAttribute(id, 3, 2);
   if (id >= 274 && id <= 288) return static_cast<SHORT>(device->GetEffectiveDeviceAttribute(id, 2, 2));
   return device->GetEffectiveDeviceAttribute(id, 1, 4);
 }
@@ -560,7 +562,7 @@ int ConvertQueuedImages(ColourPipeline* pipeline, PageImageQueue* queue, BOOL us
     if (engineAtStart) e.deleteParam(handle);
     return result;
   };
-  if (engine && e.begin(handle, pipeline->engineMode) != 0) return -6;
+  if (engine && e.begin(handle, pipeline->engineMode) != 0) return finish(-6);
   auto pixelsOf = [](const QueuedImage* q) { return static_cast<uint64_t>(q->header.width) * q->header.height; };
   // Only deep images take the series' steps; others are written as they were queued.
   auto deep = [](const QueuedImage* q) {
