@@ -607,7 +607,10 @@ TEST_F(CoreDriverTest, TheColourFieldFollowsTheColourOptionBothWays) {
   const Case cases[] = {
       {CoreKind::Unidrv,
        "ColorMode",
-       {{"Mono", DMCOLOR_MONOCHROME}, {"24bpp", DMCOLOR_COLOR}, {"AutoColor", DMCOLOR_COLOR}, {"24bpp", DMCOLOR_COLOR}}},
+       {{"Mono", DMCOLOR_MONOCHROME},
+        {"24bpp", DMCOLOR_COLOR},
+        {"AutoColor", DMCOLOR_COLOR},
+        {"24bpp", DMCOLOR_COLOR}}},
       {CoreKind::PostScript, "ColorModel", {{"Gray", 0}, {"CMYK", 0}, {"AutoColor", 0}, {"CMYK", 0}}},
   };
   for (const Case& c : cases) {

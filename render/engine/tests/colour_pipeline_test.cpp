@@ -13,11 +13,11 @@
 #include "platform/machine/knobs.h"
 #include "platform/outside/tests/standin_fixture.h"
 #include "platform/testing/machine_fixture.h"
+#include "platform/user/message_box.h"
+#include "platform/user/recorder.h"
 #include "render/engine/colour/icc_profile.h"
 #include "render/engine/image_compress.h"
 #include "render/engine/image_queue.h"
-#include "platform/user/message_box.h"
-#include "platform/user/recorder.h"
 #include "render/engine/record/tests/fake_device.h"
 
 namespace {
@@ -53,10 +53,15 @@ TEST(ColourPipelineTest, RequestsFollowTheAttributes) {
       {"first profile without its name", {{286, 2}, {1303, 1}}, {}, 0},
       {"second is the first", {{286, 2}, {1303, 1}, {1304, 1}, {1305, 1}}, {{1832, path}, {1833, path}}, 0x300},
       {"second is the first, but there is none", {{286, 2}, {1304, 1}, {1305, 1}}, {{1833, path}}, 0},
-      {"second is the first, without a name of its own", {{286, 2}, {1303, 1}, {1304, 1}, {1305, 1}}, {{1832, path}},
+      {"second is the first, without a name of its own",
+       {{286, 2}, {1303, 1}, {1304, 1}, {1305, 1}},
+       {{1832, path}},
        0x300},
       {"second profile of its own", {{286, 2}, {1304, 1}, {1305, 0}}, {{1833, path}}, 0x200},
-      {"second profile, mode out of range", {{286, 2}, {1303, 1}, {1304, 1}, {1305, 2}}, {{1832, path}, {1833, path}}, 0x100},
+      {"second profile, mode out of range",
+       {{286, 2}, {1303, 1}, {1304, 1}, {1305, 2}},
+       {{1832, path}, {1833, path}},
+       0x100},
       {"profiles under the preset kind", {{286, 1}, {287, 1}, {288, 0}, {1303, 1}}, {{1832, path}}, 0x80},
       {"outside engine", {{291, 2}}, {}, 0x400},
       // The switches are 16 bits wide: what lies above them is not part of the value.
@@ -246,7 +251,8 @@ TEST_F(ColourPipelineProfileTest, SolidColoursTakeThePresetThenTheProfileThenThe
   for (const auto& c : cases) {
     for (int kind : {0, 1}) {
       std::vector<BYTE> out(colours.size());
-      EXPECT_EQ(ConvertPipelineColours(c.pipeline, &profileDevice, nullptr, colours.data(), out.data(), 2, kind, FALSE), 1);
+      EXPECT_EQ(ConvertPipelineColours(c.pipeline, &profileDevice, nullptr, colours.data(), out.data(), 2, kind, FALSE),
+                1);
       EXPECT_EQ(out, c.want) << c.what << " " << kind;
     }
   }
@@ -273,7 +279,12 @@ TEST_F(ColourPipelineProfileTest, ImagesTakeTheSecondProfileByItsHeader) {
   } cases[] = {
       {"own profile, acsp", {{286, 2}, {1304, 1}}, {{1833, acsp}}, {}, kImageStepIccBeforeEngine, false},
       {"own profile, ticc", {{286, 2}, {1304, 1}}, {{1833, ticc}}, {}, kImageStepIccAfterEngine, false},
-      {"the monitor's", {{286, 2}, {1303, 1}, {1304, 1}, {1305, 1}}, {{1832, ticc}}, {}, kImageStepIccAfterEngine, true},
+      {"the monitor's",
+       {{286, 2}, {1303, 1}, {1304, 1}, {1305, 1}},
+       {{1832, ticc}},
+       {},
+       kImageStepIccAfterEngine,
+       true},
       {"image profile turned off", {{286, 2}, {1304, 1}}, {{1833, acsp}}, {{1304, 0}}, 0, false},
       {"the monitor's, turned off", {{286, 2}, {1303, 1}, {1304, 1}, {1305, 1}}, {{1832, acsp}}, {{1303, 0}}, 0, true},
   };
