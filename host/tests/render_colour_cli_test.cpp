@@ -195,7 +195,8 @@ TEST_F(RenderColourCliTest, ColourOutputTakesTheColourSettings) {
   std::filesystem::create_directories(root_ / "drive_c" / "Profiles");
   std::filesystem::copy_file("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc",
                              root_ / "drive_c" / "Profiles" / "adobe.icc");
-  const std::vector<std::string> profile = {"--set", "ProFileSettings=ICCFile", "--set", "ProfileMonitor=FileName",
+  const std::vector<std::string> profile = {"--set", "ProFileSettings=ICCFile",
+                                            "--set", "ProfileMonitor=FileName",
                                             "--set", "MonitorICCSetting=C:\\Profiles\\adobe.icc"};
   const auto table = Run({"render", "icc", "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc", "51,102,204"});
   ASSERT_EQ(Lines(table.out, "apply"), std::vector<std::string>{"apply 51,102,204 -> 0,105,208"});
@@ -204,16 +205,16 @@ TEST_F(RenderColourCliTest, ColourOutputTakesTheColourSettings) {
   const auto withProfile = Run(args);
   ASSERT_EQ(withProfile.status, 0) << withProfile.err;
   EXPECT_EQ(Lines(withProfile.out, "requests"), std::vector<std::string>{"requests 0x300 first-icc second-icc"});
-  EXPECT_EQ(Lines(withProfile.out, "convert"),
-            (std::vector<std::string>{"convert text 51,102,204 -> 0,105,208", "convert graphics 51,102,204 -> 0,105,208",
-                                      "convert image 51,102,204 -> 0,105,208"}));
+  EXPECT_EQ(Lines(withProfile.out, "convert"), (std::vector<std::string>{"convert text 51,102,204 -> 0,105,208",
+                                                                         "convert graphics 51,102,204 -> 0,105,208",
+                                                                         "convert image 51,102,204 -> 0,105,208"}));
 
   // The reference page in colour: its picture goes out in colour, the saturation and the profile
   // change the rectangle's fill, and the engine changes the picture's samples but not the fill.
   const auto page = [&](std::vector<std::string> sets) {
-    std::vector<std::string> print = {"print", printer, "--script",
-                                      (SamplesBuildDir() / "pages" / "office-page.qvs").string(), "--set",
-                                      "OutputColor=Color"};
+    std::vector<std::string> print = {"print",    printer,
+                                      "--script", (SamplesBuildDir() / "pages" / "office-page.qvs").string(),
+                                      "--set",    "OutputColor=Color"};
     for (const std::string& set : sets) print.insert(print.end(), {"--set", set});
     const auto printed = Run(print);
     EXPECT_EQ(printed.status, 0) << printed.err;
@@ -231,8 +232,8 @@ TEST_F(RenderColourCliTest, ColourOutputTakesTheColourSettings) {
   const auto plain = page({"SaturationAll=0"});
   const auto saturated = page({"SaturationAll=50"});
   const auto engine = page({"AdaptiveImageCorrection=On"});
-  const auto profiled = page({"ProFileSettings=ICCFile", "ProfileMonitor=FileName",
-                              "MonitorICCSetting=C:\\Profiles\\adobe.icc"});
+  const auto profiled =
+      page({"ProFileSettings=ICCFile", "ProfileMonitor=FileName", "MonitorICCSetting=C:\\Profiles\\adobe.icc"});
   ASSERT_EQ(plain.size(), 2u);
   ASSERT_EQ(profiled.size(), 2u);
   EXPECT_EQ(profiled[1], "AM\ttarget=2 space=4 colour=D06900");  // 0,105,208

@@ -484,6 +484,27 @@ class ColourEngineTest : public qv::test::StandInTest {
     image->data.Unlock();
     return bytes;
   }
+  // The engine's own answer, through its library, for one picture of w x h pixels (a series of one).
+  std::vector<BYTE> EngineAnswer(const std::vector<BYTE>& pixels, uint32_t w, uint32_t h) {
+    HMODULE library = LoadLibraryW(u"C:\\qv\\qvtavif.dll");
+    auto load = Entry<qv::outside::TavLoadTAV32Proc>(library, "TAV_LoadTAV32");
+    auto begin = Entry<qv::outside::TavCreateParamBegin32Proc>(library, "TAV_CreateParam_Begin32");
+    auto param = Entry<qv::outside::TavCreateParam32Proc>(library, "TAV_CreateParam32");
+    auto end = Entry<qv::outside::TavCreateParamEnd32Proc>(library, "TAV_CreateParam_End32");
+    auto convert = Entry<qv::outside::TavColorConvert32Proc>(library, "TAV_ColorConvert32");
+    auto remove = Entry<qv::outside::TavDeleteParam32Proc>(library, "TAV_DeleteParam32");
+    auto release = Entry<qv::outside::TavFreeTAV32Proc>(library, "TAV_FreeTAV32");
+    const DWORD handle = load(u"C:\\qv\\qvtav.dll");
+    std::vector<BYTE> in = pixels, out(pixels.size());
+    EXPECT_EQ(begin(handle, 2), 0);
+    EXPECT_EQ(param(handle, in.data(), w, h), 0);
+    EXPECT_EQ(end(handle), 0);
+    EXPECT_EQ(convert(handle, in.data(), out.data(), w, h), 0);
+    remove(handle);
+    release(handle);
+    FreeLibrary(library);
+    return out;
+  }
   std::vector<std::string> EngineCalls() {
     std::vector<std::string> names;
     for (const auto& call : qv::ProcessLoggedCalls())
@@ -509,26 +530,10 @@ TEST_F(ColourEngineTest, ASeriesGoesThroughTheEngineInItsOrder) {
                                                      "TAV_CreateParam_End32", "TAV_ColorConvert32", "TAV_ColorConvert32",
                                                      "TAV_DeleteParam32"}));
   // The samples are the engine's answer for the same pixels.
-  HMODULE library = LoadLibraryW(u"C:\\qv\\qvtavif.dll");
-  auto load = Entry<qv::outside::TavLoadTAV32Proc>(library, "TAV_LoadTAV32");
-  auto begin = Entry<qv::outside::TavCreateParamBegin32Proc>(library, "TAV_CreateParam_Begin32");
-  auto param = Entry<qv::outside::TavCreateParam32Proc>(library, "TAV_CreateParam32");
-  auto end = Entry<qv::outside::TavCreateParamEnd32Proc>(library, "TAV_CreateParam_End32");
-  auto convert = Entry<qv::outside::TavColorConvert32Proc>(library, "TAV_ColorConvert32");
-  auto remove = Entry<qv::outside::TavDeleteParam32Proc>(library, "TAV_DeleteParam32");
-  auto release = Entry<qv::outside::TavFreeTAV32Proc>(library, "TAV_FreeTAV32");
-  const DWORD handle = load(u"C:\\qv\\qvtav.dll");
   const std::vector<BYTE> red = {40, 60, 200};
-  std::vector<BYTE> in(4 * 2 * 3), want(in.size());
+  std::vector<BYTE> in(4 * 2 * 3);
   for (std::size_t i = 0; i < in.size(); ++i) in[i] = red[i % 3];
-  ASSERT_EQ(begin(handle, 2), 0);
-  ASSERT_EQ(param(handle, in.data(), 4, 2), 0);
-  ASSERT_EQ(end(handle), 0);
-  ASSERT_EQ(convert(handle, in.data(), want.data(), 4, 2), 0);
-  remove(handle);
-  release(handle);
-  FreeLibrary(library);
-  EXPECT_EQ(Pixels(queue.head), want);
+  EXPECT_EQ(Pixels(queue.head), EngineAnswer(in, 4, 2));
   EXPECT_NE(Pixels(queue.head), in) << "the engine changed the colours";
 }
 
@@ -577,25 +582,7 @@ TEST_F(ColourEngineTest, QueuedImagesTakeTheirStepsAroundTheEngine) {
     ConvertPipelineImage(&matrixOnly.pipeline, pixels.data(), static_cast<DWORD>(pixels.size() / 3), false);
     return pixels;
   };
-  // The engine's own answer for a picture of 4 x 2 pixels.
-  HMODULE library = LoadLibraryW(u"C:\\qv\\qvtavif.dll");
-  auto load = Entry<qv::outside::TavLoadTAV32Proc>(library, "TAV_LoadTAV32");
-  auto begin = Entry<qv::outside::TavCreateParamBegin32Proc>(library, "TAV_CreateParam_Begin32");
-  auto param = Entry<qv::outside::TavCreateParam32Proc>(library, "TAV_CreateParam32");
-  auto end = Entry<qv::outside::TavCreateParamEnd32Proc>(library, "TAV_CreateParam_End32");
-  auto convert = Entry<qv::outside::TavColorConvert32Proc>(library, "TAV_ColorConvert32");
-  auto remove = Entry<qv::outside::TavDeleteParam32Proc>(library, "TAV_DeleteParam32");
-  auto release = Entry<qv::outside::TavFreeTAV32Proc>(library, "TAV_FreeTAV32");
-  const DWORD handle = load(u"C:\\qv\\qvtav.dll");
-  auto engine = [&](std::vector<BYTE> in) {
-    std::vector<BYTE> out(in.size());
-    EXPECT_EQ(begin(handle, 2), 0);
-    EXPECT_EQ(param(handle, in.data(), 4, 2), 0);
-    EXPECT_EQ(end(handle), 0);
-    EXPECT_EQ(convert(handle, in.data(), out.data(), 4, 2), 0);
-    remove(handle);
-    return out;
-  };
+  auto engine = [&](const std::vector<BYTE>& in) { return EngineAnswer(in, 4, 2); };
   std::vector<BYTE> pixels;
   for (int i = 0; i < 8; ++i) pixels.insert(pixels.end(), {40, 60, 200});
 
@@ -625,8 +612,6 @@ TEST_F(ColourEngineTest, QueuedImagesTakeTheirStepsAroundTheEngine) {
     DiscardImageQueue(&queue);
   }
   EXPECT_NE(Through(engine(pixels), {&icc}), engine(Through(pixels, {&icc})));
-  release(handle);
-  FreeLibrary(library);
   FreeColourLut(&preset);
   FreeColourLut(&icc);
 }
