@@ -56,7 +56,9 @@ std::vector<int> Numbers(const std::string& text, std::size_t count, const std::
   return values;
 }
 
-// The printer's device with one adjustment set for all answered from the command line.
+// The printer's device with one adjustment set for all answered from the command line, under the
+// printer's own rule: adjustments count only in the image adjustment modes that use them (attribute
+// 293 is 2 or 4), saturation only in colour output.
 class AdjustedDevice : public IRenderDevice {
  public:
   AdjustedDevice(IRenderDevice* inner, std::vector<int> adjust) : inner_(inner), adjust_(std::move(adjust)) {}
@@ -65,7 +67,9 @@ class AdjustedDevice : public IRenderDevice {
     return inner_->GetEffectiveDeviceAttribute(id, type, size);
   }
   uint32_t GetDeviceAttributeByType(uint16_t id, uint16_t type) override {
-    if (const auto v = Own(id)) return static_cast<uint32_t>(*v);
+    // The raw value in the attribute's own width, as the device answers it: a lightness of -1 is 0xFFFF.
+    if (const auto v = Own(id))
+      return static_cast<uint32_t>(*v) & (type == 8 ? 0xFFu : type == 2 || type == 3 ? 0xFFFFu : ~0u);
     return inner_->GetDeviceAttributeByType(id, type);
   }
   std::u16string GetDeviceAttributeText(uint16_t id) override { return inner_->GetDeviceAttributeText(id); }
@@ -82,12 +86,15 @@ class AdjustedDevice : public IRenderDevice {
 
  private:
   std::optional<int32_t> Own(uint16_t id) const {
+    const int32_t mode = inner_->GetEffectiveDeviceAttribute(293, 3, 2);
+    const bool adjusting = mode == 2 || mode == 4;
+    const bool colour = inner_->GetEffectiveDeviceAttribute(270, 8, 1) != 1;
     switch (id) {
       case 1314: return 0;
-      case 273: return 7;
-      case 274: return adjust_[0];
-      case 278: return adjust_[1];
-      case 282: return adjust_[2];
+      case 273: return adjusting ? 7 : 0;
+      case 274: return adjusting ? adjust_[0] : 0;
+      case 278: return adjusting && colour ? adjust_[1] : 0;
+      case 282: return adjusting ? adjust_[2] : 0;
       default: return std::nullopt;
     }
   }

@@ -227,9 +227,11 @@ TEST_F(ModelCliTest, SetWritesThroughTheFeaturesAndANewProcessShowsTheDescriptio
        DMCOLLATE_FALSE},
       // Colour after grey: the next process opens the model with the saved DEVMODE merged in.
       {"Office", {"OutputColor=Gray"}, {{"ColorMode", "Mono"}}, DMORIENT_PORTRAIT, 0, 0},
-      {"Office", {"OutputColor=Auto"}, {{"ColorMode", "24bpp"}}, DMORIENT_PORTRAIT, 0, 0, tonerOff},
+      {"Office", {"OutputColor=Auto"}, {{"ColorMode", "AutoColor"}}, DMORIENT_PORTRAIT, 0, 0, tonerOff},
+      {"Office", {"OutputColor=Color"}, {{"ColorMode", "24bpp"}}, DMORIENT_PORTRAIT, 0, 0},
       {"Office PS", {"OutputColor=Gray"}, {{"ColorModel", "Gray"}}, DMORIENT_PORTRAIT, 0, 0},
-      {"Office PS", {"OutputColor=Auto"}, {{"ColorModel", "CMYK"}}, DMORIENT_PORTRAIT, 0, 0, tonerOff},
+      {"Office PS", {"OutputColor=Auto"}, {{"ColorModel", "AutoColor"}}, DMORIENT_PORTRAIT, 0, 0, tonerOff},
+      {"Office PS", {"OutputColor=Color"}, {{"ColorModel", "CMYK"}}, DMORIENT_PORTRAIT, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.printer + " " + c.pairs.front());
@@ -290,15 +292,30 @@ TEST_F(ModelCliTest, ANumberFeatureTakesAnyNumberThatFits) {
 }
 
 // Two description options that stand for one core option read back as the first of them; `set`
-// keeps the setting and says so.
+// keeps the setting and says so. The sample's colour modes each have a core option of their own, so
+// a copy of its driver gives "Auto" the core's 24bpp again.
 TEST_F(ModelCliTest, TwoOptionsForOneCoreOptionReadBackAsTheFirstAndAreKept) {
-  auto set = Run({"model", "set", "Office", "OutputColor=Color"});
+  const std::filesystem::path folder = root_ / "twin-driver";
+  std::filesystem::create_directories(folder);
+  for (const auto& entry : std::filesystem::directory_iterator(SamplesBuildDir() / "driver"))
+    std::filesystem::copy_file(entry.path(), folder / entry.path().filename());
+  std::stringstream dxd;
+  dxd << std::ifstream(folder / "qvsample.dxd", std::ios::binary).rdbuf();
+  std::string text = dxd.str();
+  const std::string own = "*GPDKeywordMap: AutoColor";
+  const std::size_t at = text.find(own);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, own.size(), "*GPDKeywordMap: 24bpp");
+  std::ofstream(folder / "qvsample.dxd", std::ios::binary | std::ios::trunc) << text;
+  ASSERT_EQ(Run({"printer", "add", "Twin", "--driver", folder.string()}).status, 0);
+
+  auto set = Run({"model", "set", "Twin", "OutputColor=Color"});
   ASSERT_EQ(set.status, 0) << set.err;
   EXPECT_EQ(set.out,
             "rules: OutputColor=Color changes other settings with it (SILENTCHANGE), because TonerSave=On; the rules "
             "ask for TonerSave=Off\nalso changed: TonerSave=Off (was On)\nnote: OutputColor=Color reads back as Auto: "
-            "both are the core driver's 24bpp\n\"Office\": saved OutputColor=Color as the printer's default\n");
-  EXPECT_EQ(CoreOption("Office", SavedDevmode("Office"), "ColorMode"), "24bpp");
+            "both are the core driver's 24bpp\n\"Twin\": saved OutputColor=Color as the printer's default\n");
+  EXPECT_EQ(CoreOption("Twin", SavedDevmode("Twin"), "ColorMode"), "24bpp");
 }
 
 // Refusals name the reason and leave the saved DEVMODE as it was.

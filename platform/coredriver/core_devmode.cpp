@@ -75,6 +75,7 @@ const PublicFieldRule kPublicRules[] = {
      DM_COLOR,
      {{"Mono", DMCOLOR_MONOCHROME},
       {"24bpp", DMCOLOR_COLOR},
+      {"AutoColor", DMCOLOR_COLOR},  // prints colour where the page has it
       {"Color", DMCOLOR_COLOR},
       {"Gray", DMCOLOR_MONOCHROME},
       {"CMYK", DMCOLOR_COLOR},

@@ -181,13 +181,6 @@ int RealiseBrushToQnt(RenderPdev* record, BYTE target, const POINTL* origin, BRU
   return 0;
 }
 
-int BuildColourAdjustRequest(const RenderPdev* record, ColourAdjustRequest* request) {
-  if (!record || !request) return -1;
-  // The colour pipeline reads the request; this is the same reading for the job's device.
-  *request = ReadColourAdjustRequest(record->owner ? record->owner->device : nullptr);
-  return 0;
-}
-
 namespace {
 
 struct FontNames {

@@ -1,15 +1,14 @@
 // Brushes into QNT: the realised brush DrvRealizeBrush makes and how it goes to the device for a
 // target (1 the pen, 2 the brush, 3 the pattern operand of image raster operations): a solid colour
 // ('AM'), a hatch ('AQ' and 'AN'), a one-bit pattern ('AQ' and 'AO') or a colour pattern ('AP').
-// Beside them: the mix and raster-code tables, the constant-alpha stipples, the colour-adjustment
-// request read from the device attributes, the installed TrueType names and the inverted grey.
+// Beside them: the mix and raster-code tables, the constant-alpha stipples, the installed TrueType
+// names and the inverted grey.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
 #include "platform/gdi/ddi.h"
-#include "render/engine/colour_pipeline.h"
 #include "render/engine/render_pdev.h"
 
 // The realised brush, followed by its pattern rows (top row first, each padded to 4 bytes; format 5
@@ -47,10 +46,6 @@ bool ConvertBrushColour(RenderPdev* record, ULONG colour, BYTE bytes[3], BYTE* s
 // Sends the brush for `target`; `rop` < 0 for none. Without a brush only 0x5555 is accepted. 1, or 0
 // when the brush cannot be converted or a write failed.
 int RealiseBrushToQnt(RenderPdev* record, BYTE target, const POINTL* origin, BRUSHOBJ* brush, LONG rop);
-
-// The colour-adjustment request of the job's colour pipeline, from the device attributes; a failed
-// read ends the request with no flags. 0, or -1 without a record.
-int BuildColourAdjustRequest(const RenderPdev* record, ColourAdjustRequest* request);
 
 // The full names of the installed TrueType faces, each ending in a zero and the list in an empty
 // name. False when the screen cannot be enumerated.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "platform/kernel/codepage.h"
@@ -26,9 +27,11 @@ constexpr std::size_t kMaxProfilePathBytes = 258;
 constexpr DWORD kMaxSolidColours = 65535;
 
 // Attributes as their types read them: bytes (the output mode, the engine mode, the black and grey
-// rules, the series join), signed 16-bit numbers (the adjustments, white point and tone), else 32 bits.
+// rules, the series join), 16-bit switches (the input image's profile, separate sets, grey curves),
+// signed 16-bit numbers (the adjustments, white point and tone), else 32 bits.
 int32_t Number(IRenderDevice* device, uint16_t id) {
   if (id == 270 || id == 291 || id == 454 || id == 455 || id == 1862) return device->GetEffectiveDeviceAttribute(id, 8, 1);
+  if (id == 1305 || id == 1314 || id == 1326 || id == 1327) return device->GetEffectiveDeviceAttribute(id, 3, 2);
   if (id >= 274 && id <= 288) return static_cast<SHORT>(device->GetEffectiveDeviceAttribute(id, 2, 2));
   return device->GetEffectiveDeviceAttribute(id, 1, 4);
 }
@@ -61,11 +64,29 @@ bool PresetChoice(IRenderDevice* device, LONG* white, LONG* tone) {
   return true;
 }
 
-// The profile path of attribute 1832 or 1833 in the ANSI code page; empty when none is set.
-std::string ProfilePath(IRenderDevice* device, uint16_t id) {
+bool HasProfilePath(IRenderDevice* device, uint16_t id) { return !device->GetDeviceAttributeText(id).empty(); }
+
+// The profile path of attribute 1832 or 1833 in the ANSI code page; empty when none is set, nullopt
+// when a character has no ANSI form of its own: a look-alike (a yen sign as '\' under 932, an
+// accented letter as a plain one under 1252) would name another file.
+std::optional<std::string> ProfilePath(IRenderDevice* device, uint16_t id) {
   const std::u16string wide = device->GetDeviceAttributeText(id);
-  if (wide.empty()) return {};
-  return qv::WideToMultiByte(CP_ACP, wide).value_or(std::string());
+  if (wide.empty()) return std::string();
+  const auto* text = reinterpret_cast<LPCWSTR>(wide.data());
+  const int length = static_cast<int>(wide.size());
+  BOOL lossy = FALSE;
+  const int needed = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, length, nullptr, 0, nullptr, &lossy);
+  if (needed <= 0 || lossy) return std::nullopt;
+  std::string path(static_cast<std::size_t>(needed), '\0');
+  if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, length, path.data(), needed, nullptr, &lossy) != needed ||
+      lossy)
+    return std::nullopt;
+  return path;
+}
+
+// A path that can name its file: set, converted exactly, and no longer than 258 bytes.
+bool UsablePath(const std::optional<std::string>& path) {
+  return path && !path->empty() && path->size() <= kMaxProfilePathBytes;
 }
 
 AdjustMatrix BuildMatrix(IRenderDevice* device, const uint16_t (&set)[3]) {
@@ -106,13 +127,14 @@ bool AskToContinue(const ColourPipelineContext& context, const std::u16string& p
   return MessageBoxW(GetActiveWindow(), text.c_str(), caption.c_str(), MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
 }
 
-// The profile's table, or the path's failure: a path past 258 bytes fails as an unusable profile.
-bool LoadProfile(const std::string& path, ColourLut* lut) {
-  if (path.empty() || path.size() > kMaxProfilePathBytes) {
+// The profile's table, or the path's failure: a path that cannot name its file fails as an unusable
+// profile.
+bool LoadProfile(const std::optional<std::string>& path, ColourLut* lut) {
+  if (!UsablePath(path)) {
     FreeColourLut(lut);
     return false;
   }
-  return LoadIccProfileLut(path.c_str(), lut) == 0;
+  return LoadIccProfileLut(path->c_str(), lut) == 0;
 }
 
 BYTE Clamp255(int64_t v) { return static_cast<BYTE>(std::clamp<int64_t>(v, 0, 255)); }
@@ -203,11 +225,11 @@ ColourAdjustRequest ReadColourAdjustRequest(IRenderDevice* device) {
   if (kind == 2) {
     // The profiles are named by their paths: the attributes' numbers read 0 on a device whose
     // settings hold the paths as texts.
-    const bool first = Number(device, 1303) == 1 && !ProfilePath(device, 1832).empty();
+    const bool first = Number(device, 1303) == 1 && HasProfilePath(device, 1832);
     if (first) requests |= kColourFirstIcc;
     // The input image's table is the monitor's (1305 = 1: no name of its own needed) or its own file.
     const int32_t same = Number(device, 1305);
-    if (Number(device, 1304) == 1 && ((same == 1 && first) || (same == 0 && !ProfilePath(device, 1833).empty())))
+    if (Number(device, 1304) == 1 && ((same == 1 && first) || (same == 0 && HasProfilePath(device, 1833))))
       requests |= kColourSecondIcc;
   }
   if (Number(device, 291) != 0) requests |= kColourEngine;
@@ -362,19 +384,20 @@ int PreparePipelineImage(ColourPipeline* pipeline, IRenderDevice* device) {
   if (!pipeline || !device) return -1;
   const int32_t output = Number(device, 270);
   if (output == -1) return -1;
-  WORD steps = pipeline->imageSteps & (kImageStepEngine | kImageStepGrey);
-  // The grey conversion of a black-and-white mark stays; monochrome output sets it afresh.
+  // Every step but the engine's is chosen afresh: the output may have left monochrome since the last
+  // picture, and a black-and-white mark's grey conversion comes with each conversion call.
+  WORD steps = pipeline->imageSteps & kImageStepEngine;
   if (pipeline->imageMatrix) steps |= kImageStepMatrix;
   if (pipeline->preset) steps |= kImageStepPreset;
   if (pipeline->secondIcc && Number(device, 1304) != 0) {
     const bool same = Number(device, 1305) != 0;
-    std::string path;
+    std::optional<std::string> path;
     if (!same) {
       path = ProfilePath(device, 1833);
     } else if (Number(device, 1303) != 0) {
       path = ProfilePath(device, 1832);
     }
-    const int kind = path.empty() || path.size() > kMaxProfilePathBytes ? 0 : CheckIccProfileHeader(path.c_str());
+    const int kind = UsablePath(path) ? CheckIccProfileHeader(path->c_str()) : 0;
     if (kind == 1) steps |= kImageStepIccBeforeEngine;
     if (kind == 2) steps |= kImageStepIccAfterEngine;
   }
@@ -539,7 +562,7 @@ int ConvertQueuedImages(ColourPipeline* pipeline, PageImageQueue* queue, BOOL us
     if (engineAtStart) e.deleteParam(handle);
     return result;
   };
-  if (engine && e.begin(handle, pipeline->engineMode) != 0) return -6;
+  if (engine && e.begin(handle, pipeline->engineMode) != 0) return finish(-6);
   auto pixelsOf = [](const QueuedImage* q) { return static_cast<uint64_t>(q->header.width) * q->header.height; };
   // Only deep images take the series' steps; others are written as they were queued.
   auto deep = [](const QueuedImage* q) {

@@ -596,22 +596,30 @@ TEST_F(CoreDriverTest, AMergeTakesThePublicFieldsTheApplicationNamed) {
 }
 
 // A colour option set back after monochrome survives the merge of its own DEVMODE: on Unidrv dmColor
-// follows the option both ways, so the field the DEVMODE names does not take it back to monochrome.
+// follows the option both ways, so the field the DEVMODE names does not take it back to monochrome,
+// and automatic colour, which prints in colour too, is not taken for the plain colour option.
 TEST_F(CoreDriverTest, TheColourFieldFollowsTheColourOptionBothWays) {
   struct Case {
     CoreKind kind;
     const char* feature;
-    const char* mono;
-    const char* colour;
+    std::vector<std::pair<const char*, short>> options;  // in the order they are set
   };
-  for (const Case& c : {Case{CoreKind::Unidrv, "ColorMode", "Mono", "24bpp"},
-                        Case{CoreKind::PostScript, "ColorModel", "Gray", "CMYK"}}) {
+  const Case cases[] = {
+      {CoreKind::Unidrv,
+       "ColorMode",
+       {{"Mono", DMCOLOR_MONOCHROME},
+        {"24bpp", DMCOLOR_COLOR},
+        {"AutoColor", DMCOLOR_COLOR},
+        {"24bpp", DMCOLOR_COLOR}}},
+      {CoreKind::PostScript, "ColorModel", {{"Gray", 0}, {"CMYK", 0}, {"AutoColor", 0}, {"CMYK", 0}}},
+  };
+  for (const Case& c : cases) {
     auto core = Install(c.kind);
     auto* helper = Helper<IPrintCoreHelper>(core);
     std::vector<BYTE> dm = core->DefaultDevmode();
     auto* devmode = reinterpret_cast<DEVMODEW*>(dm.data());
     DWORD written = 0, result = 0;
-    for (const auto& [option, expected] : {std::pair{c.mono, DMCOLOR_MONOCHROME}, std::pair{c.colour, DMCOLOR_COLOR}}) {
+    for (const auto& [option, expected] : c.options) {
       SCOPED_TRACE(option);
       PRINT_FEATURE_OPTION pair[] = {{c.feature, option}};
       ASSERT_EQ(helper->SetOptions(devmode, static_cast<DWORD>(dm.size()), FALSE, pair, 1, &written, &result), S_OK);

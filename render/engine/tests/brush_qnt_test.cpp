@@ -13,6 +13,7 @@
 #include "platform/gdi/raster/surface.h"
 #include "platform/testing/machine_fixture.h"
 #include "render/engine/brush_qnt.h"
+#include "render/engine/colour_pipeline.h"
 #include "render/engine/job_sequence.h"
 #include "render/engine/tests/drawing_fixture.h"
 
@@ -286,17 +287,14 @@ TEST_F(BrushQntTest, TheColourAdjustmentRequestFollowsTheDeviceAttributes) {
     DrawingJob job(c.attributes);
     job.device.unreadable = c.unreadable;
     job.device.texts = c.paths;
-    ColourAdjustRequest request{};
-    ASSERT_EQ(BuildColourAdjustRequest(job.record, &request), 0);
+    const ColourAdjustRequest request = ReadColourAdjustRequest(job.record->owner->device);
     EXPECT_EQ(request.flags, c.flags);
     EXPECT_EQ(request.whitePoint, c.whitePoint);
     EXPECT_EQ(request.gamma, c.gamma);
   }
   DrawingJob unreadable(std::map<uint16_t, int64_t>{{291, 1}});
   unreadable.device.unreadable = {286};
-  ColourAdjustRequest request{};
-  ASSERT_EQ(BuildColourAdjustRequest(unreadable.record, &request), 0);
-  EXPECT_EQ(request.flags, 0) << "a failed read ends the request";
+  EXPECT_EQ(ReadColourAdjustRequest(unreadable.record->owner->device).flags, 0) << "a failed read ends the request";
 }
 
 TEST_F(BrushQntTest, InvertedGreyWeighsBlueGreenAndRed) {

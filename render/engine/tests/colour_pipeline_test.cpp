@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "platform/kernel/modules.h"
@@ -12,10 +13,11 @@
 #include "platform/machine/knobs.h"
 #include "platform/outside/tests/standin_fixture.h"
 #include "platform/testing/machine_fixture.h"
-#include "render/engine/image_compress.h"
-#include "render/engine/image_queue.h"
 #include "platform/user/message_box.h"
 #include "platform/user/recorder.h"
+#include "render/engine/colour/icc_profile.h"
+#include "render/engine/image_compress.h"
+#include "render/engine/image_queue.h"
 #include "render/engine/record/tests/fake_device.h"
 
 namespace {
@@ -51,12 +53,20 @@ TEST(ColourPipelineTest, RequestsFollowTheAttributes) {
       {"first profile without its name", {{286, 2}, {1303, 1}}, {}, 0},
       {"second is the first", {{286, 2}, {1303, 1}, {1304, 1}, {1305, 1}}, {{1832, path}, {1833, path}}, 0x300},
       {"second is the first, but there is none", {{286, 2}, {1304, 1}, {1305, 1}}, {{1833, path}}, 0},
-      {"second is the first, without a name of its own", {{286, 2}, {1303, 1}, {1304, 1}, {1305, 1}}, {{1832, path}},
+      {"second is the first, without a name of its own",
+       {{286, 2}, {1303, 1}, {1304, 1}, {1305, 1}},
+       {{1832, path}},
        0x300},
       {"second profile of its own", {{286, 2}, {1304, 1}, {1305, 0}}, {{1833, path}}, 0x200},
-      {"second profile, mode out of range", {{286, 2}, {1303, 1}, {1304, 1}, {1305, 2}}, {{1832, path}, {1833, path}}, 0x100},
+      {"second profile, mode out of range",
+       {{286, 2}, {1303, 1}, {1304, 1}, {1305, 2}},
+       {{1832, path}, {1833, path}},
+       0x100},
       {"profiles under the preset kind", {{286, 1}, {287, 1}, {288, 0}, {1303, 1}}, {{1832, path}}, 0x80},
       {"outside engine", {{291, 2}}, {}, 0x400},
+      // The switches are 16 bits wide: what lies above them is not part of the value.
+      {"separate sets, a wide value", {{1314, 0x10001}, {273, 1}, {275, 10}}, {}, 0x01},
+      {"second is the first, a wide value", {{286, 2}, {1303, 1}, {1304, 1}, {1305, 0x10001}}, {{1832, path}}, 0x300},
   };
   for (const auto& c : cases) EXPECT_EQ(Requests(c.numbers, c.texts), c.want) << c.what;
   FakeDevice unreadable({{286, 2}, {1303, 1}, {1304, 1}, {1305, 0}}, {}, {}, {{1832, path}, {1833, path}});
@@ -157,7 +167,15 @@ TEST(ColourPipelineTest, MonochromeImagesBecomeDarkness) {
   EXPECT_EQ(pixels[1], 0);  // white
   EXPECT_EQ(pixels[2], 255);
 
-  // In colour output, a black-and-white mark keeps the grey conversion for the rest of the job.
+  // Output that turns to colour mid-job (the page-colour escape) prints the next pictures in colour.
+  mono.device.numbers[270] = 2;
+  ASSERT_EQ(PreparePipelineImage(&mono.pipeline, &mono.device), 0);
+  std::vector<BYTE> coloured = {10, 20, 30};
+  EXPECT_EQ(ConvertPipelineImage(&mono.pipeline, coloured.data(), 1, false), 1);
+  EXPECT_EQ(coloured, (std::vector<BYTE>{10, 20, 30}));
+
+  // In colour output, a black-and-white mark (which each later conversion passes on) turns its
+  // picture grey; the next picture without it keeps its colours.
   Built colour(Numbers{});
   ASSERT_EQ(PreparePipelineImage(&colour.pipeline, &colour.device), 0);
   std::vector<BYTE> palette = {0, 0, 0, 255, 255, 255};
@@ -165,14 +183,123 @@ TEST(ColourPipelineTest, MonochromeImagesBecomeDarkness) {
   EXPECT_EQ(ConvertPipelineImage(&colour.pipeline, palette.data(), 2, true), 2);
   ASSERT_EQ(PreparePipelineImage(&colour.pipeline, &colour.device), 0);
   std::vector<BYTE> later = {0, 0, 0};
-  EXPECT_EQ(ConvertPipelineImage(&colour.pipeline, later.data(), 1, false), 2);
+  EXPECT_EQ(ConvertPipelineImage(&colour.pipeline, later.data(), 1, true), 2);
+  ASSERT_EQ(PreparePipelineImage(&colour.pipeline, &colour.device), 0);
+  EXPECT_EQ(ConvertPipelineImage(&colour.pipeline, later.data(), 1, false), 1);
 
   FakeDevice unreadable;
   unreadable.unreadable.insert(270);
   EXPECT_EQ(PreparePipelineImage(&colour.pipeline, &unreadable), -1);
 }
 
+// A copy of a system profile under C:\p, its signature replaced ("ticc" asks for the step after the
+// outside engine): the path as the attributes name it.
+std::u16string ProfileOnMachine(const std::filesystem::path& driveC, const std::string& name,
+                                const char* signature = "acsp") {
+  std::filesystem::create_directories(driveC / "p");
+  std::ifstream in("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc", std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_GT(bytes.size(), 40u);
+  std::copy(signature, signature + 4, bytes.begin() + 36);
+  std::ofstream(driveC / "p" / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return u"C:\\p\\" + std::u16string(name.begin(), name.end());
+}
+
+// The colours through one table after another, in that order.
+std::vector<BYTE> Through(std::vector<BYTE> colours, std::initializer_list<const ColourLut*> luts) {
+  for (const ColourLut* lut : luts)
+    ApplyColourLut(lut, colours.data(), colours.data(), static_cast<DWORD>(colours.size() / 3));
+  return colours;
+}
+
 class ColourPipelineProfileTest : public qv::test::MachineTest {};
+
+// Solid colours go through the preset, then the monitor's profile, then the adjustment matrix: the
+// settings give the preset or the profiles, and a pipeline holding all three keeps that order.
+TEST_F(ColourPipelineProfileTest, SolidColoursTakeThePresetThenTheProfileThenTheMatrix) {
+  const std::u16string profile = ProfileOnMachine(machine().DriveC(), "a.icc");
+  ColourLut preset, icc;
+  ASSERT_EQ(BuildPresetLut(&preset, 6500, 10), 0);
+  ASSERT_EQ(LoadIccProfileLut("C:\\p\\a.icc", &icc), 0);
+  const std::vector<BYTE> colours = {50, 100, 200, 10, 200, 30};
+  Built matrixOnly(Numbers{{273, 7}, {282, 50}});
+  int result = 0;
+  auto matrix = [&](const std::vector<BYTE>& c) { return matrixOnly.Convert(c, 0, &result); };
+  const Numbers adjust = {{273, 7}, {282, 50}};
+  Numbers withPreset = adjust, withProfile = adjust;
+  withPreset.insert({{286, 1}, {287, 1}, {288, 0}});
+  withProfile.insert({{286, 2}, {1303, 1}});
+  FakeDevice presetDevice(withPreset), profileDevice(withProfile, {}, {}, {{1832, profile}});
+  ColourPipeline byPreset, byProfile, all;
+  ASSERT_EQ(CreateColourPipeline(&byPreset, &presetDevice, {}), 0);
+  ASSERT_EQ(CreateColourPipeline(&byProfile, &profileDevice, {}), 0);
+  ASSERT_EQ(byPreset.requests, kColourOneMatrix | kColourPreset);
+  ASSERT_EQ(byProfile.requests, kColourOneMatrix | kColourFirstIcc);
+  ASSERT_EQ(CreateColourPipeline(&all, &profileDevice, {}), 0);
+  ASSERT_EQ(BuildPresetLut(&all.luts[0], 6500, 10), 0);
+  all.preset = &all.luts[0];
+
+  const struct {
+    const char* what;
+    ColourPipeline* pipeline;
+    std::vector<BYTE> want;
+  } cases[] = {
+      {"preset", &byPreset, matrix(Through(colours, {&preset}))},
+      {"profile", &byProfile, matrix(Through(colours, {&icc}))},
+      {"preset and profile", &all, matrix(Through(colours, {&preset, &icc}))},
+  };
+  for (const auto& c : cases) {
+    for (int kind : {0, 1}) {
+      std::vector<BYTE> out(colours.size());
+      EXPECT_EQ(ConvertPipelineColours(c.pipeline, &profileDevice, nullptr, colours.data(), out.data(), 2, kind, FALSE),
+                1);
+      EXPECT_EQ(out, c.want) << c.what << " " << kind;
+    }
+  }
+  // The order shows: the tables the other way round give other colours.
+  EXPECT_NE(Through(colours, {&icc, &preset}), Through(colours, {&preset, &icc}));
+  EXPECT_NE(Through(matrix(colours), {&icc}), matrix(Through(colours, {&icc})));
+  for (ColourPipeline* p : {&byPreset, &byProfile, &all}) DestroyColourPipeline(p);
+  FreeColourLut(&preset);
+  FreeColourLut(&icc);
+}
+
+// The input image's profile comes before the outside engine when its header says "acsp", after it for
+// "ticc"; it is the monitor's own table when 1305 is 1, and each picture reads 1303-1305 afresh.
+TEST_F(ColourPipelineProfileTest, ImagesTakeTheSecondProfileByItsHeader) {
+  const std::u16string acsp = ProfileOnMachine(machine().DriveC(), "acsp.icc");
+  const std::u16string ticc = ProfileOnMachine(machine().DriveC(), "ticc.icc", "ticc");
+  const struct {
+    const char* what;
+    Numbers numbers;
+    std::map<uint16_t, std::u16string> texts;
+    Numbers later;  // changed after the job start
+    WORD steps;
+    bool firstTable;
+  } cases[] = {
+      {"own profile, acsp", {{286, 2}, {1304, 1}}, {{1833, acsp}}, {}, kImageStepIccBeforeEngine, false},
+      {"own profile, ticc", {{286, 2}, {1304, 1}}, {{1833, ticc}}, {}, kImageStepIccAfterEngine, false},
+      {"the monitor's",
+       {{286, 2}, {1303, 1}, {1304, 1}, {1305, 1}},
+       {{1832, ticc}},
+       {},
+       kImageStepIccAfterEngine,
+       true},
+      {"image profile turned off", {{286, 2}, {1304, 1}}, {{1833, acsp}}, {{1304, 0}}, 0, false},
+      {"the monitor's, turned off", {{286, 2}, {1303, 1}, {1304, 1}, {1305, 1}}, {{1832, acsp}}, {{1303, 0}}, 0, true},
+  };
+  for (const auto& c : cases) {
+    FakeDevice device(c.numbers, {}, {}, c.texts);
+    ColourPipeline pipeline;
+    ASSERT_EQ(CreateColourPipeline(&pipeline, &device, {}), 0) << c.what;
+    ASSERT_NE(pipeline.secondIcc, nullptr) << c.what;
+    EXPECT_EQ(pipeline.secondIcc == pipeline.firstIcc, c.firstTable) << c.what;
+    for (const auto& [id, value] : c.later) device.numbers[id] = value;
+    ASSERT_EQ(PreparePipelineImage(&pipeline, &device), 0);
+    EXPECT_EQ(pipeline.imageSteps, c.steps) << c.what;
+    DestroyColourPipeline(&pipeline);
+  }
+}
 
 TEST_F(ColourPipelineProfileTest, AProfileThatCannotBeUsedAsksTheUser) {
   const std::u16string missing = u"C:\\profiles\\100%1 missing.icc";
@@ -222,6 +349,35 @@ TEST_F(ColourPipelineProfileTest, AProfileThatCannotBeUsedAsksTheUser) {
   EXPECT_EQ(CreateColourPipeline(&pipeline, &pastLimit, {}), -3);
   EXPECT_EQ(qv::user::Recorder::Calls().size(), 1u);
   DestroyColourPipeline(&pipeline);
+}
+
+// A character of the path without an ANSI form of its own fails the profile: its look-alike would
+// open another file that exists (a yen sign is a backslash under 932, a macron letter a plain one
+// under 1252).
+TEST_F(ColourPipelineProfileTest, APathNeverTurnsIntoAnotherFilesName) {
+  const struct {
+    const char* codePage;
+    std::filesystem::path lookAlike;  // the file best fit would open, under C:
+    std::u16string path;
+  } cases[] = {
+      {"932", "p/Mine/s.icc", u"C:\\p\\Mine\u00A5s.icc"},
+      {"1252", "p/A.icc", u"C:\\p\\\u0100.icc"},
+  };
+  for (const auto& c : cases) {
+    machine().SetKnob(qv::knob::kAnsiCodePage, c.codePage);
+    std::filesystem::create_directories((machine().DriveC() / c.lookAlike).parent_path());
+    std::filesystem::copy_file("/usr/share/color/icc/sRGB.icc", machine().DriveC() / c.lookAlike,
+                               std::filesystem::copy_options::overwrite_existing);
+    for (uint16_t id : {uint16_t{1832}, uint16_t{1833}}) {
+      FakeDevice device({{286, 2}, {1303, 1}, {1304, 1}, {1305, id == 1832 ? 1 : 0}}, {}, {}, {{id, c.path}});
+      ColourPipeline pipeline;
+      qv::user::Recorder::Clear();
+      qv::user::Recorder::SetMessageBoxScript("IDCANCEL");
+      EXPECT_EQ(CreateColourPipeline(&pipeline, &device, {}), id == 1832 ? -3 : -4) << c.codePage << " " << id;
+      EXPECT_EQ(qv::user::Recorder::Calls().size(), 1u);
+      DestroyColourPipeline(&pipeline);
+    }
+  }
 }
 
 // With the printer's texts the warning is caption 4089 and text 4090 naming the profile's file. In
@@ -328,6 +484,27 @@ class ColourEngineTest : public qv::test::StandInTest {
     image->data.Unlock();
     return bytes;
   }
+  // The engine's own answer, through its library, for one picture of w x h pixels (a series of one).
+  std::vector<BYTE> EngineAnswer(const std::vector<BYTE>& pixels, uint32_t w, uint32_t h) {
+    HMODULE library = LoadLibraryW(u"C:\\qv\\qvtavif.dll");
+    auto load = Entry<qv::outside::TavLoadTAV32Proc>(library, "TAV_LoadTAV32");
+    auto begin = Entry<qv::outside::TavCreateParamBegin32Proc>(library, "TAV_CreateParam_Begin32");
+    auto param = Entry<qv::outside::TavCreateParam32Proc>(library, "TAV_CreateParam32");
+    auto end = Entry<qv::outside::TavCreateParamEnd32Proc>(library, "TAV_CreateParam_End32");
+    auto convert = Entry<qv::outside::TavColorConvert32Proc>(library, "TAV_ColorConvert32");
+    auto remove = Entry<qv::outside::TavDeleteParam32Proc>(library, "TAV_DeleteParam32");
+    auto release = Entry<qv::outside::TavFreeTAV32Proc>(library, "TAV_FreeTAV32");
+    const DWORD handle = load(u"C:\\qv\\qvtav.dll");
+    std::vector<BYTE> in = pixels, out(pixels.size());
+    EXPECT_EQ(begin(handle, 2), 0);
+    EXPECT_EQ(param(handle, in.data(), w, h), 0);
+    EXPECT_EQ(end(handle), 0);
+    EXPECT_EQ(convert(handle, in.data(), out.data(), w, h), 0);
+    remove(handle);
+    release(handle);
+    FreeLibrary(library);
+    return out;
+  }
   std::vector<std::string> EngineCalls() {
     std::vector<std::string> names;
     for (const auto& call : qv::ProcessLoggedCalls())
@@ -353,26 +530,10 @@ TEST_F(ColourEngineTest, ASeriesGoesThroughTheEngineInItsOrder) {
                                                      "TAV_CreateParam_End32", "TAV_ColorConvert32", "TAV_ColorConvert32",
                                                      "TAV_DeleteParam32"}));
   // The samples are the engine's answer for the same pixels.
-  HMODULE library = LoadLibraryW(u"C:\\qv\\qvtavif.dll");
-  auto load = Entry<qv::outside::TavLoadTAV32Proc>(library, "TAV_LoadTAV32");
-  auto begin = Entry<qv::outside::TavCreateParamBegin32Proc>(library, "TAV_CreateParam_Begin32");
-  auto param = Entry<qv::outside::TavCreateParam32Proc>(library, "TAV_CreateParam32");
-  auto end = Entry<qv::outside::TavCreateParamEnd32Proc>(library, "TAV_CreateParam_End32");
-  auto convert = Entry<qv::outside::TavColorConvert32Proc>(library, "TAV_ColorConvert32");
-  auto remove = Entry<qv::outside::TavDeleteParam32Proc>(library, "TAV_DeleteParam32");
-  auto release = Entry<qv::outside::TavFreeTAV32Proc>(library, "TAV_FreeTAV32");
-  const DWORD handle = load(u"C:\\qv\\qvtav.dll");
   const std::vector<BYTE> red = {40, 60, 200};
-  std::vector<BYTE> in(4 * 2 * 3), want(in.size());
+  std::vector<BYTE> in(4 * 2 * 3);
   for (std::size_t i = 0; i < in.size(); ++i) in[i] = red[i % 3];
-  ASSERT_EQ(begin(handle, 2), 0);
-  ASSERT_EQ(param(handle, in.data(), 4, 2), 0);
-  ASSERT_EQ(end(handle), 0);
-  ASSERT_EQ(convert(handle, in.data(), want.data(), 4, 2), 0);
-  remove(handle);
-  release(handle);
-  FreeLibrary(library);
-  EXPECT_EQ(Pixels(queue.head), want);
+  EXPECT_EQ(Pixels(queue.head), EngineAnswer(in, 4, 2));
   EXPECT_NE(Pixels(queue.head), in) << "the engine changed the colours";
 }
 
@@ -395,11 +556,64 @@ TEST_F(ColourEngineTest, EngineAnswersDecideTheSeries) {
   EXPECT_TRUE(EngineCalls().empty());
   EXPECT_EQ(pipeline.imageSteps & kImageStepEngine, 0);
   // Failing entries give -6.
+  // Failing entries give -6, and the parameters are deleted whatever step failed.
   for (const char* failing : {"TAV_CreateParam_Begin32=87", "TAV_CreateParam_End32=5", "TAV_ColorConvert32=1627"}) {
     machine().SetKnob("standin.qvtavif.fail", failing);
     pipeline.imageSteps = kImageStepEngine;
+    qv::ClearLoggedCalls();
     EXPECT_EQ(ConvertQueuedImages(&pipeline, &queue, TRUE), -6) << failing;
+    const auto calls = EngineCalls();
+    ASSERT_FALSE(calls.empty()) << failing;
+    EXPECT_EQ(calls.back(), "TAV_DeleteParam32") << failing;
   }
+}
+
+// Queued pictures take the preset and an "acsp" input profile before the engine, a "ticc" profile and
+// the adjustment matrix after it.
+TEST_F(ColourEngineTest, QueuedImagesTakeTheirStepsAroundTheEngine) {
+  const std::u16string acsp = ProfileOnMachine(machine().DriveC(), "acsp.icc");
+  const std::u16string ticc = ProfileOnMachine(machine().DriveC(), "ticc.icc", "ticc");
+  ColourLut preset, icc;
+  ASSERT_EQ(BuildPresetLut(&preset, 6500, 10), 0);
+  ASSERT_EQ(LoadIccProfileLut("C:\\p\\acsp.icc", &icc), 0);
+  Built matrixOnly(Numbers{{273, 7}, {282, 50}});
+  ASSERT_EQ(PreparePipelineImage(&matrixOnly.pipeline, &matrixOnly.device), 0);
+  auto matrix = [&](std::vector<BYTE> pixels) {
+    ConvertPipelineImage(&matrixOnly.pipeline, pixels.data(), static_cast<DWORD>(pixels.size() / 3), false);
+    return pixels;
+  };
+  auto engine = [&](const std::vector<BYTE>& in) { return EngineAnswer(in, 4, 2); };
+  std::vector<BYTE> pixels;
+  for (int i = 0; i < 8; ++i) pixels.insert(pixels.end(), {40, 60, 200});
+
+  const Numbers adjust = {{291, 2}, {273, 7}, {282, 50}};
+  Numbers withPreset = adjust, withProfile = adjust;
+  withPreset.insert({{286, 1}, {287, 1}, {288, 0}});
+  withProfile.insert({{286, 2}, {1304, 1}});
+  const struct {
+    const char* what;
+    Numbers numbers;
+    std::u16string profile;
+    std::vector<BYTE> want;
+  } cases[] = {
+      {"preset", withPreset, u"", matrix(engine(Through(pixels, {&preset})))},
+      {"acsp", withProfile, acsp, matrix(engine(Through(pixels, {&icc})))},
+      {"ticc", withProfile, ticc, matrix(Through(engine(pixels), {&icc}))},
+  };
+  for (const auto& c : cases) {
+    device.texts = {{1833, c.profile}};
+    ASSERT_EQ(Build("C:\\qv\\qvtavif.dll", c.numbers), 0) << c.what;
+    ASSERT_NE(pipeline.engineHandle, 0u);
+    ASSERT_EQ(PreparePipelineImage(&pipeline, &device), 0);
+    pipeline.imageSteps |= kImageStepEngine;
+    Queue(4, 2, {40, 60, 200});
+    ASSERT_EQ(ConvertQueuedImages(&pipeline, &queue, TRUE), 0) << c.what;
+    EXPECT_EQ(Pixels(queue.head), c.want) << c.what;
+    DiscardImageQueue(&queue);
+  }
+  EXPECT_NE(Through(engine(pixels), {&icc}), engine(Through(pixels, {&icc})));
+  FreeColourLut(&preset);
+  FreeColourLut(&icc);
 }
 
 TEST_F(ColourEngineTest, AnEngineThatCannotLoadIsLeftOut) {
