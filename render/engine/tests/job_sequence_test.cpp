@@ -837,6 +837,35 @@ TEST_F(JobSequenceTest, ConfiguredInsertsComeBeforeTheirSheetOnceEach) {
   }
 }
 
+TEST_F(JobSequenceTest, ABlankFrontCoverComesFromItsTrayAtTheJobsFrontEnd) {
+  const struct {
+    std::string name;
+    int64_t sides;
+    bool reverse;
+    std::string faces;
+    std::vector<std::string> sources;
+    int sheetChanges;
+  } cases[] = {
+      {"simplex, written straight through", 1, false, "[] [0] [1]", {"4", "7", "7"}, 1},
+      {"duplex: the cover's back stays blank", 2, false, "[] [0] [1]", {"4", "7", "7"}, 1},
+      {"reverse order: the cover is printed last", 1, true, "[1] [0] []", {"7", "7", "4"}, 1},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    job.device.numbers[16] = c.sides == 2 ? 2 : 1;
+    job.device.numbers[332] = 2;
+    job.device.numbers[333] = 4;
+    job.device.numbers[1312] = c.reverse ? 1 : 0;
+    ASSERT_TRUE(job.StartDoc());
+    PrintNumberedPages(job, 2);
+    ASSERT_TRUE(job.EndDoc()) << c.name;
+    EXPECT_EQ(PrintedFaces(), c.faces) << c.name;
+    EXPECT_EQ(SheetSources(), c.sources) << c.name;
+    const Lines records = Job::Records();
+    EXPECT_EQ(std::count(records.begin(), records.end(), "FC"), c.sheetChanges) << c.name;
+  }
+}
+
 TEST_F(JobSequenceTest, ABlankSheetEndsWithThePageMarkerFromLevel0x01020000) {
   const struct {
     int64_t level;
