@@ -288,7 +288,7 @@ int StartJobOutput(RenderPdev* record) {
       result = WriteFaxCoverPage(record, 0, FaxSteps());
       if (result == 0 && record->directFax.deviceMode == 1) ++record->state.logicalPageCount;
     }
-    // A recorded job gets its blank front cover with each copy it replays.
+    // A job written straight through gets its blank front cover now; a recorded one with each copy.
     if (result == 0 && job.coverMode == 2 && !job.deferredPages &&
         (InsertBlankSheet(record, job.coverTray) != 0 || BlankBackFaceIfNeeded(record, job.coverTray, 2) != 0))
       result = -1;
