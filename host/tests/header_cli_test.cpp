@@ -111,6 +111,7 @@ TEST_F(HeaderCliTest, TheSamplePrintersHeaderIsWhatItsSettingsSay) {
             "@PJL SET RENDERMODE=GRAYSCALE\\n\n"
             "@PJL SET ECONOMODE=ON\\n\n"
             "@PJL SET JOBATTR=\"@IEXT=STANDARD\"\\n\n"
+            "@PJL SET JOBATTR=\"@SBKP=OFF\"\\n\n"
             "@PJL SET JOBATTR=\"@BANR=DEVICE\"\\n\n"
             "@PJL SET JOBATTR=\"@NLPP=1\"\\n\n"
             "@PJL SET JOBATTR=\"@CNAM=QVPC\"\\n\n"

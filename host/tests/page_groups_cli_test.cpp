@@ -93,6 +93,34 @@ TEST_F(PageGroupsCliTest, CollatedCopiesRepeatTheRecordedJob) {
   EXPECT_EQ(FacePages("1"), "[1] [2] [1] [2] [1] [2]");
 }
 
+// Reverse order and a blank cover sheet from its own tray, as the printer's settings ask for them.
+TEST_F(PageGroupsCliTest, ReverseOrderAndABlankCoverSheetFollowThePrintersSettings) {
+  const struct {
+    std::vector<std::string> settings;
+    std::string faces;
+    std::string firstSource;  // the bypass tray the cover sheet comes from is source 1 of the device
+  } cases[] = {
+      {{"ReverseOrder=On", "Copies=3", "Collate=On"}, "[2] [1] [2] [1] [2] [1]", "source 0"},
+      {{"ReverseOrder=Off", "Copies=1", "CoverSheet=Blank"}, "[] [1] [2]", "source 1"},
+      {{"CoverSheet=Blank", "ReverseOrder=On"}, "[2] [1] []", "source 0"},
+  };
+  const auto script = root_ / "two.qvs";
+  std::ofstream(script) << "paper A4\nbrush 1 0 0\nrect 80 60 30 30\npage\nbrush 2 0 0\nrect 80 60 30 30\n";
+  int job = 0;
+  for (const auto& c : cases) {
+    std::vector<std::string> set = {"model", "set", printer_, "Duplex=None"};
+    set.insert(set.end(), c.settings.begin(), c.settings.end());
+    ASSERT_EQ(Run(set).status, 0) << c.faces;
+    const auto printed = Run({"print", printer_, "--script", script.string()});
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    const std::string id = std::to_string(++job);
+    EXPECT_EQ(FacePages(id), c.faces);
+    const auto sheets = qvhost::test::Lines(Run({"jobs", "ops", id, "--sheets"}).out);
+    ASSERT_FALSE(sheets.empty());
+    EXPECT_EQ(sheets[0], "face 1 ec mode 1 " + c.firstSource + " size 9") << c.faces;
+  }
+}
+
 // The script's paper joins the printer's settings: a 4-up job stays 4-up with a script.
 TEST_F(PageGroupsCliTest, AScriptsJobKeepsThePrintersLayout) {
   ASSERT_EQ(Run({"model", "set", printer_, "MultipleUp=4Up"}).status, 0);

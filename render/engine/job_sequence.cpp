@@ -291,6 +291,10 @@ int StartJobOutput(RenderPdev* record) {
       if (!job.prologueDeferred) result = WriteFaxCoverPage(record, 0, FaxSteps());
       if (result == 0 && record->directFax.deviceMode == 1) ++record->state.logicalPageCount;
     }
+    // A job written straight through gets its blank front cover now; a recorded one with each copy.
+    if (result == 0 && job.coverMode == 2 && !job.deferredPages &&
+        (InsertBlankSheet(record, job.coverTray) != 0 || BlankBackFaceIfNeeded(record, job.coverTray, 2) != 0))
+      result = -1;
   }
   if (result != 0) {
     // The abort's clean-up must not hide why the job stopped.
@@ -361,8 +365,11 @@ int BeginPhysicalPage(RenderPdev* record) {
     ++state.sheetCount;
     if (state.facesOnSheet >= job.sides) state.facesOnSheet = 0;
   }
+  // Inserted sheets come before the sheet; a reversed job places them after it (EndPhysicalPage).
+  bool mayOpenGroup = true;
+  if (job.sheetInserts && !job.reverseOrder && InsertConfiguredSheets(record, &mayOpenGroup) != 0) return -1;
   bool opened = false;
-  if (OpenPageGroupIfNeeded(record, &opened) != 0) return -1;
+  if (OpenPageGroupIfNeeded(record, &opened, mayOpenGroup) != 0) return -1;
   if (job.externalFilter && job.qntVersion > 0x01010901) {
     job.qntVersion = 0x01010901;
     qv::render::QntSetVersion(record->output.writer, job.qntVersion);
@@ -448,6 +455,8 @@ int EndPhysicalPage(RenderPdev* record) {
   if (job.formRegistration != 1 && RecordOrEndPage(record) != 0) return -1;
   if (RecordOrEndSheet(record) != 0) return -1;
   if (WriteJobLogEvent(record, kLogEndPhysical) != 0) return -1;
+  bool mayOpenGroup = false;
+  if (job.sheetInserts && job.reverseOrder && InsertConfiguredSheets(record, &mayOpenGroup) != 0) return -1;
   state.pagesOnSheet = 0;
   if (state.faceCount != 0xFFFF) ++state.faceCount;
   ++state.facesOnSheet;

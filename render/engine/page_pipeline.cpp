@@ -41,6 +41,29 @@ int SetUpJobPages(RenderPdev* record) {
   return ComputeOrientationCode(record, true);
 }
 
+namespace {
+
+// The sheet's tray by the device's source attributes; `cancelsCover` when that tray leaves no room
+// for a printed front cover (only the automatic choice feeds covers from their own tray).
+WORD SheetPaperSource(const RenderPdev* record, bool* cancelsCover) {
+  *cancelsCover = false;
+  int32_t source = 0;
+  if (EngineAttribute(record, 457, qv::render::kAttrByte, 1) == 2) {
+    source = EngineAttribute(record, 265, qv::render::kAttrShort, 2);
+    if (source == 258) {
+      source = EngineAttribute(record, 13, qv::render::kAttrShort, 2);
+      *cancelsCover = true;
+    }
+  } else {
+    source = EngineAttribute(record, 13, qv::render::kAttrShort, 2);
+    if (source == 15) source = EngineAttribute(record, 265, qv::render::kAttrShort, 2);
+    else *cancelsCover = true;
+  }
+  return static_cast<WORD>(source < 0 ? 7 : source);
+}
+
+}  // namespace
+
 int SetUpPageGeometry(RenderPdev* record) {
   if (!record) return -1;
   RenderPageGeometry& g = record->pageGeometry;
@@ -69,8 +92,8 @@ int SetUpPageGeometry(RenderPdev* record) {
   std::copy(pageRect, pageRect + 4, g.pageRect);
   std::copy(sheetRect, sheetRect + 4, g.secondRect);
   PageJobState& state = record->state;
-  const int32_t source = EngineAttribute(record, 13, qv::render::kAttrShort, 2);
-  state.paperSourceId = static_cast<WORD>(source < 0 ? 7 : source);
+  bool cancelsCover = false;
+  state.paperSourceId = SheetPaperSource(record, &cancelsCover);
   const int32_t duplex = EngineAttribute(record, 16, qv::render::kAttrShort, 2);
   state.duplexState = duplex == 2 || duplex == 3 ? duplex : 1;
   return 0;
@@ -101,6 +124,43 @@ int ComputeOrientationCode(RenderPdev* record, bool setUp) {
 int CheckPageSetup(RenderPdev* record, bool* changed, bool* coverChanged, bool* duplexChanged) {
   if (!record || !changed || !coverChanged || !duplexChanged) return -1;
   *changed = *coverChanged = *duplexChanged = false;
+  PageJobState& state = record->state;
+  qv::render::JobSettings& job = record->jobSettings;
+  const int32_t coverBefore = job.coverMode;
+  const bool firstSheet = state.faceCount == 0;
+  bool cancelsCover = false;
+  WORD source = SheetPaperSource(record, &cancelsCover);
+  if (cancelsCover && job.coverMode == 1) job.coverMode = 0;
+  if (firstSheet) {
+    state.firstSheetSource = source;
+    // A cover whose paper cannot take a back face leaves the first page alone on its sheet.
+    if (job.coverMode == 1 && IsDuplexAllowed(record, &record->pagePaper, job.coverTray) != 1) job.separateCover = 1;
+  } else if (job.booklet || job.pagesPerSheet > 1) {
+    // Imposed sheets all come from the first sheet's tray.
+    source = state.firstSheetSource;
+  }
+  if (job.coverMode == 1 && !job.booklet) {
+    const WORD face = state.faceCount;
+    const bool coverFace = job.sides == 2 ? face == 0 || (face == 1 && !job.separateCover) : face == 0;
+    if (coverFace) source = job.coverTray;
+    else job.coverMode = 0;
+    // A tray-sized cover's back face follows the automatic tray when the device picks it.
+    if (coverFace && job.trayPaperSize && job.sides == 2 && face == 1 &&
+        EngineAttribute(record, 265, qv::render::kAttrShort, 2) == 7)
+      source = 7;
+  }
+  *coverChanged = job.coverMode != coverBefore || (job.trayPaperSize && source == 7 && coverBefore == 1);
+  *changed = source != state.paperSourceId;
+  state.paperSourceId = source;
+  if (job.perPageDuplex) {
+    const int32_t value = EngineAttribute(record, 16, qv::render::kAttrShort, 2);
+    const LONG duplex = value == 2 || value == 3 ? value : 1;
+    if (duplex != state.duplexState) {
+      state.duplexState = duplex;
+      job.sides = duplex == 1 ? 1 : 2;
+      *duplexChanged = true;
+    }
+  }
   return 0;
 }
 
@@ -193,10 +253,37 @@ int EndRange(RenderPdev* record) {
   return EndPageRange(record->output.sink) == 0 ? 0 : -1;
 }
 
-int OpenPageGroupIfNeeded(RenderPdev* record, bool* opened) {
+int OpenJobGroupIfNeeded(RenderPdev* record, bool* opened) {
   if (!record || !opened) return -1;
   *opened = false;
   if (GroupOpen(record)) return -1;
+  const JobSettings& job = record->jobSettings;
+  const bool deferred = job.deferredPages != 0;
+  DWORD kinds = 0;
+  if (job.colourMode == 0 || job.twoColour) {
+    if (deferred) {
+      if (EnsureJobRange(record) != 0) return -1;
+      kinds = 0x06;
+    } else {
+      if (BeginRange(record, 0, 1) != 0) return -1;
+      kinds = 0x04;
+    }
+  } else if (deferred) {
+    if (EnsureJobRange(record) != 0) return -1;
+    kinds = 0x06;
+  } else {
+    return 0;
+  }
+  if (BeginGroup(record, kinds) != 0) return -1;
+  *opened = true;
+  return 0;
+}
+
+int OpenPageGroupIfNeeded(RenderPdev* record, bool* opened, bool jobGroupAllowed) {
+  if (!record || !opened) return -1;
+  *opened = false;
+  // The group an inserted sheet opened records the sheet after it too.
+  if (GroupOpen(record)) return jobGroupAllowed ? -1 : 0;
   JobSettings& job = record->jobSettings;
   const bool deferred = job.deferredPages != 0;
   DWORD kinds = 0;
@@ -212,19 +299,8 @@ int OpenPageGroupIfNeeded(RenderPdev* record, bool* opened) {
     }
     if (EnsureJobRange(record) != 0) return -1;
     kinds = 0x3E | kRecordPlacedOnReplay;
-  } else if (job.colourMode == 0 || job.twoColour) {
-    if (deferred) {
-      if (EnsureJobRange(record) != 0) return -1;
-      kinds = 0x06;
-    } else {
-      if (BeginRange(record, 0, 1) != 0) return -1;
-      kinds = 0x04;
-    }
-  } else if (deferred) {
-    if (EnsureJobRange(record) != 0) return -1;
-    kinds = 0x06;
   } else {
-    return 0;
+    return jobGroupAllowed ? OpenJobGroupIfNeeded(record, opened) : 0;
   }
   if (BeginGroup(record, kinds) != 0) return -1;
   *opened = true;
@@ -471,7 +547,45 @@ int ReplayPosterTiles(RenderPdev* record, int slot) {
   return qv::render::QntResetWriterState(record->output.writer) == 0 ? 0 : -1;
 }
 
-bool NeedsBlankBackFace(RenderPdev*, int) { return false; }
+bool NeedsBlankBackFace(RenderPdev* record, int kind) {
+  if (!record) return false;
+  const JobSettings& job = record->jobSettings;
+  if (job.sides != 2) return false;
+  // A blank sheet from the cover tray keeps its back face blank when that paper can take one.
+  if (kind == 2) return IsDuplexAllowed(record, &record->pagePaper, job.coverTray) == 1;
+  const PageJobState& state = record->state;
+  if (state.facesOnSheet != 1 || job.booklet) return false;
+  if (IsDuplexAllowed(record, &record->pagePaper, state.paperSourceId) != 1) return false;
+  // The sheet's back face would otherwise take the next page printed: the page before it in a
+  // reversed job, or the first page of the next copy on a level without 'FC'.
+  return job.reverseOrder || (kind == 1 && job.driverCopies && !UsesNewSheetChange(record));
+}
+
+int InsertConfiguredSheets(RenderPdev* record, bool* mayOpenGroup) {
+  if (!OutputStarted(record) || !mayOpenGroup) return -1;
+  JobSettings& job = record->jobSettings;
+  PageJobState& state = record->state;
+  const DWORD next = state.sheetCount + 1;
+  for (uint16_t& entry : job.insertAfterSheet) {
+    if (entry == 0 || entry != next) continue;
+    // The sheets go into the group the page after them is recorded in, so copies and the colour
+    // replay carry them too.
+    if (*mayOpenGroup) {
+      bool opened = false;
+      // A poster's or booklet's own group records only its pages: the sheet goes straight out.
+      if (!job.poster && !job.booklet && !GroupOpen(record) && OpenJobGroupIfNeeded(record, &opened) != 0)
+        return -1;
+      *mayOpenGroup = false;
+    }
+    const WORD tray = static_cast<WORD>(job.insertTray);
+    if (ResetGraphicsState(record, FALSE) != 0 || InsertBlankSheet(record, tray) != 0 ||
+        BlankBackFaceIfNeeded(record, tray, 2) != 0)
+      return -1;
+    entry = 0;
+    state.flags |= kSheetOpen;
+  }
+  return 0;
+}
 
 int InsertBlankSheet(RenderPdev* record, WORD source) {
   if (!OutputStarted(record)) return -1;

@@ -30,13 +30,19 @@ int ComputeOrientationCode(RenderPdev* record, bool setUp);
 int OrientationCode(const RenderPageGeometry& geometry, int current, bool setUp);
 // Per sheet: whether the paper source, the cover or the per-page duplex changed.
 int CheckPageSetup(RenderPdev* record, bool* changed, bool* coverChanged, bool* duplexChanged);
-// Opens the page group the sheet needs; `opened` tells whether one was opened.
-int OpenPageGroupIfNeeded(RenderPdev* record, bool* opened);
+// Opens the page group the sheet needs; `opened` tells whether one was opened. Without
+// `jobGroupAllowed` only a poster's or a booklet's group opens.
+int OpenPageGroupIfNeeded(RenderPdev* record, bool* opened, bool jobGroupAllowed = true);
+// The group of the job's colour detection or deferred pages, when the job has one.
+int OpenJobGroupIfNeeded(RenderPdev* record, bool* opened);
 // A duplex job whose last sheet must get a blank back face (kind 1 at the job's end).
 bool NeedsBlankBackFace(RenderPdev* record, int kind);
 // An empty sheet from paper source `source`: its header, the identity matrix, end page ('FE' 17
 // from level 0x01020000, else 'FB') and end sheet.
 int InsertBlankSheet(RenderPdev* record, WORD source);
+// The configured blank sheets (from the insert tray) due before the next sheet, each once. The
+// first opens the job's page group when `mayOpenGroup` allows, and clears it.
+int InsertConfiguredSheets(RenderPdev* record, bool* mayOpenGroup);
 // From level 0x01010903 'FC' (the next page starts a new sheet); before, a blank sheet when
 // NeedsBlankBackFace says so.
 int BlankBackFaceIfNeeded(RenderPdev* record, WORD source, int kind);

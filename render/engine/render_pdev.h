@@ -220,6 +220,7 @@ struct PageJobState {
   DWORD escapeColourSet;
   WORD colourCount;
   WORD paperSourceId;
+  WORD firstSheetSource;  // booklets and N-up keep it for every sheet
   LONG pageContent;  // 0 inserted empty page, 1 inserted page on an older level, 2 ordinary
   LONG orientationCode;
   LONG duplexState;  // 1 simplex, 2 long edge, 3 short edge

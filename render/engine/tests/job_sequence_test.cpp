@@ -664,6 +664,208 @@ TEST_F(JobSequenceTest, AnAutomaticColourPageCarriesTheColourItWasFoundToHave) {
   EXPECT_EQ(PrintedFaces(), "[0]");
 }
 
+// The tray each sheet face is fed from, and whether a printed front cover survives it.
+TEST_F(JobSequenceTest, EachSheetTakesItsTrayByTheSourceRulesAndTheCoverTray) {
+  constexpr int kCoverTray = 5;
+  const struct {
+    std::string name;
+    std::map<uint16_t, int64_t> numbers;  // 457, 265 and 13
+    int coverMode, sides, face, pagesPerSheet;
+    bool separateCover;
+    int source, coverAfter;
+    bool coverChanged;
+  } cases[] = {
+      {"457 = 2 takes 265", {{457, 2}, {265, 3}, {13, 2}}, 0, 1, 0, 1, false, 3, 0, false},
+      {"457 = 2, 265 = 258 falls back to 13 and drops the printed cover",
+       {{457, 2}, {265, 258}, {13, 2}}, 1, 1, 0, 1, false, 2, 0, true},
+      {"13 = 15 takes 265", {{13, 15}, {265, 3}}, 0, 1, 0, 1, false, 3, 0, false},
+      {"any other 13 drops the printed cover", {{13, 2}, {265, 3}}, 1, 2, 0, 1, false, 2, 0, true},
+      {"a blank cover is not the sheet's business", {{13, 2}}, 2, 1, 0, 1, false, 2, 2, false},
+      {"simplex: the first sheet from the cover tray", {{13, 15}, {265, 3}}, 1, 1, 0, 1, false, kCoverTray, 1, false},
+      {"simplex: the second sheet ends the cover", {{13, 15}, {265, 3}}, 1, 1, 1, 1, false, 3, 0, true},
+      {"duplex: the back face is the cover's too", {{13, 15}, {265, 3}}, 1, 2, 1, 1, false, kCoverTray, 1, false},
+      {"duplex, separate cover: the back face leaves it", {{13, 15}, {265, 3}}, 1, 2, 1, 1, true, 3, 0, true},
+      {"duplex: the second sheet ends the cover", {{13, 15}, {265, 3}}, 1, 2, 2, 1, false, 3, 0, true},
+      {"N-up keeps the first sheet's tray", {{13, 2}}, 0, 1, 2, 2, false, 4, 0, false},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    for (const auto& [id, value] : c.numbers) job.device.numbers[id] = value;
+    qv::render::JobSettings& settings = job.record->jobSettings;
+    settings.coverMode = c.coverMode;
+    settings.coverTray = kCoverTray;
+    settings.sides = static_cast<int16_t>(c.sides);
+    settings.pagesPerSheet = static_cast<uint16_t>(c.pagesPerSheet);
+    settings.separateCover = c.separateCover;
+    job.record->state.faceCount = static_cast<WORD>(c.face);
+    job.record->state.firstSheetSource = 4;
+    job.record->state.paperSourceId = 9;
+    bool changed = false, coverChanged = false, duplexChanged = false;
+    ASSERT_EQ(CheckPageSetup(job.record, &changed, &coverChanged, &duplexChanged), 0) << c.name;
+    EXPECT_EQ(job.record->state.paperSourceId, c.source) << c.name;
+    EXPECT_TRUE(changed) << c.name;
+    EXPECT_EQ(settings.coverMode, c.coverAfter) << c.name;
+    EXPECT_EQ(coverChanged, c.coverChanged) << c.name;
+    EXPECT_FALSE(duplexChanged) << c.name;
+  }
+
+  // A cover tray whose paper cannot take a back face (the bypass tray here) keeps the first page alone.
+  Job job;
+  job.device.numbers[13] = 15;
+  job.device.numbers[265] = 3;
+  job.device.bypassTypeDuplex = false;
+  job.record->jobSettings.coverMode = 1;
+  job.record->jobSettings.coverTray = 4;
+  job.record->jobSettings.sides = 2;
+  bool changed = false, coverChanged = false, duplexChanged = false;
+  ASSERT_EQ(CheckPageSetup(job.record, &changed, &coverChanged, &duplexChanged), 0);
+  EXPECT_EQ(job.record->state.paperSourceId, 4);
+  EXPECT_EQ(job.record->jobSettings.separateCover, 1u);
+  EXPECT_EQ(job.record->state.firstSheetSource, 3) << "the sheet's own tray is the one kept";
+}
+
+TEST_F(JobSequenceTest, APerPageDuplexChangeIsReportedOnceAndSetsTheSides) {
+  Job job;
+  job.record->jobSettings.perPageDuplex = 1;
+  job.record->jobSettings.sides = 1;
+  job.record->state.duplexState = 1;
+  job.device.numbers[16] = 3;
+  bool changed = false, coverChanged = false, duplexChanged = false;
+  ASSERT_EQ(CheckPageSetup(job.record, &changed, &coverChanged, &duplexChanged), 0);
+  EXPECT_TRUE(duplexChanged);
+  EXPECT_EQ(job.record->state.duplexState, 3);
+  EXPECT_EQ(job.record->jobSettings.sides, 2);
+  ASSERT_EQ(CheckPageSetup(job.record, &changed, &coverChanged, &duplexChanged), 0);
+  EXPECT_FALSE(duplexChanged) << "the same state again is no change";
+  job.device.numbers[16] = 9;  // anything else is simplex
+  ASSERT_EQ(CheckPageSetup(job.record, &changed, &coverChanged, &duplexChanged), 0);
+  EXPECT_TRUE(duplexChanged);
+  EXPECT_EQ(job.record->jobSettings.sides, 1);
+}
+
+TEST_F(JobSequenceTest, OnlyASheetWithItsFrontFaceAloneNeedsABlankBack) {
+  const struct {
+    std::string name;
+    int sides, facesOnSheet;
+    bool reverse, driverCopies, booklet;
+    int64_t level;
+    int kind;
+    bool needed;
+  } cases[] = {
+      {"reverse order", 2, 1, true, false, false, 0x01020013, 1, true},
+      {"driver copies on an older level", 2, 1, false, true, false, 0x01010902, 1, true},
+      {"driver copies with 'FC'", 2, 1, false, true, false, 0x01010903, 1, false},
+      {"plain duplex", 2, 1, false, false, false, 0x01020013, 1, false},
+      {"both faces used", 2, 2, true, false, false, 0x01020013, 1, false},
+      {"a booklet", 2, 1, true, false, true, 0x01020013, 1, false},
+      {"simplex", 1, 1, true, false, false, 0x01020013, 1, false},
+      {"a cover whose paper takes duplex", 2, 0, false, false, false, 0x01020013, 2, true},
+      {"a cover in a simplex job", 1, 0, false, false, false, 0x01020013, 2, false},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    qv::render::JobSettings& settings = job.record->jobSettings;
+    settings.sides = static_cast<int16_t>(c.sides);
+    settings.reverseOrder = c.reverse;
+    settings.driverCopies = c.driverCopies;
+    settings.booklet = c.booklet;
+    settings.qntVersion = static_cast<uint32_t>(c.level);
+    job.record->state.facesOnSheet = static_cast<WORD>(c.facesOnSheet);
+    job.record->state.paperSourceId = 1;
+    EXPECT_EQ(NeedsBlankBackFace(job.record, c.kind), c.needed) << c.name;
+  }
+  // Paper that cannot be printed on both sides has no back face to keep blank.
+  Job job;
+  job.device.bypassTypeDuplex = false;
+  job.record->jobSettings.sides = 2;
+  job.record->jobSettings.reverseOrder = 1;
+  job.record->jobSettings.coverTray = 4;
+  job.record->state.facesOnSheet = 1;
+  job.record->state.paperSourceId = 4;
+  EXPECT_FALSE(NeedsBlankBackFace(job.record, 1));
+  EXPECT_FALSE(NeedsBlankBackFace(job.record, 2));
+}
+
+// The trays of the printed sheets in order.
+std::vector<std::string> SheetSources() {
+  const std::vector<uint8_t> bytes(g_printer.bytes.begin(), g_printer.bytes.end());
+  std::vector<std::string> out;
+  for (const qv::device::QntRecord& r : qv::device::ReadQntJob(bytes).records) {
+    const std::size_t at = r.fields.find("source=");
+    if (r.kind == "Ec" && at != std::string::npos) out.push_back(r.fields.substr(at + 7, r.fields.find(' ', at) - at - 7));
+  }
+  return out;
+}
+
+TEST_F(JobSequenceTest, ConfiguredInsertsComeBeforeTheirSheetOnceEach) {
+  const struct {
+    std::string name;
+    int64_t level, sides;
+    bool deferred;
+    std::string faces;
+    std::vector<std::string> sources;
+    int sheetChanges;
+  } cases[] = {
+      // The insert before sheet 2, and one before sheet 9 that never comes.
+      {"simplex", 0x01020013, 1, false, "[0] [] [1] [2]", {"7", "3", "7", "7"}, 1},
+      {"duplex with 'FC'", 0x01020013, 2, false, "[0] [1] [] [2]", {"7", "7", "3", "7"}, 1},
+      {"duplex on an older level: a blank back", 0x01010902, 2, false, "[0] [1] [] [] [2]",
+       {"7", "7", "3", "3", "7"}, 0},
+      {"copies made by the driver", 0x01020013, 1, true, "[0] [] [1] [2] [0] [] [1] [2]",
+       {"7", "3", "7", "7", "7", "3", "7", "7"}, 3},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    job.device.capabilities = {qv::render::kCapInterposerByPdl};
+    job.device.numbers[8205] = c.level;
+    job.device.numbers[16] = c.sides == 2 ? 2 : 1;
+    job.device.numbers[406] = 1;
+    job.device.numbers[409] = 3;
+    job.device.numbers[1834] = 2;
+    job.device.numbers[1835] = 9;
+    if (c.deferred) {
+      job.device.numbers[12] = 2;
+      job.device.numbers[18] = 1;
+    }
+    ASSERT_TRUE(job.StartDoc());
+    PrintNumberedPages(job, 3);
+    ASSERT_TRUE(job.EndDoc()) << c.name;
+    EXPECT_EQ(PrintedFaces(), c.faces) << c.name;
+    EXPECT_EQ(SheetSources(), c.sources) << c.name;
+    const Lines records = Job::Records();
+    EXPECT_EQ(std::count(records.begin(), records.end(), "FC"), c.sheetChanges) << c.name;
+  }
+}
+
+TEST_F(JobSequenceTest, ABlankFrontCoverComesFromItsTrayAtTheJobsFrontEnd) {
+  const struct {
+    std::string name;
+    int64_t sides;
+    bool reverse;
+    std::string faces;
+    std::vector<std::string> sources;
+    int sheetChanges;
+  } cases[] = {
+      {"simplex, written straight through", 1, false, "[] [0] [1]", {"4", "7", "7"}, 1},
+      {"duplex: the cover's back stays blank", 2, false, "[] [0] [1]", {"4", "7", "7"}, 1},
+      {"reverse order: the cover is printed last", 1, true, "[1] [0] []", {"7", "7", "4"}, 1},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    job.device.numbers[16] = c.sides == 2 ? 2 : 1;
+    job.device.numbers[332] = 2;
+    job.device.numbers[333] = 4;
+    job.device.numbers[1312] = c.reverse ? 1 : 0;
+    ASSERT_TRUE(job.StartDoc());
+    PrintNumberedPages(job, 2);
+    ASSERT_TRUE(job.EndDoc()) << c.name;
+    EXPECT_EQ(PrintedFaces(), c.faces) << c.name;
+    EXPECT_EQ(SheetSources(), c.sources) << c.name;
+    const Lines records = Job::Records();
+    EXPECT_EQ(std::count(records.begin(), records.end(), "FC"), c.sheetChanges) << c.name;
+  }
+}
+
 TEST_F(JobSequenceTest, ABlankSheetEndsWithThePageMarkerFromLevel0x01020000) {
   const struct {
     int64_t level;
