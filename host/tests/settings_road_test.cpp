@@ -414,8 +414,16 @@ void SiteRoadTest::WalkEveryOption(const std::vector<std::string>& features) {
   for (const std::string& feature : features) {
     const auto listed = optionsOf.find(feature);
     ASSERT_NE(listed, optionsOf.end()) << feature << " is not in model show";
-    const std::vector<std::string>& options = listed->second;
-    ASSERT_FALSE(options.empty()) << feature;
+    ASSERT_FALSE(listed->second.empty()) << feature;
+    // Every option costs three processes: a feature with dozens of options of one kind (the paper
+    // types a device reports) walks its first ones and an even spread of the rest, its last included.
+    std::vector<std::string> options;
+    constexpr std::size_t kWalked = 16;
+    const std::vector<std::string>& all = listed->second;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const std::size_t step = all.size() <= kWalked ? 1 : (all.size() - kWalked / 2) / (kWalked / 2) + 1;
+      if (i < kWalked / 2 || (i - kWalked / 2) % step == 0 || i + 1 == all.size()) options.push_back(all[i]);
+    }
     std::map<std::string, std::string> shown;
     std::vector<std::string> header;
     for (const std::string& option : options) {

@@ -344,10 +344,11 @@ class OpeningSampleTest : public test::SamplePrinterTest {
   // Opens the sample printer, or with `customised` a copy of its driver made a customised build
   // (which fixes the copy guard on).
   // `openingRule`, when given, replaces the sample's rule for the opening of a document; each of
-  // `edits` replaces a text of the customised description.
+  // `edits` replaces a text of the description.
   void Open(bool customised = false, const std::string& openingRule = "", const Settings& edits = {}) {
     std::filesystem::path folder = SamplesBuildDir() / "driver";
-    if (customised) {
+    // A customised build, or a standard one whose description the test edits, opens from a copy.
+    if (customised || !edits.empty()) {
       const std::filesystem::path copy = Root() / "customised";
       std::filesystem::create_directories(copy);
       for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -361,8 +362,8 @@ class OpeningSampleTest : public test::SamplePrinterTest {
         ASSERT_NE(text.find(from), std::string::npos) << from;
         text.replace(text.find(from), from.size(), to);
       }
-      std::ofstream(copy / "qvsample.dxd", std::ios::binary | std::ios::trunc) << "*CustomizedDriver: True\r\n"
-                                                                               << text;
+      std::ofstream(copy / "qvsample.dxd", std::ios::binary | std::ios::trunc)
+          << (customised ? "*CustomizedDriver: True\r\n" : "") << text;
       folder = copy;
     }
     const PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
@@ -625,8 +626,9 @@ TEST_F(OpeningSampleTest, AQueuedMessageGoesUnshownWithAPageThatNeverShowedIt) {
 }
 
 TEST_F(OpeningSampleTest, OnlyAnApplicationsDocumentHasItsConstrainedSettingsReset) {
-  // Labels cannot be printed on both sides: the application's duplex goes back to the default.
-  Open();
+  // Labels cannot be printed on both sides: the application's duplex goes back to the default. The
+  // sample's opening rule, which puts every sheet's duplex right, is left out so the open shows alone.
+  Open(false, "", {{"    *Constraint: (DocProp:OPEN, SILENTCHANGE, Duplex.None)\r\n", ""}});
   for (const auto& [flags, duplex] : {std::pair<DWORD, const char*>{0, "DuplexLongEdge"},
                                       std::pair<DWORD, const char*>{DM_USER_DEFAULT, "DuplexShortEdge"}}) {
     SCOPED_TRACE(flags ? "printing preferences" : "an application's document");
