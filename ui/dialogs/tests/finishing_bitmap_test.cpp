@@ -181,6 +181,43 @@ TEST_F(FinishingBitmapTest, CompositeShowsLayersOverTheCheckerAndNeverTheKeyColo
   }
 }
 
+// A booklet with subsets shows a second sheet moved 35 px across and 29 or 35 px up or down; both
+// sheets, with every picture over them, must stay whole inside the preview.
+TEST_F(FinishingBitmapTest, BookletPicturesStayInsideThePreviewWhereverTheyAreMoved) {
+  int moved = 0;
+  for (const bool qnt : {true, false})
+    for (const std::int16_t pages : {1, 2, 4, 8, 9})
+      for (const std::int16_t orientation : {1, 2})
+        for (const std::int16_t nupOrientation : {0, 1, 2})
+          for (const std::int16_t edge : {0, 1})
+            for (const std::int32_t foldAndStaple : {0, 1}) {
+              FinishingPreviewState state{};
+              state.pageLayout = 2;
+              state.subsets = 1;
+              state.sheetOrientation = 1;
+              state.duplex = 1;
+              state.pagesPerSheet = pages;
+              state.imageOrder = pages == 2 ? 1 : 3;
+              state.orientation = orientation;
+              state.nupOrientation = nupOrientation;
+              state.bindingEdge = edge;
+              state.foldAndStaple = foldAndStaple;
+              const PreviewLayers built = CFinishingLayerBuilder(state, qnt).Build();
+              ASSERT_TRUE(built.modeSetOk);
+              for (const PreviewLayer& layer : built.layers) {
+                const SIZE size = PictureSize(layer.layer.id);
+                ASSERT_GT(size.cx, 0) << layer.layer.id;
+                const finishing::FinishingLayer& at = layer.layer;
+                EXPECT_TRUE(at.x >= 0 && at.y >= 0 && at.x + size.cx <= kWidth && at.y + size.cy <= kHeight)
+                    << layer.step << "[" << layer.index << "] " << at.id << " at " << at.x << "," << at.y << " "
+                    << size.cx << "x" << size.cy << " qnt " << qnt << " pages " << pages << " orientation "
+                    << orientation << " n-up " << nupOrientation << " edge " << edge;
+                moved += layer.step == "C1" || layer.step == "C2" || layer.step == "C3" ? 1 : 0;
+              }
+            }
+  EXPECT_GT(moved, 0);
+}
+
 TEST_F(FinishingBitmapTest, PageLinesShowOverTheWhiteSheet) {
   Set("ColorMode", "Mono");  // no colour block over the first lines
   auto preview = Activate();
