@@ -233,7 +233,6 @@ LRESULT CFinishingBitmap::UpdateFromDspInfo(CMsgInfo*) {
   const FinishingPreviewState fresh = ReadFinishingPreviewState(GetDataMgr());
   if (!(fresh == *state_)) {
     *state_ = fresh;
-    ++redraws_;
     RedrawWindow(GetCtrlWindow(), nullptr, nullptr, kPreviewRedrawFlags);
   }
   if (toolTips_) toolTips_->UpdateTools(GetDlgWindow(), GetCtrlID());

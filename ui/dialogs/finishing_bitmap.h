@@ -113,8 +113,6 @@ class CFinishingBitmap : public CBitmapCtrl {
   PreviewLayers Layers() const;
   CFinishingBitmapTT* ToolTips() const { return toolTips_.get(); }
   bool IsQnt() const { return pdlKind_ == "QNT"; }
-  // How many redraws the refreshes asked for.
-  int RedrawCount() const { return redraws_; }
 
  private:
   // The pattern brush of the checker picture, or a plain grey when it does not load.
@@ -123,7 +121,6 @@ class CFinishingBitmap : public CBitmapCtrl {
   std::unique_ptr<FinishingPreviewState> state_;
   std::unique_ptr<CFinishingBitmapTT> toolTips_;
   std::string pdlKind_;
-  int redraws_ = 0;
 };
 
 class CStaticText_OutputBin : public CStaticTextDescription {

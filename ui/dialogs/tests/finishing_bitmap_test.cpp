@@ -111,13 +111,20 @@ class FinishingBitmapTest : public test::SampleDialogTest {
 };
 
 TEST_F(FinishingBitmapTest, RedrawsOnlyWhenTheStateChangesAndPaintsWithoutRecursion) {
+  // What the window owes a paint for: the whole client after a redraw, nothing otherwise.
+  auto owed = [this] {
+    RECT rect{};
+    return GetUpdateRect(item_, &rect, FALSE) ? rect : RECT{};
+  };
+  const RECT whole{0, 0, kWidth, kHeight};
   auto preview = Activate();
-  EXPECT_EQ(preview->RedrawCount(), 1);  // the first state differs from none
+  EXPECT_TRUE(Same(owed(), whole));  // the first state differs from none
+  ValidateRect(item_, nullptr);
   preview->UpdateFromDspInfo(nullptr);
-  EXPECT_EQ(preview->RedrawCount(), 1);
+  EXPECT_TRUE(Same(owed(), RECT{}));
   Set("Collate", "Off");
   preview->UpdateFromDspInfo(nullptr);
-  EXPECT_EQ(preview->RedrawCount(), 2);
+  EXPECT_TRUE(Same(owed(), whole));
   EXPECT_EQ(preview->State()->collate, 0);
   // Every refresh takes the window again; a procedure chained to itself would never return.
   for (int i = 0; i < 100; ++i) {
@@ -125,7 +132,9 @@ TEST_F(FinishingBitmapTest, RedrawsOnlyWhenTheStateChangesAndPaintsWithoutRecurs
     InvalidateRect(item_, nullptr, TRUE);
     UpdateWindow(item_);
   }
-  EXPECT_EQ(preview->RedrawCount(), 2);
+  EXPECT_TRUE(Same(owed(), RECT{}));
+  preview->UpdateFromDspInfo(nullptr);
+  EXPECT_TRUE(Same(owed(), RECT{}));
   EXPECT_EQ(GetWindowLongPtrW(item_, GWL_EXSTYLE) & WS_EX_CLIENTEDGE, WS_EX_CLIENTEDGE);
   RECT client{};
   GetClientRect(item_, &client);
