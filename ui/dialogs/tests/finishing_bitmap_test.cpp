@@ -227,6 +227,26 @@ TEST_F(FinishingBitmapTest, BookletPicturesStayInsideThePreviewWhereverTheyAreMo
   EXPECT_GT(moved, 0);
 }
 
+// The printer's own output-bin rule: the large stacker derives the finisher tray, which the caption
+// writes; normal output derives a centre tray this printer has not, so the bin stays as it was.
+TEST_F(FinishingBitmapTest, OutputBinCaptionAppliesTheBinTheRuleDerives) {
+  struct Case {
+    const char* method;
+    const char* before;
+    const char* after;
+  };
+  for (const Case c : {Case{"LargeStack", "FaceDownTray", "FinisherTray"}, Case{"LargeStack", "FinisherTray", "FinisherTray"},
+                       Case{"Normal", "FaceUpTray", "FaceUpTray"}}) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.before);
+    for (const auto& [feature, option] : {std::pair{"OutputMethod", c.method}, std::pair{"OutputBin", c.before}})
+      if (Get(feature) != option) Set(feature, option);
+    CStaticText_OutputBin caption(&context_, &data_, page_->Window(), "TXT_T016_OutputBin", "TAB_T003_PaperOutput");
+    caption.Initialize(nullptr);
+    caption.UpdateFromDspInfo(nullptr);
+    EXPECT_EQ(Get("OutputBin"), c.after);
+  }
+}
+
 TEST_F(FinishingBitmapTest, PageLinesShowOverTheWhiteSheet) {
   Set("ColorMode", "Mono");  // no colour block over the first lines
   auto preview = Activate();
