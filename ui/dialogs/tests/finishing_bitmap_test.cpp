@@ -353,16 +353,66 @@ TEST_F(FinishingTipsTest, AMissingNameClearsItsAreaAndLeavesTheLaterOnes) {
   EXPECT_EQ(tool_.tools[23301].text, u"Collate: On");
 }
 
-TEST_F(FinishingTipsTest, OverlongNamesAreDroppedWholeAndTheTextStaysTerminated) {
-  data_.features["Orientation"].display = std::u16string(250, u'o');
-  data_.values["ImageRotation"] = "All";
-  CFinishingBitmapTT tips(&tool_, &data_, nullptr);
-  tips.RegisterTools();
-  Refresh(tips);
-  const std::u16string text = tool_.tools[23300].text;
-  EXPECT_EQ(text, std::u16string(250, u'o') + u": ; ");
-  EXPECT_LE(text.size(), 255u);
-  EXPECT_EQ((*tips.Buffer())[0].text[text.size()], u'\0');
+// An item that does not fit is left out whole: never a name without its value, nor a dangling gap.
+TEST_F(FinishingTipsTest, OverlongItemsAreDroppedWholeAndTheTextStaysTerminated) {
+  struct Case {
+    std::size_t nameUnits;
+    std::u16string text;
+  };
+  for (const Case& c : {Case{240, std::u16string(240, u'o') + u": Portrait"}, Case{250, u"Rotate: All Pages"},
+                        Case{300, u"Rotate: All Pages"}}) {
+    SCOPED_TRACE(c.nameUnits);
+    data_.features["Orientation"].display = std::u16string(c.nameUnits, u'o');
+    data_.values["ImageRotation"] = "All";
+    CFinishingBitmapTT tips(&tool_, &data_, nullptr);
+    tips.RegisterTools();
+    Refresh(tips);
+    const std::u16string text = tool_.tools[23300].text;
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ((*tips.Buffer())[0].text[text.size()], u'\0');
+    EXPECT_EQ(tool_.tools[23301].text, u"Collate: On");
+  }
+}
+
+// A resource text that is missing empties the area that needs it and ends the building, so the
+// later areas keep what they showed; one too long to fit drops its item and the building goes on.
+TEST_F(FinishingTipsTest, MissingOrOverlongResourceTexts) {
+  struct Case {
+    UINT id;
+    std::u16string text;  // empty: missing
+    std::vector<std::u16string> tips;
+  };
+  const std::u16string overlong(300, u'x');
+  const Case cases[] = {
+      {26300, u"", {u"", u"Collate: On", u"", u"Header/Footer: On", u"Staple: Top Left", u""}},
+      {26301, u"", {u"", u"Collate: On", u"", u"Header/Footer: On", u"Staple: Top Left", u""}},
+      {26302, u"", {u"Orientation: Portrait; Rotate: All Pages", u"Collate: On", u"", u"", u"Staple: Top Left", u""}},
+      {20510, u"", {u"Orientation: Portrait; Rotate: All Pages", u"Collate: On", u"", u"", u"Staple: Top Left", u""}},
+      {20510, overlong, {u"Orientation: Portrait; Rotate: All Pages", u"Collate: On", u"", u"", u"", u""}},
+      {26302, overlong, {u"Orientation: Portrait; Rotate: All Pages", u"Collate: On", u"", u"", u"", u""}},
+      {26300, overlong, {u"", u"", u"", u"", u"", u""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + (c.text.empty() ? " missing" : " overlong"));
+    data_.strings = {{26300, u": "}, {26301, u"; "}, {26302, u"On"}, {20510, u"Header/Footer"}};
+    data_.values["ImageRotation"] = "All";
+    data_.values["HFDateToPrint"] = "On";
+    data_.values["StapleInMenu"] = "Staple1";
+    tool_.tools.clear();
+    CFinishingBitmapTT tips(&tool_, &data_, nullptr);
+    tips.RegisterTools();
+    Refresh(tips);
+    ASSERT_EQ(tool_.tools[23304].text, u"Staple: Top Left");
+    if (c.text.empty()) data_.strings.erase(c.id);
+    else data_.strings[c.id] = c.text;
+    data_.values["StapleInMenu"] = "Off";  // a refresh that reaches area 4 empties it
+    Refresh(tips);
+    for (int area = 0; area < kFinishingAreas; ++area) {
+      const UINT id = kFinishingFirstTool + static_cast<UINT>(area);
+      EXPECT_EQ(tool_.tools[id].text, c.tips[static_cast<std::size_t>(area)]) << area;
+      if (c.tips[static_cast<std::size_t>(area)].empty()) EXPECT_TRUE(Same(tool_.tools[id].rect, RECT{})) << area;
+    }
+  }
 }
 
 TEST_F(FinishingTipsTest, NothingHappensWithoutAParentOrBeforeTheTools) {
