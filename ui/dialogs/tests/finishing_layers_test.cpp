@@ -167,6 +167,8 @@ TEST(FinishingLayersTest, SettingsGiveTheirLayersInDrawingOrder) {
        false, "A1[0] A2[0] A3[0] A9[4] D1[0] D2[1] D4[6] D6[1]", true, true},
       {"mixed-size stapling shows the mixed sizes", [](FinishingPreviewState& s) { s.staplePosition = 9; }, false,
        "A1[0] A2[0] A3[0] A8[2] D1[0] D2[1] D5[0]", true, true},
+      {"a folding code the table cannot hold adds no folding layer",
+       [](FinishingPreviewState& s) { s.foldingPosition = 7; }, false, "A1[0] A2[0] A3[0] D1[0] D2[1]", true, true},
       {"a page layout no set draws", [](FinishingPreviewState& s) { s.pageLayout = 3; }, false, "", false, false},
   };
   for (const LayerCase& c : cases) {
