@@ -227,15 +227,15 @@ TEST_F(FinishingBitmapTest, BookletPicturesStayInsideThePreviewWhereverTheyAreMo
   EXPECT_GT(moved, 0);
 }
 
-// The printer's own output-bin rule: the large stacker derives the finisher tray, which the caption
-// writes; normal output derives a centre tray this printer has not, so the bin stays as it was.
+// The printer's own output-bin rule: the first mailbox bin as output method derives that bin, which
+// the caption writes; normal output derives a centre tray this printer has not, so the bin stays.
 TEST_F(FinishingBitmapTest, OutputBinCaptionAppliesTheBinTheRuleDerives) {
   struct Case {
     const char* method;
     const char* before;
     const char* after;
   };
-  for (const Case c : {Case{"LargeStack", "FaceDownTray", "FinisherTray"}, Case{"LargeStack", "FinisherTray", "FinisherTray"},
+  for (const Case c : {Case{"MailBin1", "FaceDownTray", "MainBin1"}, Case{"MailBin1", "MainBin1", "MainBin1"},
                        Case{"Normal", "FaceUpTray", "FaceUpTray"}}) {
     SCOPED_TRACE(std::string(c.method) + " " + c.before);
     for (const auto& [feature, option] : {std::pair{"OutputMethod", c.method}, std::pair{"OutputBin", c.before}})
