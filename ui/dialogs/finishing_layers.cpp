@@ -212,7 +212,7 @@ int CFinishingLayerBuilder::RuleL() const {
 
 bool CFinishingLayerBuilder::QntNup() const { return qnt_ && OneOf(s_.pagesPerSheet, {2, 4, 8}); }
 
-// R-E: the image order, two ways for 2-up and four for the larger grids; nothing for 1-up.
+// The image-order digit: two orders for 2-up, four for the larger grids, none for 1-up.
 void CFinishingLayerBuilder::RuleE(Index& index) const {
   if (s_.pagesPerSheet == 1) return;
   if (s_.pagesPerSheet == 2) index.Digit(2, s_.imageOrder == 1 ? 0 : s_.imageOrder == 2 ? 1 : -1);
