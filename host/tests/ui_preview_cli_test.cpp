@@ -38,10 +38,12 @@ class UiPreviewCliTest : public qvhost::test::CliTest {
 
 TEST_F(UiPreviewCliTest, PlainPortraitShowsSheetPageCollationAndTwoTips) {
   // Colour, one-sided, collated: the sheet, its page, the colour image, rotation and collation.
-  EXPECT_EQ(Lines({"Duplex=None"}, "set"), "set A ok\nset D ok\n");
-  EXPECT_EQ(Lines({"Duplex=None"}, "layer"),
+  const std::vector<std::string> colour = {"Duplex=None", "OutputColor=Auto"};
+  EXPECT_EQ(Lines(colour, "set"), "set A ok\nset D ok\n");
+  EXPECT_EQ(Lines(colour, "layer"),
             "layer A1 0 23301 95 15 1\n"
             "layer A2 0 23303 101 21 2\n"
+            "layer A3 0 23315 101 21 1\n"
             "layer D1 0 23451 2 0 2\n"
             "layer D2 1 24166 2 32 2\n");
   EXPECT_EQ(Lines({"Duplex=None"}, "tool"),
@@ -53,7 +55,7 @@ TEST_F(UiPreviewCliTest, PlainPortraitShowsSheetPageCollationAndTwoTips) {
             "tool 23305 0,0,0,0 \"\"\n");
   const std::string state = Lines({"Duplex=None"}, "state");
   EXPECT_EQ(std::count(state.begin(), state.end(), '\n'), 32);
-  EXPECT_NE(state.find("state monochrome 1\n"), std::string::npos);  // "Color" with "Gray" output
+  EXPECT_NE(state.find("state monochrome 1\n"), std::string::npos);  // the sample's "Color" with "Gray" output
 }
 
 TEST_F(UiPreviewCliTest, SettingsChooseTheirLayers) {

@@ -37,7 +37,7 @@ void RegisterDialogClasses() {
         {"CBitmapCtrl_MixBitmap_QNT", &MakePlain<CBitmapCtrl>},
         {"CBitmapCtrl_MixBitmap_Second", &MakePlain<CBitmapCtrl>},
         {"CBitmapCtrl_WatermarkPreview", &MakePlain<CBitmapCtrl>},
-                {"CButton_ExecuteWebSite", &MakeWithPageLayout<CButton_ExecuteWebSite>},
+        {"CButton_ExecuteWebSite", &MakeWithPageLayout<CButton_ExecuteWebSite>},
         {"CStaticText_VersionInfo", &MakeWithPageLayout<CStaticText_VersionInfo>},
         {"CEditBox_PaperSummary", &MakePlain<CEditBox_PaperSummary>},
     };

@@ -41,7 +41,8 @@ constexpr COLORREF kPlainBackdrop = 0x00C0C0C0;
 // ---- the hot spots' texts
 
 // One area's record as it is built: fragments go through the preview's text format and lose their
-// accelerator marks; a fragment that does not fit is left out whole.
+// accelerator marks; an item that does not fit is left out whole, so that no name is shown without
+// its value.
 class CFinishingBitmapTT::AreaText {
  public:
   AreaText(FinishingTipRecord& record, CFinishingBitmap* preview, IDataMgr_UI* dataMgr)
@@ -77,10 +78,12 @@ class CFinishingBitmapTT::AreaText {
   bool Line(const std::u16string& name, const std::u16string& value) {
     std::u16string separator, gap;
     if (!Resource(kSeparatorText, separator) || (items_ > 0 && !Resource(kItemGapText, gap))) return false;
-    if (items_ > 0) Append(gap);
-    Append(name);
-    Append(separator);
-    Append(value);
+    const std::u16string item = (items_ > 0 ? Fragment(gap) : u"") + Fragment(name) + Fragment(separator) +
+                                Fragment(value);
+    if (length_ + item.size() > kAreaUnits) return true;
+    std::copy(item.begin(), item.end(), record_.text + length_);
+    length_ += item.size();
+    record_.text[length_] = u'\0';
     ++items_;
     return true;
   }
@@ -89,12 +92,8 @@ class CFinishingBitmapTT::AreaText {
   }
 
  private:
-  void Append(const std::u16string& fragment) {
-    const std::u16string text = StripAccelerator(preview_ ? preview_->FormatText(fragment) : fragment);
-    if (length_ + text.size() > kAreaUnits) return;
-    std::copy(text.begin(), text.end(), record_.text + length_);
-    length_ += text.size();
-    record_.text[length_] = u'\0';
+  std::u16string Fragment(const std::u16string& text) const {
+    return StripAccelerator(preview_ ? preview_->FormatText(text) : text);
   }
 
   FinishingTipRecord& record_;
@@ -233,7 +232,6 @@ LRESULT CFinishingBitmap::UpdateFromDspInfo(CMsgInfo*) {
   const FinishingPreviewState fresh = ReadFinishingPreviewState(GetDataMgr());
   if (!(fresh == *state_)) {
     *state_ = fresh;
-    ++redraws_;
     RedrawWindow(GetCtrlWindow(), nullptr, nullptr, kPreviewRedrawFlags);
   }
   if (toolTips_) toolTips_->UpdateTools(GetDlgWindow(), GetCtrlID());
@@ -244,6 +242,7 @@ void CFinishingBitmap::LoadBitmap() {
   HWND window = GetCtrlWindow();
   if (!window) return;
   SetWindowLongPtrW(window, GWL_EXSTYLE, GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_CLIENTEDGE);
+  // The control keeps its place among its siblings: in a dialog that place is the tab order.
   SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
   UpdateWindow(window);
 }

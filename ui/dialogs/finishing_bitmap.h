@@ -13,7 +13,7 @@
 // collation, 2 covers and inserted sheets, 3 watermark, headers or footers and form, 4 stapling,
 // punching and mixed sizes, 5 folding. The texts live in one 3096-byte buffer of six records
 // {32-bit shown flag, 256 UTF-16 units}. A missing display name or resource text empties its area
-// and leaves the later areas as they were; a fragment that does not fit the 255 units left is dropped
+// and leaves the later areas as they were; an item that does not fit the 255 units left is dropped
 // whole. A spot without text gets the empty rectangle, so its tip never shows.
 //
 // CStaticText_OutputBin: the output-bin caption; each refresh first moves "OutputBin" to the bin
@@ -113,8 +113,6 @@ class CFinishingBitmap : public CBitmapCtrl {
   PreviewLayers Layers() const;
   CFinishingBitmapTT* ToolTips() const { return toolTips_.get(); }
   bool IsQnt() const { return pdlKind_ == "QNT"; }
-  // How many redraws the refreshes asked for.
-  int RedrawCount() const { return redraws_; }
 
  private:
   // The pattern brush of the checker picture, or a plain grey when it does not load.
@@ -123,7 +121,6 @@ class CFinishingBitmap : public CBitmapCtrl {
   std::unique_ptr<FinishingPreviewState> state_;
   std::unique_ptr<CFinishingBitmapTT> toolTips_;
   std::string pdlKind_;
-  int redraws_ = 0;
 };
 
 class CStaticText_OutputBin : public CStaticTextDescription {

@@ -212,6 +212,18 @@ int CFinishingLayerBuilder::RuleL() const {
 
 bool CFinishingLayerBuilder::QntNup() const { return qnt_ && OneOf(s_.pagesPerSheet, {2, 4, 8}); }
 
+// The image-order digit: two orders for 2-up, four for the larger grids, none for 1-up.
+void CFinishingLayerBuilder::RuleE(Index& index) const {
+  if (s_.pagesPerSheet == 1) return;
+  if (s_.pagesPerSheet == 2) index.Digit(2, s_.imageOrder == 1 ? 0 : s_.imageOrder == 2 ? 1 : -1);
+  else index.Digit(4, s_.imageOrder >= 3 && s_.imageOrder <= 6 ? s_.imageOrder - 3 : -1);
+}
+
+int CFinishingLayerBuilder::BookletPagesStart() const {
+  if (!QntNup()) return 0;
+  return s_.pagesPerSheet == 2 ? 1 : s_.pagesPerSheet == 4 ? 2 : 3;
+}
+
 bool CFinishingLayerBuilder::Add(std::string_view step, const LayerTable& table, const Index& index) {
   if (!index.ok || index.value < 0 || static_cast<std::size_t>(index.value) >= table.rows.size()) return false;
   const FinishingLayer& row = table.rows[static_cast<std::size_t>(index.value)];
@@ -292,10 +304,7 @@ bool CFinishingLayerBuilder::A2() {
   const int nup = s_.pagesPerSheet;
   auto tail = [this](Index index, bool withOrder) {
     index.Digit(2, RuleD());
-    if (withOrder) {
-      if (s_.pagesPerSheet == 2) index.Digit(2, s_.imageOrder == 1 ? 0 : s_.imageOrder == 2 ? 1 : -1);
-      else index.Digit(4, s_.imageOrder >= 3 && s_.imageOrder <= 6 ? s_.imageOrder - 3 : -1);
-    }
+    if (withOrder) RuleE(index);
     return index.Digit(2, RuleF()).Digit(2, RuleG());
   };
   switch (nup) {
@@ -328,8 +337,9 @@ bool CFinishingLayerBuilder::A3() {
 
 bool CFinishingLayerBuilder::A4() {
   if (s_.pagesPerSheet != 32) return true;
-  const int order = s_.imageOrder >= 3 && s_.imageOrder <= 6 ? s_.imageOrder - 3 : -1;
-  return Add("A4", finishing::kA4, Index(0).Digit(2, RuleD()).Digit(4, order).Digit(2, RuleF()).Digit(2, RuleG()));
+  Index index = Index(0).Digit(2, RuleD());
+  RuleE(index);
+  return Add("A4", finishing::kA4, index.Digit(2, RuleF()).Digit(2, RuleG()));
 }
 
 bool CFinishingLayerBuilder::A5OrA6(std::string_view step, const LayerTable& one, const LayerTable& nine,
@@ -447,21 +457,20 @@ bool CFinishingLayerBuilder::C5() {
 }
 
 bool CFinishingLayerBuilder::C6() {
-  const int start = QntNup() ? (s_.pagesPerSheet == 2 ? 1 : s_.pagesPerSheet == 4 ? 2 : 3) : 0;
-  return Add("C6", finishing::kC6, Index(start).Digit(2, RuleL()).Digit(2, s_.bindingEdge).Digit(2, RuleG()));
+  return Add("C6", finishing::kC6,
+             Index(BookletPagesStart()).Digit(2, RuleL()).Digit(2, s_.bindingEdge).Digit(2, RuleG()));
 }
 
 bool CFinishingLayerBuilder::C7() {
   if (s_.monochrome == 1) return true;
-  const int start = QntNup() ? (s_.pagesPerSheet == 2 ? 1 : s_.pagesPerSheet == 4 ? 2 : 3) : 0;
-  return Add("C7", finishing::kC7, Index(start).Digit(2, RuleL()).Digit(2, s_.bindingEdge).Digit(2, RuleG()));
+  return Add("C7", finishing::kC7,
+             Index(BookletPagesStart()).Digit(2, RuleL()).Digit(2, s_.bindingEdge).Digit(2, RuleG()));
 }
 
 bool CFinishingLayerBuilder::C8() {
   if (!QntNup()) return true;
   Index index = Index(0).Digit(2, RuleL()).Digit(2, s_.bindingEdge);
-  if (s_.pagesPerSheet == 2) index.Digit(2, s_.imageOrder == 1 ? 0 : s_.imageOrder == 2 ? 1 : -1);
-  else index.Digit(4, s_.imageOrder >= 3 && s_.imageOrder <= 6 ? s_.imageOrder - 3 : -1);
+  RuleE(index);
   index.Digit(2, RuleG());
   const LayerTable& table = s_.pagesPerSheet == 2   ? finishing::kC8_2
                             : s_.pagesPerSheet == 4 ? finishing::kC8_4

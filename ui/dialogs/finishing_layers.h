@@ -130,11 +130,14 @@ class CFinishingLayerBuilder {
   // The row of `table` at the index, when the index was worked out and lies in the table.
   bool Add(std::string_view step, const finishing::LayerTable& table, const Index& index);
   bool QntNup() const;
+  // C6 and C7's start: 1, 2, 3 for a QNT booklet of 2, 4, 8 pages per sheet, else 0.
+  int BookletPagesStart() const;
 
   // Digits of the rules; -1 when the rule does not handle the value.
   int RuleA() const;
   int RuleC() const;
   int RuleD() const;
+  void RuleE(Index& index) const;
   int RuleF() const;
   int RuleG() const;
   int RuleH() const;

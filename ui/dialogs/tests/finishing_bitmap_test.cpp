@@ -111,13 +111,20 @@ class FinishingBitmapTest : public test::SampleDialogTest {
 };
 
 TEST_F(FinishingBitmapTest, RedrawsOnlyWhenTheStateChangesAndPaintsWithoutRecursion) {
+  // What the window owes a paint for: the whole client after a redraw, nothing otherwise.
+  auto owed = [this] {
+    RECT rect{};
+    return GetUpdateRect(item_, &rect, FALSE) ? rect : RECT{};
+  };
+  const RECT whole{0, 0, kWidth, kHeight};
   auto preview = Activate();
-  EXPECT_EQ(preview->RedrawCount(), 1);  // the first state differs from none
+  EXPECT_TRUE(Same(owed(), whole));  // the first state differs from none
+  ValidateRect(item_, nullptr);
   preview->UpdateFromDspInfo(nullptr);
-  EXPECT_EQ(preview->RedrawCount(), 1);
+  EXPECT_TRUE(Same(owed(), RECT{}));
   Set("Collate", "Off");
   preview->UpdateFromDspInfo(nullptr);
-  EXPECT_EQ(preview->RedrawCount(), 2);
+  EXPECT_TRUE(Same(owed(), whole));
   EXPECT_EQ(preview->State()->collate, 0);
   // Every refresh takes the window again; a procedure chained to itself would never return.
   for (int i = 0; i < 100; ++i) {
@@ -125,7 +132,9 @@ TEST_F(FinishingBitmapTest, RedrawsOnlyWhenTheStateChangesAndPaintsWithoutRecurs
     InvalidateRect(item_, nullptr, TRUE);
     UpdateWindow(item_);
   }
-  EXPECT_EQ(preview->RedrawCount(), 2);
+  EXPECT_TRUE(Same(owed(), RECT{}));
+  preview->UpdateFromDspInfo(nullptr);
+  EXPECT_TRUE(Same(owed(), RECT{}));
   EXPECT_EQ(GetWindowLongPtrW(item_, GWL_EXSTYLE) & WS_EX_CLIENTEDGE, WS_EX_CLIENTEDGE);
   RECT client{};
   GetClientRect(item_, &client);
@@ -178,6 +187,63 @@ TEST_F(FinishingBitmapTest, CompositeShowsLayersOverTheCheckerAndNeverTheKeyColo
         }
       }
     EXPECT_EQ(red > 0, c.red);
+  }
+}
+
+// A booklet with subsets shows a second sheet moved 35 px across and 29 or 35 px up or down; both
+// sheets, with every picture over them, must stay whole inside the preview.
+TEST_F(FinishingBitmapTest, BookletPicturesStayInsideThePreviewWhereverTheyAreMoved) {
+  int moved = 0;
+  for (const bool qnt : {true, false})
+    for (const std::int16_t pages : {1, 2, 4, 8, 9})
+      for (const std::int16_t orientation : {1, 2})
+        for (const std::int16_t nupOrientation : {0, 1, 2})
+          for (const std::int16_t edge : {0, 1})
+            for (const std::int32_t foldAndStaple : {0, 1}) {
+              FinishingPreviewState state{};
+              state.pageLayout = 2;
+              state.subsets = 1;
+              state.sheetOrientation = 1;
+              state.duplex = 1;
+              state.pagesPerSheet = pages;
+              state.imageOrder = pages == 2 ? 1 : 3;
+              state.orientation = orientation;
+              state.nupOrientation = nupOrientation;
+              state.bindingEdge = edge;
+              state.foldAndStaple = foldAndStaple;
+              const PreviewLayers built = CFinishingLayerBuilder(state, qnt).Build();
+              ASSERT_TRUE(built.modeSetOk);
+              for (const PreviewLayer& layer : built.layers) {
+                const SIZE size = PictureSize(layer.layer.id);
+                ASSERT_GT(size.cx, 0) << layer.layer.id;
+                const finishing::FinishingLayer& at = layer.layer;
+                EXPECT_TRUE(at.x >= 0 && at.y >= 0 && at.x + size.cx <= kWidth && at.y + size.cy <= kHeight)
+                    << layer.step << "[" << layer.index << "] " << at.id << " at " << at.x << "," << at.y << " "
+                    << size.cx << "x" << size.cy << " qnt " << qnt << " pages " << pages << " orientation "
+                    << orientation << " n-up " << nupOrientation << " edge " << edge;
+                moved += layer.step == "C1" || layer.step == "C2" || layer.step == "C3" ? 1 : 0;
+              }
+            }
+  EXPECT_GT(moved, 0);
+}
+
+// The printer's own output-bin rule: the first mailbox bin as output method derives that bin, which
+// the caption writes; normal output derives a centre tray this printer has not, so the bin stays.
+TEST_F(FinishingBitmapTest, OutputBinCaptionAppliesTheBinTheRuleDerives) {
+  struct Case {
+    const char* method;
+    const char* before;
+    const char* after;
+  };
+  for (const Case c : {Case{"MailBin1", "FaceDownTray", "MainBin1"}, Case{"MailBin1", "MainBin1", "MainBin1"},
+                       Case{"Normal", "FaceUpTray", "FaceUpTray"}}) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.before);
+    for (const auto& [feature, option] : {std::pair{"OutputMethod", c.method}, std::pair{"OutputBin", c.before}})
+      if (Get(feature) != option) Set(feature, option);
+    CStaticText_OutputBin caption(&context_, &data_, page_->Window(), "TXT_T016_OutputBin", "TAB_T003_PaperOutput");
+    caption.Initialize(nullptr);
+    caption.UpdateFromDspInfo(nullptr);
+    EXPECT_EQ(Get("OutputBin"), c.after);
   }
 }
 
@@ -287,16 +353,66 @@ TEST_F(FinishingTipsTest, AMissingNameClearsItsAreaAndLeavesTheLaterOnes) {
   EXPECT_EQ(tool_.tools[23301].text, u"Collate: On");
 }
 
-TEST_F(FinishingTipsTest, OverlongNamesAreDroppedWholeAndTheTextStaysTerminated) {
-  data_.features["Orientation"].display = std::u16string(250, u'o');
-  data_.values["ImageRotation"] = "All";
-  CFinishingBitmapTT tips(&tool_, &data_, nullptr);
-  tips.RegisterTools();
-  Refresh(tips);
-  const std::u16string text = tool_.tools[23300].text;
-  EXPECT_EQ(text, std::u16string(250, u'o') + u": ; ");
-  EXPECT_LE(text.size(), 255u);
-  EXPECT_EQ((*tips.Buffer())[0].text[text.size()], u'\0');
+// An item that does not fit is left out whole: never a name without its value, nor a dangling gap.
+TEST_F(FinishingTipsTest, OverlongItemsAreDroppedWholeAndTheTextStaysTerminated) {
+  struct Case {
+    std::size_t nameUnits;
+    std::u16string text;
+  };
+  for (const Case& c : {Case{240, std::u16string(240, u'o') + u": Portrait"}, Case{250, u"Rotate: All Pages"},
+                        Case{300, u"Rotate: All Pages"}}) {
+    SCOPED_TRACE(c.nameUnits);
+    data_.features["Orientation"].display = std::u16string(c.nameUnits, u'o');
+    data_.values["ImageRotation"] = "All";
+    CFinishingBitmapTT tips(&tool_, &data_, nullptr);
+    tips.RegisterTools();
+    Refresh(tips);
+    const std::u16string text = tool_.tools[23300].text;
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ((*tips.Buffer())[0].text[text.size()], u'\0');
+    EXPECT_EQ(tool_.tools[23301].text, u"Collate: On");
+  }
+}
+
+// A resource text that is missing empties the area that needs it and ends the building, so the
+// later areas keep what they showed; one too long to fit drops its item and the building goes on.
+TEST_F(FinishingTipsTest, MissingOrOverlongResourceTexts) {
+  struct Case {
+    UINT id;
+    std::u16string text;  // empty: missing
+    std::vector<std::u16string> tips;
+  };
+  const std::u16string overlong(300, u'x');
+  const Case cases[] = {
+      {26300, u"", {u"", u"Collate: On", u"", u"Header/Footer: On", u"Staple: Top Left", u""}},
+      {26301, u"", {u"", u"Collate: On", u"", u"Header/Footer: On", u"Staple: Top Left", u""}},
+      {26302, u"", {u"Orientation: Portrait; Rotate: All Pages", u"Collate: On", u"", u"", u"Staple: Top Left", u""}},
+      {20510, u"", {u"Orientation: Portrait; Rotate: All Pages", u"Collate: On", u"", u"", u"Staple: Top Left", u""}},
+      {20510, overlong, {u"Orientation: Portrait; Rotate: All Pages", u"Collate: On", u"", u"", u"", u""}},
+      {26302, overlong, {u"Orientation: Portrait; Rotate: All Pages", u"Collate: On", u"", u"", u"", u""}},
+      {26300, overlong, {u"", u"", u"", u"", u"", u""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + (c.text.empty() ? " missing" : " overlong"));
+    data_.strings = {{26300, u": "}, {26301, u"; "}, {26302, u"On"}, {20510, u"Header/Footer"}};
+    data_.values["ImageRotation"] = "All";
+    data_.values["HFDateToPrint"] = "On";
+    data_.values["StapleInMenu"] = "Staple1";
+    tool_.tools.clear();
+    CFinishingBitmapTT tips(&tool_, &data_, nullptr);
+    tips.RegisterTools();
+    Refresh(tips);
+    ASSERT_EQ(tool_.tools[23304].text, u"Staple: Top Left");
+    if (c.text.empty()) data_.strings.erase(c.id);
+    else data_.strings[c.id] = c.text;
+    data_.values["StapleInMenu"] = "Off";  // a refresh that reaches area 4 empties it
+    Refresh(tips);
+    for (int area = 0; area < kFinishingAreas; ++area) {
+      const UINT id = kFinishingFirstTool + static_cast<UINT>(area);
+      EXPECT_EQ(tool_.tools[id].text, c.tips[static_cast<std::size_t>(area)]) << area;
+      if (c.tips[static_cast<std::size_t>(area)].empty()) EXPECT_TRUE(Same(tool_.tools[id].rect, RECT{})) << area;
+    }
+  }
 }
 
 TEST_F(FinishingTipsTest, NothingHappensWithoutAParentOrBeforeTheTools) {

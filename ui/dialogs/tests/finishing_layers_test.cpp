@@ -167,6 +167,8 @@ TEST(FinishingLayersTest, SettingsGiveTheirLayersInDrawingOrder) {
        false, "A1[0] A2[0] A3[0] A9[4] D1[0] D2[1] D4[6] D6[1]", true, true},
       {"mixed-size stapling shows the mixed sizes", [](FinishingPreviewState& s) { s.staplePosition = 9; }, false,
        "A1[0] A2[0] A3[0] A8[2] D1[0] D2[1] D5[0]", true, true},
+      {"a folding code the table cannot hold adds no folding layer",
+       [](FinishingPreviewState& s) { s.foldingPosition = 7; }, false, "A1[0] A2[0] A3[0] D1[0] D2[1]", true, true},
       {"a page layout no set draws", [](FinishingPreviewState& s) { s.pageLayout = 3; }, false, "", false, false},
   };
   for (const LayerCase& c : cases) {
@@ -175,6 +177,139 @@ TEST(FinishingLayersTest, SettingsGiveTheirLayersInDrawingOrder) {
     c.change(state);
     const PreviewLayers built = CFinishingLayerBuilder(state, c.qnt).Build();
     EXPECT_EQ(Steps(built), c.steps);
+    EXPECT_EQ(built.modeSetOk, c.modeOk);
+    EXPECT_EQ(built.setDDrawn, c.setD);
+  }
+}
+
+// Each layer with the row it took, so that a wrong digit in any rule shows as another index or
+// another table.
+std::string Rows(const PreviewLayers& built) {
+  std::string text;
+  for (const PreviewLayer& layer : built.layers)
+    text += (text.empty() ? "" : " ") + std::string(layer.step) + "[" + std::to_string(layer.index) +
+            "]:" + std::to_string(layer.layer.id);
+  return text;
+}
+
+TEST(FinishingLayersTest, EveryRuleAndTableGivesItsRow) {
+  const LayerCase cases[] = {
+      {"long-edge duplex, portrait sheet, staple on the turned edge",
+       [](FinishingPreviewState& s) {
+         s.duplex = 2;
+         s.staplePosition = 4;
+       },
+       false,
+       "A1[0]:23301 A2[0]:23303 A3[0]:23315 A5[2]:23331 A6[2]:23333 A7[1]:23336 A8[6]:23349 D1[0]:23451 "
+       "D2[1]:24166",
+       true, true},
+      {"short-edge duplex, portrait sheet, four holes on the turned edge",
+       [](FinishingPreviewState& s) {
+         s.duplex = 3;
+         s.punchPosition = 4;
+         s.punchHoles = 1;
+       },
+       false,
+       "A1[0]:23301 A2[0]:23303 A3[0]:23315 A5[10]:23331 A6[10]:23333 A7[5]:23340 A9[20]:23389 D1[0]:23451 "
+       "D2[1]:24166",
+       true, true},
+      {"4-up turned by the n-up orientation",
+       [](FinishingPreviewState& s) {
+         s.pagesPerSheet = 4;
+         s.imageOrder = 4;
+         s.nupOrientation = 2;
+         s.imageRotation = 1;
+       },
+       false, "A1[0]:23301 A2[7]:23307 A3[11]:23319 D1[1]:23452 D2[1]:24166", true, true},
+      {"1-up turned by the page orientation", [](FinishingPreviewState& s) { s.imageRotation = 2; }, false,
+       "A1[0]:23301 A2[1]:23303 A3[1]:23315 D1[2]:23453 D2[1]:24166", true, true},
+      {"8-up landscape on a landscape sheet",
+       [](FinishingPreviewState& s) {
+         s.pagesPerSheet = 8;
+         s.imageOrder = 3;
+         s.orientation = 2;
+         s.sheetOrientation = 2;
+       },
+       false, "A1[1]:23302 A2[48]:23310 A3[20]:23322 D1[4]:23455 D2[1]:24166", true, true},
+      {"16-up landscape with the fallback image order",
+       [](FinishingPreviewState& s) {
+         s.pagesPerSheet = 16;
+         s.nupOrientation = 1;
+         s.orientation = 2;
+       },
+       false, "A1[0]:23301 A2[94]:23312 A3[30]:23324 D1[0]:23451 D2[1]:24166", true, true},
+      {"9-up two-sided takes the nine-up pictures",
+       [](FinishingPreviewState& s) {
+         s.pagesPerSheet = 9;
+         s.imageOrder = 5;
+         s.nupOrientation = 2;
+         s.duplex = 2;
+       },
+       false,
+       "A1[0]:23301 A2[10]:26181 A3[42]:26183 A5[50]:26185 A6[50]:26186 A7[0]:23335 D1[0]:23451 D2[1]:24166",
+       true, true},
+      {"32-up short-edge duplex adds the 32-up grid",
+       [](FinishingPreviewState& s) {
+         s.pagesPerSheet = 32;
+         s.imageOrder = 4;
+         s.duplex = 3;
+       },
+       false,
+       "A1[0]:23301 A2[0]:23313 A3[32]:23325 A4[4]:23329 A5[144]:23332 A6[144]:23334 A7[4]:23339 "
+       "D1[0]:23451 D2[1]:24166",
+       true, true},
+      {"1x4 strip poster in landscape",
+       [](FinishingPreviewState& s) {
+         s.pageLayout = 1;
+         s.posterGrid = 260;
+         s.orientation = 2;
+       },
+       false, "A1[0]:23301 A2[2]:23304 A3[2]:23316 B3[3]:23420 D1[0]:23451 D2[1]:24166", true, true},
+      {"3x3 grey poster without crop marks",
+       [](FinishingPreviewState& s) {
+         s.pageLayout = 1;
+         s.posterGrid = 771;
+         s.monochrome = 1;
+       },
+       false, "B1[4]:23395 D1[0]:23451 D2[1]:24166", true, true},
+      {"QNT 2-up booklet, folded and stapled: the pages turn the other way",
+       [](FinishingPreviewState& s) {
+         s.pageLayout = 2;
+         s.subsets = 1;
+         s.pagesPerSheet = 2;
+         s.imageOrder = 2;
+         s.bindingEdge = 1;
+         s.foldAndStaple = 1;
+       },
+       true,
+       "C1[3]:23426 C2[3]:23429 C3[3]:23437 C4[3]:23424 C5[7]:23426 C6[10]:23429 C7[10]:23437 C8[6]:23443 "
+       "C9[3]:23450 D1[0]:23451 D2[1]:24166",
+       true, true},
+      {"QNT 8-up grey booklet in landscape",
+       [](FinishingPreviewState& s) {
+         s.pageLayout = 2;
+         s.subsets = 1;
+         s.pagesPerSheet = 8;
+         s.imageOrder = 5;
+         s.nupOrientation = 1;
+         s.orientation = 2;
+         s.monochrome = 1;
+       },
+       true, "C1[2]:23426 C2[2]:23433 C5[6]:23426 C6[24]:23433 C8[4]:23447 D1[0]:23451 D2[1]:24166", true, true},
+      {"QNT 1-up booklet with subsets shows its own subset mark",
+       [](FinishingPreviewState& s) {
+         s.pageLayout = 2;
+         s.subsets = 1;
+         s.orientation = 2;
+       },
+       true, "C1[2]:23422 C5[2]:23426 C6[4]:23428 C7[4]:23436 D1[0]:23451 D2[1]:24166", true, true},
+  };
+  for (const LayerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FinishingPreviewState state = Plain();
+    c.change(state);
+    const PreviewLayers built = CFinishingLayerBuilder(state, c.qnt).Build();
+    EXPECT_EQ(Rows(built), c.steps);
     EXPECT_EQ(built.modeSetOk, c.modeOk);
     EXPECT_EQ(built.setDDrawn, c.setD);
   }

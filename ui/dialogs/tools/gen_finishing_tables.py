@@ -36,9 +36,11 @@ LIGHT_BLUE = (150, 200, 240)
 BROWN = (140, 80, 20)
 
 # Sheet sizes by sheet orientation (0 portrait); the positions in tables.json are worked out on them.
+# A booklet with subsets shows a second copy moved 35 px up or down: the portrait booklet is short
+# enough that both copies fit the 132-px preview (the one moved up sits 38 px down the preview).
 SHEET = {0: (76, 104), 1: (104, 76)}
 POSTER = {0: (84, 116), 1: (116, 84)}
-BOOKLET = {0: (100, 64), 1: (64, 100)}
+BOOKLET = {0: (100, 64), 1: (64, 92)}
 ICON = (32, 32)
 
 
