@@ -37,10 +37,11 @@ TEST_F(UiFeatureCliTest, ShowsStatesOptionsAndLimits) {
             "kind select\n"
             "display Output Bin\n"
             "state 0 (normal)\n"
-            "options: 3 (3 visible)\n"
+            "options: 4 (4 visible)\n"
             "  FaceDownTray\tFace Down Tray\tstate 0 (normal)\tvisible current\n"
             "  FaceUpTray\tFace Up Tray\tstate 0 (normal)\tvisible\n"
-            "  FinisherTray\tFinisher Tray\tstate 4 (listed, not selectable)\tvisible\n");
+            "  FinisherTray\tFinisher Tray\tstate 4 (listed, not selectable)\tvisible\n"
+            "  MainBin1\tMailbox Bin 1\tstate 0 (normal)\tvisible\n");
 
   const auto unknown = Run({"ui", "feature", kPrinter, "NoSuchFeature"});
   EXPECT_NE(unknown.status, 0);

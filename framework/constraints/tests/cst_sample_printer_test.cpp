@@ -41,7 +41,7 @@ TEST_F(CstSamplePrinterTest, MacroValuesAnswerTheirResolvedOption) {
   EXPECT_EQ(policy, "NOTALLOW");
   std::vector<std::string> bins;
   EXPECT_TRUE(EvaluateCstMacro(Manager().GetDescription(), &Manager(), "@CM_FinisherBins", "OutputBin", bins));
-  EXPECT_EQ(bins, (std::vector<std::string>{"Auto", "FaceDownTray", "FaceUpTray"}));
+  EXPECT_EQ(bins, (std::vector<std::string>{"Auto", "FaceDownTray", "FaceUpTray", "MainBin1"}));
 }
 
 // The finisher's own bin under "DIMOUTNOTALLOW" and the policy the macro gives. (The sample
