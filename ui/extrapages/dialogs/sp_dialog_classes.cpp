@@ -22,11 +22,12 @@ void RegisterSpecialPagesDialogClasses() {
       {"DLG_D036_AddInserts", &MakeDisplay<CDspDlg, CDlgAddInserts>},
       {"DLG_D037_AddExceptions", &MakeDisplay<CDspDlg, CDlgAddExceptions>},
       {"DLG_D034_SpecifyPaperSize", &MakeDisplay<CDspDlg, CDlgSpecifyPaperSize>},
-      {"D032_InstallableOptions", &MakeDisplay<CDspDlg, CDlgSpecifyPaperSize>},
       {"DLG_D045_SpecialPages", &MakeDisplay<CDspDlg, CDlgSepcialPage>},
       {"DLG_D040_SPSpecifyPaperSize", &MakeDisplay<CDspDlg, CDlgSPSpecifyPaperSize>},
       {"DLG_D040_SPSpecifyPaperSize2nd", &MakeDisplay<CDspDlg, CDlgSPSpecifyPaperSize2nd>},
   };
+  // "D032_InstallableOptions" keeps the plain dialog the core gives it: as the paper-size dialog its
+  // OK would swap the document's custom width and length and choose the custom size.
   for (const auto& [name, maker] : dialogs) RegisterDlgMaker(name, maker);
   const std::pair<std::string_view, ControlMaker> controls[] = {
       {"CEditBox_Pages", &MakePlain<CEditBox_Pages>},

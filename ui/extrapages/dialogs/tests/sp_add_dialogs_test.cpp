@@ -105,7 +105,7 @@ TEST_F(SPDialogsTest, EachDialogNameGetsItsOwnClass) {
       {"DLG_D036_AddInserts", &typeid(CDlgAddInserts)},
       {"DLG_D037_AddExceptions", &typeid(CDlgAddExceptions)},
       {"DLG_D034_SpecifyPaperSize", &typeid(CDlgSpecifyPaperSize)},
-      {"D032_InstallableOptions", &typeid(CDlgSpecifyPaperSize)},
+      {"D032_InstallableOptions", &typeid(CDspDlg)},
       {"DLG_D045_SpecialPages", &typeid(CDlgSepcialPage)},
       {"DLG_D040_SPSpecifyPaperSize", &typeid(CDlgSPSpecifyPaperSize)},
       {"DLG_D040_SPSpecifyPaperSize2nd", &typeid(CDlgSPSpecifyPaperSize2nd)},
