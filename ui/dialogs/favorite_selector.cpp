@@ -132,10 +132,13 @@ std::u16string CDspInfo_SelectFavoriteName::DefaultEntryName() {
 }
 
 std::u16string CDspInfo_SelectFavoriteName::ChosenName() {
+  // From the store itself: a refresh compares before it rebuilds the list.
+  std::vector<std::u16string> names;
+  if (store_) store_->EnumEntries(names);
+  if (names.empty()) return {};
   std::u16string name = ReadWide(dataMgr_, kSelectedName);
   if (name.empty()) name = DefaultEntryName();
-  if (options_.empty()) return {};
-  return options_[IndexOfDisplayName(name)].displayName;
+  return std::find(names.begin(), names.end(), name) != names.end() ? name : names.front();
 }
 
 bool CDspInfo_SelectFavoriteName::LoadValue() {

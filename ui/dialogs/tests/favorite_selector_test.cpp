@@ -189,6 +189,21 @@ TEST_F(FavoriteSelectorTest, TheListFollowsTheStoreAndTheChoiceFallsBackToTheDef
   EXPECT_EQ(info->GetCount(), 3u) << "rebuilt when the store changed";
 }
 
+// A refresh compares before it rebuilds the list: the first refresh, and the one after an entry was
+// added and chosen, already compare with the chosen entry.
+TEST_F(FavoriteSelectorTest, TheChangeMarkComparesWithTheChosenEntryBeforeTheListIsBuilt) {
+  AddEntry(u"Mine", {{"Duplex", u"DuplexShortEdge"}});
+  ASSERT_EQ(rules_.SetCurrentOptionW("FavoriteCurrentSelName", u"Mine"), S_OK);
+  CMsgInfo refresh(WM_APP + 1, 0, 0, nullptr);
+  selector_->UpdateFromDspInfo(&refresh);
+  EXPECT_EQ(Get("IsFavoriteChanged"), "True") << "the settings are not Mine's";
+  selector_->ApplyFavorite(u"Mine");
+  AddEntry(u"Other", {{"Duplex", u"DuplexShortEdge"}});
+  ASSERT_EQ(rules_.SetCurrentOptionW("FavoriteCurrentSelName", u"Other"), S_OK);
+  selector_->UpdateFromDspInfo(&refresh);
+  EXPECT_EQ(Get("IsFavoriteChanged"), "False") << "compared with Other, not with the first entry";
+}
+
 TEST_F(FavoriteSelectorTest, TheChangeMarkFollowsTheComparedSettings) {
   AddEntry(u"Mine", {{"Duplex", u"DuplexShortEdge"}, {"HFFont", u""}});
   ASSERT_EQ(rules_.SetCurrentOptionW("FavoriteCurrentSelName", u"Mine"), S_OK);
