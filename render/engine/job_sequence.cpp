@@ -247,6 +247,13 @@ namespace {
 const FaxJobSteps& FaxSteps();
 int EndFaxJobOutput(RenderPdev* record);
 int WriteHeldBackPrologue(RenderPdev* record);
+
+// The blank front cover of a job written straight through (a recorded job gets one with each copy).
+int WriteStraightFrontCover(RenderPdev* record) {
+  const JobSettings& job = record->jobSettings;
+  if (job.coverMode != 2 || job.deferredPages) return 0;
+  return InsertBlankSheet(record, job.coverTray) != 0 || BlankBackFaceIfNeeded(record, job.coverTray, 2) != 0 ? -1 : 0;
+}
 }  // namespace
 
 int StartJobOutput(RenderPdev* record) {
@@ -291,10 +298,9 @@ int StartJobOutput(RenderPdev* record) {
       if (!job.prologueDeferred) result = WriteFaxCoverPage(record, 0, FaxSteps());
       if (result == 0 && record->directFax.deviceMode == 1) ++record->state.logicalPageCount;
     }
-    // A job written straight through gets its blank front cover now; a recorded one with each copy.
-    if (result == 0 && job.coverMode == 2 && !job.deferredPages &&
-        (InsertBlankSheet(record, job.coverTray) != 0 || BlankBackFaceIfNeeded(record, job.coverTray, 2) != 0))
-      result = -1;
+    // A job written straight through gets its blank front cover now, or with a prologue held back
+    // for the end right after it; a recorded one with each copy.
+    if (result == 0 && !job.prologueDeferred && WriteStraightFrontCover(record) != 0) result = -1;
   }
   if (result != 0) {
     // The abort's clean-up must not hide why the job stopped.
@@ -512,10 +518,11 @@ const FaxJobSteps& FaxSteps() {
   return steps;
 }
 
-// The prologue held back until the job's end, and the fax cover page that follows it.
+// The prologue held back until the job's end, and the cover pages that follow it.
 int WriteHeldBackPrologue(RenderPdev* record) {
   if (WriteJobPrologue(record, 0) != 0) return -1;
-  return FaxDestinationCount(record) > 0 ? WriteFaxCoverPage(record, 0, FaxSteps()) : 0;
+  if (FaxDestinationCount(record) > 0 && WriteFaxCoverPage(record, 0, FaxSteps()) != 0) return -1;
+  return WriteStraightFrontCover(record);
 }
 
 // The recorded pages go to each destination in its own job, which ends there.

@@ -1002,6 +1002,28 @@ TEST_F(JobSequenceTest, ABookletCountedInTheHeaderGetsItsPrologueAtTheEnd) {
   EXPECT_EQ(PrintedFaces(), "[0] [1] [2] [3 4]");
 }
 
+// A blank front cover waits for a prologue held back to the end: the header still opens the stream.
+TEST_F(JobSequenceTest, ABlankFrontCoverFollowsAPrologueHeldBackToTheEnd) {
+  Job job;
+  job.device.numbers[321] = 2;
+  job.device.numbers[446] = 1;
+  job.device.numbers[1328] = 1;
+  job.device.numbers[332] = 2;
+  job.device.numbers[333] = 4;
+  job.device.capabilities = {qv::render::kCapQjclBookletCount};
+  ASSERT_TRUE(job.StartDoc());
+  PrintNumberedPages(job, 5);
+  ASSERT_TRUE(job.EndDoc());
+  EXPECT_EQ(g_printer.bytes.find(kHeader), 0u) << "the header opens the stream";
+  const Lines records = Job::Records();
+  ASSERT_GE(records.size(), 3u);
+  EXPECT_EQ(Lines(records.begin(), records.begin() + 3), Lines({"version", "version", "EA"}));
+  EXPECT_EQ(std::count(records.begin(), records.end(), "EA"), 1);
+  const std::vector<std::string> sources = SheetSources();
+  ASSERT_FALSE(sources.empty());
+  EXPECT_EQ(sources.front(), "4") << "the cover's tray";
+}
+
 // The sheet drawn by the document events needs the pages recorded, however often the settings are filled.
 TEST_F(JobSequenceTest, ASheetDrawRequestKeepsTheJobRecordedThroughTheOutputStart) {
   Job job;
