@@ -113,6 +113,9 @@ Target TargetOf(const std::string& what, const std::string& step) {
   return it->second;
 }
 
+// The largest data area a read step takes.
+constexpr std::size_t kMaxReadArea = 1 << 20;
+
 class CExchangeClient {
  public:
   explicit CExchangeClient(HDC dc) : dc_(dc) {}
@@ -250,6 +253,11 @@ bool RunStep(CExchangeClient& client, const std::string& step, bool printerWide)
         return true;
       }
       area = AnswerOf(buffer);
+      // The size the driver answers is read into memory: an answer past any real value is refused.
+      if (area > kMaxReadArea) {
+        std::cout << step << " -> size " << area << " is more than this command reads\n";
+        return true;
+      }
     } else if (verb == "size") {
       throw CommandError{"step \"" + Field(step) + "\": \"" + Field(rest) + "\" has no size to ask", 2};
     }
@@ -325,7 +333,8 @@ bool RunStep(CExchangeClient& client, const std::string& step, bool printerWide)
     if (parts.size() != 2) throw CommandError{"step \"" + Field(step) + "\": adc:ADDRESS:COMMUNITY", 2};
     const std::string address = Ansi(parts[0]), community = Ansi(parts[1]);
     if (address.size() >= Qvpf::kDdmAddressField)
-      throw CommandError{"step \"" + Field(step) + "\": the address holds at most 511 bytes", 2};
+      throw CommandError{"step \"" + Field(step) + "\": the address holds at most " +
+                             std::to_string(Qvpf::kDdmAddressField - 1) + " bytes", 2};
     Block block{3, 12, 0, std::vector<BYTE>(Qvpf::kDdmAddressField, 0)};
     std::memcpy(block.data.data(), address.data(), address.size());
     AppendText(block.data, community);

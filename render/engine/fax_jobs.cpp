@@ -6,6 +6,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/base/memory.h"
 #include "platform/base/win_errors.h"
+#include "platform/base/wtext.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/system_folders.h"
@@ -42,16 +43,6 @@ FaxLineKind KindOf(std::string_view line, std::string_view* rest) {
   after.remove_prefix(kNumberKey.size());
   if (rest) *rest = after;
   return number ? FaxLineKind::kNumber : FaxLineKind::kName;
-}
-
-// `text` in UTF-16 from the code page; nullopt when it cannot be converted.
-std::optional<std::u16string> Wide(std::string_view text, UINT codePage) {
-  if (text.empty()) return std::u16string();
-  const int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (n <= 0) return std::nullopt;
-  std::u16string wide(static_cast<std::size_t>(n), u'\0');
-  MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-  return wide;
 }
 
 void PutText(BYTE* entry, DWORD offset, const std::u16string& text) {
@@ -115,8 +106,20 @@ int TakeCoverPaper(RenderPdev* record, DddObject** held) {
   record->pagePaper = paper;
   const LONG width = qv::render::InternalUnitsToTenthMm(paper.width);
   const LONG height = qv::render::InternalUnitsToTenthMm(paper.height);
-  const LONG printableWidth = qv::render::InternalUnitsToTenthMm(paper.imageable[2] - paper.imageable[0]);
-  const LONG printableHeight = qv::render::InternalUnitsToTenthMm(paper.imageable[3] - paper.imageable[1]);
+  // The device data's sizes are outside input: a paper that does not fit the block fails the cover,
+  // and its imageable area is kept inside the paper.
+  if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) {
+    SetLastError(ERROR_INVALID_DATA);
+    return -1;
+  }
+  const LONG printableWidth =
+      std::clamp<LONG>(qv::render::InternalUnitsToTenthMm(paper.imageable[2] - paper.imageable[0]), 0, width);
+  const LONG printableHeight =
+      std::clamp<LONG>(qv::render::InternalUnitsToTenthMm(paper.imageable[3] - paper.imageable[1]), 0, height);
+  const LONG marginLeft =
+      std::clamp<LONG>(qv::render::InternalUnitsToTenthMm(paper.imageable[0]), 0, width - printableWidth);
+  const LONG marginTop =
+      std::clamp<LONG>(qv::render::InternalUnitsToTenthMm(paper.imageable[1]), 0, height - printableHeight);
   PaperBlock& b = record->pageGeometry.paper;
   b = PaperBlock{};
   b.paperId = kCoverPaperId;
@@ -126,8 +129,8 @@ int TakeCoverPaper(RenderPdev* record, DddObject** held) {
   b.imageableLength = static_cast<WORD>(printableHeight);
   b.leftOffset = static_cast<WORD>((width - printableWidth + 1) / 2);
   b.topOffset = static_cast<WORD>((height - printableHeight + 1) / 2);
-  b.marginLeft = static_cast<WORD>(qv::render::InternalUnitsToTenthMm(paper.imageable[0]));
-  b.marginTop = static_cast<WORD>(qv::render::InternalUnitsToTenthMm(paper.imageable[1]));
+  b.marginLeft = static_cast<WORD>(marginLeft);
+  b.marginTop = static_cast<WORD>(marginTop);
   b.marginRight = static_cast<WORD>(width - b.marginLeft - printableWidth);
   b.marginBottom = static_cast<WORD>(height - b.marginTop - printableHeight);
   b.flag = IsPaperFlagSet(*held) ? 1 : 0;
@@ -203,7 +206,7 @@ std::string BuildFaxDestinationTable(std::string_view lines, UINT codePage, std:
     if (rest.empty() || rest.back() != '"' || rest.substr(0, rest.size() - 1).find('"') != std::string_view::npos)
       return LineLabel(lineNumber) + " does not end in its closing quote";
     rest.remove_suffix(1);
-    const std::optional<std::u16string> text = Wide(rest, codePage);
+    const std::optional<std::u16string> text = qv::MultiByteToWide(codePage, rest);
     if (!text) return LineLabel(lineNumber) + " cannot be read in code page " + std::to_string(codePage);
     const DWORD field = number ? kFaxNumberUnits : kFaxNameUnits;
     if (text->size() >= field)
@@ -361,14 +364,10 @@ void DeleteFaxWorkFile(const RenderPdev* record) {
   if (length == 0 || length > kMaxPathUnits) return;
   std::u16string folder(temp, length);
   if (folder.back() != u'\\') folder += u'\\';
-  const auto lower = [](std::u16string text) {
-    for (char16_t& c : text)
-      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    return text;
-  };
   std::u16string file = name;
   if (name.find_first_of(u"\\/:") != std::u16string::npos) {
-    if (name.size() <= folder.size() || lower(name.substr(0, folder.size())) != lower(folder)) return;
+    if (name.size() <= folder.size() || !qv::EqualsNoCase(std::u16string_view(name).substr(0, folder.size()), folder))
+      return;
     file = name.substr(folder.size());
   }
   if (file.find_first_of(u"\\/:") != std::u16string::npos || file == u"." || file == u"..") return;

@@ -145,7 +145,7 @@ bool CADCInfomationControl::Prepare() {
 
   HANDLE printer = dataMgr_->GetPrinterHandle();
   DWORD needed = 0;
-  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  GetPrinterA(printer, 2, nullptr, 0, &needed);
   if (needed < sizeof(PRINTER_INFO_2A)) return false;
   std::vector<BYTE> info(needed);
   if (!GetPrinterA(printer, 2, info.data(), needed, &needed)) return false;

@@ -393,12 +393,7 @@ void CComboBox_SelectFavoriteName::ReadTipText() {
   IDataMgr_UI* dataMgr = GetDataMgr();
   std::u16string name;
   if (!dataMgr || dataMgr->GetCurrentOptionW(kSelectedName, name) != S_OK) return;
-  if (store_) {
-    if (!store_->GetComment(name, tipText_)) tipText_.clear();
-    return;
-  }
-  CUICmd_Favorite store(dataMgr);
-  if (!store.GetComment(name, tipText_)) tipText_.clear();
+  if (!store_ || !store_->GetComment(name, tipText_)) tipText_.clear();
 }
 
 void CComboBox_SelectFavoriteName::SetToolTip(CToolTip* toolTip) {

@@ -261,7 +261,7 @@ LRESULT CSpinEditBox_SheetsPerSubsets::OnCommand(CMsgInfo* message) {
   if (accepted) {
     dataMgr->SetValue("BookletFinishing", "Off");
     dataMgr->SetValue("FoldingType", "Off");
-    PostMessageW(GetDlgWindow(), WM_APP + 1, 0, 0);
+    PostMessageW(GetDlgWindow(), kMsgRefreshControls, 0, 0);
   } else {
     // The value first: the text's own notification then finds nothing over the limit.
     SetTextValue(dataMgr, "SheetsPerSubsets", kept);

@@ -10,6 +10,7 @@
 #include "framework/description/support/ddm_id_map.h"
 #include "framework/description/support/printer_identity.h"
 #include "framework/settings/devmode/devmode_handler.h"
+#include "platform/base/devmode.h"
 #include "framework/settings/stores/krw_info.h"
 #include "framework/settings/stores/private_devmode_part.h"
 #include "platform/base/byte_order.h"
@@ -91,13 +92,17 @@ std::vector<BYTE> FetchDevmode(HANDLE printer, DWORD level) {
   DWORD needed = 0;
   GetPrinterW(printer, level, nullptr, 0, &needed);
   if (!needed) return {};
+  if (needed < (level == 2 ? sizeof(PRINTER_INFO_2W) : sizeof(PRINTER_INFO_8W))) return {};
   std::vector<BYTE> info(needed);
   if (!GetPrinterW(printer, level, info.data(), needed, &needed)) return {};
   const DEVMODEW* devmode = level == 2 ? reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->pDevMode
                                        : reinterpret_cast<const PRINTER_INFO_8W*>(info.data())->pDevMode;
-  if (!devmode || devmode->dmSize < qv::kDevmodeMinPublicSize) return {};
-  const auto* bytes = reinterpret_cast<const BYTE*>(devmode);
-  return {bytes, bytes + devmode->dmSize + devmode->dmDriverExtra};
+  const auto* start = reinterpret_cast<const BYTE*>(devmode);
+  if (!devmode || start < info.data() || start >= info.data() + info.size()) return {};
+  // The DEVMODE's own sizes must stay inside what the spooler answered.
+  const qv::DevmodeView view(std::span<const BYTE>(start, info.data() + info.size() - start));
+  if (!view.IsValid()) return {};
+  return {start, start + view.TotalSize()};
 }
 
 // The printer opened by its name with full access, closed with the object.

@@ -8,6 +8,7 @@
 #include "framework/constraints/cst_message_numbered.h"
 #include "platform/base/utf.h"
 #include "platform/user/dialog.h"
+#include "ui/core/ctrlbase/msg_info.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
 #include "ui/core/data/data_mgr.h"
@@ -21,7 +22,6 @@ namespace Qvpf {
 
 namespace {
 
-constexpr UINT kRefreshPage = WM_APP + 1;
 constexpr int kOpenedForEdit = 4;
 constexpr int kOpenedForExceptions = 3;
 
@@ -123,7 +123,7 @@ void CDlgAddSpecialPages::StoreList() {
   DWORD size = 0;
   if (const BYTE* value = List()->Serialize(&size); value && dataMgr_)
     dataMgr_->SetFeatureData("SpecialPagesSummary", value, size);
-  if (HWND owner = GetOwnerWindow()) PostMessageW(owner, kRefreshPage, 0, 0);
+  if (HWND owner = GetOwnerWindow()) PostMessageW(owner, kMsgRefreshControls, 0, 0);
 }
 
 LRESULT CDlgAddSpecialPages::OnInitDialog(CMsgInfo* message) {
@@ -157,7 +157,7 @@ void CDlgAddCovers::RaiseFlag() {
 
 LRESULT CDlgAddCovers::OnInitDialog(CMsgInfo* message) {
   // The owner page shows the list as it will be once the dialog opens.
-  if (HWND owner = GetOwnerWindow()) PostMessageW(owner, kRefreshPage, 0, 0);
+  if (HWND owner = GetOwnerWindow()) PostMessageW(owner, kMsgRefreshControls, 0, 0);
   return CDlgAddSpecialPages::OnInitDialog(message);
 }
 
