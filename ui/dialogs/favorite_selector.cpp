@@ -393,7 +393,13 @@ void CComboBox_SelectFavoriteName::ReadTipText() {
   IDataMgr_UI* dataMgr = GetDataMgr();
   std::u16string name;
   if (!dataMgr || dataMgr->GetCurrentOptionW(kSelectedName, name) != S_OK) return;
-  if (!store_ || !store_->GetComment(name, tipText_)) tipText_.clear();
+  if (store_) {
+    if (!store_->GetComment(name, tipText_)) tipText_.clear();
+    return;
+  }
+  // A selector the page never initialised (its store is made there) asks the store of its own.
+  CUICmd_Favorite store(dataMgr);
+  if (!store.GetComment(name, tipText_)) tipText_.clear();
 }
 
 void CComboBox_SelectFavoriteName::SetToolTip(CToolTip* toolTip) {
