@@ -8,6 +8,7 @@
 #include "framework/description/support/driver_info.h"
 #include "framework/description/support/locale_text_helpers.h"
 #include "framework/description/support/printer_identity.h"
+#include "framework/jobheader/check_string_code.h"
 #include "platform/base/utf.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/locale_info.h"
@@ -162,8 +163,10 @@ bool CFavoriteINIFileInfo::ReadHeaderValue(const char16_t* key, std::size_t room
 }
 
 bool CFavoriteINIFileInfo::IsSameCustomization() {
-  std::u16string fileId;
-  ReadHeaderValue(kCustomizeId, kCustomizeIdRoom, fileId);
+  // As far as the room goes: a longer identity is still one, which a plain driver refuses.
+  std::u16string fileId(kCustomizeIdRoom + 1, u'\0');
+  fileId.resize(GetPrivateProfileStringW(kHeader, kCustomizeId, u"", fileId.data(),
+                                         static_cast<DWORD>(fileId.size()), path_.c_str()));
   CDeviceModelMgr* manager = dataMgr_ ? dataMgr_->GetModelMgr() : nullptr;
   if (!manager || !manager->IsCustomizedDriver()) return fileId.empty();
   std::u16string ownId;
@@ -204,9 +207,15 @@ bool CFavoriteINIFileInfo::ParseSectionLines(const std::u16string& section, Prof
   return !pairs.empty();
 }
 
-bool CFavoriteINIFileInfo::ReadSection(const std::u16string& name, ProfilePairs& pairs) {
+bool CFavoriteINIFileInfo::ReadSection(const std::u16string& name, const std::string& feature, ProfilePairs& pairs) {
+  // A byte array's text is as long as the array (a special-pages list runs to many thousands of
+  // characters): a feature's section has room for what the model holds for it as well.
+  std::size_t room = kFavoriteSectionChars;
+  std::u16string current;
+  if (!feature.empty() && dataMgr_ && dataMgr_->GetCurrentOptionW(feature, current) == S_OK)
+    room += current.size();
   std::u16string text;
-  return ReadList(name.c_str(), kFavoriteSectionChars, path_, text) && ParseSectionLines(text, pairs);
+  return ReadList(name.c_str(), static_cast<DWORD>(room), path_, text) && ParseSectionLines(text, pairs);
 }
 
 bool CFavoriteINIFileInfo::Import(SavedSettingEntry& entry) {
@@ -217,7 +226,10 @@ bool CFavoriteINIFileInfo::Import(SavedSettingEntry& entry) {
   name.resize(length);
   CDeviceModelMgr* manager = dataMgr_ ? dataMgr_->GetModelMgr() : nullptr;
   TruncateToByteLength(name, GetDeviceCodePage(manager), limit);
-  if (IsBlankText(name) || HasControlCharacter(name) || !IsStorableFavoriteName(name)) return false;
+  // The name box would refuse what its own character rules refuse, and the user could not keep it.
+  if (IsBlankText(name) || HasControlCharacter(name) || !IsStorableFavoriteName(name) ||
+      !CCheckStringCode(manager, kNameFeature).CheckString(name, false))
+    return false;
 
   std::u16string list;
   if (!ReadList(nullptr, kFavoriteSectionNamesChars, path_, list)) return false;
@@ -236,7 +248,7 @@ bool CFavoriteINIFileInfo::Import(SavedSettingEntry& entry) {
                        std::find(savedFeatures_.begin(), savedFeatures_.end(), feature) == savedFeatures_.end()))
       continue;
     ProfilePairs pairs;
-    if (!ReadSection(section, pairs)) return false;
+    if (!ReadSection(section, feature, pairs)) return false;
     if (!isComment) {
       read.values[feature] = pairs.front().second;
       continue;
@@ -250,11 +262,10 @@ bool CFavoriteINIFileInfo::Import(SavedSettingEntry& entry) {
 // ---- file names
 
 std::u16string ProposedFavoriteFileName(const std::u16string& name) {
-  const std::size_t first = name.find_first_not_of(u' ');
-  if (first == std::u16string::npos) return {};
-  const std::u16string trimmed = name.substr(first, name.find_last_not_of(u' ') - first + 1);
+  const auto first = std::find_if_not(name.begin(), name.end(), IsBlankCharacter);
+  const auto last = std::find_if_not(name.rbegin(), std::make_reverse_iterator(first), IsBlankCharacter).base();
   std::u16string out;
-  for (char16_t unit : trimmed)
+  for (char16_t unit : std::u16string(first, last))
     if (std::u16string_view(u"\\/:,;*?\"<>|").find(unit) == std::u16string_view::npos && unit >= 0x20) out += unit;
   return out;
 }

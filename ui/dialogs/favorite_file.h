@@ -49,7 +49,7 @@ class CFavoriteFromFile : public IFavoriteInterfaceForCstMsg {
 using ProfilePairs = std::vector<std::pair<std::string, std::u16string>>;
 
 // The buffers the reader uses: section names (the list of a file with more is cut, and refused), one
-// section's lines.
+// section's lines (a feature's section has more room by the length of the feature's current value).
 inline constexpr DWORD kFavoriteSectionNamesChars = 32767;
 inline constexpr DWORD kFavoriteSectionChars = 2048;
 
@@ -90,7 +90,8 @@ class CFavoriteINIFileInfo {
   std::size_t NameLimit();
   // A whole value of "Header"; false when missing or longer than `room` characters.
   bool ReadHeaderValue(const char16_t* key, std::size_t room, std::u16string& value);
-  bool ReadSection(const std::u16string& name, ProfilePairs& pairs);
+  // `feature` empty for the comment.
+  bool ReadSection(const std::u16string& name, const std::string& feature, ProfilePairs& pairs);
 
   std::u16string path_;
   IDataMgr_UI* dataMgr_;

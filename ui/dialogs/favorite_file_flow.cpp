@@ -14,6 +14,7 @@
 #include "platform/user/dialog_items.h"
 #include "platform/user/window.h"
 #include "ui/controls/file_dialogs.h"
+#include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/ctrlbase/ui_command.h"
 #include "ui/core/data/data_mgr.h"
 
@@ -40,21 +41,17 @@ class CSettingsRestorer {
   CSettingsRestorer& operator=(const CSettingsRestorer&) = delete;
   ~CSettingsRestorer() { Restore(); }
 
-  // Sets the feature directly, without resolving conflicts; false (nothing changed) when the model
-  // refuses the value.
+  // Sets the feature directly, without resolving conflicts; false when the model does not take the
+  // value whole. The setting goes back on restore either way, since a refusal may still have moved it.
   bool Set(const std::string& feature, const std::u16string& value) {
     std::u16string current;
     if (dataMgr_->GetCurrentOptionW(feature, current) != S_OK) return false;
     if (current == value) return true;
-    if (dataMgr_->SetCurrentOptionW(feature, value) != S_OK) {
-      dataMgr_->SetCurrentOptionW(feature, current);
-      return false;
-    }
     changed_.emplace_back(feature, std::move(current));
-    return true;
+    return SetSavedValue(dataMgr_, feature, value);
   }
   void Restore() {
-    for (auto it = changed_.rbegin(); it != changed_.rend(); ++it) dataMgr_->SetCurrentOptionW(it->first, it->second);
+    for (auto it = changed_.rbegin(); it != changed_.rend(); ++it) SetTextValue(dataMgr_, it->first, it->second);
     changed_.clear();
   }
 
@@ -219,7 +216,10 @@ bool CFavoriteFileFlow::DropRefusedValues(SavedSettingEntry& entry) {
   bool refused = false;
   CSettingsRestorer restorer(dataMgr_);
   for (auto it = entry.values.begin(); it != entry.values.end();) {
-    if (restorer.Set(it->first, it->second)) {
+    // A locked feature refuses every value but its own: one the customisation refuses is kept as the
+    // file has it, and the constraint check tells about it.
+    if (!IsOptionAllowedByCustomization(dataMgr_, it->first, WideToUtf8(it->second)) ||
+        restorer.Set(it->first, it->second)) {
       ++it;
       continue;
     }

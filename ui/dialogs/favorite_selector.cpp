@@ -246,7 +246,7 @@ FavoriteLoadResult CComboBox_SelectFavoriteName::ApplyFavorite(const std::u16str
     // nor one the model would keep only in part (a text cut to the feature's length names another
     // user or form).
     if (!IsOptionAllowedByCustomization(dataMgr, feature, qv::Utf16ToUtf8(value)) ||
-        SetTextValue(dataMgr, feature, value) != S_OK || ReadWide(dataMgr, feature) != value) {
+        !SetSavedValue(dataMgr, feature, value)) {
       if (ReadWide(dataMgr, feature) != before) SetTextValue(dataMgr, feature, before);
       result.refused = true;
       result.refusedFeatures.push_back(feature);

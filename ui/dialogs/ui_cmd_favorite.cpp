@@ -14,6 +14,7 @@
 #include "framework/settings/stores/current_user_reg_access.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
 #include "platform/base/utf.h"
+#include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/data/data_mgr.h"
 
 namespace Qvpf {
@@ -83,6 +84,31 @@ std::u16string OrderText(std::size_t order) { return qv::Utf8ToUtf16(std::to_str
 
 bool IsStorableFavoriteName(const std::u16string& name) {
   return !name.empty() && name.size() <= kMaxFavoriteNameLength && name.find(u'\0') == std::u16string::npos;
+}
+
+namespace {
+
+// A number feature keeps any number it is given, so its "*MinValue:".."*MaxValue:" is asked here.
+bool WithinNumberRange(IDataMgr_UI* dataMgr, const std::string& feature, const std::u16string& value) {
+  std::vector<std::string> low, high;
+  if (dataMgr->GetFeatureKeyword(feature, "*MinValue:", low) != S_OK || low.empty() ||
+      dataMgr->GetFeatureKeyword(feature, "*MaxValue:", high) != S_OK || high.empty())
+    return true;
+  int minimum = 0, maximum = 0, number = 0;
+  std::string text;
+  if (!ParseSignedDecimalA(low.front().c_str(), &minimum) || !ParseSignedDecimalA(high.front().c_str(), &maximum))
+    return true;
+  if (!qv::TryUtf16ToUtf8(value, text) || text.empty() || !ParseSignedDecimalA(text.c_str(), &number)) return false;
+  // Some descriptions give the bounds the other way round.
+  return std::min(minimum, maximum) <= number && number <= std::max(minimum, maximum);
+}
+
+}  // namespace
+
+bool SetSavedValue(IDataMgr_UI* dataMgr, const std::string& feature, const std::u16string& value) {
+  std::u16string taken;
+  return dataMgr && WithinNumberRange(dataMgr, feature, value) && SetTextValue(dataMgr, feature, value) == S_OK &&
+         dataMgr->GetCurrentOptionW(feature, taken) == S_OK && taken == value;
 }
 
 void ResetFavoriteSavedFeaturesForTest() {

@@ -179,6 +179,12 @@ class CFavoriteFromReg : public IFavoriteInterfaceForCstMsg {
 // Empty names, names over 63 units and names with a NUL cannot be stored.
 bool IsStorableFavoriteName(const std::u16string& name);
 
+// Sets the feature to a value as an entry holds it (an emptied text, the hexadecimal text of a byte
+// array); true only when the model took it whole: a text cut to the feature's length or a number
+// brought into its range is another value. What the model changed on a refusal stays for the caller
+// to put back.
+bool SetSavedValue(IDataMgr_UI* dataMgr, const std::string& feature, const std::u16string& value);
+
 // Forgets the process-wide saved-feature list (part of unloading the plug-in).
 void ResetFavoriteSavedFeaturesForTest();
 

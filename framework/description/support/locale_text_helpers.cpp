@@ -1,5 +1,7 @@
 #include "framework/description/support/locale_text_helpers.h"
 
+#include <algorithm>
+
 #include <array>
 #include <vector>
 
@@ -135,12 +137,9 @@ bool ContainsAcceleratorCode(const std::string& text, WORD keyCode) {
 
 bool LacksPaperFromTray(const std::string& text) { return text.find("PaperFromTray") == std::string::npos; }
 
-bool IsBlankText(const std::u16string& text) {
-  for (char16_t ch : text) {
-    if (ch != u' ' && ch != u'\u3000') return false;
-  }
-  return true;
-}
+bool IsBlankCharacter(char16_t ch) { return ch == u' ' || ch == u'\u3000'; }
+
+bool IsBlankText(const std::u16string& text) { return std::all_of(text.begin(), text.end(), IsBlankCharacter); }
 
 bool TruncateToByteLength(std::u16string& text, UINT codePage, std::size_t byteLimit) {
   bool dropped = false;

@@ -28,7 +28,9 @@ WORD FormNameChecksum(const BYTE* bytes, std::size_t length);
 WORD GetAcceleratorCode(WCHAR character);
 bool ContainsAcceleratorCode(const std::string& text, WORD keyCode);
 bool LacksPaperFromTray(const std::string& text);
-// Empty, or only U+0020 and U+3000.
+// U+0020 or U+3000, the blanks of the texts a user names things with.
+bool IsBlankCharacter(char16_t ch);
+// Empty, or only blank characters.
 bool IsBlankText(const std::u16string& text);
 // Drops trailing characters while the text is longer than the limit in bytes of the code page (a
 // surrogate pair goes as one character). True when anything was dropped.

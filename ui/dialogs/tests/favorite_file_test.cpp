@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "framework/constraints/cst_info.h"
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/device_model_mgr.h"
+#include "framework/description/support/printer_identity.h"
 #include "platform/base/utf.h"
 #include "platform/kernel/files.h"
 #include "platform/spooler/printer_install.h"
@@ -136,6 +140,17 @@ class FavoriteFileTest : public test::SampleDataMgrTest {
     data_.GetCurrentOptionW(feature, value);
     return value;
   }
+  // Every setting of the sheet, to tell that a check left all of them as they were.
+  std::map<std::string, std::u16string> Sheet() {
+    std::map<std::string, std::u16string> sheet;
+    FeatureList features;
+    if (data_.EnumFeatures(features) != S_OK) return sheet;
+    for (const auto& feature : features) {
+      std::u16string value;
+      if (data_.GetCurrentOptionW(feature, value) == S_OK) sheet[feature] = value;
+    }
+    return sheet;
+  }
 
   std::unique_ptr<CResourceHandler> resources_;
   FileTestData data_;
@@ -234,6 +249,9 @@ TEST_F(FavoriteFileTest, CustomisationDecidesWhichFilesBelong) {
       {"customised driver, plain file", true, "PDX-1", "", false},
       {"customised driver, its own file", true, "PDX-1", "PDX-1", true},
       {"customised driver, another customisation", true, "PDX-1", "PDX-2", false},
+      // Read as far as the reader's room: still an identity, which a plain driver does not take.
+      {"plain driver, over-long identity", false, "", std::string(300, 'x'), false},
+      {"customised driver, its identity with more after it", true, std::string(255, 'x'), std::string(300, 'x'), true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -250,6 +268,20 @@ TEST_F(FavoriteFileTest, CustomisationDecidesWhichFilesBelong) {
   ASSERT_TRUE(CFavoriteINIFileInfo(kFile, &data_).Export({u"X", u"X", u"", {}}));
   EXPECT_NE(ReadBytes(kFile).find("CustomizeID=PDX-1\r\n"), std::string::npos);
   EXPECT_TRUE(CFavoriteINIFileInfo(kFile, &data_).IsSameModel());
+  // Without a product id the printer's identity stands for the customisation.
+  data_.productId.clear();
+  std::u16string identity;
+  ASSERT_TRUE(GetPrinterIdentity(printer_, &identity));
+  ASSERT_FALSE(identity.empty());
+  std::u16string id;
+  EXPECT_TRUE(CFavoriteINIFileInfo(kFile, &data_).GetCustomizeID(id));
+  EXPECT_EQ(id, identity);
+  ASSERT_TRUE(CFavoriteINIFileInfo(kFile, &data_).Export({u"X", u"X", u"", {}}));
+  EXPECT_NE(ReadBytes(kFile).find("CustomizeID=" + qv::Utf16ToUtf8(identity) + "\r\n"), std::string::npos);
+  EXPECT_TRUE(CFavoriteINIFileInfo(kFile, &data_).IsSameModel());
+  data_.customised = false;
+  EXPECT_FALSE(CFavoriteINIFileInfo(kFile, &data_).GetCustomizeID(id));
+  EXPECT_EQ(id, u"");
 }
 
 TEST_F(FavoriteFileTest, ALongDriverNameMatchesItsOwnExportAndAnotherModelAsksAgain) {
@@ -305,6 +337,10 @@ TEST_F(FavoriteFileTest, DamagedFilesAddNothing) {
       {"no name", Header() + "[Duplex]\r\nKeyword=DuplexLongEdge\r\n", FavoriteReadResult::kDamaged},
       {"blank name", Header() + "Sel Name=   \r\n", FavoriteReadResult::kDamaged},
       {"control character in the name", Header() + "Sel Name=a\x01" "b\r\n", FavoriteReadResult::kDamaged},
+      // The name box's own character rules: a name it would refuse cannot be taken over either.
+      {"inhibited character in the name", Header() + "Sel Name=a\"b\r\n", FavoriteReadResult::kDamaged},
+      {"name outside the device's code page", Utf16File(qv::Utf8ToUtf16(Header()) + u"Sel Name=caf\u00E9\r\n"),
+       FavoriteReadResult::kDamaged},
       {"feature section without =", Header() + "Sel Name=X\r\n[Duplex]\r\nDuplexLongEdge\r\n",
        FavoriteReadResult::kDamaged},
       {"empty feature section", Header() + "Sel Name=X\r\n[Duplex]\r\n[OutputColor]\r\nKeyword=Auto\r\n",
@@ -346,16 +382,52 @@ TEST_F(FavoriteFileTest, OnlySavedFeaturesTheModelAcceptsBecomeValues) {
   EXPECT_TRUE(shown_.empty());
 
   // A value the model refuses goes with message 112; the rest stays.
-  WriteOwnFile("Y", "[PaperSize]\r\nKeyword=Bogus\r\n[OutputColor]\r\nKeyword=Auto\r\n");
+  const struct {
+    const char* name;
+    std::string section;
+  } refused[] = {
+      {"not an option", "[PaperSize]\r\nKeyword=Bogus\r\n"},
+      {"a text longer than the feature holds", "[SecurePrintUserID]\r\nKeyword=" + std::string(40, 'u') + "\r\n"},
+      {"a number over its range", "[wmScale]\r\nKeyword=100000\r\n"},
+      {"a number under its range", "[LightnessAll]\r\nKeyword=-1000\r\n"},
+      {"no number", "[wmScale]\r\nKeyword=big\r\n"},
+  };
+  const auto sheet = Sheet();
+  for (const auto& row : refused) {
+    SCOPED_TRACE(row.name);
+    Recorder::Clear();
+    WriteOwnFile("Y", row.section + "[OutputColor]\r\nKeyword=Auto\r\n");
+    CStoreSavedSettingList fresh(*store_, u"");
+    ASSERT_EQ(Read(fresh), FavoriteReadResult::kAdded);
+    EXPECT_EQ(read_.values, (std::map<std::string, std::u16string>{{"OutputColor", u"Auto"}}));
+    EXPECT_EQ(shown_, std::vector<std::string>{kNotAcceptedMessage});
+    EXPECT_EQ(Captions(), std::vector<std::string>{"Settings Not Accepted"});
+    EXPECT_EQ(fresh.Appended().size(), 1u);
+  }
+  EXPECT_EQ(Sheet(), sheet);
+}
+
+// Values that are no option name, as the store holds them: a text the user emptied (whose default is
+// not empty) and the byte-array features, as hexadecimal text.
+TEST_F(FavoriteFileTest, EmptyTextsAndByteArraysSurviveExportAndImport) {
+  std::u16string font = Current("wmLogfont"), pages = Current("SpecialPagesSummary");
+  ASSERT_GE(font.size(), 8u);
+  ASSERT_GE(pages.size(), 8u);
+  font.replace(0, 2, u"24");  // another height
+  pages.replace(0, 2, u"01");
+  const SavedSettingEntry entry{u"Mine", u"Mine", u"", {{"wmText", u""}, {"wmLogfont", font}, {"SpecialPagesSummary", pages}}};
+  ASSERT_TRUE(CFavoriteINIFileInfo(kFile, &data_).Export(entry));
+  EXPECT_NE(ReadBytes(kFile).find("[wmText]\r\nKeyword=\r\n"), std::string::npos) << ReadBytes(kFile);
+  const auto sheet = Sheet();
+  CStoreSavedSettingList list(*store_, u"");
   ASSERT_EQ(Read(list), FavoriteReadResult::kAdded);
-  EXPECT_EQ(read_.values, (std::map<std::string, std::u16string>{{"OutputColor", u"Auto"}}));
-  EXPECT_EQ(shown_, std::vector<std::string>{kNotAcceptedMessage});
-  EXPECT_EQ(Captions().back(), "Settings Not Accepted");
-  EXPECT_EQ(list.Appended().size(), 2u);
+  EXPECT_EQ(read_.values, entry.values);
+  EXPECT_TRUE(shown_.empty()) << shown_.front();
+  EXPECT_EQ(Sheet(), sheet);
 }
 
 TEST_F(FavoriteFileTest, AConflictingEntryIsShownAndChangedOnlyWithConsent) {
-  const std::u16string duplexBefore = Current("Duplex"), paperTypeBefore = Current("PaperType");
+  const auto sheet = Sheet();
   for (const char* answer : {"IDOK", "IDCANCEL"}) {
     SCOPED_TRACE(answer);
     Recorder::Clear();
@@ -369,8 +441,7 @@ TEST_F(FavoriteFileTest, AConflictingEntryIsShownAndChangedOnlyWithConsent) {
     // With consent the conflict's solution replaces the file's value.
     EXPECT_EQ(values.at("Duplex"), std::string(answer) == "IDOK" ? u"None" : u"DuplexShortEdge");
     EXPECT_EQ(values.at("PaperType"), u"Labels");
-    EXPECT_EQ(Current("Duplex"), duplexBefore);
-    EXPECT_EQ(Current("PaperType"), paperTypeBefore);
+    EXPECT_EQ(Sheet(), sheet);
   }
 }
 
@@ -388,6 +459,48 @@ TEST_F(FavoriteFileTest, ADuplicateNameJoinsAsTheCurrentEntryToBeRenamed) {
   EXPECT_TRUE(stored.empty());
 }
 
+// A customised build of the sample (no product id) that locks the orientation to its default.
+class CustomisedFavoriteFileTest : public FavoriteFileTest {
+ protected:
+  std::filesystem::path DriverFolder() override {
+    const std::filesystem::path copy = Root() / "customised";
+    std::filesystem::create_directories(copy);
+    for (const auto& entry : std::filesystem::directory_iterator(SamplesBuildDir() / "driver"))
+      if (entry.path().extension() != ".dxdc") std::filesystem::copy(entry.path(), copy / entry.path().filename());
+    std::stringstream read;
+    read << std::ifstream(copy / "qvsample.dxd", std::ios::binary).rdbuf();
+    std::string text = read.str();
+    const std::string feature = "*Feature: Orientation\r\n{\r\n";
+    EXPECT_NE(text.find(feature), std::string::npos);
+    text.insert(text.find(feature) + feature.size(), "    *CustomizeFlag: NotChange\r\n");
+    std::ofstream(copy / "qvsample.dxd", std::ios::binary | std::ios::trunc) << "*CustomizedDriver: True\r\n" << text;
+    return copy;
+  }
+};
+
+// A value only the customisation refuses stays in the entry as the file has it; the box says that
+// some settings have no effect here, and the conflict check's box does not follow it.
+TEST_F(CustomisedFavoriteFileTest, AValueOnlyTheCustomisationRefusesStaysWithMessage112) {
+  ASSERT_TRUE(Manager().IsCustomizedDriver());
+  const SavedSettingEntry entry{
+      u"Locked", u"Locked", u"", {{"Orientation", u"Landscape"}, {"Duplex", u"DuplexShortEdge"}, {"PaperType", u"Labels"}}};
+  ASSERT_TRUE(CFavoriteINIFileInfo(kFile, &data_).Export(entry));
+  std::u16string identity;
+  ASSERT_TRUE(GetPrinterIdentity(printer_, &identity));
+  EXPECT_NE(ReadBytes(kFile).find("CustomizeID=" + qv::Utf16ToUtf8(identity) + "\r\n"), std::string::npos);
+  const auto sheet = Sheet();
+  Recorder::SetMessageBoxScript("IDOK");
+  CStoreSavedSettingList list(*store_, u"");
+  ASSERT_EQ(Read(list), FavoriteReadResult::kAdded);
+  EXPECT_EQ(read_.values, entry.values);
+  EXPECT_EQ(shown_, std::vector<std::string>{kNotAcceptedMessage});
+  std::vector<std::u16string> texts;
+  for (const auto& call : Recorder::Calls())
+    if (call.function == "MessageBoxW" && !call.texts.empty()) texts.push_back(call.texts[0]);
+  EXPECT_EQ(texts, std::vector<std::u16string>{u"Some settings cannot be used with this printer and have no effect."});
+  EXPECT_EQ(Sheet(), sheet);
+}
+
 TEST(FavoriteFileNameTest, ProposedNamesAndTheExtension) {
   const struct {
     std::u16string name, proposed;
@@ -396,6 +509,7 @@ TEST(FavoriteFileNameTest, ProposedNamesAndTheExtension) {
       {u"a\\b,c;d*e?f\"g<h>i|j", u"abcdefghij"},
       {u"  ", u""},
       {u"tab\there", u"tabhere"},
+      {u"\u3000 Wide\u3000blank \u3000", u"Wide\u3000blank"},
   };
   for (const auto& row : rows) EXPECT_EQ(ProposedFavoriteFileName(row.name), row.proposed);
   EXPECT_EQ(WithFavoriteFileExtension(u"mine"), u"mine.vqj");
