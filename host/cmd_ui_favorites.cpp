@@ -15,7 +15,8 @@
 // characters escaped, and \ and " inside quotes. A malformed step is an error before any step runs.
 //
 // After the steps, as the saved-settings edit dialog's buttons do it (FILE a path of the machine):
-//   --export NAME=FILE   the entry into FILE (".vqj" appended unless the file name holds it):
+//   --export NAME=FILE   the entry into FILE, split at the last "=" (".vqj" appended unless the file
+//                        name holds it):
 //                        "export "NAME" -> FILE sections N", else "export failed" and exit 1
 //   --read FILE          the file checked and read against the store's entries, message boxes
 //                        answered by "script.messagebox": "model same|other" (nothing for a file
@@ -34,6 +35,7 @@
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
 #include "ui/core/data/data_mgr.h"
+#include "ui/core/data/layout_handler.h"
 #include "framework/constraints/cst_handler.h"
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/device_model_mgr.h"
@@ -148,7 +150,8 @@ std::u16string MachinePath(const std::string& text, const char* option) {
 }
 
 void ExportEntry(Qvpf::CDataMgr& data, Qvpf::CUICmd_Favorite& store, const std::string& request) {
-  const std::size_t equals = request.find('=');
+  // A path rarely holds "=", a saved setting's name may: the last one separates them.
+  const std::size_t equals = request.rfind('=');
   if (equals == std::string::npos || equals == 0) throw qvhost::CommandError{"--export: expected NAME=FILE", 2};
   std::u16string name;
   if (!qv::TryUtf8ToUtf16(request.substr(0, equals), name))
@@ -199,8 +202,12 @@ void Favorites(const std::string& printer, const std::string& entry, const std::
   data.SetModelMgr(&manager);
   // The file steps show messages and ask the constraint rules, as the edit dialog does.
   std::unique_ptr<CResourceHandler> resources;
+  // The layout names the string library the message boxes take their texts from.
+  Qvpf::CLayoutHandler layout;
   const bool withFiles = !files.exportTo.empty() || !files.readFrom.empty();
   if (withFiles) {
+    layout.Initialize(manager.GetDescription(), &manager);
+    data.SetLayoutHandler(&layout);
     if (!manager.EnsureConstraintHandler() || !manager.GetCstHandler())
       throw qvhost::CommandError{"the constraint rules of \"" + Field(printer) + "\" could not be loaded"};
     manager.GetCstHandler()->RefreshFeaturesInfo();
@@ -259,7 +266,8 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   command->add_option("--store", steps, "a change (STEP below), run in the order given")
       // One step an occurrence, so that NAME after a step stays the entry to show.
       ->allow_extra_args(false);
-  command->add_option("--export", files.exportTo, "NAME=FILE: the saved setting into an exchange file");
+  command->add_option("--export", files.exportTo,
+                      "NAME=FILE (split at the last '='): the saved setting into an exchange file");
   command->add_option("--read", files.readFrom, "FILE: an exchange file checked and read, nothing changed");
   command->callback([] { Favorites(printer, entry, steps, files); });
 });

@@ -76,8 +76,17 @@ TEST_F(FavoritesCliTest, AnExportedEntryReadsBackAndAConflictingFileIsShownChang
   EXPECT_THAT(qvhost::test::Lines(changed.out),
               ElementsAre("model same", "name \"Labels\"", "comment \"\"", "value Duplex \"None\"",
                           "value PaperType \"Labels\"", "message 61", "result add"));
+  // The box has its text from the printer's string library.
+  auto calls = Run({"calls", "list"});
+  EXPECT_THAT(calls.out, HasSubstr("\"Labels\" conflicts with the printer's rules"));
   auto listed = Run({"ui", "favorites", printer_});
   EXPECT_THAT(listed.out, Not(HasSubstr("Labels")));
+
+  // A name may hold "=": the path starts after the last one.
+  auto equals =
+      Run({"ui", "favorites", printer_, "--store", "add:A=B", "--export", "A=B=C:\\Users\\Public\\Documents\\ab"});
+  ASSERT_EQ(equals.status, 0) << equals.err;
+  EXPECT_THAT(equals.out, HasSubstr("export \"A=B\" -> C:\\Users\\Public\\Documents\\ab.vqj sections 0\n"));
 
   auto failed = Run({"ui", "favorites", printer_, "--export", "Mine=C:\\NoSuchFolder\\mine"});
   EXPECT_EQ(failed.status, 1);

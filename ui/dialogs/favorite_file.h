@@ -83,10 +83,13 @@ class CFavoriteINIFileInfo {
 
   const std::u16string& Path() const { return path_; }
 
+ protected:
+  // The driver name of the printer's level-2 information; empty when it cannot be read.
+  virtual std::u16string DriverName();
+
  private:
   bool WriteHeader(const std::u16string& driverName);
   bool WriteEntry(const SavedSettingEntry& entry);
-  std::u16string DriverName();
   std::size_t NameLimit();
   // A whole value of "Header"; false when missing or longer than `room` characters.
   bool ReadHeaderValue(const char16_t* key, std::size_t room, std::u16string& value);

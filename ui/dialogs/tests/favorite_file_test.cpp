@@ -219,6 +219,15 @@ TEST_F(FavoriteFileTest, TheExportDialogStartsInTheSharedFolderWithTheFileTypeFi
   EXPECT_NE(ReadBytes(dialog.texts[1] + u"\\mine.vqj").find("Sel Name= My/Set: A\r\n"), std::string::npos);
 }
 
+// A printer whose level-2 information names no driver.
+class NamelessDriverFile : public CFavoriteINIFileInfo {
+ public:
+  using CFavoriteINIFileInfo::CFavoriteINIFileInfo;
+
+ protected:
+  std::u16string DriverName() override { return {}; }
+};
+
 TEST_F(FavoriteFileTest, ExportLeavesNoPartialFile) {
   WriteBytes(kFile, "old");
   SavedSettingEntry entry{u"Mine", u"Mine", u"", {{"Duplex", u"DuplexShortEdge"}}};
@@ -227,6 +236,16 @@ TEST_F(FavoriteFileTest, ExportLeavesNoPartialFile) {
   EXPECT_FALSE(CFavoriteINIFileInfo(kFile, &data_).Export(entry));
   EXPECT_EQ(ReadBytes(kFile), "old");
   data_.printer = nullptr;
+  // An empty driver name: nothing is written, and no file is of that model.
+  EXPECT_FALSE(NamelessDriverFile(kFile, &data_).Export(entry));
+  EXPECT_EQ(ReadBytes(kFile), "old");
+  WriteBytes(kFolder + u"nameless.vqj", "[Header]\r\nModel Name=\r\nSel Name=X\r\n");
+  EXPECT_FALSE(NamelessDriverFile(kFolder + u"nameless.vqj", &data_).IsSameModel());
+  // A read-only file in the way stays as it was.
+  ASSERT_TRUE(SetFileAttributesW(kFile.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(CFavoriteINIFileInfo(kFile, &data_).Export(entry));
+  EXPECT_EQ(ReadBytes(kFile), "old");
+  ASSERT_TRUE(SetFileAttributesW(kFile.c_str(), FILE_ATTRIBUTE_NORMAL));
 
   // A value that would break the file's lines: what was written goes.
   entry.values["Duplex"] = u"a\nb";
