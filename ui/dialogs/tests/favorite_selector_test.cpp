@@ -248,6 +248,7 @@ TEST_F(FavoriteSelectorTest, ARefusedStoredValueIsToldWithMessage112) {
   const Case cases[] = {
       {"an option the feature lacks", "Duplex", u"FoldedTwice"},
       {"a text longer than the feature holds", "SecurePrintUserID", std::u16string(40, u'x')},
+      {"a number over its range", "wmScale", u"100000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
