@@ -1,7 +1,6 @@
 #include "framework/description/support/locale_text_helpers.h"
 
 #include <algorithm>
-
 #include <array>
 #include <vector>
 
