@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "framework/constraints/cst_handler.h"
@@ -18,7 +19,7 @@ class SampleDataMgrTest : public SamplePrinterTest {
   void SetUp() override {
     SamplePrinterTest::SetUp();
     const PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    OpenSamplePrinter(&defaults, SamplesBuildDir() / "driver", core_);
+    OpenSamplePrinter(&defaults, DriverFolder(), core_);
     if (HasFatalFailure()) return;
     ASSERT_NE(opened_, nullptr);
     ASSERT_TRUE(layout_.Initialize(Manager().GetDescription(), &Manager()));
@@ -32,6 +33,10 @@ class SampleDataMgrTest : public SamplePrinterTest {
     cst_.reset();
     SamplePrinterTest::TearDown();
   }
+
+  // The folder the printer is installed from, asked once the machine root exists: a fixture may
+  // answer a changed copy of the sample driver made there.
+  virtual std::filesystem::path DriverFolder() { return SamplesBuildDir() / "driver"; }
 
   // The core driver the printer is installed over; a fixture may choose PostScript before SetUp.
   qv::spooler::CoreKind core_ = qv::spooler::CoreKind::Unidrv;

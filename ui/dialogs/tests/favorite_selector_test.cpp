@@ -7,7 +7,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -267,6 +270,44 @@ TEST_F(FavoriteSelectorTest, ARefusedStoredValueIsToldWithMessage112) {
   qv::user::Recorder::Clear();
   EXPECT_FALSE(selector_->LoadFavorite(u"Nobody").loaded);
   EXPECT_THAT(Messages(), IsEmpty());
+}
+
+// A customised build that locks the finisher out: the model would take a stored staple, the
+// customisation alone refuses it (the rules tie it to the locked finisher); message 112 tells, the
+// rest still loads.
+class CustomisedFavoriteSelectorTest : public FavoriteSelectorTest {
+ protected:
+  std::filesystem::path DriverFolder() override {
+    namespace fs = std::filesystem;
+    const fs::path driver = Root() / "custom-driver";
+    fs::create_directories(driver);
+    for (const auto& file : fs::directory_iterator(SamplesBuildDir() / "driver"))
+      if (file.is_regular_file()) fs::copy_file(file.path(), driver / file.path().filename());
+    std::ofstream(driver / "qvcustom.dxds", std::ios::binary) << "*CustomizedDriver: True\r\n";
+    std::stringstream read;
+    read << std::ifstream(driver / "qvsample.dxd", std::ios::binary).rdbuf();
+    std::string text = read.str();
+    const std::string open = "*Feature: Finisher\r\n{\r\n";
+    const std::size_t at = text.find(open);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) text.insert(at + open.size(), "    *CustomizeFlag: NotChange\r\n");
+    std::ofstream(driver / "qvsample.dxd", std::ios::binary | std::ios::trunc) << text;
+    return driver;
+  }
+};
+
+TEST_F(CustomisedFavoriteSelectorTest, AStoredValueTheCustomisationLocksIsToldWithMessage112) {
+  Set("Orientation", "Portrait");
+  ASSERT_EQ(Get("Finisher"), "None");
+  AddEntry(u"Mine", {{"StapleInMenu", u"Staple1"}, {"Orientation", u"Landscape"}});
+  qv::user::Recorder::Clear();
+  const FavoriteLoadResult result = selector_->LoadFavorite(u"Mine");
+  EXPECT_THAT(result.refusedFeatures, ElementsAre("StapleInMenu"));
+  EXPECT_EQ(Get("StapleInMenu"), "Off");
+  EXPECT_EQ(Get("Orientation"), "Landscape");
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].rfind(MessageLead(112), 0), 0u) << Messages()[0];
+  EXPECT_EQ(rules_.SetValue("StapleInMenu", "Staple1"), S_OK) << "the model itself takes the value";
 }
 
 // The opening rules override a stored value: a user entry asks (OK writes the rules' values into
