@@ -386,6 +386,14 @@ void CComboBox_SelectFavoriteName::DrawItemText(DRAWITEMSTRUCT& item) {
   SetBkMode(item.hDC, oldMode);
 }
 
+int CComboBox_SelectFavoriteName::GetItemHeight(HDC dc) {
+  return std::max(GetFontItemHeight(dc), GetSystemMetrics(SM_CYICON));
+}
+
+void CComboBox_SelectFavoriteName::SetTextLeft(DRAWITEMSTRUCT& item) {
+  item.rcItem.left += GetSystemMetrics(SM_CXICON) + 2;
+}
+
 // ---- the tip and the resolution
 
 void CComboBox_SelectFavoriteName::ReadTipText() {

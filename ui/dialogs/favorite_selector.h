@@ -99,6 +99,10 @@ class CComboBox_SelectFavoriteName : public CComboBox {
   LRESULT ApplySelection(CMsgInfo* message) override;
   void DrawItemIcons(DRAWITEMSTRUCT& item) override;
   void DrawItemText(DRAWITEMSTRUCT& item) override;
+  // The entries show full-size icons: each row is as tall as one (the font's line when taller).
+  int GetItemHeight(HDC dc) override;
+  // The text starts after the icon drawn at the item's left less one pixel.
+  void SetTextLeft(DRAWITEMSTRUCT& item) override;
 
   // Adds the control window to the tip with the comment.
   void SetToolTip(CToolTip* toolTip) override;

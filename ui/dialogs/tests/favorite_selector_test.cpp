@@ -18,12 +18,17 @@
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/settings/stores/current_user_reg_access.h"
 #include "platform/base/utf.h"
+#include "platform/gdi/dc_attributes.h"
+#include "platform/gdi/icons.h"
+#include "platform/gdi/text_model.h"
 #include "platform/machine/knobs.h"
 #include "platform/machine/machine.h"
+#include "platform/user/combo_box.h"
 #include "platform/user/recorder.h"
 #include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/data/system_ui_info.h"
+#include "ui/controls/tests/choice_test_data.h"
 #include "ui/core/tests/sample_data_fixture.h"
 #include "ui/dialogs/paper_output_controls.h"
 #include "ui/dialogs/ui_cmd_favorite.h"
@@ -409,6 +414,89 @@ TEST_F(FavoriteSelectorTest, EachEntryHasTheIconItsKindGives) {
   EXPECT_EQ(selector_->ItemIconId(2), 20643u);
   EXPECT_EQ(selector_->ItemIconId(3), kUserFavoriteIcon);
   EXPECT_EQ(selector_->ItemIconId(9), 0u);
+}
+
+// Every pixel of a surface, row by row.
+std::vector<COLORREF> Pixels(const test::CSurface& surface, int width, int height) {
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixels.push_back(GetPixel(surface.Dc(), x, y));
+  return pixels;
+}
+
+// An item draws its entry's full-size icon at its corner less one pixel and then its text after the
+// icon, transparent, on one line, centred in the row, an ampersand shown as it is: the pixels equal
+// those drawn by hand that way, and nothing else is drawn.
+TEST_F(FavoriteSelectorTest, EachItemDrawsItsIconAndItsTextAfterIt) {
+  AddEntry(u"R&D", {});
+  CMsgInfo refresh(WM_APP + 1, 0, 0, nullptr);
+  selector_->UpdateFromDspInfo(&refresh);
+  std::u16string prefix, library;
+  ASSERT_TRUE(rules_.GetResourceString(kChangedFavoritePrefixString, prefix));
+  ASSERT_EQ(rules_.GetResourceDllName(u"Layout", library), S_OK);
+  HMODULE icons = rules_.LoadResourceDll(library, kFavoriteIconGroup, RT_GROUP_ICON);
+  ASSERT_NE(icons, nullptr);
+  struct Case {
+    const char* name;
+    UINT position;
+    UINT state;
+    const char* changed;
+    UINT icon;  // 0: none
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"a predefined entry without an icon", 0, 0, "False", 0, u"Standard"},
+      {"a predefined entry with its own icon", 2, 0, "True", 20643, u"Duplex Short"},
+      {"a user entry in the list", 3, 0, "True", kUserFavoriteIcon, u"R&D"},
+      {"a user entry in the changed edit field", 3, ODS_COMBOBOXEDIT, "True", kUserFavoriteIcon, prefix + u"R&D"},
+  };
+  constexpr int kWidth = 220, kHeight = 40;
+  const COLORREF background = RGB(0xC0, 0xC0, 0xC0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Set("IsFavoriteChanged", c.changed);
+    test::CSurface drawn(kWidth, kHeight), expected(kWidth, kHeight);
+    for (HDC dc : {drawn.Dc(), expected.Dc()}) {
+      const RECT all{0, 0, kWidth, kHeight};
+      HBRUSH grey = CreateSolidBrush(background);
+      FillRect(dc, &all, grey);
+      DeleteObject(grey);
+    }
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_COMBOBOX;
+    item.itemID = c.position;
+    item.itemAction = ODA_DRAWENTIRE;
+    item.itemState = c.state;
+    item.hDC = drawn.Dc();
+    item.rcItem = RECT{4, 3, kWidth - 4, kHeight - 3};
+    selector_->DrawItemIcons(item);
+    selector_->DrawItemText(item);
+
+    if (c.icon) {
+      auto icon = static_cast<HICON>(LoadImageW(icons, MAKEINTRESOURCEW(c.icon), IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
+      ASSERT_NE(icon, nullptr);
+      DrawIconEx(expected.Dc(), 3, 2, icon, 32, 32, 0, nullptr, DI_NORMAL);
+      DestroyIcon(icon);
+    }
+    SetBkMode(expected.Dc(), TRANSPARENT);
+    RECT text{4 + 32 + 2, 3, kWidth - 4, kHeight - 3};
+    DrawTextW(expected.Dc(), c.text.c_str(), static_cast<int>(c.text.size()), &text,
+              DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER);
+    EXPECT_TRUE(Pixels(drawn, kWidth, kHeight) == Pixels(expected, kWidth, kHeight));
+  }
+}
+
+// The rows are as tall as the icons they show, the edit field too.
+TEST_F(FavoriteSelectorTest, TheRowsAreAsTallAsTheIcons) {
+  HWND page = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 400, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND box = CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
+                             10, 10, 200, 80, page, reinterpret_cast<HMENU>(1094), nullptr, nullptr);
+  ASSERT_NE(box, nullptr);
+  CComboBox_SelectFavoriteName selector(&context_, &rules_, page, "CMB_T013_SelectFavoriteName");
+  selector.SetItemHeights();
+  EXPECT_EQ(SendMessageW(box, CB_GETITEMHEIGHT, 0, 0), 32);
+  EXPECT_EQ(SendMessageW(box, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0), 32);
+  DestroyWindow(page);
 }
 
 // The load button dims while the printer's store has no entry; without a printer the rules decide.
