@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/description/dxd/resource_handler.h"
+#include "framework/description/support/text_format.h"
 #include "framework/settings/stores/current_user_reg_access.h"
 #include "platform/base/utf.h"
 #include "platform/gdi/dc_attributes.h"
@@ -355,6 +356,37 @@ TEST_F(FavoriteSelectorTest, RulesThatOverrideALoadedEntryAreToldAndOkKeepsTheir
   std::vector<std::string> held = Stored(u"Mine");
   EXPECT_THAT(held, ::testing::UnorderedElementsAre("Duplex", "Orientation"))
       << "neither the opening event nor an unknown feature is written";
+}
+
+// The message lists every solution OK writes and OK writes nothing else: an overridden value, a
+// setting the entry left at its default, the paper size with its form; neither a solution equal to
+// the entry nor one for a feature that is not saved.
+TEST_F(FavoriteSelectorTest, TheMessageListsExactlyWhatOkWrites) {
+  const std::vector<std::string> saved = store_->GetSavedFeatures();
+  ASSERT_THAT(saved, ::testing::Not(::testing::Contains("SecurityKit")));
+  AddEntry(u"Mine", {{"Duplex", u"DuplexShortEdge"}, {"Copies", u"3"}});
+  rules_.opening = {{"DocProp", "OPEN"}, {"Duplex", "None"},   {"Orientation", "Landscape"},
+                    {"PaperSize", "A4"},   {"Copies", "3"},    {"SecurityKit", "NotInstalled"}};
+  qv::Machine::Current().SetKnob(qv::user::kMessageBoxScript, "IDOK");
+  const FavoriteLoadResult result = selector_->LoadFavorite(u"Mine");
+  std::vector<std::string> changes;
+  for (const CstSettingRecord& change : result.changes) changes.push_back(change.feature + "=" + change.option);
+  EXPECT_THAT(changes, ElementsAre("Duplex=None", "Orientation=Landscape", "PaperSize=A4"));
+  ASSERT_EQ(Messages().size(), 1u);
+  const std::string told = Messages()[0];
+  for (const char* shown : {"Duplex: Off", "Orientation: Landscape", "Paper Size: A4"}) EXPECT_NE(told.find(shown), std::string::npos) << told;
+  EXPECT_EQ(told.find("Security Kit"), std::string::npos) << told;
+  EXPECT_EQ(told.find("Copies"), std::string::npos) << told;
+
+  EXPECT_THAT(Stored(u"Mine"), ::testing::UnorderedElementsAre("Duplex", "Copies", "Orientation", "PaperSize"));
+  EXPECT_EQ(EntryValue(u"Mine", "Duplex"), u"None");
+  EXPECT_EQ(EntryValue(u"Mine", "Orientation"), u"Landscape");
+  EXPECT_EQ(EntryValue(u"Mine", "PaperSize"), u"A4");
+  EXPECT_EQ(EntryValue(u"Mine", "Copies"), u"3");
+  CCurrentUserRegAccess key(store_->KeyPath() + u"\\" + EncodeHexW(u"Mine"));
+  std::u16string form;
+  EXPECT_TRUE(key.QueryStringValue(u"SelectedFormName", form));
+  EXPECT_EQ(form, u"A4");
 }
 
 // Rules that agree with everything an entry holds leave the load silent.
