@@ -326,7 +326,8 @@ bool CButton_OpenSaveSetting::Initialize(CToolTip* toolTip) {
 int CCstHandler_OpenLoadSetting::GetFeatureState(const std::string& feature) {
   const int level = CCstHandler_Override::GetFeatureState(feature);
   HANDLE printer = dataMgr_ ? dataMgr_->GetPrinterHandle() : nullptr;
-  if (!printer) return level;
+  // A button the rules hide stays hidden: dimming it would show it again.
+  if (!printer || level == kCstLevelHide) return level;
   return CFavoriteRegInfo(printer).GetCount() == 0 ? kCstLevelDimout : level;
 }
 

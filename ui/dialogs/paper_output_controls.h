@@ -187,7 +187,7 @@ class CButton_OpenEditSetting : public CButton_OpenSaveSetting {
 };
 
 // The load button dims (level 8) while the printer has no saved setting to load; without a
-// printer the inner handler's level stands.
+// printer, or when the rules hide it (level 9), the inner handler's level stands.
 class CCstHandler_OpenLoadSetting : public CCstHandler_Override {
  public:
   CCstHandler_OpenLoadSetting(ICstHandler* inner, IDataMgr_UI* dataMgr)

@@ -531,7 +531,8 @@ TEST_F(FavoriteSelectorTest, TheRowsAreAsTallAsTheIcons) {
   DestroyWindow(page);
 }
 
-// The load button dims while the printer's store has no entry; without a printer the rules decide.
+// The load button dims while the printer's store has no entry; without a printer, or when the rules
+// hide it, the rules decide.
 TEST_F(FavoriteSelectorTest, TheLoadButtonDimsWithoutASavedSetting) {
   CCstHandler_OpenLoadSetting handler(cst_.get(), &rules_);
   const int inner = cst_->GetFeatureState("LoadSetting");
@@ -541,6 +542,13 @@ TEST_F(FavoriteSelectorTest, TheLoadButtonDimsWithoutASavedSetting) {
   ASSERT_TRUE(key.EnumSubKeys(entries));
   for (const auto& entry : entries) ASSERT_TRUE(key.DeleteSubKey(entry));
   EXPECT_EQ(handler.GetFeatureState("LoadSetting"), kCstLevelDimout);
+  // A button the rules hide stays hidden.
+  class CHidingHandler : public CCstHandler_Override {
+   public:
+    using CCstHandler_Override::CCstHandler_Override;
+    int GetFeatureState(const std::string&) override { return kCstLevelHide; }
+  } hiding(cst_.get());
+  EXPECT_EQ(CCstHandler_OpenLoadSetting(&hiding, &rules_).GetFeatureState("LoadSetting"), kCstLevelHide);
 
   class CNoPrinterDataMgr : public CDataMgr {
    public:
