@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -49,6 +50,15 @@ class COpeningRulesDataMgr : public CDataMgr {
     if (feature != "DocProp" || option != "OPEN") return CDataMgr::ResolveAndCheckLocks(feature, option, info);
     for (const auto& [f, o] : opening) info.SetSolution(f, o);
     return S_OK;
+  }
+  // The name's "*MaxLength:" as the test gives it; unset, the description's; empty, none.
+  std::optional<std::vector<std::string>> nameMaxLength;
+  HRESULT GetFeatureKeyword(const std::string& feature, const std::string& keyword,
+                            std::vector<std::string>& values) override {
+    if (feature != "FavoriteCurrentSelName" || keyword != "*MaxLength:" || !nameMaxLength)
+      return CDataMgr::GetFeatureKeyword(feature, keyword, values);
+    values = *nameMaxLength;
+    return values.empty() ? E_FAIL : S_OK;
   }
 };
 
@@ -211,6 +221,25 @@ TEST_F(FavoriteSelectorTest, TheChangeMarkComparesWithTheChosenEntryBeforeTheLis
   ASSERT_EQ(rules_.SetCurrentOptionW("FavoriteCurrentSelName", u"Other"), S_OK);
   selector_->UpdateFromDspInfo(&refresh);
   EXPECT_EQ(Get("IsFavoriteChanged"), "False") << "compared with Other, not with the first entry";
+}
+
+// The warning setting is saved on QNT and compared there, never on PCL.
+TEST_F(FavoriteSelectorTest, TheWarningSettingIsNotComparedOnPcl) {
+  ASSERT_THAT(store_->GetSavedFeatures(), ::testing::Contains("WarningDisplaying"));
+  AddEntry(u"Mine", {});
+  ASSERT_EQ(rules_.SetCurrentOptionW("FavoriteCurrentSelName", u"Mine"), S_OK);
+  selector_->ApplyFavorite(u"Mine");
+  // The sample has no such feature: an entry written elsewhere holds a value for it all the same.
+  CCurrentUserRegAccess key(store_->KeyPath() + u"\\" + EncodeHexW(u"Mine"));
+  ASSERT_TRUE(key.SetUnterminatedStringValue(u"WarningDisplaying", u"Off"));
+  CMsgInfo refresh(WM_APP + 1, 0, 0, nullptr);
+  for (const char* pdl : {"QNT", "PCL"}) {
+    SCOPED_TRACE(pdl);
+    Set("PDLKind", pdl);
+    ASSERT_TRUE(store_->SetEntryValue(u"Mine", "PDLKind", qv::Utf8ToUtf16(pdl)));
+    selector_->UpdateFromDspInfo(&refresh);
+    EXPECT_EQ(selector_->FindChangedFeature(), std::string(pdl) == "PCL" ? "" : "WarningDisplaying");
+  }
 }
 
 TEST_F(FavoriteSelectorTest, TheChangeMarkFollowsTheComparedSettings) {
@@ -435,6 +464,17 @@ TEST_F(FavoriteSelectorTest, TheEditFieldMarksAChangedSettingWithinTheNamesBytes
   // 63 bytes: the 10 of the mark and 26 whole characters; the 27th would take bytes 63 and 64.
   EXPECT_EQ(selector_->ItemText(index, true), prefix + std::u16string(26, u'\u3042'));
   EXPECT_EQ(selector_->ItemText(index, false), name);
+
+  // A limit that is missing or cannot be read leaves the text whole: the box scrolls it.
+  struct Limit {
+    std::vector<std::string> values;
+    std::size_t shown;
+  };
+  for (const Limit& limit : {Limit{{}, 30}, Limit{{"many"}, 30}, Limit{{"0"}, 30}, Limit{{"12x"}, 30}, Limit{{"20"}, 5}}) {
+    SCOPED_TRACE(limit.values.empty() ? "none" : limit.values.front());
+    rules_.nameMaxLength = limit.values;
+    EXPECT_EQ(selector_->ItemText(index, true), prefix + std::u16string(limit.shown, u'\u3042'));
+  }
 }
 
 // User entries show their own icon, a predefined one the icon its option names, none without one.
