@@ -335,7 +335,8 @@ TEST_F(PaperOutputControlsTest, ResolutionRecheckSetsEachFinalSolution) {
 }
 
 // Bound to anything but the utility, the status button opens the printer's web page, and only at
-// an address the device gave: an address that cannot be read, or an empty one, opens nothing.
+// an address the device gave: an address that cannot be read, an empty one, or one that is more
+// than a host and a port opens nothing.
 TEST_F(PaperOutputControlsTest, TheStatusButtonOpensTheWebPageOnlyAtAnAddressItRead) {
   class CAddressedButton : public CButton_PrinterStatus {
    public:
@@ -364,6 +365,19 @@ TEST_F(PaperOutputControlsTest, TheStatusButtonOpensTheWebPageOnlyAtAnAddressItR
       {"an address read", "PrinterWebPage", true, u"192.0.2.7", {u"http://192.0.2.7/"}, 0},
       {"no address", "PrinterWebPage", false, u"192.0.2.7", {}, 0},
       {"an empty address", "PrinterWebPage", true, u"", {}, 0},
+      // The address comes from the device: only a host with an optional port opens a page.
+      {"a name and a port", "PrinterWebPage", true, u"printer-7.example:8080", {u"http://printer-7.example:8080/"}, 0},
+      {"an IPv6 address", "PrinterWebPage", true, u"[2001:db8::7]:443", {u"http://[2001:db8::7]:443/"}, 0},
+      {"a path", "PrinterWebPage", true, u"evil.example/path?x", {}, 0},
+      {"a space", "PrinterWebPage", true, u"evil.example x", {}, 0},
+      {"a user", "PrinterWebPage", true, u"me@evil.example", {}, 0},
+      {"another scheme", "PrinterWebPage", true, u"javascript:alert(1)", {}, 0},
+      {"a line break", "PrinterWebPage", true, u"192.0.2.7\r\n", {}, 0},
+      {"a share", "PrinterWebPage", true, u"\\\\server\\share", {}, 0},
+      {"a port too large", "PrinterWebPage", true, u"192.0.2.7:65536", {}, 0},
+      {"a port without digits", "PrinterWebPage", true, u"192.0.2.7:", {}, 0},
+      {"an open bracket", "PrinterWebPage", true, u"[2001:db8::7", {}, 0},
+      {"a name too long", "PrinterWebPage", true, std::u16string(254, u'a'), {}, 0},
       {"the utility's button", "InvokeBidi", true, u"192.0.2.7", {}, 1},
   };
   data_.layouts["TAB_T013_Basic"] = {4, {}, {}, ""};
