@@ -17,6 +17,7 @@
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/text_model.h"
 #include "platform/testing/machine_fixture.h"
+#include "platform/user/controls.h"
 #include "platform/user/menu.h"
 #include "platform/user/messages.h"
 #include "platform/user/recorder.h"
@@ -596,8 +597,10 @@ TEST_F(SamplePaperOutputTest, TheSelectorsTipIsTheCommentOfTheCurrentSavedSettin
 }
 
 // The status button starts the device's utility for this printer with the " -u" switch, and says
-// when the shell could not start it.
+// when the shell could not start it; a click leaves the focus on it.
 TEST_F(SamplePaperOutputTest, TheStatusButtonRunsTheUtilityForThisPrinter) {
+  HWND button = page_->Add(u"Button", 1159, u"Printer Status");
+  HWND other = page_->Add(u"Button", 1167, u"Defaults");
   CButton_PrinterStatus status(&context_, &data_, page_->Window(), "BTN_T003_InvokeEWS", "TAB_T003_PaperOutput", 0);
   qv::user::Recorder::SetShellExecuteScript("42,2");
   EXPECT_TRUE(status.RunUtility());
@@ -610,6 +613,19 @@ TEST_F(SamplePaperOutputTest, TheStatusButtonRunsTheUtilityForThisPrinter) {
     EXPECT_TRUE(program.ends_with(u"\\qvbidi.exe")) << qv::Utf16ToUtf8(program);
     EXPECT_EQ(parameters, u"\"QV Sample\" -u");
   }
+
+  // A click runs it and leaves the focus on the button.
+  ASSERT_TRUE(status.Initialize(nullptr));
+  status.GetStateFlags();
+  ASSERT_EQ(status.GetFeatureName(), "InvokeBidi");
+  ASSERT_EQ(status.GetCtrlWindow(), button);
+  SetFocus(other);
+  ASSERT_EQ(GetFocus(), other);
+  qv::user::Recorder::Clear();
+  CMsgInfo click(WM_COMMAND, MAKEWPARAM(1159, BN_CLICKED), reinterpret_cast<LPARAM>(button), page_->Window());
+  status.OnCommand(&click);
+  EXPECT_EQ(GetFocus(), button);
+  EXPECT_EQ(qv::user::Recorder::Calls().size(), 1u) << "the utility started once";
 }
 
 }  // namespace
