@@ -52,11 +52,12 @@ TEST_F(PaperOutputCliTest, FinishingSummaryAndPictureFollowTheCollation) {
   EXPECT_TRUE(Record(sheet.out, "BMP_T003_SelectFinishingA").ends_with(" bitmaps 10023")) << sheet.out;
 }
 
-// The maker's logo takes the size of its picture (420 x 47) wherever the template placed it.
+// The maker's logo takes the size of its picture (360 x 44) wherever the template placed it, and
+// fits inside the tab (378 pixels wide).
 TEST_F(PaperOutputCliTest, TheLogoTakesTheSizeOfItsPicture) {
   auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:2;cancel", "--controls"});
   ASSERT_EQ(sheet.status, 0) << sheet.err << sheet.out;
-  EXPECT_NE(Record(sheet.out, "BMP_T003_Corporation").find(" #1166: 1166 Static \"\" 12,377 420x47 "), std::string::npos)
+  EXPECT_NE(Record(sheet.out, "BMP_T003_Corporation").find(" #1166: 1166 Static \"\" 12,380 360x44 "), std::string::npos)
       << sheet.out;
 }
 
