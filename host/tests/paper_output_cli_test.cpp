@@ -94,6 +94,24 @@ TEST_F(PaperOutputCliTest, LinkPictureFollowsTheDeviceOnEachTickAndStartsTheUtil
   }
 }
 
+// The Paper/Output tab's status button starts the device's utility for this printer; the Basic
+// tab's web-page button opens nothing while no web address of the printer was read.
+TEST_F(PaperOutputCliTest, TheStatusButtonStartsTheUtilityAndTheWebPageButtonNeedsAnAddress) {
+  const auto shellCalls = [&](const char* steps) {
+    Run({"calls", "clear"});
+    const auto sheet = Run({"ui", "sheet", kPrinter, "--do", steps});
+    EXPECT_EQ(sheet.status, 0) << sheet.err << sheet.out;
+    std::vector<std::string> calls;
+    for (const auto& line : Lines(Run({"calls", "list"}).out))
+      if (line.rfind("ShellExecuteW\t", 0) == 0) calls.push_back(line);
+    return calls;
+  };
+  const auto status = shellCalls("page:2;click:#1159;cancel");
+  ASSERT_EQ(status.size(), 1u);
+  EXPECT_TRUE(status[0].ends_with("\\qvbidi.exe\t\"QV Office MFP C4500\" -u\t")) << status[0];
+  EXPECT_TRUE(shellCalls("click:#1098;cancel").empty());
+}
+
 // With a coil-punch finisher on a QNT device the output lists and the saved setting's picture,
 // title and buttons move up together; the paper lists above them stay.
 TEST_F(PaperOutputCliTest, ACoilPunchFinisherMovesTheOutputAndSavedSettingControlsUp) {
