@@ -27,6 +27,7 @@
 #include "platform/machine/machine.h"
 #include "platform/user/combo_box.h"
 #include "platform/user/recorder.h"
+#include "platform/user/window_paint.h"
 #include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/data/system_ui_info.h"
@@ -558,8 +559,8 @@ TEST_F(FavoriteSelectorTest, EachItemDrawsItsIconAndItsTextAfterIt) {
   }
 }
 
-// The rows are as tall as the icons they show, the edit field too.
-TEST_F(FavoriteSelectorTest, TheRowsAreAsTallAsTheIcons) {
+// The rows are as tall as the icons they show, the edit field too; a refresh repaints the box.
+TEST_F(FavoriteSelectorTest, TheRowsAreAsTallAsTheIconsAndARefreshRepaints) {
   HWND page = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 400, 200, nullptr, nullptr, nullptr, nullptr);
   HWND box = CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
                              10, 10, 200, 80, page, reinterpret_cast<HMENU>(1094), nullptr, nullptr);
@@ -568,6 +569,15 @@ TEST_F(FavoriteSelectorTest, TheRowsAreAsTallAsTheIcons) {
   selector.SetItemHeights();
   EXPECT_EQ(SendMessageW(box, CB_GETITEMHEIGHT, 0, 0), 32);
   EXPECT_EQ(SendMessageW(box, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0), 32);
+
+  // Each refresh repaints the box: the edit field's mark may have changed with any setting.
+  ASSERT_TRUE(selector.Initialize(nullptr));
+  CMsgInfo refresh(WM_APP + 1, 0, 0, page);
+  selector.UpdateFromDspInfo(&refresh);
+  ValidateRect(box, nullptr);
+  ASSERT_FALSE(GetUpdateRect(box, nullptr, FALSE));
+  selector.UpdateFromDspInfo(&refresh);
+  EXPECT_TRUE(GetUpdateRect(box, nullptr, FALSE));
   DestroyWindow(page);
 }
 
