@@ -52,11 +52,12 @@ TEST_F(PaperOutputCliTest, FinishingSummaryAndPictureFollowTheCollation) {
   EXPECT_TRUE(Record(sheet.out, "BMP_T003_SelectFinishingA").ends_with(" bitmaps 10023")) << sheet.out;
 }
 
-// The maker's logo takes the size of its picture (420 x 47) wherever the template placed it.
+// The maker's logo takes the size of its picture (360 x 44) wherever the template placed it, and
+// fits inside the tab (378 pixels wide).
 TEST_F(PaperOutputCliTest, TheLogoTakesTheSizeOfItsPicture) {
   auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:2;cancel", "--controls"});
   ASSERT_EQ(sheet.status, 0) << sheet.err << sheet.out;
-  EXPECT_NE(Record(sheet.out, "BMP_T003_Corporation").find(" #1166: 1166 Static \"\" 12,377 420x47 "), std::string::npos)
+  EXPECT_NE(Record(sheet.out, "BMP_T003_Corporation").find(" #1166: 1166 Static \"\" 12,380 360x44 "), std::string::npos)
       << sheet.out;
 }
 
@@ -91,6 +92,24 @@ TEST_F(PaperOutputCliTest, LinkPictureFollowsTheDeviceOnEachTickAndStartsTheUtil
     ASSERT_EQ(sheet.status, 0) << sheet.err << sheet.out;
     EXPECT_NE(Record(sheet.out, "BMP_T003_BidiLink").find(" hidden disabled "), std::string::npos) << sheet.out;
   }
+}
+
+// The Paper/Output tab's status button starts the device's utility for this printer; the Basic
+// tab's web-page button opens nothing while no web address of the printer was read.
+TEST_F(PaperOutputCliTest, TheStatusButtonStartsTheUtilityAndTheWebPageButtonNeedsAnAddress) {
+  const auto shellCalls = [&](const char* steps) {
+    Run({"calls", "clear"});
+    const auto sheet = Run({"ui", "sheet", kPrinter, "--do", steps});
+    EXPECT_EQ(sheet.status, 0) << sheet.err << sheet.out;
+    std::vector<std::string> calls;
+    for (const auto& line : Lines(Run({"calls", "list"}).out))
+      if (line.rfind("ShellExecuteW\t", 0) == 0) calls.push_back(line);
+    return calls;
+  };
+  const auto status = shellCalls("page:2;click:#1159;cancel");
+  ASSERT_EQ(status.size(), 1u);
+  EXPECT_TRUE(status[0].ends_with("\\qvbidi.exe\t\"QV Office MFP C4500\" -u\t")) << status[0];
+  EXPECT_TRUE(shellCalls("click:#1098;cancel").empty());
 }
 
 // With a coil-punch finisher on a QNT device the output lists and the saved setting's picture,

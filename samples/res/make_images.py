@@ -153,8 +153,9 @@ def write_pictures():
               lambda x, y: BLACK if (x + y in (8, 9, 10) and 1 <= x <= 8) else MAGENTA)
     write_bmp("finish_punch.bmp", 8, 30,
               lambda x, y: (GREY if (x - 3.5) ** 2 + ((y % 15) - 7) ** 2 <= 7 else MAGENTA))
-    # The About dialog's logo (drawn as it is: no transparent colour).
-    write_bmp("logo.bmp", 420, 47, logo_picture)
+    # The maker's logo of the About dialog and the Paper/Output tab (drawn as it is: no transparent
+    # colour), narrow enough for the tab.
+    write_bmp("logo.bmp", 360, 44, logo_picture)
 
 
 # The layout and graphics previews: one picture per id their tables can choose, showing the id in a

@@ -266,7 +266,24 @@ FavoriteLoadResult CComboBox_SelectFavoriteName::ApplyFavorite(const std::u16str
     dataMgr->SetValue(solution->feature, solution->option);
   }
   store_->CompareSolutions(name, known, result.overridden, result.adjusted);
+  CollectChanges(name, result);
   return result;
+}
+
+void CComboBox_SelectFavoriteName::CollectChanges(const std::u16string& name, FavoriteLoadResult& result) {
+  const std::vector<std::string> saved = store_->GetSavedFeatures();
+  std::vector<std::string> features;
+  std::vector<const CstSettingRecord*> candidates;
+  for (const CstSettingRecord& solution : result.solutions) {
+    if (solution.feature == "DocProp" || std::find(saved.begin(), saved.end(), solution.feature) == saved.end())
+      continue;
+    features.push_back(solution.feature);
+    candidates.push_back(&solution);
+  }
+  std::vector<FavoriteValue> stored;
+  if (!store_->GetEntryValues(name, features, stored)) return;
+  for (std::size_t i = 0; i < candidates.size(); ++i)
+    if (stored[i].value != qv::Utf8ToUtf16(candidates[i]->option)) result.changes.push_back(*candidates[i]);
 }
 
 FavoriteLoadResult CComboBox_SelectFavoriteName::LoadFavorite(const std::u16string& name) {
@@ -279,8 +296,8 @@ FavoriteLoadResult CComboBox_SelectFavoriteName::LoadFavorite(const std::u16stri
     return result;
   }
   if (!result.adjusted) return result;
-  // The overridden values when there are any; else the user settings the rules moved.
-  std::vector<CstSettingRecord> listed = result.overridden;
+  // What OK would write; when nothing differs from the entry, the user settings the rules set.
+  std::vector<CstSettingRecord> listed = result.changes;
   if (listed.empty())
     std::copy_if(result.solutions.begin(), result.solutions.end(), std::back_inserter(listed),
                  [](const CstSettingRecord& s) { return IsUserSettingFeature(s.feature); });
@@ -295,13 +312,11 @@ FavoriteLoadResult CComboBox_SelectFavoriteName::LoadFavorite(const std::u16stri
 }
 
 void CComboBox_SelectFavoriteName::RewriteEntry(const std::u16string& name, const FavoriteLoadResult& result) {
-  CFavoriteFromReg entry(name, GetDataMgr());
-  for (const CstSettingRecord& record : result.overridden) entry.RemoveValue(record.feature);
-  for (const CstSettingRecord& solution : result.solutions) {
-    if (solution.feature == "DocProp") continue;
-    const std::u16string value = qv::Utf8ToUtf16(solution.option);
-    if (solution.feature == "PaperSize") store_->SetPaperSizeValue(name, solution.feature, value);
-    store_->SetEntryValue(name, solution.feature, value);
+  // Each overridden value is among the changes and is written over: nothing needs removing first.
+  for (const CstSettingRecord& change : result.changes) {
+    const std::u16string value = qv::Utf8ToUtf16(change.option);
+    if (change.feature == "PaperSize") store_->SetPaperSizeValue(name, change.feature, value);
+    store_->SetEntryValue(name, change.feature, value);
   }
 }
 
@@ -384,6 +399,14 @@ void CComboBox_SelectFavoriteName::DrawItemText(DRAWITEMSTRUCT& item) {
   rect.left = placed.rcItem.left;
   DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &rect, DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER);
   SetBkMode(item.hDC, oldMode);
+}
+
+int CComboBox_SelectFavoriteName::GetItemHeight(HDC dc) {
+  return std::max(GetFontItemHeight(dc), GetSystemMetrics(SM_CYICON));
+}
+
+void CComboBox_SelectFavoriteName::SetTextLeft(DRAWITEMSTRUCT& item) {
+  item.rcItem.left += GetSystemMetrics(SM_CXICON) + 2;
 }
 
 // ---- the tip and the resolution

@@ -15,8 +15,15 @@
 //   value usable and the model takes it; either refusal counts, and message 112 says the entry
 //   could not be loaded whole. Then the resolution is checked again and the opening rules
 //   ("DocProp" = "OPEN") run; their solutions are set. When the rules overrode a value the entry
-//   holds, or moved a user setting, message 59 lists them for a user entry (OK writes the
-//   solutions into it in place of the overridden values) and message 60 for a predefined entry.
+//   holds, or moved a user setting, message 59 (a user entry) or 60 (a predefined entry) lists the
+//   solutions that differ from the entry; OK on 59 writes exactly those into it, the paper size
+//   with its form. A solution equal to the entry changes nothing in it, and one for a feature
+//   that is not saved would never be loaded: neither is listed nor written. When none differs the
+//   message lists the user settings the rules set.
+// - Loading sets only saved features. One the entry holds no value for goes back to its default,
+//   except the 18 that are never compared: they follow the device, the application or the
+//   printer's own choice (resolution, colour mode, font handling among them) and keep their current
+//   value unless the entry names one.
 // - The edit field shows string 20627 before the name while the settings differ, cut to the
 //   "*MaxLength:" of "FavoriteCurrentSelName" in bytes of the ANSI code page.
 #pragma once
@@ -83,6 +90,9 @@ struct FavoriteLoadResult {
   bool adjusted = false;                     // the rules overrode a stored value or moved a user setting
   std::vector<CstSettingRecord> overridden;  // the stored values the rules overrode
   std::vector<CstSettingRecord> solutions;   // every final solution of the opening rules
+  // The solutions for saved features whose value differs from the entry's (its own or the
+  // default): what the user is told and what OK writes into a user entry.
+  std::vector<CstSettingRecord> changes;
 };
 
 class CComboBox_SelectFavoriteName : public CComboBox {
@@ -99,6 +109,10 @@ class CComboBox_SelectFavoriteName : public CComboBox {
   LRESULT ApplySelection(CMsgInfo* message) override;
   void DrawItemIcons(DRAWITEMSTRUCT& item) override;
   void DrawItemText(DRAWITEMSTRUCT& item) override;
+  // The entries show full-size icons: each row is as tall as one (the font's line when taller).
+  int GetItemHeight(HDC dc) override;
+  // The text starts after the icon drawn at the item's left less one pixel.
+  void SetTextLeft(DRAWITEMSTRUCT& item) override;
 
   // Adds the control window to the tip with the comment.
   void SetToolTip(CToolTip* toolTip) override;
@@ -127,7 +141,9 @@ class CComboBox_SelectFavoriteName : public CComboBox {
 
  private:
   void ReadTipText();
-  // Writes the final solutions into a user entry in place of the values they overrode.
+  // Fills the result's changes from its solutions and the entry's values.
+  void CollectChanges(const std::u16string& name, FavoriteLoadResult& result);
+  // Writes the changes into a user entry: the paper size first with its form, then as a value.
   void RewriteEntry(const std::u16string& name, const FavoriteLoadResult& result);
 
   std::unique_ptr<CUICmd_Favorite> store_;

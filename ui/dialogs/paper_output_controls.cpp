@@ -1,5 +1,6 @@
 #include "ui/dialogs/paper_output_controls.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 #include <utility>
@@ -267,8 +268,49 @@ bool CButton_PrinterStatus::ReadWebAddress(std::u16string& address) {
   return false;
 }
 
+bool IsWebHostAddress(std::u16string_view address) {
+  const auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+  const auto isHex = [&](char16_t c) { return isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); };
+  const auto isHostChar = [&](char16_t c) {
+    return isDigit(c) || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'-' || c == u'.';
+  };
+  // A name has at most 253 characters; a bracketed IPv6 address with its port stays well below.
+  if (address.empty() || address.size() > 253 + 6) return false;
+  std::u16string_view host = address, port;
+  if (address.front() == u'[') {
+    const std::size_t close = address.find(u']');
+    if (close == std::u16string_view::npos || close < 3) return false;
+    const std::u16string_view inside = address.substr(1, close - 1);
+    if (!std::all_of(inside.begin(), inside.end(), [&](char16_t c) { return isHex(c) || c == u':' || c == u'.'; }))
+      return false;
+    host = {};
+    const std::u16string_view rest = address.substr(close + 1);
+    if (!rest.empty()) {
+      if (rest.front() != u':') return false;
+      port = rest.substr(1);
+      if (port.empty()) return false;
+    }
+  } else {
+    const std::size_t colon = address.find(u':');
+    if (colon != std::u16string_view::npos) {
+      host = address.substr(0, colon);
+      port = address.substr(colon + 1);
+      if (port.empty()) return false;
+    }
+    if (host.empty() || host.size() > 253 || host.front() == u'.' || host.front() == u'-' ||
+        !std::all_of(host.begin(), host.end(), isHostChar))
+      return false;
+  }
+  if (port.empty()) return true;
+  if (port.size() > 5 || !std::all_of(port.begin(), port.end(), isDigit)) return false;
+  unsigned number = 0;
+  for (char16_t c : port) number = number * 10 + static_cast<unsigned>(c - u'0');
+  return number >= 1 && number <= 65535;
+}
+
 bool CButton_PrinterStatus::OpenWebPage(const std::u16string& address) {
-  if (address.empty()) return false;
+  // The address comes from the device: anything but a host and port could open another page.
+  if (!IsWebHostAddress(address)) return false;
   const std::u16string page = u"http://" + address + u"/";
   HINSTANCE answer = ShellExecuteW(GetDlgWindow(), u"open", page.c_str(), nullptr, nullptr, SW_SHOW);
   return reinterpret_cast<INT_PTR>(answer) > 32;
@@ -326,7 +368,8 @@ bool CButton_OpenSaveSetting::Initialize(CToolTip* toolTip) {
 int CCstHandler_OpenLoadSetting::GetFeatureState(const std::string& feature) {
   const int level = CCstHandler_Override::GetFeatureState(feature);
   HANDLE printer = dataMgr_ ? dataMgr_->GetPrinterHandle() : nullptr;
-  if (!printer) return level;
+  // A button the rules hide stays hidden: dimming it would show it again.
+  if (!printer || level == kCstLevelHide) return level;
   return CFavoriteRegInfo(printer).GetCount() == 0 ? kCstLevelDimout : level;
 }
 

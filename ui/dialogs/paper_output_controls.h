@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "framework/constraints/cst_handler_override.h"
 #include "ui/controls/bitmap_ctrl.h"
@@ -124,6 +125,10 @@ class CActionBitmap_BidiLink : public CActionBitmap {
   DWORD linkState_ = 0;
 };
 
+// A host name, an IPv4 address or a bracketed IPv6 address, each with an optional ":port" (1 to
+// 65535): the only addresses the printer's web page opens at.
+bool IsWebHostAddress(std::u16string_view address);
+
 // Bound to "InvokeBidi" it starts the device's utility; bound to any other feature it opens the
 // printer's web page, but only at an address the device really gave.
 class CButton_PrinterStatus : public CButton {
@@ -136,7 +141,8 @@ class CButton_PrinterStatus : public CButton {
   // The printer's network address as device auto-configuration reads it for the web page; false
   // while it cannot be read (the device's answer for the web page is not read yet).
   virtual bool ReadWebAddress(std::u16string& address);
-  // "http://" + address + "/" through the shell; false for an empty address or a refusal.
+  // "http://" + address + "/" through the shell; false for an address that is no host[:port]
+  // (IsWebHostAddress) or a refusal.
   virtual bool OpenWebPage(const std::u16string& address);
 };
 
@@ -187,7 +193,7 @@ class CButton_OpenEditSetting : public CButton_OpenSaveSetting {
 };
 
 // The load button dims (level 8) while the printer has no saved setting to load; without a
-// printer the inner handler's level stands.
+// printer, or when the rules hide it (level 9), the inner handler's level stands.
 class CCstHandler_OpenLoadSetting : public CCstHandler_Override {
  public:
   CCstHandler_OpenLoadSetting(ICstHandler* inner, IDataMgr_UI* dataMgr)

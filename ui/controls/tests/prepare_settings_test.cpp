@@ -914,7 +914,8 @@ TEST_F(OpeningSampleTest, TheDialogAskingForTheUserIdOpensOnItsFieldAndItsCancel
 
 // Each missing input opens the job type's dialog with the focus on its own field (F1 there shows
 // that field's topic); an input that is there opens nothing. A mailbox numbered 0 is asked for
-// before its document name, and a passcode as long as the minimum is enough.
+// before its document name, and a passcode as long as the minimum is enough. The two messages of
+// the mailbox share their title: their texts name the missing field.
 TEST_F(OpeningSampleTest, EachMissingInputOpensItsDialogOnItsOwnField) {
   const auto topic = [](const std::string& item, const char* number) {
     return std::make_pair("*EditBox: " + item + "\r\n    {\r\n",
@@ -931,33 +932,56 @@ TEST_F(OpeningSampleTest, EachMissingInputOpensItsDialogOnItsOwnField) {
     bool leaves;
     std::vector<std::u16string> help;      // the topics F1 showed in the dialog
     std::vector<std::u16string> messages;  // the titles of the messages
+    const char* focused;                   // the id of the item the dialog ended focused on
+    std::u16string missing;                // a line of the first message's text
   } cases[] = {
       {"mailbox 0 and no document name",
        {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "0"}, {"RetrieveDocType", "Manual"}, {"RetrieveDocName", ""}},
        u"",
        false,
        {u"::4311"},
-       {u"Information Required"}},
+       {u"Information Required"},
+       "1074",
+       u"Mailbox: Enter a mailbox number"},
       {"a mailbox without its document name",
        {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "12"}, {"RetrieveDocType", "Manual"}, {"RetrieveDocName", ""}},
        u"",
        false,
        {u"::4312"},
-       {u"Information Required"}},
+       {u"Information Required"},
+       "1078",
+       u"Document Name: "},
       // F1 reaches the focused passcode box, which first refuses its three characters.
       {"a passcode one short",
        {{"JobType", "SecurePrint"}, {"MinDigitPasscode", "4"}},
        u"123",
        false,
        {},
-       {u"Invalid Number", u"Invalid Text"}},
-      {"a passcode of the minimum", {{"JobType", "SecurePrint"}, {"MinDigitPasscode", "4"}}, u"1234", true, {}, {}},
-      {"a form without its name", {{"JobType", "Form"}, {"FormName", ""}}, u"", false, {u"::4314"}, {u"Form Name"}},
+       {u"Invalid Number", u"Invalid Text"},
+       "1072",
+       u""},
+      {"a passcode of the minimum",
+       {{"JobType", "SecurePrint"}, {"MinDigitPasscode", "4"}},
+       u"1234",
+       true,
+       {},
+       {},
+       nullptr,
+       u""},
+      {"a form without its name",
+       {{"JobType", "Form"}, {"FormName", ""}},
+       u"",
+       false,
+       {u"::4314"},
+       {u"Form Name"},
+       "1079",
+       u""},
   };
   CDspTab& page = Page();
   HWND window = Window();
   data_.SetValue("PDLKind", "QNT");
   data_.SetCurrentOptionW("SecurePrintUserID", u"jdoe");
+  qv::user::Recorder::SetWanted(qv::user::kDialogDumpCall);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const auto& [feature, value] : c.values) ASSERT_EQ(data_.SetValue(feature, value), S_OK) << feature;
@@ -968,14 +992,27 @@ TEST_F(OpeningSampleTest, EachMissingInputOpensItsDialogOnItsOwnField) {
     machine().SetKnob(qv::user::kDialogScript, "f1;cancel");
     EXPECT_EQ(CheckJobTypeInputs(&data_, page.GetContext(), &window), c.leaves);
     std::vector<std::u16string> help;
+    std::vector<std::string> focused;
+    std::u16string firstText;
     for (const auto& call : qv::user::Recorder::Calls()) {
       const std::u16string& path = call.texts.empty() ? std::u16string() : call.texts[0];
       if (call.function == "HtmlHelpW" && path.find(u"::") != std::u16string::npos)
         help.push_back(path.substr(path.rfind(u"::")));
+      if (call.function == "MessageBoxW" && firstText.empty()) firstText = path;
+      if (call.function != qv::user::kDialogDumpCall || call.texts.size() != 2) continue;
+      std::istringstream dump(qv::Utf16ToUtf8(call.texts[1]));
+      for (std::string line; std::getline(dump, line);) {
+        std::istringstream fields(line);
+        std::string id;
+        if ((" " + line + " ").find(" focus ") != std::string::npos && fields >> id) focused.push_back(id);
+      }
     }
     EXPECT_EQ(help, c.help);
     EXPECT_EQ(Messages(), c.messages);
+    EXPECT_EQ(focused, c.focused ? std::vector<std::string>{c.focused} : std::vector<std::string>{});
+    EXPECT_NE(firstText.find(c.missing), std::u16string::npos) << qv::Utf16ToUtf8(firstText);
   }
+  qv::user::Recorder::SetWanted("");
 }
 
 // The Basic and Paper/Output tabs check the job type's inputs before the page may be left or the

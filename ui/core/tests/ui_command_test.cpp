@@ -742,5 +742,14 @@ TEST_F(UICommandSampleTest, ACancelledMailDialogWithoutAnAddressTurnsTheNotifica
   }
 }
 
+// The pseudo features that stand for an event or a view are no user setting; every other name is.
+TEST(UserSettingFeatureTest, OnlyThePseudoFeaturesAreNoUserSetting) {
+  for (const char* pseudo : {"DocProp", "PrintPositionBitmap", "PJLOutputBin", "OpenAdvancedPaperSelection",
+                             "PageLayout_Poster"})
+    EXPECT_FALSE(IsUserSettingFeature(pseudo)) << pseudo;
+  for (const char* feature : {"Duplex", "PaperSize", "OutputBin", "PageLayout", "docprop", ""})
+    EXPECT_TRUE(IsUserSettingFeature(feature)) << feature;
+}
+
 }  // namespace
 }  // namespace Qvpf

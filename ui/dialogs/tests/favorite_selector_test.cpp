@@ -7,20 +7,31 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "framework/description/dxd/resource_handler.h"
+#include "framework/description/support/text_format.h"
 #include "framework/settings/stores/current_user_reg_access.h"
 #include "platform/base/utf.h"
+#include "platform/gdi/dc_attributes.h"
+#include "platform/gdi/icons.h"
+#include "platform/gdi/text_model.h"
 #include "platform/machine/knobs.h"
 #include "platform/machine/machine.h"
+#include "platform/user/combo_box.h"
 #include "platform/user/recorder.h"
+#include "platform/user/window_paint.h"
 #include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/data/system_ui_info.h"
+#include "ui/controls/tests/choice_test_data.h"
 #include "ui/core/tests/sample_data_fixture.h"
 #include "ui/dialogs/paper_output_controls.h"
 #include "ui/dialogs/ui_cmd_favorite.h"
@@ -40,6 +51,15 @@ class COpeningRulesDataMgr : public CDataMgr {
     if (feature != "DocProp" || option != "OPEN") return CDataMgr::ResolveAndCheckLocks(feature, option, info);
     for (const auto& [f, o] : opening) info.SetSolution(f, o);
     return S_OK;
+  }
+  // The name's "*MaxLength:" as the test gives it; unset, the description's; empty, none.
+  std::optional<std::vector<std::string>> nameMaxLength;
+  HRESULT GetFeatureKeyword(const std::string& feature, const std::string& keyword,
+                            std::vector<std::string>& values) override {
+    if (feature != "FavoriteCurrentSelName" || keyword != "*MaxLength:" || !nameMaxLength)
+      return CDataMgr::GetFeatureKeyword(feature, keyword, values);
+    values = *nameMaxLength;
+    return values.empty() ? E_FAIL : S_OK;
   }
 };
 
@@ -204,6 +224,25 @@ TEST_F(FavoriteSelectorTest, TheChangeMarkComparesWithTheChosenEntryBeforeTheLis
   EXPECT_EQ(Get("IsFavoriteChanged"), "False") << "compared with Other, not with the first entry";
 }
 
+// The warning setting is saved on QNT and compared there, never on PCL.
+TEST_F(FavoriteSelectorTest, TheWarningSettingIsNotComparedOnPcl) {
+  ASSERT_THAT(store_->GetSavedFeatures(), ::testing::Contains("WarningDisplaying"));
+  AddEntry(u"Mine", {});
+  ASSERT_EQ(rules_.SetCurrentOptionW("FavoriteCurrentSelName", u"Mine"), S_OK);
+  selector_->ApplyFavorite(u"Mine");
+  // The sample has no such feature: an entry written elsewhere holds a value for it all the same.
+  CCurrentUserRegAccess key(store_->KeyPath() + u"\\" + EncodeHexW(u"Mine"));
+  ASSERT_TRUE(key.SetUnterminatedStringValue(u"WarningDisplaying", u"Off"));
+  CMsgInfo refresh(WM_APP + 1, 0, 0, nullptr);
+  for (const char* pdl : {"QNT", "PCL"}) {
+    SCOPED_TRACE(pdl);
+    Set("PDLKind", pdl);
+    ASSERT_TRUE(store_->SetEntryValue(u"Mine", "PDLKind", qv::Utf8ToUtf16(pdl)));
+    selector_->UpdateFromDspInfo(&refresh);
+    EXPECT_EQ(selector_->FindChangedFeature(), std::string(pdl) == "PCL" ? "" : "WarningDisplaying");
+  }
+}
+
 TEST_F(FavoriteSelectorTest, TheChangeMarkFollowsTheComparedSettings) {
   AddEntry(u"Mine", {{"Duplex", u"DuplexShortEdge"}, {"HFFont", u""}});
   ASSERT_EQ(rules_.SetCurrentOptionW("FavoriteCurrentSelName", u"Mine"), S_OK);
@@ -270,6 +309,44 @@ TEST_F(FavoriteSelectorTest, ARefusedStoredValueIsToldWithMessage112) {
   EXPECT_THAT(Messages(), IsEmpty());
 }
 
+// A customised build that locks the finisher out: the model would take a stored staple, the
+// customisation alone refuses it (the rules tie it to the locked finisher); message 112 tells, the
+// rest still loads.
+class CustomisedFavoriteSelectorTest : public FavoriteSelectorTest {
+ protected:
+  std::filesystem::path DriverFolder() override {
+    namespace fs = std::filesystem;
+    const fs::path driver = Root() / "custom-driver";
+    fs::create_directories(driver);
+    for (const auto& file : fs::directory_iterator(SamplesBuildDir() / "driver"))
+      if (file.is_regular_file()) fs::copy_file(file.path(), driver / file.path().filename());
+    std::ofstream(driver / "qvcustom.dxds", std::ios::binary) << "*CustomizedDriver: True\r\n";
+    std::stringstream read;
+    read << std::ifstream(driver / "qvsample.dxd", std::ios::binary).rdbuf();
+    std::string text = read.str();
+    const std::string open = "*Feature: Finisher\r\n{\r\n";
+    const std::size_t at = text.find(open);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) text.insert(at + open.size(), "    *CustomizeFlag: NotChange\r\n");
+    std::ofstream(driver / "qvsample.dxd", std::ios::binary | std::ios::trunc) << text;
+    return driver;
+  }
+};
+
+TEST_F(CustomisedFavoriteSelectorTest, AStoredValueTheCustomisationLocksIsToldWithMessage112) {
+  Set("Orientation", "Portrait");
+  ASSERT_EQ(Get("Finisher"), "None");
+  AddEntry(u"Mine", {{"StapleInMenu", u"Staple1"}, {"Orientation", u"Landscape"}});
+  qv::user::Recorder::Clear();
+  const FavoriteLoadResult result = selector_->LoadFavorite(u"Mine");
+  EXPECT_THAT(result.refusedFeatures, ElementsAre("StapleInMenu"));
+  EXPECT_EQ(Get("StapleInMenu"), "Off");
+  EXPECT_EQ(Get("Orientation"), "Landscape");
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].rfind(MessageLead(112), 0), 0u) << Messages()[0];
+  EXPECT_EQ(rules_.SetValue("StapleInMenu", "Staple1"), S_OK) << "the model itself takes the value";
+}
+
 // The opening rules override a stored value: a user entry asks (OK writes the rules' values into
 // it in place of the overridden ones), a predefined entry only tells. Either way the model holds
 // the rules' values.
@@ -310,6 +387,37 @@ TEST_F(FavoriteSelectorTest, RulesThatOverrideALoadedEntryAreToldAndOkKeepsTheir
   std::vector<std::string> held = Stored(u"Mine");
   EXPECT_THAT(held, ::testing::UnorderedElementsAre("Duplex", "Orientation"))
       << "neither the opening event nor an unknown feature is written";
+}
+
+// The message lists every solution OK writes and OK writes nothing else: an overridden value, a
+// setting the entry left at its default, the paper size with its form; neither a solution equal to
+// the entry nor one for a feature that is not saved.
+TEST_F(FavoriteSelectorTest, TheMessageListsExactlyWhatOkWrites) {
+  const std::vector<std::string> saved = store_->GetSavedFeatures();
+  ASSERT_THAT(saved, ::testing::Not(::testing::Contains("SecurityKit")));
+  AddEntry(u"Mine", {{"Duplex", u"DuplexShortEdge"}, {"Copies", u"3"}});
+  rules_.opening = {{"DocProp", "OPEN"}, {"Duplex", "None"},   {"Orientation", "Landscape"},
+                    {"PaperSize", "A4"},   {"Copies", "3"},    {"SecurityKit", "NotInstalled"}};
+  qv::Machine::Current().SetKnob(qv::user::kMessageBoxScript, "IDOK");
+  const FavoriteLoadResult result = selector_->LoadFavorite(u"Mine");
+  std::vector<std::string> changes;
+  for (const CstSettingRecord& change : result.changes) changes.push_back(change.feature + "=" + change.option);
+  EXPECT_THAT(changes, ElementsAre("Duplex=None", "Orientation=Landscape", "PaperSize=A4"));
+  ASSERT_EQ(Messages().size(), 1u);
+  const std::string told = Messages()[0];
+  for (const char* shown : {"Duplex: Off", "Orientation: Landscape", "Paper Size: A4"}) EXPECT_NE(told.find(shown), std::string::npos) << told;
+  EXPECT_EQ(told.find("Security Kit"), std::string::npos) << told;
+  EXPECT_EQ(told.find("Copies"), std::string::npos) << told;
+
+  EXPECT_THAT(Stored(u"Mine"), ::testing::UnorderedElementsAre("Duplex", "Copies", "Orientation", "PaperSize"));
+  EXPECT_EQ(EntryValue(u"Mine", "Duplex"), u"None");
+  EXPECT_EQ(EntryValue(u"Mine", "Orientation"), u"Landscape");
+  EXPECT_EQ(EntryValue(u"Mine", "PaperSize"), u"A4");
+  EXPECT_EQ(EntryValue(u"Mine", "Copies"), u"3");
+  CCurrentUserRegAccess key(store_->KeyPath() + u"\\" + EncodeHexW(u"Mine"));
+  std::u16string form;
+  EXPECT_TRUE(key.QueryStringValue(u"SelectedFormName", form));
+  EXPECT_EQ(form, u"A4");
 }
 
 // Rules that agree with everything an entry holds leave the load silent.
@@ -358,6 +466,17 @@ TEST_F(FavoriteSelectorTest, TheEditFieldMarksAChangedSettingWithinTheNamesBytes
   // 63 bytes: the 10 of the mark and 26 whole characters; the 27th would take bytes 63 and 64.
   EXPECT_EQ(selector_->ItemText(index, true), prefix + std::u16string(26, u'\u3042'));
   EXPECT_EQ(selector_->ItemText(index, false), name);
+
+  // A limit that is missing or cannot be read leaves the text whole: the box scrolls it.
+  struct Limit {
+    std::vector<std::string> values;
+    std::size_t shown;
+  };
+  for (const Limit& limit : {Limit{{}, 30}, Limit{{"many"}, 30}, Limit{{"0"}, 30}, Limit{{"12x"}, 30}, Limit{{"20"}, 5}}) {
+    SCOPED_TRACE(limit.values.empty() ? "none" : limit.values.front());
+    rules_.nameMaxLength = limit.values;
+    EXPECT_EQ(selector_->ItemText(index, true), prefix + std::u16string(limit.shown, u'\u3042'));
+  }
 }
 
 // User entries show their own icon, a predefined one the icon its option names, none without one.
@@ -371,7 +490,100 @@ TEST_F(FavoriteSelectorTest, EachEntryHasTheIconItsKindGives) {
   EXPECT_EQ(selector_->ItemIconId(9), 0u);
 }
 
-// The load button dims while the printer's store has no entry; without a printer the rules decide.
+// Every pixel of a surface, row by row.
+std::vector<COLORREF> Pixels(const test::CSurface& surface, int width, int height) {
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixels.push_back(GetPixel(surface.Dc(), x, y));
+  return pixels;
+}
+
+// An item draws its entry's full-size icon at its corner less one pixel and then its text after the
+// icon, transparent, on one line, centred in the row, an ampersand shown as it is: the pixels equal
+// those drawn by hand that way, and nothing else is drawn.
+TEST_F(FavoriteSelectorTest, EachItemDrawsItsIconAndItsTextAfterIt) {
+  AddEntry(u"R&D", {});
+  CMsgInfo refresh(WM_APP + 1, 0, 0, nullptr);
+  selector_->UpdateFromDspInfo(&refresh);
+  std::u16string prefix, library;
+  ASSERT_TRUE(rules_.GetResourceString(kChangedFavoritePrefixString, prefix));
+  ASSERT_EQ(rules_.GetResourceDllName(u"Layout", library), S_OK);
+  HMODULE icons = rules_.LoadResourceDll(library, kFavoriteIconGroup, RT_GROUP_ICON);
+  ASSERT_NE(icons, nullptr);
+  struct Case {
+    const char* name;
+    UINT position;
+    UINT state;
+    const char* changed;
+    UINT icon;  // 0: none
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"a predefined entry without an icon", 0, 0, "False", 0, u"Standard"},
+      {"a predefined entry with its own icon", 2, 0, "True", 20643, u"Duplex Short"},
+      {"a user entry in the list", 3, 0, "True", kUserFavoriteIcon, u"R&D"},
+      {"a user entry in the changed edit field", 3, ODS_COMBOBOXEDIT, "True", kUserFavoriteIcon, prefix + u"R&D"},
+  };
+  constexpr int kWidth = 220, kHeight = 40;
+  const COLORREF background = RGB(0xC0, 0xC0, 0xC0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Set("IsFavoriteChanged", c.changed);
+    test::CSurface drawn(kWidth, kHeight), expected(kWidth, kHeight);
+    for (HDC dc : {drawn.Dc(), expected.Dc()}) {
+      const RECT all{0, 0, kWidth, kHeight};
+      HBRUSH grey = CreateSolidBrush(background);
+      FillRect(dc, &all, grey);
+      DeleteObject(grey);
+    }
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_COMBOBOX;
+    item.itemID = c.position;
+    item.itemAction = ODA_DRAWENTIRE;
+    item.itemState = c.state;
+    item.hDC = drawn.Dc();
+    item.rcItem = RECT{4, 3, kWidth - 4, kHeight - 3};
+    selector_->DrawItemIcons(item);
+    selector_->DrawItemText(item);
+
+    if (c.icon) {
+      auto icon = static_cast<HICON>(LoadImageW(icons, MAKEINTRESOURCEW(c.icon), IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
+      ASSERT_NE(icon, nullptr);
+      DrawIconEx(expected.Dc(), 3, 2, icon, 32, 32, 0, nullptr, DI_NORMAL);
+      DestroyIcon(icon);
+    }
+    SetBkMode(expected.Dc(), TRANSPARENT);
+    RECT text{4 + 32 + 2, 3, kWidth - 4, kHeight - 3};
+    DrawTextW(expected.Dc(), c.text.c_str(), static_cast<int>(c.text.size()), &text,
+              DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER);
+    EXPECT_TRUE(Pixels(drawn, kWidth, kHeight) == Pixels(expected, kWidth, kHeight));
+  }
+}
+
+// The rows are as tall as the icons they show, the edit field too; a refresh repaints the box.
+TEST_F(FavoriteSelectorTest, TheRowsAreAsTallAsTheIconsAndARefreshRepaints) {
+  HWND page = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 400, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND box = CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
+                             10, 10, 200, 80, page, reinterpret_cast<HMENU>(1094), nullptr, nullptr);
+  ASSERT_NE(box, nullptr);
+  CComboBox_SelectFavoriteName selector(&context_, &rules_, page, "CMB_T013_SelectFavoriteName");
+  selector.SetItemHeights();
+  EXPECT_EQ(SendMessageW(box, CB_GETITEMHEIGHT, 0, 0), 32);
+  EXPECT_EQ(SendMessageW(box, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0), 32);
+
+  // Each refresh repaints the box: the edit field's mark may have changed with any setting.
+  ASSERT_TRUE(selector.Initialize(nullptr));
+  CMsgInfo refresh(WM_APP + 1, 0, 0, page);
+  selector.UpdateFromDspInfo(&refresh);
+  ValidateRect(box, nullptr);
+  ASSERT_FALSE(GetUpdateRect(box, nullptr, FALSE));
+  selector.UpdateFromDspInfo(&refresh);
+  EXPECT_TRUE(GetUpdateRect(box, nullptr, FALSE));
+  DestroyWindow(page);
+}
+
+// The load button dims while the printer's store has no entry; without a printer, or when the rules
+// hide it, the rules decide.
 TEST_F(FavoriteSelectorTest, TheLoadButtonDimsWithoutASavedSetting) {
   CCstHandler_OpenLoadSetting handler(cst_.get(), &rules_);
   const int inner = cst_->GetFeatureState("LoadSetting");
@@ -381,6 +593,13 @@ TEST_F(FavoriteSelectorTest, TheLoadButtonDimsWithoutASavedSetting) {
   ASSERT_TRUE(key.EnumSubKeys(entries));
   for (const auto& entry : entries) ASSERT_TRUE(key.DeleteSubKey(entry));
   EXPECT_EQ(handler.GetFeatureState("LoadSetting"), kCstLevelDimout);
+  // A button the rules hide stays hidden.
+  class CHidingHandler : public CCstHandler_Override {
+   public:
+    using CCstHandler_Override::CCstHandler_Override;
+    int GetFeatureState(const std::string&) override { return kCstLevelHide; }
+  } hiding(cst_.get());
+  EXPECT_EQ(CCstHandler_OpenLoadSetting(&hiding, &rules_).GetFeatureState("LoadSetting"), kCstLevelHide);
 
   class CNoPrinterDataMgr : public CDataMgr {
    public:

@@ -17,6 +17,7 @@
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/text_model.h"
 #include "platform/testing/machine_fixture.h"
+#include "platform/user/controls.h"
 #include "platform/user/menu.h"
 #include "platform/user/messages.h"
 #include "platform/user/recorder.h"
@@ -335,7 +336,8 @@ TEST_F(PaperOutputControlsTest, ResolutionRecheckSetsEachFinalSolution) {
 }
 
 // Bound to anything but the utility, the status button opens the printer's web page, and only at
-// an address the device gave: an address that cannot be read, or an empty one, opens nothing.
+// an address the device gave: an address that cannot be read, an empty one, or one that is more
+// than a host and a port opens nothing.
 TEST_F(PaperOutputControlsTest, TheStatusButtonOpensTheWebPageOnlyAtAnAddressItRead) {
   class CAddressedButton : public CButton_PrinterStatus {
    public:
@@ -364,6 +366,19 @@ TEST_F(PaperOutputControlsTest, TheStatusButtonOpensTheWebPageOnlyAtAnAddressItR
       {"an address read", "PrinterWebPage", true, u"192.0.2.7", {u"http://192.0.2.7/"}, 0},
       {"no address", "PrinterWebPage", false, u"192.0.2.7", {}, 0},
       {"an empty address", "PrinterWebPage", true, u"", {}, 0},
+      // The address comes from the device: only a host with an optional port opens a page.
+      {"a name and a port", "PrinterWebPage", true, u"printer-7.example:8080", {u"http://printer-7.example:8080/"}, 0},
+      {"an IPv6 address", "PrinterWebPage", true, u"[2001:db8::7]:443", {u"http://[2001:db8::7]:443/"}, 0},
+      {"a path", "PrinterWebPage", true, u"evil.example/path?x", {}, 0},
+      {"a space", "PrinterWebPage", true, u"evil.example x", {}, 0},
+      {"a user", "PrinterWebPage", true, u"me@evil.example", {}, 0},
+      {"another scheme", "PrinterWebPage", true, u"javascript:alert(1)", {}, 0},
+      {"a line break", "PrinterWebPage", true, u"192.0.2.7\r\n", {}, 0},
+      {"a share", "PrinterWebPage", true, u"\\\\server\\share", {}, 0},
+      {"a port too large", "PrinterWebPage", true, u"192.0.2.7:65536", {}, 0},
+      {"a port without digits", "PrinterWebPage", true, u"192.0.2.7:", {}, 0},
+      {"an open bracket", "PrinterWebPage", true, u"[2001:db8::7", {}, 0},
+      {"a name too long", "PrinterWebPage", true, std::u16string(254, u'a'), {}, 0},
       {"the utility's button", "InvokeBidi", true, u"192.0.2.7", {}, 1},
   };
   data_.layouts["TAB_T013_Basic"] = {4, {}, {}, ""};
@@ -582,8 +597,10 @@ TEST_F(SamplePaperOutputTest, TheSelectorsTipIsTheCommentOfTheCurrentSavedSettin
 }
 
 // The status button starts the device's utility for this printer with the " -u" switch, and says
-// when the shell could not start it.
+// when the shell could not start it; a click leaves the focus on it.
 TEST_F(SamplePaperOutputTest, TheStatusButtonRunsTheUtilityForThisPrinter) {
+  HWND button = page_->Add(u"Button", 1159, u"Printer Status");
+  HWND other = page_->Add(u"Button", 1167, u"Defaults");
   CButton_PrinterStatus status(&context_, &data_, page_->Window(), "BTN_T003_InvokeEWS", "TAB_T003_PaperOutput", 0);
   qv::user::Recorder::SetShellExecuteScript("42,2");
   EXPECT_TRUE(status.RunUtility());
@@ -596,6 +613,19 @@ TEST_F(SamplePaperOutputTest, TheStatusButtonRunsTheUtilityForThisPrinter) {
     EXPECT_TRUE(program.ends_with(u"\\qvbidi.exe")) << qv::Utf16ToUtf8(program);
     EXPECT_EQ(parameters, u"\"QV Sample\" -u");
   }
+
+  // A click runs it and leaves the focus on the button.
+  ASSERT_TRUE(status.Initialize(nullptr));
+  status.GetStateFlags();
+  ASSERT_EQ(status.GetFeatureName(), "InvokeBidi");
+  ASSERT_EQ(status.GetCtrlWindow(), button);
+  SetFocus(other);
+  ASSERT_EQ(GetFocus(), other);
+  qv::user::Recorder::Clear();
+  CMsgInfo click(WM_COMMAND, MAKEWPARAM(1159, BN_CLICKED), reinterpret_cast<LPARAM>(button), page_->Window());
+  status.OnCommand(&click);
+  EXPECT_EQ(GetFocus(), button);
+  EXPECT_EQ(qv::user::Recorder::Calls().size(), 1u) << "the utility started once";
 }
 
 }  // namespace
