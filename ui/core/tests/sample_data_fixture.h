@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "framework/constraints/cst_handler.h"
 #include "framework/description/model/tests/sample_printer_fixture.h"
@@ -37,6 +40,26 @@ class SampleDataMgrTest : public SamplePrinterTest {
   // The folder the printer is installed from: a fixture may give a changed copy of the sample's (the
   // machine's root exists when this is asked).
   virtual std::filesystem::path DriverFolder() { return SamplesBuildDir() / "driver"; }
+
+  // A copy of the sample driver in FOLDER under the root, made a customised build whose FEATURE the
+  // customisation locks to its default (for fixtures that answer it from DriverFolder).
+  std::filesystem::path CustomisedSampleDriver(const std::string& folder, const std::string& feature) {
+    namespace fs = std::filesystem;
+    const fs::path copy = Root() / folder;
+    fs::create_directories(copy);
+    for (const auto& entry : fs::directory_iterator(SamplesBuildDir() / "driver"))
+      if (entry.is_regular_file() && entry.path().extension() != ".dxdc")
+        fs::copy_file(entry.path(), copy / entry.path().filename());
+    std::stringstream read;
+    read << std::ifstream(copy / "qvsample.dxd", std::ios::binary).rdbuf();
+    std::string text = read.str();
+    const std::string open = "*Feature: " + feature + "\r\n{\r\n";
+    const std::size_t at = text.find(open);
+    EXPECT_NE(at, std::string::npos) << feature;
+    if (at != std::string::npos) text.insert(at + open.size(), "    *CustomizeFlag: NotChange\r\n");
+    std::ofstream(copy / "qvsample.dxd", std::ios::binary | std::ios::trunc) << "*CustomizedDriver: True\r\n" << text;
+    return copy;
+  }
 
   // The core driver the printer is installed over; a fixture may choose PostScript before SetUp.
   qv::spooler::CoreKind core_ = qv::spooler::CoreKind::Unidrv;

@@ -481,20 +481,7 @@ TEST_F(FavoriteFileTest, ADuplicateNameJoinsAsTheCurrentEntryToBeRenamed) {
 // A customised build of the sample (no product id) that locks the orientation to its default.
 class CustomisedFavoriteFileTest : public FavoriteFileTest {
  protected:
-  std::filesystem::path DriverFolder() override {
-    const std::filesystem::path copy = Root() / "customised";
-    std::filesystem::create_directories(copy);
-    for (const auto& entry : std::filesystem::directory_iterator(SamplesBuildDir() / "driver"))
-      if (entry.path().extension() != ".dxdc") std::filesystem::copy(entry.path(), copy / entry.path().filename());
-    std::stringstream read;
-    read << std::ifstream(copy / "qvsample.dxd", std::ios::binary).rdbuf();
-    std::string text = read.str();
-    const std::string feature = "*Feature: Orientation\r\n{\r\n";
-    EXPECT_NE(text.find(feature), std::string::npos);
-    text.insert(text.find(feature) + feature.size(), "    *CustomizeFlag: NotChange\r\n");
-    std::ofstream(copy / "qvsample.dxd", std::ios::binary | std::ios::trunc) << "*CustomizedDriver: True\r\n" << text;
-    return copy;
-  }
+  std::filesystem::path DriverFolder() override { return CustomisedSampleDriver("customised", "Orientation"); }
 };
 
 // A value only the customisation refuses stays in the entry as the file has it; the box says that

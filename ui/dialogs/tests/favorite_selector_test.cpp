@@ -314,23 +314,7 @@ TEST_F(FavoriteSelectorTest, ARefusedStoredValueIsToldWithMessage112) {
 // rest still loads.
 class CustomisedFavoriteSelectorTest : public FavoriteSelectorTest {
  protected:
-  std::filesystem::path DriverFolder() override {
-    namespace fs = std::filesystem;
-    const fs::path driver = Root() / "custom-driver";
-    fs::create_directories(driver);
-    for (const auto& file : fs::directory_iterator(SamplesBuildDir() / "driver"))
-      if (file.is_regular_file()) fs::copy_file(file.path(), driver / file.path().filename());
-    std::ofstream(driver / "qvcustom.dxds", std::ios::binary) << "*CustomizedDriver: True\r\n";
-    std::stringstream read;
-    read << std::ifstream(driver / "qvsample.dxd", std::ios::binary).rdbuf();
-    std::string text = read.str();
-    const std::string open = "*Feature: Finisher\r\n{\r\n";
-    const std::size_t at = text.find(open);
-    EXPECT_NE(at, std::string::npos);
-    if (at != std::string::npos) text.insert(at + open.size(), "    *CustomizeFlag: NotChange\r\n");
-    std::ofstream(driver / "qvsample.dxd", std::ios::binary | std::ios::trunc) << text;
-    return driver;
-  }
+  std::filesystem::path DriverFolder() override { return CustomisedSampleDriver("custom-driver", "Finisher"); }
 };
 
 TEST_F(CustomisedFavoriteSelectorTest, AStoredValueTheCustomisationLocksIsToldWithMessage112) {
