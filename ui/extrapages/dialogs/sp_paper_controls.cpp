@@ -5,7 +5,9 @@
 
 #include "framework/constraints/cst_action.h"
 #include "framework/constraints/cst_info.h"
+#include "platform/user/dialog_items.h"
 #include "platform/user/window.h"
+#include "ui/core/ctrlbase/ctrl_base.h"
 #include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/data/system_ui_info.h"
@@ -166,16 +168,11 @@ bool CDspInfo_NoChange::SelectIndex(CCstMessageCreator* creator, unsigned visibl
   return CDspInfo_SPPaper::SelectIndex(creator, visible);
 }
 
-namespace {
-
-// The display info of a paper list: with the "NoChange" entry in multi-edit.
 std::unique_ptr<CDspInfo> MakePaperInfo(IDataMgr_UI* dataMgr, ICstHandler* handler) {
   // Left unbound: the control's first refresh binds it and so fills the list.
   if (IsSPMultiEdit()) return std::make_unique<CDspInfo_NoChange>(dataMgr, handler);
   return std::make_unique<CDspInfo_SPPaper>(dataMgr, handler);
 }
-
-}  // namespace
 
 // ---- the combo boxes
 
@@ -276,6 +273,28 @@ std::u16string CEditBox_SPPaperSummary::SummaryText() {
   std::u16string shown;
   if (!dataMgr->GetFeatureDisplayName(inserter, shown)) shown.clear();
   return FormatText(shown);
+}
+
+std::string CEditBox_SPPaperSummary::GetSummaryMenuName() {
+  struct Opener {
+    const char* summary;
+    const char* menu;
+    const char* button;
+  };
+  static constexpr Opener kOpeners[] = {
+      {"EDT_D036_InsertPaperSummary", "MN_InsertSelectPaper", "BTN_D036_InsertSelectPaper"},
+      {"EDT_D035_CoverPaperSummary", "MN_CoverSelectPaper", "BTN_D035_CoverSelectPaper"},
+      {"EDT_D035_BackCoverPaperSummary", "MN_BackCoverSelectPaper", "BTN_D035_BackCoverSelectPaper"},
+      {"EDT_D037_ExceptionPaperSummary", "MN_ExceptionSelectPaper", "BTN_D037_ExceptionSelectPaper"},
+  };
+  for (const Opener& opener : kOpeners) {
+    if (GetLayoutName() != opener.summary) continue;
+    // The button stands for the menu: a dialog without it, or with it disabled, offers none.
+    const UINT id = LayoutResourceID(GetDataMgr(), opener.button, "Resource");
+    HWND button = id != 0 ? GetDlgItem(GetDlgWindow(), static_cast<int>(id)) : nullptr;
+    return button && IsWindowEnabled(button) ? opener.menu : std::string();
+  }
+  return {};
 }
 
 LRESULT CEditBox_SPPaperSummary::UpdateFromDspInfo(CMsgInfo*) {

@@ -35,6 +35,9 @@ void CopyCoverPaper(IDataMgr_UI* dataMgr, bool frontToBack);
 // "SPTray8Inserter" and "SPTray8Inserter2nd" to "Off" where they are "On".
 void SwitchInsertersOff(IDataMgr_UI* dataMgr);
 
+// The display info of a special-pages paper list, unbound: with the "NoChange" entry in multi-edit.
+std::unique_ptr<CDspInfo> MakePaperInfo(IDataMgr_UI* dataMgr, ICstHandler* handler);
+
 class CCstHandler_CoverOptions : public CCstHandler_Override {
  public:
   CCstHandler_CoverOptions(ICstHandler* inner, IDataMgr_UI* dataMgr) : CCstHandler_Override(inner), dataMgr_(dataMgr) {}
@@ -121,6 +124,9 @@ class CEditBox_SPPaperSummary : public CEditBox_Summary {
   LRESULT UpdateFromDspInfo(CMsgInfo* message) override;
   // The text the summary shows, by its layout name.
   std::u16string SummaryText();
+  // The select-paper menu of a cover, insert or exception summary while its button is there and
+  // enabled; none otherwise.
+  std::string GetSummaryMenuName() override;
 
  private:
   std::u16string Line(const std::string& feature);
