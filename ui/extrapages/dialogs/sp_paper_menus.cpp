@@ -184,23 +184,13 @@ bool CMenuItems_SPPaperInDevice::ApplyDevicePaper(const CTrayRecord& tray) {
 
 // ---- registration
 
-namespace {
-
-template <class T>
-std::unique_ptr<CMenuEntry> Menu(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND owner,
-                                 const std::string& layoutName, UINT firstCommandId) {
-  return std::make_unique<T>(context, dataMgr, owner, layoutName, firstCommandId);
-}
-
-}  // namespace
-
 void RegisterSpecialPagesMenuClasses() {
   const std::pair<std::string_view, MenuMaker> makers[] = {
-      {"CMenu_SPSelectPaper", &Menu<CMenu_SPSelectPaper>},
-      {"CMenuItems_SPPaper", &Menu<CMenuItems_SPPaper>},
-      {"CMenuItems_SPPaperInDevice", &Menu<CMenuItems_SPPaperInDevice>},
-      {"CMenuAction_SPNoChange", &Menu<CMenuAction_SPNoChange>},
-      {"CMenuAction_SPTray8Inserter", &Menu<CMenuAction_SPTray8Inserter>},
+      {"CMenu_SPSelectPaper", &MakeMenuEntry<CMenu_SPSelectPaper>},
+      {"CMenuItems_SPPaper", &MakeMenuEntry<CMenuItems_SPPaper>},
+      {"CMenuItems_SPPaperInDevice", &MakeMenuEntry<CMenuItems_SPPaperInDevice>},
+      {"CMenuAction_SPNoChange", &MakeMenuEntry<CMenuAction_SPNoChange>},
+      {"CMenuAction_SPTray8Inserter", &MakeMenuEntry<CMenuAction_SPTray8Inserter>},
   };
   for (const auto& [name, maker] : makers) RegisterMenuMaker(name, maker);
 }

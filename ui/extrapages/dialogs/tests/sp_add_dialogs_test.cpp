@@ -238,6 +238,20 @@ TEST_F(SPDialogsTest, EditingSeveralInsertsShowsTheirPagesAndWhatDiffers) {
   EXPECT_EQ(Get("SPPaperColor"), "Yellow");
 }
 
+// The inserter is on when every selected insert has it on; an exception selected beside them has
+// none and does not count.
+TEST_F(SPDialogsTest, EditedInsertsKeepTheInserterWhenEachHasIt) {
+  for (int page : {2, 5})
+    list_->Append(std::make_unique<CSP_InsertElement>("After", "A4", "White", "Plain", "On", "Millimeter", 1, page,
+                                                      0, 0));
+  list_->Append(Exception(7, 8));
+  for (std::size_t i = 0; i < 3; ++i) Select(i);
+  Set("SPTray8Inserter", "Off");
+  Show("DLG_D036_AddInserts", 4, "cancel");
+  EXPECT_EQ(Get("InsertPages"), "2, 5");
+  EXPECT_EQ(Get("SPTray8Inserter"), "On");
+}
+
 // Without an element to load, the dialog starts from its defaults with nothing marked as kept.
 TEST_F(SPDialogsTest, ANewDialogStartsFromItsDefaults) {
   Set("InsertOptions", "Before");
