@@ -76,8 +76,7 @@ bool CMenuItems_SPPaper::OnMenuCommand(UINT commandId) {
   SwitchInsertersOff(dataMgr);
   info->LoadValue();
   const std::string& name = GetLayoutName();
-  if (IsOneOf(name, {"MI_CoverPaperSize", "MI_CoverPaperColor", "MI_CoverPaperType"}))
-    CopyCoverPaper(dataMgr, true);
+  if (IsOneOf(name, {"MI_CoverPaperSize", "MI_CoverPaperColor", "MI_CoverPaperType"})) CopyCoverPaper(dataMgr, true);
   else if (IsOneOf(name, {"MI_BackCoverPaperSize", "MI_BackCoverPaperColor", "MI_BackCoverPaperType"}))
     CopyCoverPaper(dataMgr, false);
   return true;
@@ -148,8 +147,7 @@ void CMenuItems_SPPaperInDevice::UseCover(bool back) {
   if (back)
     SetTrayFeatures("SPPaperSize2nd", "SPPaperColor2nd", "SPPaperType2nd", "SPCustomPageWidth2nd",
                     "SPCustomPageLength2nd");
-  else
-    SetTrayFeatures("SPPaperSize", "SPPaperColor", "SPPaperType", "SPCustomPageWidth", "SPCustomPageLength");
+  else SetTrayFeatures("SPPaperSize", "SPPaperColor", "SPPaperType", "SPCustomPageWidth", "SPCustomPageLength");
 }
 
 void CMenuItems_SPPaperInDevice::SetTrayFeatureNames() { UseCover(IsBackItem()); }

@@ -163,8 +163,8 @@ TEST_F(SPDialogsTest, TooManyInsertsBringMessage90AndKeepTheDialog) {
   auto dialog = Make("DLG_D036_AddInserts");
   ASSERT_NE(dialog, nullptr);
   dialog->OnOK(nullptr);
-  EXPECT_EQ(MessageTexts(),
-            std::vector<std::string>{"The pages of Insert After Pages cannot be added: the list holds at most 250 of a kind."});
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"The pages of Insert After Pages cannot be added: the list "
+                                                     "keeps at most 250 of a kind, within its highest page."});
   EXPECT_EQ(Get("IsOpenAddInsertsDialog"), "False");
   EXPECT_EQ(list_->Elements().size(), 1u);
 
@@ -183,8 +183,8 @@ TEST_F(SPDialogsTest, TooManyExceptionsBringMessage90WithTheExceptionPages) {
   ASSERT_EQ(SetTextValue(&data_, "ExceptionPages", u"2"), S_OK);
   auto dialog = Make("DLG_D037_AddExceptions");
   dialog->OnOK(nullptr);
-  EXPECT_EQ(MessageTexts(),
-            std::vector<std::string>{"The pages of Exception Pages cannot be added: the list holds at most 250 of a kind."});
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"The pages of Exception Pages cannot be added: the list keeps at "
+                                                     "most 250 of a kind, within its highest page."});
   EXPECT_EQ(list_->Elements().size(), 250u);
   EXPECT_EQ(Get("IsOpenAddExceptionsDialog"), "False");
 }
