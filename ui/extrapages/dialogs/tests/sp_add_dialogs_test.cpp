@@ -189,6 +189,20 @@ TEST_F(SPDialogsTest, TooManyExceptionsBringMessage90WithTheExceptionPages) {
   EXPECT_EQ(Get("IsOpenAddExceptionsDialog"), "False");
 }
 
+// Other refusals keep the dialog without a word: an edit of exceptions over a selected insert.
+TEST_F(SPDialogsTest, ARefusalWithoutItsOwnMessageIsSilent) {
+  list_->Append(Insert(3));
+  Select(0);
+  const int edit = 4;
+  list_->SetOpenDialog(&edit);
+  ASSERT_EQ(SetTextValue(&data_, "ExceptionPages", u"2"), S_OK);
+  Set("IsOpenAddExceptionsDialog", "True");
+  Make("DLG_D037_AddExceptions")->OnOK(nullptr);
+  EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_EQ(Pages(), "3:3 ");
+  EXPECT_EQ(Get("IsOpenAddExceptionsDialog"), "False");
+}
+
 TEST_F(SPDialogsTest, AddCoversPreloadsBothDifferentCoversIntoTheirOwnSettings) {
   list_->Append(Cover(kSPKindFrontCover, "BothDifferent", "A4", "Blue"));
   list_->Append(Insert(3));
