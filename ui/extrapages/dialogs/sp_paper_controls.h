@@ -11,6 +11,7 @@
 // list. Nothing else in that text is read as a format.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,10 @@ class IDataMgr_UI;
 
 // The first two "%s" of `format` replaced by the texts, in order; everything else as written.
 std::u16string FillTwoTexts(const std::u16string& format, const std::u16string& first, const std::u16string& second);
+// The setting's current option; empty when it cannot be read.
+std::string ReadSPSetting(IDataMgr_UI* dataMgr, const std::string& feature);
+// `name` is one of `names`.
+bool IsOneOf(const std::string& name, std::initializer_list<const char*> names);
 // True while the sheet's list edits several inserts or exceptions at once.
 bool IsSPMultiEdit();
 // With "CoverOptions" "Both", the five paper settings of one cover copied to the other's.

@@ -16,19 +16,7 @@ namespace {
 
 constexpr const char* kKeptPaper[] = {"SPPaperSizeNoChange", "SPPaperColorNoChange", "SPPaperTypeNoChange"};
 
-std::string Read(IDataMgr_UI* dataMgr, const std::string& feature) {
-  std::string value;
-  if (!dataMgr || dataMgr->GetValue(feature, value) != S_OK) value.clear();
-  return value;
-}
-
 bool MayChange(CSystemUIInfo* context) { return !context || context->Permission(); }
-
-bool IsOneOf(const std::string& name, std::initializer_list<std::string_view> names) {
-  for (std::string_view candidate : names)
-    if (name == candidate) return true;
-  return false;
-}
 
 }  // namespace
 
@@ -92,14 +80,14 @@ void CMenuAction_SPNoChange::BuildItems() {
 
 bool CMenuAction_SPNoChange::IsAllNoChange() {
   for (const char* kept : kKeptPaper)
-    if (Read(GetDataMgr(), kept) == "Off") return false;
+    if (ReadSPSetting(GetDataMgr(), kept) == "Off") return false;
   return true;
 }
 
 void CMenuAction_SPNoChange::SetAllNoChange() {
   IDataMgr_UI* dataMgr = GetDataMgr();
   for (const char* kept : kKeptPaper)
-    if (Read(dataMgr, kept) == "Off") dataMgr->SetValue(kept, "On");
+    if (ReadSPSetting(dataMgr, kept) == "Off") dataMgr->SetValue(kept, "On");
 }
 
 UINT CMenuAction_SPNoChange::GetItemState() {
@@ -120,7 +108,7 @@ CMenuAction_SPTray8Inserter::~CMenuAction_SPTray8Inserter() = default;
 UINT CMenuAction_SPTray8Inserter::GetItemState() {
   if (!MayChange(GetContext())) return MFS_GRAYED | MFS_DISABLED;
   UINT state = StateToMenuState(GetDspState());
-  if (Read(GetDataMgr(), GetFeatureName()) == "On") state |= MFS_CHECKED;
+  if (ReadSPSetting(GetDataMgr(), GetFeatureName()) == "On") state |= MFS_CHECKED;
   return state;
 }
 
@@ -128,7 +116,7 @@ bool CMenuAction_SPTray8Inserter::OnMenuCommand(UINT commandId) {
   if (!OwnsCommand(commandId)) return false;
   CDspInfo* info = GetDspInfo();
   IDataMgr_UI* dataMgr = GetDataMgr();
-  if (!info || !dataMgr || Read(dataMgr, GetFeatureName()) != "Off") return true;
+  if (!info || !dataMgr || ReadSPSetting(dataMgr, GetFeatureName()) != "Off") return true;
   info->LoadValue();
   const unsigned current = info->GetCurrentIndex();
   if (current > 1) return true;
@@ -154,7 +142,7 @@ void CMenuItems_SPPaperInDevice::SetTrayFeatureNames() { UseCover(IsBackItem());
 
 bool CMenuItems_SPPaperInDevice::IsTrayCurrent(const CTrayRecord& tray) {
   for (const char* kept : kKeptPaper)
-    if (Read(GetDataMgr(), kept) == "On") return false;
+    if (ReadSPSetting(GetDataMgr(), kept) == "On") return false;
   return CMenuItems_PaperInDevice::IsTrayCurrent(tray);
 }
 
@@ -170,7 +158,7 @@ bool CMenuItems_SPPaperInDevice::ApplyDevicePaper(const CTrayRecord& tray) {
   if (!dataMgr) return false;
   for (const char* kept : kKeptPaper) dataMgr->SetValue(kept, "Off");
   dataMgr->SetValue(IsBackItem() ? "SPTray8Inserter2nd" : "SPTray8Inserter", "Off");
-  if (Read(dataMgr, "CoverOptions") != "Both") return ApplyTray(tray);
+  if (ReadSPSetting(dataMgr, "CoverOptions") != "Both") return ApplyTray(tray);
   SwitchInsertersOff(dataMgr);
   UseCover(false);
   const bool front = ApplyTray(tray);
