@@ -362,4 +362,39 @@ TEST_F(SpecialPagesCliTest, TheSheetsTabStoresWhatItsButtonsLeave) {
   EXPECT_TRUE(Has(Show(), "value 8283 bytes, 3 records, end at 52\n"));
 }
 
+// A user's road: covers and an insert added through the tab's dialogs, the cover's paper chosen from
+// its select-paper menu, a backward page range refused with its message while the dialog stays, and
+// the stored pages reaching the job's ticket.
+TEST_F(SpecialPagesCliTest, TheAddDialogsAndThePaperMenuReachTheStoredListAndTheTicket) {
+  auto added = Run({"ui", "sheet", kPrinter, "--do", "page:Special Pages;click:#1597;click:#1598;ok", "--dialog",
+                    "select:#1610=Front Cover Only;menu:A3;click:#1660;ok", "--dialog", "type:#1632=3;ok",
+                    "--controls"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  EXPECT_TRUE(Has(added.out, "DLG_D036_AddInserts EDT_D036_InsertPages CEditBox_Pages InsertPages #1632: "))
+      << added.out;
+  EXPECT_TRUE(Has(added.out, "DLG_D035_AddCovers BTN_D035_CoverSelectPaper CButton_SPSelectPaper CoverSelectPaper "
+                             "#1660: "));
+  std::string shown = Show();
+  EXPECT_TRUE(Has(shown, "element 1 front-cover \"Front Cover\" \"Cover\" \"Blank; A3, Not Specified, Plain "
+                         "Paper\" selected\n"))
+      << shown;
+  EXPECT_TRUE(Has(shown, "element 2 insert \"3\" \"Insert\" ")) << shown;
+
+  auto refused = Run({"ui", "sheet", kPrinter, "--do", "page:Special Pages;click:#1598;cancel", "--dialog",
+                      "type:#1632=5-3;ok;cancel"});
+  ASSERT_EQ(refused.status, 0) << refused.err;
+  auto calls = Run({"calls", "list"});
+  EXPECT_TRUE(Has(calls.out, "MessageBoxW\t48\t1\t1\tA range of Insert After Pages ends before it starts.\t"))
+      << calls.out;
+  EXPECT_TRUE(Has(Show(), "value 8283 bytes, 2 records, ")) << "the refused pages are not added";
+
+  ASSERT_EQ(Run({"model", "set", kPrinter, "pfsst_QPIF_SpecialPages=ON"}).status, 0);
+  auto printed = Run({"print", kPrinter});
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  auto ticket = Run({"jobs", "ticket", "1"});
+  ASSERT_EQ(ticket.status, 0) << ticket.err;
+  EXPECT_TRUE(Has(ticket.out, "cover-front type=print-none media-type=stationery x=29700 y=42000\n")) << ticket.out;
+  EXPECT_TRUE(Has(ticket.out, "insert after=3 count=1 ")) << ticket.out;
+}
+
 }  // namespace

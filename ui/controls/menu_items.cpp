@@ -170,12 +170,6 @@ void CContextMenu::BuildChildren() {
 
 namespace {
 
-template <class T>
-std::unique_ptr<CMenuEntry> Menu(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND owner,
-                                 const std::string& layoutName, UINT firstCommandId) {
-  return std::make_unique<T>(context, dataMgr, owner, layoutName, firstCommandId);
-}
-
 std::unique_ptr<CMenu> MakeContextMenu(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND owner,
                                        const std::string& layoutName, UINT firstCommandId,
                                        const std::string& helpTopic) {
@@ -186,22 +180,22 @@ std::unique_ptr<CMenu> MakeContextMenu(CSystemUIInfo* context, IDataMgr_UI* data
 
 void RegisterMenuClasses() {
   const std::pair<std::string_view, MenuMaker> makers[] = {
-      {"CMenuItems", &Menu<CMenuItems>},
-      {"CMenuAction", &Menu<CMenuAction>},
-      {"CMenuSeparator", &Menu<CMenuSeparator>},
-      {"CMenu_SPSelectPaper", &Menu<CMenu>},
-      {"CMenuItems_PaperSize", &Menu<CMenuItems>},
-      {"CMenuItems_SPPaperInDevice", &Menu<CMenuItems>},
-      {"CMenuItems_SPPaper", &Menu<CMenuItems>},
-      {"CMenuItems_Watermark", &Menu<CMenuItems>},
-      {"CMenuAction_TransparencySeparators", &Menu<CMenuAction>},
-      {"CMenuAction_MixedSizeSettings", &Menu<CMenuAction>},
-      {"CMenuAction_SeparatorsCovers", &Menu<CMenuAction>},
-      {"CMenuAction_SPNoChange", &Menu<CMenuAction>},
-      {"CMenuAction_SPTray8Inserter", &Menu<CMenuAction>},
-      {"CMenuAction_NewWM", &Menu<CMenuAction>},
-      {"CMenuAction_EditWM", &Menu<CMenuAction>},
-      {"CMenuAction_DelWM", &Menu<CMenuAction>},
+      {"CMenuItems", &MakeMenuEntry<CMenuItems>},
+      {"CMenuAction", &MakeMenuEntry<CMenuAction>},
+      {"CMenuSeparator", &MakeMenuEntry<CMenuSeparator>},
+      {"CMenu_SPSelectPaper", &MakeMenuEntry<CMenu>},
+      {"CMenuItems_PaperSize", &MakeMenuEntry<CMenuItems>},
+      {"CMenuItems_SPPaperInDevice", &MakeMenuEntry<CMenuItems>},
+      {"CMenuItems_SPPaper", &MakeMenuEntry<CMenuItems>},
+      {"CMenuItems_Watermark", &MakeMenuEntry<CMenuItems>},
+      {"CMenuAction_TransparencySeparators", &MakeMenuEntry<CMenuAction>},
+      {"CMenuAction_MixedSizeSettings", &MakeMenuEntry<CMenuAction>},
+      {"CMenuAction_SeparatorsCovers", &MakeMenuEntry<CMenuAction>},
+      {"CMenuAction_SPNoChange", &MakeMenuEntry<CMenuAction>},
+      {"CMenuAction_SPTray8Inserter", &MakeMenuEntry<CMenuAction>},
+      {"CMenuAction_NewWM", &MakeMenuEntry<CMenuAction>},
+      {"CMenuAction_EditWM", &MakeMenuEntry<CMenuAction>},
+      {"CMenuAction_DelWM", &MakeMenuEntry<CMenuAction>},
   };
   for (const auto& [name, maker] : makers) RegisterMenuMaker(name, maker);
   RegisterContextMenuMaker(&MakeContextMenu);

@@ -1,6 +1,7 @@
 #include "ui/controls/menu_paper_in_device.h"
 
 #include <climits>
+#include <utility>
 
 #include "framework/constraints/cst_handler_interface.h"
 #include "framework/constraints/cst_info.h"
@@ -30,9 +31,16 @@ int CMenuItems_PaperInDevice::BuildMenu() {
 }
 
 void CMenuItems_PaperInDevice::SetTrayFeatureNames() {
-  sizeFeature_ = "PaperSize";
-  colourFeature_ = "PaperColor";
-  typeFeature_ = "PaperType";
+  SetTrayFeatures("PaperSize", "PaperColor", "PaperType", "CustomPageWidth", "CustomPageLength");
+}
+
+void CMenuItems_PaperInDevice::SetTrayFeatures(std::string size, std::string colour, std::string type,
+                                               std::string width, std::string length) {
+  sizeFeature_ = std::move(size);
+  colourFeature_ = std::move(colour);
+  typeFeature_ = std::move(type);
+  widthFeature_ = std::move(width);
+  lengthFeature_ = std::move(length);
 }
 
 void CMenuItems_PaperInDevice::GetOptionsOfLevel(const std::string& feature, int level,
@@ -183,8 +191,8 @@ bool CMenuItems_PaperInDevice::IsTrayCurrent(const CTrayRecord& tray) {
   if (!is(sizeFeature_, tray.size) || !is(typeFeature_, tray.type) || !is(colourFeature_, tray.colour)) return false;
   if (tray.size != kCustomSize) return true;
   LONG width = 0, length = 0;
-  return dataMgr->GetCurrentOptionValue("CustomPageWidth", &width) == S_OK && width == tray.width / 100 &&
-         dataMgr->GetCurrentOptionValue("CustomPageLength", &length) == S_OK && length == tray.length / 100;
+  return dataMgr->GetCurrentOptionValue(widthFeature_, &width) == S_OK && width == tray.width / 100 &&
+         dataMgr->GetCurrentOptionValue(lengthFeature_, &length) == S_OK && length == tray.length / 100;
 }
 
 bool CMenuItems_PaperInDevice::OnMenuCommand(UINT commandId) {
@@ -208,14 +216,14 @@ bool CMenuItems_PaperInDevice::ApplyTray(const CTrayRecord& tray) {
   // The custom numbers go back when the size they belong to cannot be chosen, so that a refused
   // tray leaves no half-written paper behind.
   LONG oldWidth = 0, oldLength = 0;
-  const bool hadWidth = dataMgr->GetCurrentOptionValue("CustomPageWidth", &oldWidth) == S_OK;
-  const bool hadLength = dataMgr->GetCurrentOptionValue("CustomPageLength", &oldLength) == S_OK;
+  const bool hadWidth = dataMgr->GetCurrentOptionValue(widthFeature_, &oldWidth) == S_OK;
+  const bool hadLength = dataMgr->GetCurrentOptionValue(lengthFeature_, &oldLength) == S_OK;
   auto restore = [&] {
-    if (hadWidth) dataMgr->SetCurrentOptionInt("CustomPageWidth", oldWidth);
-    if (hadLength) dataMgr->SetCurrentOptionInt("CustomPageLength", oldLength);
+    if (hadWidth) dataMgr->SetCurrentOptionInt(widthFeature_, oldWidth);
+    if (hadLength) dataMgr->SetCurrentOptionInt(lengthFeature_, oldLength);
   };
-  if (FAILED(dataMgr->SetCurrentOptionInt("CustomPageWidth", tray.width / 100)) ||
-      FAILED(dataMgr->SetCurrentOptionInt("CustomPageLength", tray.length / 100)) ||
+  if (FAILED(dataMgr->SetCurrentOptionInt(widthFeature_, tray.width / 100)) ||
+      FAILED(dataMgr->SetCurrentOptionInt(lengthFeature_, tray.length / 100)) ||
       !ChangeSilently(sizeFeature_, tray.size)) {
     restore();
     return false;

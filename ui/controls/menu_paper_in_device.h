@@ -63,6 +63,12 @@ class CMenuItems_PaperInDevice : public CMenuItems {
 
   const std::vector<CTrayRecord>& GetTrays() const { return trays_; }
 
+ protected:
+  // The settings a tray's paper is read against and written to: size, colour, type and the custom
+  // width and length (tenths of a millimetre) that go with the size "SpecifySize".
+  void SetTrayFeatures(std::string size, std::string colour, std::string type, std::string width,
+                       std::string length);
+
  private:
   // A paper feature's display name of `option` (none for "unknown" or a failed read).
   bool OptionText(const std::string& feature, const std::string& option, std::u16string& text);
@@ -70,6 +76,8 @@ class CMenuItems_PaperInDevice : public CMenuItems {
   std::string sizeFeature_;
   std::string colourFeature_;
   std::string typeFeature_;
+  std::string widthFeature_ = "CustomPageWidth";
+  std::string lengthFeature_ = "CustomPageLength";
   std::vector<CTrayRecord> trays_;
 };
 

@@ -240,22 +240,12 @@ void ReconcileCurrentWatermark(IDataMgr_UI* dataMgr, HWND owner) {
 
 // ---- registration
 
-namespace {
-
-template <class T>
-std::unique_ptr<CMenuEntry> Menu(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND owner,
-                                 const std::string& layoutName, UINT firstCommandId) {
-  return std::make_unique<T>(context, dataMgr, owner, layoutName, firstCommandId);
-}
-
-}  // namespace
-
 void RegisterWatermarkClasses() {
   const std::pair<std::string_view, MenuMaker> menus[] = {
-      {"CMenuItems_Watermark", &Menu<CMenuItems_Watermark>},
-      {"CMenuAction_NewWM", &Menu<CMenuAction_NewWM>},
-      {"CMenuAction_EditWM", &Menu<CMenuAction_EditWM>},
-      {"CMenuAction_DelWM", &Menu<CMenuAction_DelWM>},
+      {"CMenuItems_Watermark", &MakeMenuEntry<CMenuItems_Watermark>},
+      {"CMenuAction_NewWM", &MakeMenuEntry<CMenuAction_NewWM>},
+      {"CMenuAction_EditWM", &MakeMenuEntry<CMenuAction_EditWM>},
+      {"CMenuAction_DelWM", &MakeMenuEntry<CMenuAction_DelWM>},
   };
   for (const auto& [name, maker] : menus) RegisterMenuMaker(name, maker);
   RegisterControlMaker("CEditBox_WatermarkSummary", &MakePlain<CEditBox_WatermarkSummary>);

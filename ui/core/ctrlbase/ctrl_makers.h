@@ -77,6 +77,13 @@ std::unique_ptr<CCtrlBase> MakeWithContextObjects(const CtrlCatalogueEntry&, con
   return std::make_unique<T>(a.context, a.dataMgr, a.parent, a.layoutName, context->firstObject, context->secondObject, extra...);
 }
 
+// The maker of a menu entry class with the entries' own constructor.
+template <class T>
+std::unique_ptr<CMenuEntry> MakeMenuEntry(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND owner,
+                                          const std::string& layoutName, UINT firstCommandId) {
+  return std::make_unique<T>(context, dataMgr, owner, layoutName, firstCommandId);
+}
+
 void RegisterControlMaker(std::string_view className, ControlMaker maker);
 void RegisterMenuMaker(std::string_view className, MenuMaker maker);
 void RegisterContextMenuMaker(ContextMenuMaker maker);

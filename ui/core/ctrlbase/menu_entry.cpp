@@ -167,6 +167,12 @@ void CMenu::AddChild(std::unique_ptr<CMenuEntry> child) { children_.push_back(st
 
 std::u16string CMenu::GetMenuText() {
   // A layout item's own "Name" names the menu before its feature does.
+  std::u16string text = GetLayoutNameText();
+  if (text.empty() && HasDspInfo()) text = FormatText(GetFeatureDisplayName());
+  return text;
+}
+
+std::u16string CMenu::GetLayoutNameText() {
   std::u16string text;
   IDataMgr_UI* dataMgr = GetDataMgr();
   std::u16string library;
@@ -177,7 +183,6 @@ std::u16string CMenu::GetMenuText() {
   } catch (const std::invalid_argument&) {
     text.clear();
   }
-  if (text.empty() && HasDspInfo()) text = FormatText(GetFeatureDisplayName());
   return text;
 }
 

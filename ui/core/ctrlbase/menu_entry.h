@@ -118,6 +118,8 @@ class CMenu : public CMenuEntry {
   virtual void DeleteChildren();
   // The text of the layout item's "Name" resource, else the feature's display name.
   virtual std::u16string GetMenuText();
+  // The text of the layout item's "Name" resource; empty without one.
+  std::u16string GetLayoutNameText();
   virtual const std::vector<std::unique_ptr<CMenuEntry>>& GetChildren() const { return children_; }
   virtual void AddChild(std::unique_ptr<CMenuEntry> child);
 

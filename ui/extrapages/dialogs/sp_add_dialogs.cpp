@@ -239,10 +239,13 @@ void CDlgAddInserts::LoadFromList() {
   PaperMix mix(first);
   std::string pages = first.GetPage() > 0 ? std::to_string(first.GetPage()) : std::string();
   std::size_t inserterOn = first.GetTray8Inserter() == "On" ? 1 : 0;
+  // Other elements selected beside the inserts have no inserter: only the inserts count.
+  std::size_t inserts = 1;
   bool quantityUnknown = false;
   for (std::size_t i = 1; i < selected.size(); ++i) {
     const CSPElement& insert = *selected[i];
     if (insert.GetKind() != kSPKindInsert) continue;
+    ++inserts;
     if (insert.GetPage() > 0) AppendPages(pages, std::to_string(insert.GetPage()));
     mix.Add(insert);
     if (insert.GetTray8Inserter() == "On") ++inserterOn;
@@ -254,7 +257,7 @@ void CDlgAddInserts::LoadFromList() {
   SetWithSolutions("SPPaperSizeNoChange", OnOff(mix.sizeDiffers));
   SetWithSolutions("SPPaperColorNoChange", OnOff(mix.colorDiffers));
   SetWithSolutions("SPPaperTypeNoChange", OnOff(mix.typeDiffers));
-  SetWithSolutions("SPTray8Inserter", OnOff(inserterOn == selected.size()));
+  SetWithSolutions("SPTray8Inserter", OnOff(inserterOn == inserts));
   const std::string quantity = quantityUnknown ? FirstValue(dataMgr_, "InsertQuantity", "DefaultOption")
                                                : std::to_string(first.GetQuantity());
   if (!quantity.empty()) SetWithSolutions("InsertQuantity", quantity);

@@ -9,6 +9,7 @@
 #include "ui/extrapages/dialogs/sp_add_dialogs.h"
 #include "ui/extrapages/dialogs/sp_page_edit.h"
 #include "ui/extrapages/dialogs/sp_paper_controls.h"
+#include "ui/extrapages/dialogs/sp_paper_menus.h"
 #include "ui/extrapages/dialogs/sp_size_dialogs.h"
 #include "ui/extrapages/tab_sepcial_page.h"
 
@@ -40,6 +41,7 @@ void RegisterSpecialPagesDialogClasses() {
       {"CEditBox_SPPaperSummary", &MakePlain<CEditBox_SPPaperSummary>},
   };
   for (const auto& [name, maker] : controls) RegisterControlMaker(name, maker);
+  RegisterSpecialPagesMenuClasses();
 }
 
 }  // namespace Qvpf

@@ -5,7 +5,9 @@
 
 #include "framework/constraints/cst_action.h"
 #include "framework/constraints/cst_info.h"
+#include "platform/user/dialog_items.h"
 #include "platform/user/window.h"
+#include "ui/core/ctrlbase/ctrl_base.h"
 #include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/data/system_ui_info.h"
@@ -28,19 +30,7 @@ constexpr const char* kFrontPaper[] = {"SPPaperSize", "SPPaperType", "SPPaperCol
 constexpr const char* kBackPaper[] = {"SPPaperSize2nd", "SPPaperType2nd", "SPPaperColor2nd", "SPTray8Inserter2nd",
                                       "OpenSPAdvancedPaperSelection2nd"};
 
-std::string Read(IDataMgr_UI* dataMgr, const std::string& feature) {
-  std::string value;
-  if (!dataMgr || dataMgr->GetValue(feature, value) != S_OK) value.clear();
-  return value;
-}
-
 bool EndsWith2nd(std::string_view feature) { return feature.size() >= 3 && feature.substr(feature.size() - 3) == "2nd"; }
-
-bool IsOneOf(const std::string& feature, std::initializer_list<const char*> names) {
-  for (const char* name : names)
-    if (feature == name) return true;
-  return false;
-}
 
 // The custom size of the cover or pages a paper setting belongs to, in whole millimetres.
 std::u16string Millimetres(IDataMgr_UI* dataMgr, const std::string& feature) {
@@ -51,6 +41,18 @@ std::u16string Millimetres(IDataMgr_UI* dataMgr, const std::string& feature) {
 }
 
 }  // namespace
+
+std::string ReadSPSetting(IDataMgr_UI* dataMgr, const std::string& feature) {
+  std::string value;
+  if (!dataMgr || dataMgr->GetValue(feature, value) != S_OK) value.clear();
+  return value;
+}
+
+bool IsOneOf(const std::string& feature, std::initializer_list<const char*> names) {
+  for (const char* name : names)
+    if (feature == name) return true;
+  return false;
+}
 
 std::u16string FillTwoTexts(const std::u16string& format, const std::u16string& first, const std::u16string& second) {
   std::u16string out;
@@ -69,7 +71,7 @@ std::u16string FillTwoTexts(const std::u16string& format, const std::u16string& 
 bool IsSPMultiEdit() { return GetSPListInfoMap()->GetListInfo(0)->IsMultiEdit(); }
 
 void CopyCoverPaper(IDataMgr_UI* dataMgr, bool frontToBack) {
-  if (Read(dataMgr, "CoverOptions") != "Both") return;
+  if (ReadSPSetting(dataMgr, "CoverOptions") != "Both") return;
   for (std::size_t i = 0; i < std::size(kFrontPaper); ++i) {
     const char* from = frontToBack ? kFrontPaper[i] : kBackPaper[i];
     const char* to = frontToBack ? kBackPaper[i] : kFrontPaper[i];
@@ -80,14 +82,14 @@ void CopyCoverPaper(IDataMgr_UI* dataMgr, bool frontToBack) {
 
 void SwitchInsertersOff(IDataMgr_UI* dataMgr) {
   for (const char* inserter : {"SPTray8Inserter", "SPTray8Inserter2nd"})
-    if (Read(dataMgr, inserter) == "On") dataMgr->SetValue(inserter, "Off");
+    if (ReadSPSetting(dataMgr, inserter) == "On") dataMgr->SetValue(inserter, "Off");
 }
 
 // ---- the cover options' rules
 
 bool CCstHandler_CoverOptions::IsSwitchToBoth(const std::string& feature, const std::string& option) {
   if (feature != "CoverOptions" || option != "Both") return false;
-  const std::string current = Read(dataMgr_, feature);
+  const std::string current = ReadSPSetting(dataMgr_, feature);
   return current == "FrontOnly" || current == "BothDifferent";
 }
 
@@ -133,7 +135,7 @@ bool CDspInfo_NoChange::LoadOptions(std::vector<DspOptionEntry>& options) {
   return true;
 }
 
-bool CDspInfo_NoChange::NoChangeIsOn() const { return Read(dataMgr_, noChange_) == "On"; }
+bool CDspInfo_NoChange::NoChangeIsOn() const { return ReadSPSetting(dataMgr_, noChange_) == "On"; }
 
 bool CDspInfo_NoChange::LoadValue() {
   if (!NoChangeIsOn()) return CDspInfo_SPPaper::LoadValue();
@@ -166,16 +168,11 @@ bool CDspInfo_NoChange::SelectIndex(CCstMessageCreator* creator, unsigned visibl
   return CDspInfo_SPPaper::SelectIndex(creator, visible);
 }
 
-namespace {
-
-// The display info of a paper list: with the "NoChange" entry in multi-edit.
 std::unique_ptr<CDspInfo> MakePaperInfo(IDataMgr_UI* dataMgr, ICstHandler* handler) {
   // Left unbound: the control's first refresh binds it and so fills the list.
   if (IsSPMultiEdit()) return std::make_unique<CDspInfo_NoChange>(dataMgr, handler);
   return std::make_unique<CDspInfo_SPPaper>(dataMgr, handler);
 }
-
-}  // namespace
 
 // ---- the combo boxes
 
@@ -257,18 +254,18 @@ std::u16string CEditBox_SPPaperSummary::SummaryText() {
   if (!dataMgr) return {};
   const std::string& name = GetLayoutName();
   if (name.find("JobSettingReferenceSummary") != std::string::npos) {
-    const char* size = Read(dataMgr, "FitToNewPage") != "Off" ? "OutputPaperSize" : "PaperSize";
+    const char* size = ReadSPSetting(dataMgr, "FitToNewPage") != "Off" ? "OutputPaperSize" : "PaperSize";
     return Line(size) + Line("PaperColor") + Line("PaperType");
   }
   const bool back = name == "EDT_D035_BackCoverPaperSummary" || name == "EDT_D039_SPPaperSummary2nd";
   const std::string suffix = back ? "2nd" : "";
   const std::string inserter = "SPTray8Inserter" + suffix;
-  if (dataMgr->GetFeatureState(inserter) == kStateInvisible || Read(dataMgr, "IsOpenAddExceptionsDialog") != "False" ||
-      Read(dataMgr, inserter) != "On") {
+  if (dataMgr->GetFeatureState(inserter) == kStateInvisible || ReadSPSetting(dataMgr, "IsOpenAddExceptionsDialog") != "False" ||
+      ReadSPSetting(dataMgr, inserter) != "On") {
     std::u16string text;
     for (const char* paper : {"SPPaperSize", "SPPaperColor", "SPPaperType"}) {
       const std::string feature = paper + suffix;
-      if (Read(dataMgr, feature + kNoChangeEntry) != "On") text += Line(feature);
+      if (ReadSPSetting(dataMgr, feature + kNoChangeEntry) != "On") text += Line(feature);
     }
     if (text.empty() && !dataMgr->GetResourceString(kIdsNoChange, text)) text.clear();
     return text;
@@ -276,6 +273,28 @@ std::u16string CEditBox_SPPaperSummary::SummaryText() {
   std::u16string shown;
   if (!dataMgr->GetFeatureDisplayName(inserter, shown)) shown.clear();
   return FormatText(shown);
+}
+
+std::string CEditBox_SPPaperSummary::GetSummaryMenuName() {
+  struct Opener {
+    const char* summary;
+    const char* menu;
+    const char* button;
+  };
+  static constexpr Opener kOpeners[] = {
+      {"EDT_D036_InsertPaperSummary", "MN_InsertSelectPaper", "BTN_D036_InsertSelectPaper"},
+      {"EDT_D035_CoverPaperSummary", "MN_CoverSelectPaper", "BTN_D035_CoverSelectPaper"},
+      {"EDT_D035_BackCoverPaperSummary", "MN_BackCoverSelectPaper", "BTN_D035_BackCoverSelectPaper"},
+      {"EDT_D037_ExceptionPaperSummary", "MN_ExceptionSelectPaper", "BTN_D037_ExceptionSelectPaper"},
+  };
+  for (const Opener& opener : kOpeners) {
+    if (GetLayoutName() != opener.summary) continue;
+    // The button stands for the menu: a dialog without it, or with it disabled, offers none.
+    const UINT id = LayoutResourceID(GetDataMgr(), opener.button, "Resource");
+    HWND button = id != 0 ? GetDlgItem(GetDlgWindow(), static_cast<int>(id)) : nullptr;
+    return button && IsWindowEnabled(button) ? opener.menu : std::string();
+  }
+  return {};
 }
 
 LRESULT CEditBox_SPPaperSummary::UpdateFromDspInfo(CMsgInfo*) {
@@ -297,7 +316,7 @@ int CButton_DefaultSPPaper::ResetToDefault() {
     std::vector<const char*> kept = {"SPPaperSizeNoChange", "SPPaperColorNoChange", "SPPaperTypeNoChange"};
     if (name == "BTN_D037_Defaults") kept.push_back("ExceptionDuplexNoChange");
     for (const char* feature : kept)
-      if (Read(dataMgr, feature) == "Off") dataMgr->SetValue(feature, "On");
+      if (ReadSPSetting(dataMgr, feature) == "Off") dataMgr->SetValue(feature, "On");
   } else if (name == "BTN_D039_Defaults") {
     CopyCoverPaper(dataMgr, true);
   } else if (name == "BTN_D039_Defaults_2nd" || name == "BTN_D039_Defaults2nd") {

@@ -11,6 +11,7 @@
 // list. Nothing else in that text is read as a format.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -28,12 +29,19 @@ class IDataMgr_UI;
 
 // The first two "%s" of `format` replaced by the texts, in order; everything else as written.
 std::u16string FillTwoTexts(const std::u16string& format, const std::u16string& first, const std::u16string& second);
+// The setting's current option; empty when it cannot be read.
+std::string ReadSPSetting(IDataMgr_UI* dataMgr, const std::string& feature);
+// `name` is one of `names`.
+bool IsOneOf(const std::string& name, std::initializer_list<const char*> names);
 // True while the sheet's list edits several inserts or exceptions at once.
 bool IsSPMultiEdit();
 // With "CoverOptions" "Both", the five paper settings of one cover copied to the other's.
 void CopyCoverPaper(IDataMgr_UI* dataMgr, bool frontToBack);
 // "SPTray8Inserter" and "SPTray8Inserter2nd" to "Off" where they are "On".
 void SwitchInsertersOff(IDataMgr_UI* dataMgr);
+
+// The display info of a special-pages paper list, unbound: with the "NoChange" entry in multi-edit.
+std::unique_ptr<CDspInfo> MakePaperInfo(IDataMgr_UI* dataMgr, ICstHandler* handler);
 
 class CCstHandler_CoverOptions : public CCstHandler_Override {
  public:
@@ -121,6 +129,9 @@ class CEditBox_SPPaperSummary : public CEditBox_Summary {
   LRESULT UpdateFromDspInfo(CMsgInfo* message) override;
   // The text the summary shows, by its layout name.
   std::u16string SummaryText();
+  // The select-paper menu of a cover, insert or exception summary while its button is there and
+  // enabled; none otherwise.
+  std::string GetSummaryMenuName() override;
 
  private:
   std::u16string Line(const std::string& feature);

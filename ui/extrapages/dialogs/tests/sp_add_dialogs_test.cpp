@@ -22,6 +22,7 @@
 #include "ui/core/pages/dsp_base.h"
 #include "ui/core/pages/dsp_creator.h"
 #include "ui/core/pages/open_dlg_command.h"
+#include "ui/extrapages/dialogs/sp_paper_controls.h"
 #include "ui/extrapages/dialogs/sp_size_dialogs.h"
 #include "ui/extrapages/dialogs/tests/sp_dialog_fixture.h"
 #include "ui/extrapages/dialogs/ui_cmd_default_sp.h"
@@ -162,8 +163,8 @@ TEST_F(SPDialogsTest, TooManyInsertsBringMessage90AndKeepTheDialog) {
   auto dialog = Make("DLG_D036_AddInserts");
   ASSERT_NE(dialog, nullptr);
   dialog->OnOK(nullptr);
-  EXPECT_EQ(MessageTexts(),
-            std::vector<std::string>{"The pages of Insert After Pages cannot be added: the list holds at most 250 of a kind."});
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"The pages of Insert After Pages cannot be added: the list "
+                                                     "keeps at most 250 of a kind, within its highest page."});
   EXPECT_EQ(Get("IsOpenAddInsertsDialog"), "False");
   EXPECT_EQ(list_->Elements().size(), 1u);
 
@@ -182,9 +183,23 @@ TEST_F(SPDialogsTest, TooManyExceptionsBringMessage90WithTheExceptionPages) {
   ASSERT_EQ(SetTextValue(&data_, "ExceptionPages", u"2"), S_OK);
   auto dialog = Make("DLG_D037_AddExceptions");
   dialog->OnOK(nullptr);
-  EXPECT_EQ(MessageTexts(),
-            std::vector<std::string>{"The pages of Exception Pages cannot be added: the list holds at most 250 of a kind."});
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"The pages of Exception Pages cannot be added: the list keeps at "
+                                                     "most 250 of a kind, within its highest page."});
   EXPECT_EQ(list_->Elements().size(), 250u);
+  EXPECT_EQ(Get("IsOpenAddExceptionsDialog"), "False");
+}
+
+// Other refusals keep the dialog without a word: an edit of exceptions over a selected insert.
+TEST_F(SPDialogsTest, ARefusalWithoutItsOwnMessageIsSilent) {
+  list_->Append(Insert(3));
+  Select(0);
+  const int edit = 4;
+  list_->SetOpenDialog(&edit);
+  ASSERT_EQ(SetTextValue(&data_, "ExceptionPages", u"2"), S_OK);
+  Set("IsOpenAddExceptionsDialog", "True");
+  Make("DLG_D037_AddExceptions")->OnOK(nullptr);
+  EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_EQ(Pages(), "3:3 ");
   EXPECT_EQ(Get("IsOpenAddExceptionsDialog"), "False");
 }
 
@@ -237,6 +252,20 @@ TEST_F(SPDialogsTest, EditingSeveralInsertsShowsTheirPagesAndWhatDiffers) {
   EXPECT_EQ(Get("SPPaperColor"), "Yellow");
 }
 
+// The inserter is on when every selected insert has it on; an exception selected beside them has
+// none and does not count.
+TEST_F(SPDialogsTest, EditedInsertsKeepTheInserterWhenEachHasIt) {
+  for (int page : {2, 5})
+    list_->Append(std::make_unique<CSP_InsertElement>("After", "A4", "White", "Plain", "On", "Millimeter", 1, page,
+                                                      0, 0));
+  list_->Append(Exception(7, 8));
+  for (std::size_t i = 0; i < 3; ++i) Select(i);
+  Set("SPTray8Inserter", "Off");
+  Show("DLG_D036_AddInserts", 4, "cancel");
+  EXPECT_EQ(Get("InsertPages"), "2, 5");
+  EXPECT_EQ(Get("SPTray8Inserter"), "On");
+}
+
 // Without an element to load, the dialog starts from its defaults with nothing marked as kept.
 TEST_F(SPDialogsTest, ANewDialogStartsFromItsDefaults) {
   Set("InsertOptions", "Before");
@@ -265,8 +294,119 @@ TEST_F(SPDialogsTest, TheDefaultsDropThePaperSelectionOpenersAndInMultiEditThePa
     };
     EXPECT_TRUE(has("InsertOptions"));
     EXPECT_EQ(has("InsertPages"), !multiEdit);
-    EXPECT_FALSE(has("OpenAdvancedPaperSelection"));
+    EXPECT_FALSE(has("OpenSPAdvancedPaperSelection"));
+    // The dialog holds the opener: the plain reset would take it.
+    FeatureList plain;
+    CUICmd_Default(&data_, kDocumentSheet, "DLG_D036_AddInserts").CollectFeatures(plain);
+    EXPECT_NE(std::find(plain.begin(), plain.end(), "OpenSPAdvancedPaperSelection"), plain.end());
   }
+}
+
+// Opened to edit, each add dialog says so in its title; opened to add, it keeps its own.
+TEST_F(SPDialogsTest, AnEditShowsTheEditTitle) {
+  qv::user::Recorder::SetWanted(qv::user::kDialogDumpCall);
+  list_->Append(Cover(kSPKindFrontCover, "FrontOnly", "A4", "Blue"));
+  list_->Append(Insert(3));
+  list_->Append(Exception(5, 6));
+  struct Case {
+    const char* layout;
+    std::size_t selected;
+    int openCode;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"DLG_D035_AddCovers", 0, 4, "Edit Covers"},   {"DLG_D036_AddInserts", 1, 4, "Edit Inserts"},
+      {"DLG_D037_AddExceptions", 2, 4, "Edit Exceptions"}, {"DLG_D036_AddInserts", 1, 2, "Add Inserts"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.layout) + " " + std::to_string(c.openCode));
+    for (const auto& element : list_->Elements()) element->SetState(0);
+    Select(c.selected);
+    qv::user::Recorder::Clear();
+    Show(c.layout, c.openCode, "cancel");
+    std::string title = "no dump";
+    for (const auto& call : qv::user::Recorder::Calls())
+      if (call.function == qv::user::kDialogDumpCall && !call.texts.empty()) title = qv::Utf16ToUtf8(call.texts[0]);
+    EXPECT_EQ(title, c.title);
+  }
+  qv::user::Recorder::SetWanted("");
+}
+
+// Add Covers' OK hands the covers to the list, stores it and takes the flag down.
+TEST_F(SPDialogsTest, AddCoversOkStoresTheCovers) {
+  EXPECT_EQ(Open("DLG_D035_AddCovers", 1, "select:#1610=Different Front and Back Covers;ok"), IDOK);
+  EXPECT_EQ(Pages(), "1:-1 2:-1 ");
+  EXPECT_EQ(Get("IsOpenAddCoversDialog"), "False");
+  CSP_ListViewDisplayInfo stored;
+  stored.LoadFromSettings(&data_);
+  EXPECT_EQ(stored.Elements().size(), 2u);
+}
+
+// The Special Pages dialog shows the stored list and, on OK, raises the flags the list calls for.
+TEST_F(SPDialogsTest, TheSpecialPagesDialogLoadsTheListAndRaisesItsFlagsOnOk) {
+  ASSERT_EQ(Open("DLG_D036_AddInserts", 2, "type:#1632=3;ok"), IDOK);
+  qv::user::Recorder::SetWanted(kControlRecordCall);
+  for (const char* steps : {"cancel", "ok"}) {
+    SCOPED_TRACE(steps);
+    list_->Clear();
+    Set("SP_CNST_7031", "False");
+    qv::user::Recorder::Clear();
+    Show("DLG_D045_SpecialPages", 0, steps);
+    EXPECT_NE(ItemAtEnd("LST_D045_SpecialPagesSummary").find(" rows 1 "), std::string::npos)
+        << ItemAtEnd("LST_D045_SpecialPagesSummary");
+    EXPECT_EQ(Get("SP_CNST_7031"), std::string(steps) == "ok" ? "True" : "False");
+  }
+  qv::user::Recorder::SetWanted("");
+}
+
+// A size chosen in the paper-selection dialog turns the inserters off and, under "Both", is the
+// back cover's too; the back cover's size goes to the front without touching the inserters.
+TEST_F(SPDialogsTest, ThePaperSelectionListsCopyUnderBothAndSwitchTheInsertersOff) {
+  struct Case {
+    const char* steps;
+    const char* size;
+    const char* size2nd;
+    const char* inserters;
+  };
+  const Case cases[] = {
+      {"select:#1670=A3;ok", "A3", "A3", "Off"},
+      {"select:#1680=Legal;ok", "Legal", "Legal", "On"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.steps);
+    Set("CoverOptions", "Both");
+    Set("SPPaperSize", "A4");
+    Set("SPPaperSize2nd", "A4");
+    Set("SPTray8Inserter", "On");
+    Set("SPTray8Inserter2nd", "On");
+    Show("DLG_D039_SPAdvancedPaperSelection", 0, c.steps);
+    EXPECT_EQ(Get("SPPaperSize"), c.size);
+    EXPECT_EQ(Get("SPPaperSize2nd"), c.size2nd);
+    EXPECT_EQ(Get("SPTray8Inserter"), c.inserters);
+    EXPECT_EQ(Get("SPTray8Inserter2nd"), c.inserters);
+  }
+}
+
+// The duplex picture: the option's own, and while each exception keeps its own the kept picture.
+TEST_F(SPDialogsTest, TheDuplexPictureShowsTheOptionOrTheKeptPicture) {
+  list_->Append(Exception(2, 3));
+  list_->Append(Exception(5, 6));
+  Set("ExceptionDuplex", "DuplexShortEdge");
+  auto bitmapOf = [&] {
+    CSelectOptionBitmap_NoChange picture(&context_, &data_, page_->Window(), "BMP_D037_ExceptionDuplex");
+    picture.Initialize(nullptr);
+    picture.GetStateFlags();
+    if (CDspInfo* info = picture.GetDspInfo()) info->LoadValue();
+    return picture.GetBitmapId();
+  };
+  EXPECT_EQ(bitmapOf(), 206);
+  for (std::size_t i = 0; i < 2; ++i) Select(i);
+  const int edit = 4;
+  list_->SetOpenDialog(&edit);
+  Set("ExceptionDuplexNoChange", "On");
+  EXPECT_EQ(bitmapOf(), 54227);
+  Set("ExceptionDuplexNoChange", "Off");
+  EXPECT_EQ(bitmapOf(), 206);
 }
 
 TEST_F(SPDialogsTest, ASizeDialogMakesTheSizePortraitAndCopiesItUnderBoth) {
@@ -306,6 +446,16 @@ TEST_F(SPDialogsTest, ASizeDialogMakesTheSizePortraitAndCopiesItUnderBoth) {
   qv::user::Recorder::Clear();
   Make("DLG_D040_SPSpecifyPaperSize")->OnOK(nullptr);
   EXPECT_TRUE(MessageTexts().empty());
+  // The document's own size dialog turns its size the same way and chooses the custom size.
+  Set("PaperSize", "A4");
+  ASSERT_EQ(data_.SetCurrentOptionInt("CustomPageWidth", 2000), S_OK);
+  ASSERT_EQ(data_.SetCurrentOptionInt("CustomPageLength", 1500), S_OK);
+  Make("DLG_D034_SpecifyPaperSize")->OnOK(nullptr);
+  EXPECT_EQ(MessageTexts(),
+            std::vector<std::string>{"The length was shorter than the width: the two have been exchanged."});
+  EXPECT_EQ(Get("CustomPageWidth"), "1500");
+  EXPECT_EQ(Get("CustomPageLength"), "2000");
+  EXPECT_EQ(Get("PaperSize"), "SpecifySize");
 }
 
 // OK needs pages where pages are added after pages; typing enables it, "Before" needs none.

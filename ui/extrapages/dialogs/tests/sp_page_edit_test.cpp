@@ -6,6 +6,11 @@
 #include <iterator>
 #include <string>
 
+#include "platform/user/controls.h"
+#include "platform/user/window.h"
+#include "ui/core/ctrlbase/dsp_info.h"
+#include "ui/extrapages/dialogs/tests/sp_dialog_fixture.h"
+
 namespace Qvpf {
 namespace {
 
@@ -57,6 +62,35 @@ TEST(CheckPageTextTest, TheRulesAndTheLowerLimitAreAskedToo) {
   EXPECT_EQ(CheckPageText(u"1-4", &AnyText, 1, 999), kPageTextGood);
   // A negative highest page (the list refuses every page then) refuses every number.
   EXPECT_EQ(CheckPageText(u"1", &AnyText, 0, -1), kPageTextOutOfRange);
+}
+
+// A page edit whose text rules refuse an "x", as a description's inhibited characters would.
+class CEditBox_PagesWithoutX : public CEditBox_Pages {
+ public:
+  using CEditBox_Pages::CEditBox_Pages;
+  bool IsValidText(const std::u16string& text) override { return text.find(u'x') == std::u16string::npos; }
+};
+
+class SPPageEditTest : public test::SPDialogFixture {};
+
+// A keystroke the rules refuse is taken back at once; what was typed before stays, and so does OK.
+TEST_F(SPPageEditTest, ARefusedKeystrokeIsUndone) {
+  HWND ok = page_->Add(u"Button", 1, u"OK");
+  HWND window = page_->Add(u"Edit", 1632, u"");
+  CEditBox_PagesWithoutX edit(&context_, &data_, page_->Window(), "EDT_D036_InsertPages");
+  edit.Initialize(nullptr);
+  auto type = [&](const char16_t* keys) {
+    SendMessageW(window, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(keys));
+    edit.OnEditUpdate(nullptr);
+  };
+  type(u"3");
+  EXPECT_TRUE(IsWindowEnabled(ok));
+  type(u"x");
+  WCHAR text[16] = {};
+  GetWindowTextW(window, text, 16);
+  EXPECT_EQ(std::u16string(text), u"3");
+  EXPECT_EQ(edit.GetDspInfo()->GetText(), u"3");
+  EXPECT_TRUE(IsWindowEnabled(ok));
 }
 
 }  // namespace
