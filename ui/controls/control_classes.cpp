@@ -11,6 +11,7 @@
 #include "ui/controls/edit_combo_box.h"
 #include "ui/controls/edit_box.h"
 #include "ui/controls/graphics_controls.h"
+#include "ui/controls/image_settings_preview.h"
 #include "ui/controls/list_box.h"
 #include "ui/controls/list_view.h"
 #include "ui/controls/menu_items.h"
@@ -132,10 +133,10 @@ void RegisterControlClasses() {
       {"CActionBitmap_Exceptions", &MakePlain<CActionBitmap_Exceptions>},
       {"CActionBitmap_Inserts", &MakePlain<CActionBitmap_Inserts>},
       {"CBitmapCtrl_CustomFormPreview", &MakePlain<CBitmapCtrl>},
-      {"CBitmapCtrl_ImageSettingsPreview", &MakePlain<CBitmapCtrl>},
+      {"CBitmapCtrl_ImageSettingsPreview", &MakePlain<CBitmapCtrl_ImageSettingsPreview>},
       {"CBitmapCtrl_ImageTypePreview", &MakePlain<CBitmapCtrl_ImageTypePreview>},
       {"CBitmapCtrl_Indicator", &MakePlain<CBitmapCtrl>},
-      {"CBitmapCtrl_Lightness", &MakePlain<CBitmapCtrl>},
+      {"CBitmapCtrl_Lightness", &MakePlain<CBitmapCtrl_Lightness>},
       {"CBitmapCtrl_NupBooklet", &MakePlain<CBitmapCtrl_NupBooklet>},
       {"CSelectOptionBitmap_NoChange", &MakePlain<CSelectOptionBitmap>},
       {"CRadioButtons", &MakePlain<CRadioButtons, 3>},
