@@ -25,6 +25,7 @@
 #include "ui/controls/static_text.h"
 #include "ui/controls/time_ctrl.h"
 #include "ui/controls/tree_view.h"
+#include "ui/controls/zoom_info.h"
 #include "ui/core/ctrlbase/ctrl_makers.h"
 
 namespace Qvpf {
@@ -67,7 +68,7 @@ void RegisterControlClasses() {
       {"CComboBox_NoChange", &MakePlain<CComboBox>},
       {"CComboBox_OutputColor", &MakePlain<CComboBox>},
       {"CComboBox_OutputMethod", &MakePlain<CComboBox>},
-      {"CComboBox_PaperSize", &MakePlain<CComboBox>},
+      {"CComboBox_PaperSize", &MakePlain<CComboBox_PaperSize>},
       {"CComboBox_PaperSizeQNT", &MakePlain<CComboBox>},
       {"CComboBox_ProFile", &MakePlain<CComboBox>},
       {"CComboBox_RGBColorCorrection", &MakePlain<CComboBox>},
@@ -172,7 +173,7 @@ void RegisterControlClasses() {
       {"CStaticText_ProductName", &MakeWithPageLayout<CStaticText_ProductName, 0>},
       {"CStaticText_TabMarginShiftUnitsText", &MakeWithPageLayout<CStaticText, 0>},
       {"CStaticText_Units", &MakeWithPageLayout<CStaticText_Units, 0>},
-      {"CStaticText_ZoomInfo_AdvancePaperSelection", &MakeWithPageLayout<CStaticText, 3>},
+      {"CStaticText_ZoomInfo_AdvancePaperSelection", &MakeWithPageLayout<CStaticText_ZoomInfo_AdvancePaperSelection, 3>},
       {"CTimeCtrl", &MakePlain<CTimeCtrl>},
       {"CSliderCtrl", &MakePlain<CSliderCtrl>},
       {"CSliderCtrl_AppZoomValue", &MakePlain<CSliderCtrl_AppZoomValue>},

@@ -4,7 +4,6 @@
 // resource library found through the real resource handler.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -26,7 +25,7 @@
 #include "ui/controls/image_settings_preview.h"
 #include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/data/system_ui_info.h"
-#include "ui/core/tests/control_test_data.h"
+#include "ui/controls/tests/numeric_control_data.h"
 
 namespace Qvpf {
 namespace {
@@ -105,7 +104,7 @@ std::vector<std::uint8_t> TrueColourPicture() {
   return bytes;
 }
 
-class CPreviewData : public test::CControlData {
+class CPreviewData : public test::CNumericControlData {
  public:
   CPreviewData() : handler(kFolder) {}
   CResourceHandler handler;
@@ -115,17 +114,6 @@ class CPreviewData : public test::CControlData {
   }
   HRESULT GetResourceDllName(const std::u16string&, std::u16string& name) override {
     name = u"L.dll";
-    return S_OK;
-  }
-  // The settings' numbers come from the same table as their options; a text that is no number
-  // cannot be read.
-  HRESULT GetCurrentOptionValue(const std::string& feature, LONG* value) override {
-    auto it = values.find(feature);
-    if (it == values.end()) return E_FAIL;
-    char* end = nullptr;
-    const long number = std::strtol(it->second.c_str(), &end, 10);
-    if (end == it->second.c_str() || *end != '\0') return E_FAIL;
-    *value = number;
     return S_OK;
   }
 };
