@@ -7,6 +7,7 @@
 #include "ui/controls/adc_controls.h"
 #include "ui/controls/bitmap_ctrl.h"
 #include "ui/controls/check_box.h"
+#include "ui/controls/density_controls.h"
 #include "ui/controls/combo_box.h"
 #include "ui/controls/edit_combo_box.h"
 #include "ui/controls/edit_box.h"
@@ -71,7 +72,7 @@ void RegisterControlClasses() {
       {"CComboBox_PaperSize", &MakePlain<CComboBox_PaperSize>},
       {"CComboBox_PaperSizeQNT", &MakePlain<CComboBox>},
       {"CComboBox_ProFile", &MakePlain<CComboBox>},
-      {"CComboBox_RGBColorCorrection", &MakePlain<CComboBox>},
+      {"CComboBox_RGBColorCorrection", &MakePlain<CComboBox_RGBColorCorrection>},
       {"CComboBox_SettingsToChange", &MakePlain<CComboBox_SettingsToChange>},
       {"CComboBox_SpecifyJobOwnerName", &MakePlain<CComboBox>},
       {"CComboBox_TabMarginShift", &MakePlain<CComboBox>},
@@ -124,7 +125,7 @@ void RegisterControlClasses() {
       {"CSpinEditBox_CreepMarginSize", &MakeDecimalWith<CSpinEditBox_Decimal, true>},
       {"CSpinEditBox_Decimal", &MakeDecimal<CSpinEditBox_Decimal>},
       {"CSpinEditBox_Decimal_CustomForm", &MakeDecimalWith<CSpinEditBox_Decimal_CustomForm>},
-      {"CSpinEditBox_Density", &MakePlain<CSpinEditBox>},
+      {"CSpinEditBox_Density", &MakePlain<CSpinEditBox_Density>},
       {"CSpinEditBox_TabMarginShiftValue", &MakeDecimalWith<CSpinEditBox_Decimal, true>},
       {"CBitmapCtrl", &MakePlain<CBitmapCtrl>},
       {"CClickBitmap", &MakePlain<CClickBitmap>},
@@ -136,7 +137,7 @@ void RegisterControlClasses() {
       {"CBitmapCtrl_CustomFormPreview", &MakePlain<CBitmapCtrl>},
       {"CBitmapCtrl_ImageSettingsPreview", &MakePlain<CBitmapCtrl_ImageSettingsPreview>},
       {"CBitmapCtrl_ImageTypePreview", &MakePlain<CBitmapCtrl_ImageTypePreview>},
-      {"CBitmapCtrl_Indicator", &MakePlain<CBitmapCtrl>},
+      {"CBitmapCtrl_Indicator", &MakePlain<CBitmapCtrl_Indicator>},
       {"CBitmapCtrl_Lightness", &MakePlain<CBitmapCtrl_Lightness>},
       {"CBitmapCtrl_NupBooklet", &MakePlain<CBitmapCtrl_NupBooklet>},
       {"CSelectOptionBitmap_NoChange", &MakePlain<CSelectOptionBitmap>},

@@ -95,8 +95,7 @@ bool IndexedBitmapLayout::ClaimsIndexed256(const uint8_t* resource, std::size_t 
 bool IndexedBitmapLayout::Check(const uint8_t* resource, std::size_t size) {
   if (!ClaimsIndexed256(resource, size)) return false;
   // Only the plain 40-byte header with rows of one byte a pixel holds what the private copy expects.
-  if (Read32(resource) != kIndexedHeaderBytes || Read16(resource + 14) != 8 || Read32(resource + 16) != 0)
-    return false;
+  if (Read32(resource) != kIndexedHeaderBytes || Read16(resource + 14) != 8 || Read32(resource + 16) != 0) return false;
   const auto headerWidth = static_cast<int32_t>(Read32(resource + 4));
   const auto headerHeight = static_cast<int32_t>(Read32(resource + 8));
   if (headerWidth <= 0 || headerHeight == 0 || headerHeight == INT32_MIN) return false;
@@ -133,7 +132,7 @@ HBITMAP CBitmapCtrl_ImageSettingsPreview::LoadBitmapImage(HMODULE module, int bi
 }
 
 HBITMAP CBitmapCtrl_ImageSettingsPreview::MakeRecoloredBitmap(const uint8_t* resource,
-                                                               const IndexedBitmapLayout& layout) {
+                                                              const IndexedBitmapLayout& layout) {
   // The private copy: the resource itself stays as the library holds it.
   std::array<uint8_t, kIndexedImageInfoBytes> info{};
   std::memcpy(info.data(), resource, info.size());

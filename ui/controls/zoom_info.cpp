@@ -109,9 +109,8 @@ LRESULT CStaticText_ZoomInfo_AdvancePaperSelection::OnGetToolTipText(CMsgInfo* m
 }
 
 bool CStaticText_ZoomInfo_AdvancePaperSelection::IsToolTipEnabled() {
-  if (Is("PDLKind", "QNT") &&
-      std::any_of(std::begin(kToolTipPages), std::end(kToolTipPages),
-                  [this](const char* page) { return GetLayoutName() == page; }))
+  if (Is("PDLKind", "QNT") && std::any_of(std::begin(kToolTipPages), std::end(kToolTipPages),
+                                          [this](const char* page) { return GetLayoutName() == page; }))
     return true;
   return CStaticText::IsToolTipEnabled();
 }

@@ -23,9 +23,9 @@
 #include "platform/user/window_paint.h"
 #include "ui/controls/control_classes.h"
 #include "ui/controls/image_settings_preview.h"
+#include "ui/controls/tests/numeric_control_data.h"
 #include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/data/system_ui_info.h"
-#include "ui/controls/tests/numeric_control_data.h"
 
 namespace Qvpf {
 namespace {
@@ -142,7 +142,7 @@ class ImageSettingsPreviewTest : public qv::test::MachineTest {
     add(kIndexed, IndexedPicture());
     add(kTrueColour, TrueColourPicture());
     add(3, IndexedPicture(256));
-    add(4, IndexedPicture(0, 1));          // a row byte short
+    add(4, IndexedPicture(0, 1));                     // a row byte short
     add(5, IndexedPicture(256, 1024 + 64 - 16 * 4));  // 256 claimed, 16 entries and rows present
     auto lying = IndexedPicture(256);
     lying[14] = 4;  // 256 colours at 4 bits a pixel
@@ -154,7 +154,8 @@ class ImageSettingsPreviewTest : public qv::test::MachineTest {
     auto host = qv::HostPathFromWindows(std::u16string(kFolder) + u"L.dll");
     fs::create_directories(host->parent_path());
     std::ofstream(*host, std::ios::binary)
-        .write(reinterpret_cast<const char*>(builder.Bytes().data()), static_cast<std::streamsize>(builder.Bytes().size()));
+        .write(reinterpret_cast<const char*>(builder.Bytes().data()),
+               static_cast<std::streamsize>(builder.Bytes().size()));
     data_.values["ElementSettingsMode"] = "All";
   }
   void TearDown() override {

@@ -79,9 +79,9 @@ class ZoomInfoTest : public qv::test::MachineTest {
     return buffer;
   }
   void Settings(std::map<std::string, std::string> settings) {
-    data_.values = {{"PDLKind", "QNT"},          {"PaperSize", "A4"},     {"OutputPaperSize", "SameAsPaperSize"},
-                    {"MultipleUp", "None"},      {"PageLayout", "Standard"}, {"ApplicationZoom", "Off"},
-                    {"FitToNewPage", "Off"},     {"SpecifyZoomValue", "150"}};
+    data_.values = {{"PDLKind", "QNT"},      {"PaperSize", "A4"},        {"OutputPaperSize", "SameAsPaperSize"},
+                    {"MultipleUp", "None"},  {"PageLayout", "Standard"}, {"ApplicationZoom", "Off"},
+                    {"FitToNewPage", "Off"}, {"SpecifyZoomValue", "150"}};
     for (auto& [feature, value] : settings) {
       if (value.empty()) data_.values.erase(feature);
       else data_.values[feature] = value;

@@ -49,7 +49,7 @@ TEST(PaletteRecolorTest, SettingsRecolourAnEntryAsThePreviewShowsThem) {
       {{100, 150, 200}, 0, 100, 0, {59, 160, 255}},  // blue clamped at the top
       {{255, 255, 255}, -100, 0, 0, {205, 205, 205}},
       {{0, 0, 0}, 100, 0, 0, {50, 50, 50}},
-      {{10, 10, 10}, -100, 0, 0, {0, 0, 0}},  // clamped at the bottom
+      {{10, 10, 10}, -100, 0, 0, {0, 0, 0}},          // clamped at the bottom
       {{128, 128, 128}, 0, 100, 0, {128, 128, 128}},  // a grey stays grey under saturation
   };
   for (const auto& c : cases) {
