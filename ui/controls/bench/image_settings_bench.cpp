@@ -11,6 +11,7 @@
 
 #include "framework/description/dxd/resource_handler.h"
 #include "platform/gdi/gdi_objects.h"
+#include "platform/kernel/resources.h"
 #include "platform/kernel/tests/res_builder.h"
 #include "platform/kernel/win_path.h"
 #include "platform/testing/machine_fixture.h"
