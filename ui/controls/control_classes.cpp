@@ -7,8 +7,8 @@
 #include "ui/controls/adc_controls.h"
 #include "ui/controls/bitmap_ctrl.h"
 #include "ui/controls/check_box.h"
-#include "ui/controls/density_controls.h"
 #include "ui/controls/combo_box.h"
+#include "ui/controls/density_controls.h"
 #include "ui/controls/edit_combo_box.h"
 #include "ui/controls/edit_box.h"
 #include "ui/controls/graphics_controls.h"
@@ -174,7 +174,8 @@ void RegisterControlClasses() {
       {"CStaticText_ProductName", &MakeWithPageLayout<CStaticText_ProductName, 0>},
       {"CStaticText_TabMarginShiftUnitsText", &MakeWithPageLayout<CStaticText, 0>},
       {"CStaticText_Units", &MakeWithPageLayout<CStaticText_Units, 0>},
-      {"CStaticText_ZoomInfo_AdvancePaperSelection", &MakeWithPageLayout<CStaticText_ZoomInfo_AdvancePaperSelection, 3>},
+      {"CStaticText_ZoomInfo_AdvancePaperSelection",
+       &MakeWithPageLayout<CStaticText_ZoomInfo_AdvancePaperSelection, 3>},
       {"CTimeCtrl", &MakePlain<CTimeCtrl>},
       {"CSliderCtrl", &MakePlain<CSliderCtrl>},
       {"CSliderCtrl_AppZoomValue", &MakePlain<CSliderCtrl_AppZoomValue>},
