@@ -96,6 +96,8 @@ std::u16string CStaticText_ZoomInfo_AdvancePaperSelection::ShortName(const std::
   std::u16string name;
   IDataMgr_UI* dataMgr = GetDataMgr();
   if (!dataMgr || !dataMgr->GetOptionDisplayName(feature, option, name)) return {};
+  // A display name may hold variants for other layouts: this text's own one is shortened.
+  name = FormatText(name);
   if (const std::size_t bracket = name.find(u'('); bracket != std::u16string::npos) name.erase(bracket);
   while (!name.empty() && (name.back() == u' ' || name.back() == u'\t')) name.pop_back();
   return name;

@@ -57,6 +57,7 @@ class ZoomInfoTest : public qv::test::MachineTest {
                                     {"A5", u"A5"},
                                     {"Blank", u"   "},
                                     {"Legal", u"Legal  "},
+                                    {"Custom", u"Custom Size\rMI_PaperSize\rCustom Size for the menu"},
                                     {"SpecifySize", u"%s x %s mm"}}};
     data_.features["OutputPaperSize"] = {
         u"Output Size", {}, {{"SameAsPaperSize", u"Same as Paper Size"}, {"A5", u"A5 (148 x 210 mm)"}}};
@@ -108,6 +109,7 @@ TEST_F(ZoomInfoTest, TheTextTellsHowThePageIsScaled) {
       {"QNT, typed zoom unreadable", {{"ApplicationZoom", "On"}, {"SpecifyZoomValue", "big"}}, u"A4"},
       {"QNT, name of blanks", {{"PaperSize", "Blank"}}, u" 100%"},
       {"QNT, name without bracket", {{"PaperSize", "Legal"}}, u"Legal 100%"},
+      {"QNT, name with variants for other layouts", {{"PaperSize", "Custom"}}, u"Custom Size 100%"},
       {"QNT, output size unreadable", {{"OutputPaperSize", ""}}, u""},
       {"PCL, not fitted: the paper onto itself", {{"PDLKind", "PCL"}, {"OutputPaperSize", "A5"}}, u"100%"},
       {"PCL, fitted", {{"PDLKind", "PCL"}, {"OutputPaperSize", "A5"}, {"FitToNewPage", "On"}}, u"71%"},
