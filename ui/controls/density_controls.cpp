@@ -39,13 +39,9 @@ constexpr const char* kDensityFeatures[4][kDensityRows] = {
     {"LowDensity_Black", "MiddleDensity_Black", "HighDensity_Black"},
 };
 
-constexpr const char* kCellItems[kDensityRows * kDensitySteps] = {
-    "BMP_D023_Low_M3",       "BMP_D023_Low_M2",  "BMP_D023_Low_M1",        "BMP_D023_Low_Standard", "BMP_D023_Low_P1",
-    "BMP_D023_Low_P2",       "BMP_D023_Low_P3",  "BMP_D023_Mid_M3",        "BMP_D023_Mid_M2",       "BMP_D023_Mid_M1",
-    "BMP_D023_Mid_Standard", "BMP_D023_Mid_P1",  "BMP_D023_Mid_P2",        "BMP_D023_Mid_P3",       "BMP_D023_High_M3",
-    "BMP_D023_High_M2",      "BMP_D023_High_M1", "BMP_D023_High_Standard", "BMP_D023_High_P1",      "BMP_D023_High_P2",
-    "BMP_D023_High_P3",
-};
+// The dialog items of the cells: "BMP_D023_<row>_<step>", rows low to high, steps -3 to +3.
+constexpr const char* kCellRows[kDensityRows] = {"Low", "Mid", "High"};
+constexpr const char* kCellSteps[kDensitySteps] = {"M3", "M2", "M1", "Standard", "P1", "P2", "P3"};
 
 // The last cell a row fills (0 to 6); values beyond the steps fill every cell or none.
 int FilledUpTo(IDataMgr_UI* dataMgr, const char* feature) {
@@ -124,7 +120,9 @@ void CBitmapCtrl_Indicator::Prepare() {
 void CBitmapCtrl_Indicator::MeasureCells() {
   HWND window = GetCtrlWindow();
   for (std::size_t i = 0; i < cells_.size(); ++i) {
-    const UINT id = LayoutResourceID(GetDataMgr(), kCellItems[i], "Resource");
+    const std::string itemName =
+        std::string("BMP_D023_") + kCellRows[i / kDensitySteps] + "_" + kCellSteps[i % kDensitySteps];
+    const UINT id = LayoutResourceID(GetDataMgr(), itemName, "Resource");
     HWND item = id ? GetDlgItem(GetDlgWindow(), static_cast<int>(id)) : nullptr;
     RECT cell{};
     if (item && GetWindowRect(item, &cell)) MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&cell), 2);
