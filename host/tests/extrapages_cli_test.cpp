@@ -311,7 +311,7 @@ TEST_F(SpecialPagesCliTest, TheSheetsTabShowsTheListWithItsButtonsAndArrows) {
   ASSERT_EQ(empty.status, 0) << empty.err;
   for (const char* line :
        {"LST_T010_SpecialPagesSummary CListView_SP_Summary SpecialPagesSummary #1590: 1590 SysListView32 \"\" 12,13 "
-        "312x179 weight 400 rows 0 selected -1 columns \"Page\" \"Type\" \"Settings\" actctx 7\n",
+        "312x179 weight 400 rows 0 selected -1 columns \"Page\" \"Type\" \"Settings\" actctx 8\n",
         "CButton_SP_Edit SpecialPagesEdit #1591: 1591 Button \"&Edit...\" 12,202 74x23 disabled ",
         "CButton_SP_Delete SpecialPagesDelete #1592: 1592 Button \"&Delete\" 92,202 74x23 disabled ",
         "CButton_SP_DeleteAll SpecialPagesDeleteAll #1593: 1593 Button \"Delete A&ll\" 171,202 74x23 disabled ",
@@ -320,8 +320,8 @@ TEST_F(SpecialPagesCliTest, TheSheetsTabShowsTheListWithItsButtonsAndArrows) {
         "CButton_SP_Undo SpecialPagesUndo #1596: 1596 Button \"&Undo\" 251,202 74x23 disabled ",
         "CButton_SP_AddInserts OpenAddInserts #1598: 1598 Button \"Add Inserts...\" 54,281 135x23 weight ",
         "CButton_SP_Help Help #1600: 1600 Button \"&Help\" 291,348 75x23 weight ",
-        "CActionBitmap_Covers OpenAddCovers #1601: 1601 Static \"\" 12,237 33x33 weight 400 actctx 7 bitmaps 214\n",
-        "CActionBitmap_Exceptions OpenAddExceptions #1603: 1603 Static \"\" 12,315 33x33 weight 400 actctx 7 bitmaps "
+        "CActionBitmap_Covers OpenAddCovers #1601: 1601 Static \"\" 12,237 33x33 weight 400 actctx 8 bitmaps 214\n",
+        "CActionBitmap_Exceptions OpenAddExceptions #1603: 1603 Static \"\" 12,315 33x33 weight 400 actctx 8 bitmaps "
         "216\n",
         "dialog \"Add Inserts\" answer 2\n"})
     EXPECT_TRUE(Has(empty.out, line)) << line << "\n" << empty.out;
@@ -331,8 +331,8 @@ TEST_F(SpecialPagesCliTest, TheSheetsTabShowsTheListWithItsButtonsAndArrows) {
                     "--controls", "--png", pictures.string()});
   ASSERT_EQ(moved.status, 0) << moved.err;
   EXPECT_TRUE(Has(moved.out, " rows 4 selected 1 columns ")) << moved.out;
-  EXPECT_TRUE(Has(moved.out, "#1594: 1594 Button \"\" 333,65 33x29 disabled weight 400 actctx 7\n"));
-  EXPECT_TRUE(Has(moved.out, "#1595: 1595 Button \"\" 333,104 33x29 weight 400 actctx 7\n"));
+  EXPECT_TRUE(Has(moved.out, "#1594: 1594 Button \"\" 333,65 33x29 disabled weight 400 actctx 8\n"));
+  EXPECT_TRUE(Has(moved.out, "#1595: 1595 Button \"\" 333,104 33x29 weight 400 actctx 8\n"));
   const qvhost::test::Picture tab = qvhost::test::ReadPng(pictures / "TAB_T010_SpecialPages.png");
   ASSERT_GT(tab.width, 0);
   const std::vector<int> face = tab.At(340, 70);

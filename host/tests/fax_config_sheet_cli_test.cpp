@@ -22,9 +22,9 @@ TEST_F(FaxConfigSheetCliTest, TheFaxTabIsOpenWhileShownAndTabPapersCarryTheirNum
                         "Tab Number=3;page:2;select:#1030=Tab Paper 2;page:Fax;ok",
                     "--controls", "--dump"});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
-  EXPECT_NE(sheet.out.find("  page 5 dwSize=56 dwFlags=0x4008 template=qvres.dll:143 title=Graphics actctx=5\n"
-                           "  page 6 dwSize=56 dwFlags=0x4008 template=qvres.dll:134 title=Fax actctx=6\n"
-                           "  page 7 option tree "),
+  EXPECT_NE(sheet.out.find("  page 6 dwSize=56 dwFlags=0x4008 template=qvres.dll:143 title=Graphics actctx=6\n"
+                           "  page 7 dwSize=56 dwFlags=0x4008 template=qvres.dll:134 title=Fax actctx=7\n"
+                           "  page 8 option tree "),
             std::string::npos)
       << sheet.out;
   EXPECT_NE(sheet.out.find("TAB_T012_Fax CMB_T012_FaxResolution CComboBox FaxResolution #1110: 1110 ComboBox \"Fine\" "

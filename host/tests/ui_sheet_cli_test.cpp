@@ -75,7 +75,7 @@ class UiSheetCliTest : public qv::test::MachineTest {
 // The advanced tab's option tree as the plug-in hands it over, after the four dialog pages, up to
 // its "Other Settings" node (TreeHead).
 constexpr const char* kTreePage =
-    "  page 7 option tree cbSize=64 Flags=0x5 caller= module=qvui.dll: IconID=64062 itemTree=Advanced Options "
+    "  page 8 option tree cbSize=64 Flags=0x5 caller= module=qvui.dll: IconID=64062 itemTree=Advanced Options "
     "versions=0x100,0x100 items=* pages=1\n"
     "    item 0 level=0 cbSize=52 name=Document Options flags=0x4 sel=64066\n"
     "    item 1 level=1 cbSize=52 name=Graphics flags=0x4 sel=64077\n"
@@ -97,8 +97,11 @@ constexpr const char* kTreePage =
     "    DLGPAGE cbSize=20 tab=Advanced template=0xFFFF\n";
 // The Special Pages tab, last on the document sheet.
 constexpr const char* kSpecialPagesPage =
-    "  page 8 dwSize=56 dwFlags=0x4008 template=qvres.dll:171 title=Special Pages actctx=7\n";
+    "  page 9 dwSize=56 dwFlags=0x4008 template=qvres.dll:171 title=Special Pages actctx=8\n";
 
+// The Basic tab's first named control, its zoom information.
+constexpr const char* kZoomInfoControl =
+    "  TXT_T013_PaperSizeZoomInfo on TAB_T013_Basic: CStaticText_ZoomInfo_AdvancePaperSelection\n";
 // The sample's named controls after the Basic tab's paper-size box, in page order.
 constexpr const char* kNamedControlsAfterPaperSize =
     "  CMB_T013_JobType on TAB_T013_Basic: CComboBox_JobType\n"
@@ -136,6 +139,13 @@ constexpr const char* kNamedControlsAfterPaperSize =
     "  BTN_T006_OpenBookletFinishing on TAB_T006_LayoutWatermark: CButton_OpenBookletFinishing\n"
     "  BTN_T006_Defaults on TAB_T006_LayoutWatermark: CButton_DefaultLayoutWatermark\n"
     "  BMP_T006_BookletFinishingBitmap on TAB_T006_LayoutWatermark: CBitmapCtrl_NupBooklet\n"
+    "  LST_T017_ImageType on TAB_T017_ImageSettings: CListBox_ImageType\n"
+    "  SPN_T017_Lightness on TAB_T017_ImageSettings: CSpinEditBox_Density\n"
+    "  SPN_T017_Contrast on TAB_T017_ImageSettings: CSpinEditBox_Density\n"
+    "  SPN_T017_Saturation on TAB_T017_ImageSettings: CSpinEditBox_Density\n"
+    "  BMP_T017_Lightness on TAB_T017_ImageSettings: CBitmapCtrl_Lightness\n"
+    "  BMP_T017_Contrast on TAB_T017_ImageSettings: CBitmapCtrl_Lightness\n"
+    "  BMP_T017_ImageSettingsPreview on TAB_T017_ImageSettings: CBitmapCtrl_ImageSettingsPreview\n"
     "  LST_T009_RGBColorCorrection on TAB_T005_Graphics: CListBox_GraphicsMode\n"
     "  EDT_T005_AppZoomValue on TAB_T005_Graphics: CEditBox_AppZoomValue\n"
     "  EDT_T005_ImageShiftSummary on TAB_T005_Graphics: CEditBox_ImageShiftSummary\n"
@@ -174,8 +184,9 @@ TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsPages) {
             "  page 2 dwSize=56 dwFlags=0x4008 template=qvres.dll:146 title=Paper/Output actctx=2\n"
             "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n"
             "  page 4 dwSize=56 dwFlags=0x4008 template=qvres.dll:142 title=Layout/Watermark actctx=4\n"
-            "  page 5 dwSize=56 dwFlags=0x4008 template=qvres.dll:143 title=Graphics actctx=5\n"
-            "  page 6 dwSize=56 dwFlags=0x4008 template=qvres.dll:134 title=Fax actctx=6\n" +
+            "  page 5 dwSize=56 dwFlags=0x4008 template=qvres.dll:147 title=Image Settings actctx=5\n"
+            "  page 6 dwSize=56 dwFlags=0x4008 template=qvres.dll:143 title=Graphics actctx=6\n"
+            "  page 7 dwSize=56 dwFlags=0x4008 template=qvres.dll:134 title=Fax actctx=7\n" +
                 std::string(kTreePage) + kSpecialPagesPage);
   // The features no layout places come one level below "Other Settings".
   EXPECT_NE(sheet.out.find("name=Other Settings flags=0x4 sel=64077\n    item 13 level=2 "), std::string::npos);
@@ -189,8 +200,8 @@ TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsPages) {
   EXPECT_EQ(sheet.out.find("kept:"), std::string::npos);
   // The tabs' catalogue names get their own classes; their other controls are generic.
   EXPECT_EQ(Section(sheet.out, "named controls:"),
-            "  CMB_T013_PaperSize on TAB_T013_Basic: CComboBox_PaperSizeQNT\n" +
-                std::string(kNamedControlsAfterPaperSize));
+            std::string(kZoomInfoControl) + "  CMB_T013_PaperSize on TAB_T013_Basic: CComboBox_PaperSizeQNT\n" +
+                kNamedControlsAfterPaperSize);
   // A generic push button whose layout item binds no feature is hidden, as every control without
   // one; the job-type button's feature exists only for secure printing. A button bound to its
   // feature writes its text into itself, with the suffix string when it opens something.
@@ -216,7 +227,7 @@ TEST_F(UiSheetCliTest, ANameDifferingInCaseIsGeneric) {
   Install("*ComboBox: CMB_T013_PaperSize", "*ComboBox: CMB_T013_Papersize");
   auto sheet = Run({"ui", "sheet", kPrinter, "--dump"});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
-  EXPECT_EQ(Section(sheet.out, "named controls:"), std::string(kNamedControlsAfterPaperSize));
+  EXPECT_EQ(Section(sheet.out, "named controls:"), std::string(kZoomInfoControl) + kNamedControlsAfterPaperSize);
 }
 
 // The pages' controls: each caption the feature's display name with the suffix string, in the bold
@@ -509,6 +520,8 @@ TEST_F(UiSheetCliTest, ALayoutWithoutDocumentTabsOpensASheetWithoutPages) {
           "    *Tab: TAB_T003_PaperOutput\r\n    {\r\n        *Dialog: DLG_D066_AdvancedTraySelection\r\n    }\r\n"
           "    *Tab: TAB_T004_Finishing\r\n    *Tab: TAB_T006_LayoutWatermark\r\n    {\r\n"
           "        *Dialog: DLG_D016_BookletCreation\r\n        *Dialog: DLG_D026_EditWatermark\r\n    }\r\n"
+          "    *Tab: TAB_T017_ImageSettings\r\n    {\r\n        *Dialog: DLG_D049_ImageSettings\r\n"
+          "        *Dialog: DLG_D023_TonerDensity\r\n        *Dialog: DLG_D022_ColorCorrection\r\n    }\r\n"
           "    *Tab: TAB_T005_Graphics\r\n    *Tab: TAB_T012_Fax\r\n    *Tab: TAB_T007_Advanced\r\n"
           "    *Tab: TAB_T010_SpecialPages\r\n    {\r\n        *Dialog: DLG_D035_AddCovers\r\n"
           "        *Dialog: DLG_D036_AddInserts\r\n        *Dialog: DLG_D037_AddExceptions\r\n    }\r\n",
@@ -529,8 +542,9 @@ TEST_F(UiSheetCliTest, AHierarchyTabWithoutDefinitionIsLeftOut) {
             "  page 2 dwSize=56 dwFlags=0x4008 template=qvres.dll:146 title=Paper/Output actctx=2\n"
             "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n"
             "  page 4 dwSize=56 dwFlags=0x4008 template=qvres.dll:142 title=Layout/Watermark actctx=4\n"
-            "  page 5 dwSize=56 dwFlags=0x4008 template=qvres.dll:143 title=Graphics actctx=5\n"
-            "  page 6 dwSize=56 dwFlags=0x4008 template=qvres.dll:134 title=Fax actctx=6\n" +
+            "  page 5 dwSize=56 dwFlags=0x4008 template=qvres.dll:147 title=Image Settings actctx=5\n"
+            "  page 6 dwSize=56 dwFlags=0x4008 template=qvres.dll:143 title=Graphics actctx=6\n"
+            "  page 7 dwSize=56 dwFlags=0x4008 template=qvres.dll:134 title=Fax actctx=7\n" +
                 std::string(kTreePage) + kSpecialPagesPage);
 }
 
@@ -565,8 +579,9 @@ TEST_F(UiSheetCliTest, ATabWithoutTemplateIsLeftOutWhenTheSheetOpens) {
             "  page 2 dwSize=56 dwFlags=0x4008 template=qvres.dll:146 title=Paper/Output actctx=2\n"
             "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n"
             "  page 4 dwSize=56 dwFlags=0x4008 template=qvres.dll:142 title=Layout/Watermark actctx=4\n"
-            "  page 5 dwSize=56 dwFlags=0x4008 template=qvres.dll:143 title=Graphics actctx=5\n"
-            "  page 6 dwSize=56 dwFlags=0x4008 template=qvres.dll:134 title=Fax actctx=6\n" +
+            "  page 5 dwSize=56 dwFlags=0x4008 template=qvres.dll:147 title=Image Settings actctx=5\n"
+            "  page 6 dwSize=56 dwFlags=0x4008 template=qvres.dll:143 title=Graphics actctx=6\n"
+            "  page 7 dwSize=56 dwFlags=0x4008 template=qvres.dll:134 title=Fax actctx=7\n" +
                 std::string(kTreePage) + kSpecialPagesPage +
                 "  page 1 left out: its template does not load\n");
   EXPECT_NE(sheet.out.find("  DocumentPropertySheets SET_RESULT S_OK Result=0\n"), std::string::npos) << sheet.out;
@@ -698,7 +713,7 @@ TEST_F(UiSheetCliTest, TheAdvancedTabsChoicesReachTheKeptSettings) {
                     "page:Advanced;tree:Document Options/Graphics/Resolution=1200 dpi;ecb:Document Options/Graphics/Color Mode;ok", "--dump"});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
   EXPECT_NE(TreeHead(Section(sheet.out, "pages added:")).find(kTreePage), std::string::npos) << sheet.out;
-  EXPECT_NE(sheet.out.find("  page 7 \"Advanced\" option tree current\n"), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("  page 8 \"Advanced\" option tree current\n"), std::string::npos) << sheet.out;
   EXPECT_NE(sheet.out.find("\"Resolution\" combobox sel 1 \"1200 dpi\""), std::string::npos) << sheet.out;
   // The toner-save extension was checked when handed over (flags 0x4C) and is cleared by the toggle.
   EXPECT_NE(sheet.out.find("ecb \"Toner Save\" unchecked"), std::string::npos) << sheet.out;
@@ -741,7 +756,7 @@ TEST_F(UiSheetCliTest, ComboBoxChoicesReachTheModelAndTheirDialogs) {
   }
   // (A radio group's buttons follow it.)
   EXPECT_EQ(basic, (std::vector<std::string>{"BMP_T013_FinishingBitmap", "CMB_T013_PaperSize", "CMB_T013_InputBin",
-                                             "SPN_T013_Copies",
+                                             "SPN_T013_Copies", "TXT_T013_PaperSizeZoomInfo",
                                              "RBN_T013_Orientation", "RBN_T013_Orientation_Portrait",
                                              "RBN_T013_Orientation_Landscape", "CMB_T013_Duplex", "CMB_T013_JobType",
                                              "DTM_T013_DelayedPrintTime", "BTN_T013_About", "BMP_T013_Orientation",

@@ -239,9 +239,51 @@ def write_special_pages_pictures():
     write_bmp("sp_keep_own.bmp", 32, 32, keep_own_picture)
 
 
+# ---- the image-settings pictures: one 8-bit picture whose palette the preview recolours, by ranges
+# (images 2-97, text 98-113, graphics 114-127), with a 24-bit twin, and the scale bar of the boxes.
+IMGSET_SIZE = (96, 64)
+IMGSET_COLOURS = {0: (0, 0, 0), 1: (255, 255, 255), 2: (100, 150, 200), 98: (200, 40, 40), 114: (40, 160, 40)}
+
+
+def imgset_index(x, y):
+    w, h = IMGSET_SIZE
+    if x < 2 or y < 2 or x >= w - 2 or y >= h - 2:
+        return 0  # the black frame
+    if 6 <= x < 44 and 6 <= y < 58:
+        return 2  # the image block
+    if 50 <= x < 90 and 6 <= y < 28 and (y - 6) % 6 < 3:
+        return 98  # lines of text
+    if 50 <= x < 90 and 34 <= y < 58 and (x - 50) + (58 - y) < 44:
+        return 114  # a graphics triangle
+    return 1
+
+
+def rows_8bit(width, height, pixel):
+    stride = ((width * 8 + 31) // 32) * 4
+    out = b""
+    for y in range(height):
+        row = bytearray(stride)
+        for x in range(width):
+            row[x] = pixel(x, y)
+        out += bytes(row)
+    return out
+
+
+def write_image_settings_pictures():
+    w, h = IMGSET_SIZE
+    top_down = lambda x, y: imgset_index(x, h - 1 - y)  # rows are stored bottom-up
+    palette = [IMGSET_COLOURS.get(i, (0, 0, 0)) for i in range(256)]
+    bits = rows_8bit(w, h, top_down)
+    # A colour count of 0: the table is the full 256 entries an 8-bit picture implies.
+    (HERE / "imgset256.bmp").write_bytes(bmp_file(info_header(w, h, 8, 0, len(bits)), palette_bytes(palette), bits))
+    write_bmp("imgset24.bmp", w, h, lambda x, y: IMGSET_COLOURS[imgset_index(x, y)])
+    write_bmp("imgset_scale.bmp", 100, 4, lambda x, y: (x * 255 // 99,) * 3)
+
+
 if __name__ == "__main__":
     write_bitmaps()
     write_icon()
     write_pictures()
     write_previews()
     write_special_pages_pictures()
+    write_image_settings_pictures()

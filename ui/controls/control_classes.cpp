@@ -8,9 +8,11 @@
 #include "ui/controls/bitmap_ctrl.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/combo_box.h"
+#include "ui/controls/density_controls.h"
 #include "ui/controls/edit_combo_box.h"
 #include "ui/controls/edit_box.h"
 #include "ui/controls/graphics_controls.h"
+#include "ui/controls/image_settings_preview.h"
 #include "ui/controls/list_box.h"
 #include "ui/controls/list_view.h"
 #include "ui/controls/menu_items.h"
@@ -24,6 +26,7 @@
 #include "ui/controls/static_text.h"
 #include "ui/controls/time_ctrl.h"
 #include "ui/controls/tree_view.h"
+#include "ui/controls/zoom_info.h"
 #include "ui/core/ctrlbase/ctrl_makers.h"
 
 namespace Qvpf {
@@ -66,10 +69,10 @@ void RegisterControlClasses() {
       {"CComboBox_NoChange", &MakePlain<CComboBox>},
       {"CComboBox_OutputColor", &MakePlain<CComboBox>},
       {"CComboBox_OutputMethod", &MakePlain<CComboBox>},
-      {"CComboBox_PaperSize", &MakePlain<CComboBox>},
+      {"CComboBox_PaperSize", &MakePlain<CComboBox_PaperSize>},
       {"CComboBox_PaperSizeQNT", &MakePlain<CComboBox>},
       {"CComboBox_ProFile", &MakePlain<CComboBox>},
-      {"CComboBox_RGBColorCorrection", &MakePlain<CComboBox>},
+      {"CComboBox_RGBColorCorrection", &MakePlain<CComboBox_RGBColorCorrection>},
       {"CComboBox_SettingsToChange", &MakePlain<CComboBox_SettingsToChange>},
       {"CComboBox_SpecifyJobOwnerName", &MakePlain<CComboBox>},
       {"CComboBox_TabMarginShift", &MakePlain<CComboBox>},
@@ -122,7 +125,7 @@ void RegisterControlClasses() {
       {"CSpinEditBox_CreepMarginSize", &MakeDecimalWith<CSpinEditBox_Decimal, true>},
       {"CSpinEditBox_Decimal", &MakeDecimal<CSpinEditBox_Decimal>},
       {"CSpinEditBox_Decimal_CustomForm", &MakeDecimalWith<CSpinEditBox_Decimal_CustomForm>},
-      {"CSpinEditBox_Density", &MakePlain<CSpinEditBox>},
+      {"CSpinEditBox_Density", &MakePlain<CSpinEditBox_Density>},
       {"CSpinEditBox_TabMarginShiftValue", &MakeDecimalWith<CSpinEditBox_Decimal, true>},
       {"CBitmapCtrl", &MakePlain<CBitmapCtrl>},
       {"CClickBitmap", &MakePlain<CClickBitmap>},
@@ -132,10 +135,10 @@ void RegisterControlClasses() {
       {"CActionBitmap_Exceptions", &MakePlain<CActionBitmap_Exceptions>},
       {"CActionBitmap_Inserts", &MakePlain<CActionBitmap_Inserts>},
       {"CBitmapCtrl_CustomFormPreview", &MakePlain<CBitmapCtrl>},
-      {"CBitmapCtrl_ImageSettingsPreview", &MakePlain<CBitmapCtrl>},
+      {"CBitmapCtrl_ImageSettingsPreview", &MakePlain<CBitmapCtrl_ImageSettingsPreview>},
       {"CBitmapCtrl_ImageTypePreview", &MakePlain<CBitmapCtrl_ImageTypePreview>},
-      {"CBitmapCtrl_Indicator", &MakePlain<CBitmapCtrl>},
-      {"CBitmapCtrl_Lightness", &MakePlain<CBitmapCtrl>},
+      {"CBitmapCtrl_Indicator", &MakePlain<CBitmapCtrl_Indicator>},
+      {"CBitmapCtrl_Lightness", &MakePlain<CBitmapCtrl_Lightness>},
       {"CBitmapCtrl_NupBooklet", &MakePlain<CBitmapCtrl_NupBooklet>},
       {"CSelectOptionBitmap_NoChange", &MakePlain<CSelectOptionBitmap>},
       {"CRadioButtons", &MakePlain<CRadioButtons, 3>},
@@ -171,7 +174,8 @@ void RegisterControlClasses() {
       {"CStaticText_ProductName", &MakeWithPageLayout<CStaticText_ProductName, 0>},
       {"CStaticText_TabMarginShiftUnitsText", &MakeWithPageLayout<CStaticText, 0>},
       {"CStaticText_Units", &MakeWithPageLayout<CStaticText_Units, 0>},
-      {"CStaticText_ZoomInfo_AdvancePaperSelection", &MakeWithPageLayout<CStaticText, 3>},
+      {"CStaticText_ZoomInfo_AdvancePaperSelection",
+       &MakeWithPageLayout<CStaticText_ZoomInfo_AdvancePaperSelection, 3>},
       {"CTimeCtrl", &MakePlain<CTimeCtrl>},
       {"CSliderCtrl", &MakePlain<CSliderCtrl>},
       {"CSliderCtrl_AppZoomValue", &MakePlain<CSliderCtrl_AppZoomValue>},

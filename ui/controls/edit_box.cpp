@@ -19,6 +19,7 @@
 #include "platform/user/up_down.h"
 #include "platform/user/window.h"
 #include "ui/controls/hot_key_event.h"
+#include "ui/controls/text_placeholders.h"
 #include "ui/core/ctrlbase/button.h"
 #include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/ctrlbase/msg_info.h"
@@ -70,21 +71,6 @@ int FractionDigits(long long divisor) {
     ++digits;
   }
   return digits;
-}
-
-// `format` with its first "%s" sequences replaced by `inserts` in order; any other "%" stays.
-std::u16string FillStrings(std::u16string_view format, std::initializer_list<std::u16string_view> inserts) {
-  std::u16string out;
-  auto next = inserts.begin();
-  for (std::size_t i = 0; i < format.size(); ++i) {
-    if (next != inserts.end() && format[i] == u'%' && i + 1 < format.size() && format[i + 1] == u's') {
-      out += *next++;
-      ++i;
-      continue;
-    }
-    out += format[i];
-  }
-  return out;
 }
 
 bool ReadsTrue(IDataMgr_UI* dataMgr, const char* feature) {

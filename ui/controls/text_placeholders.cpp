@@ -1,0 +1,40 @@
+#include "ui/controls/text_placeholders.h"
+
+#include "platform/base/utf.h"
+
+namespace Qvpf {
+
+std::u16string FillStrings(std::u16string_view format, std::initializer_list<std::u16string_view> inserts) {
+  std::u16string out;
+  auto next = inserts.begin();
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (next != inserts.end() && format[i] == u'%' && i + 1 < format.size() && format[i + 1] == u's') {
+      out += *next++;
+      ++i;
+      continue;
+    }
+    out += format[i];
+  }
+  return out;
+}
+
+std::u16string FillNumber(std::u16string_view format, int value) {
+  std::u16string out;
+  bool filled = false;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    const char16_t next = i + 1 < format.size() ? format[i + 1] : u'\0';
+    if (format[i] == u'%' && next == u'%') {
+      out += u'%';
+      ++i;
+    } else if (format[i] == u'%' && next == u'd' && !filled) {
+      out += qv::Utf8ToUtf16(std::to_string(value));
+      filled = true;
+      ++i;
+    } else {
+      out += format[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace Qvpf
