@@ -547,12 +547,20 @@ int ReplayPosterTiles(RenderPdev* record, int slot) {
   return qv::render::QntResetWriterState(record->output.writer) == 0 ? 0 : -1;
 }
 
+namespace {
+
+// A blank sheet from `tray` in a duplex job keeps its back face blank when that paper can take one.
+bool BlankSheetNeedsBlankBack(RenderPdev* record, WORD tray) {
+  return record->jobSettings.sides == 2 && IsDuplexAllowed(record, &record->pagePaper, tray) == 1;
+}
+
+}  // namespace
+
 bool NeedsBlankBackFace(RenderPdev* record, int kind) {
   if (!record) return false;
   const JobSettings& job = record->jobSettings;
   if (job.sides != 2) return false;
-  // A blank sheet from the cover tray keeps its back face blank when that paper can take one.
-  if (kind == 2) return IsDuplexAllowed(record, &record->pagePaper, job.coverTray) == 1;
+  if (kind == 2) return BlankSheetNeedsBlankBack(record, job.coverTray);
   const PageJobState& state = record->state;
   if (state.facesOnSheet != 1 || job.booklet) return false;
   if (IsDuplexAllowed(record, &record->pagePaper, state.paperSourceId) != 1) return false;
@@ -609,7 +617,10 @@ int InsertBlankSheet(RenderPdev* record, WORD source) {
 int BlankBackFaceIfNeeded(RenderPdev* record, WORD source, int kind) {
   if (!OutputStarted(record)) return -1;
   if (UsesNewSheetChange(record)) return SendSheetChange(record);
-  return kind == 2 && NeedsBlankBackFace(record, kind) ? InsertBlankSheet(record, source) : 0;
+  // A blank sheet (cover, insert) is asked about its own tray's paper; between copies, the last
+  // sheet of the copy before.
+  const bool needed = kind == 2 ? BlankSheetNeedsBlankBack(record, source) : NeedsBlankBackFace(record, kind);
+  return needed ? InsertBlankSheet(record, source) : 0;
 }
 
 int ComputePageTransform(RenderPdev* record, float matrix[6], int cell, int side) {

@@ -786,6 +786,40 @@ TEST_F(JobSequenceTest, OnlyASheetWithItsFrontFaceAloneNeedsABlankBack) {
   EXPECT_FALSE(NeedsBlankBackFace(job.record, 2));
 }
 
+// A duplex sheet left with its front face alone gets a blank back before the replay puts another
+// sheet's page there: each copy starts on a sheet of its own, and a reversed job keeps its pairs.
+TEST_F(JobSequenceTest, ALoneFrontFaceGetsItsBlankBackInTheReplay) {
+  const struct {
+    std::string name;
+    int64_t level, copies;
+    bool reverse;
+    int pages;
+    std::string faces;
+    int skips, sheetChanges;
+  } cases[] = {
+      {"collated copies on an older level", 0x01010902, 2, false, 3, "[0] [1] [2] [] [0] [1] [2] []", 1, 0},
+      {"collated copies with 'FC'", 0x01010903, 2, false, 3, "[0] [1] [2] [0] [1] [2]", 0, 1},
+      {"reversed, odd page count", 0x01020013, 1, true, 3, "[] [2] [1] [0]", 1, 0},
+      {"reversed copies, odd page count", 0x01010902, 2, true, 3, "[] [2] [1] [0] [] [2] [1] [0]", 1, 0},
+      {"reversed, even page count", 0x01020013, 1, true, 4, "[3] [2] [1] [0]", 0, 0},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    job.device.numbers[8205] = c.level;
+    job.device.numbers[12] = c.copies;
+    job.device.numbers[18] = 1;
+    job.device.numbers[1312] = c.reverse ? 1 : 0;
+    ASSERT_TRUE(job.StartDoc());
+    ASSERT_EQ(job.record->jobSettings.sides, 2) << c.name;
+    PrintNumberedPages(job, c.pages);
+    ASSERT_TRUE(job.EndDoc()) << c.name;
+    EXPECT_EQ(PrintedFaces(), c.faces) << c.name;
+    const Lines records = Job::Records();
+    EXPECT_EQ(std::count(records.begin(), records.end(), "EP skip backface of duplex"), c.skips) << c.name;
+    EXPECT_EQ(std::count(records.begin(), records.end(), "FC"), c.sheetChanges) << c.name;
+  }
+}
+
 // The trays of the printed sheets in order.
 std::vector<std::string> SheetSources() {
   const std::vector<uint8_t> bytes(g_printer.bytes.begin(), g_printer.bytes.end());
@@ -805,12 +839,16 @@ TEST_F(JobSequenceTest, ConfiguredInsertsComeBeforeTheirSheetOnceEach) {
     std::string faces;
     std::vector<std::string> sources;
     int sheetChanges;
+    int tray = 3;
   } cases[] = {
       // The insert before sheet 2, and one before sheet 9 that never comes.
       {"simplex", 0x01020013, 1, false, "[0] [] [1] [2]", {"7", "3", "7", "7"}, 1},
       {"duplex with 'FC'", 0x01020013, 2, false, "[0] [1] [] [2]", {"7", "7", "3", "7"}, 1},
       {"duplex on an older level: a blank back", 0x01010902, 2, false, "[0] [1] [] [] [2]",
        {"7", "7", "3", "3", "7"}, 0},
+      // The bypass tray's paper cannot take a back face here, whatever the cover tray's can.
+      {"duplex on an older level, one-sided insert paper", 0x01010902, 2, false, "[0] [1] [] [2]",
+       {"7", "7", "4", "7"}, 0, 4},
       {"copies made by the driver", 0x01020013, 1, true, "[0] [] [1] [2] [0] [] [1] [2]",
        {"7", "3", "7", "7", "7", "3", "7", "7"}, 3},
   };
@@ -820,7 +858,8 @@ TEST_F(JobSequenceTest, ConfiguredInsertsComeBeforeTheirSheetOnceEach) {
     job.device.numbers[8205] = c.level;
     job.device.numbers[16] = c.sides == 2 ? 2 : 1;
     job.device.numbers[406] = 1;
-    job.device.numbers[409] = 3;
+    job.device.numbers[409] = c.tray;
+    job.device.bypassTypeDuplex = false;
     job.device.numbers[1834] = 2;
     job.device.numbers[1835] = 9;
     if (c.deferred) {
