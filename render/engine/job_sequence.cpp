@@ -598,6 +598,8 @@ int EndJobOutput(RenderPdev* record) {
   bool failed = false;
   ++state.sheetCount;
   if (state.logicalPageCount > 0 || !state.logicalPageCountValid) {
+    // A recorded job's copies each bring their back cover; any other job gets it after its pages.
+    if (!record->jobSettings.deferredPages && InsertBackCover(record) != 0) failed = true;
     if (FinishJobStream(record) != 0) failed = true;
     DeleteFaxWorkFile(record);
     // The trailer's last bytes leave the buffer only here: a lost trailer is a failed job.

@@ -37,6 +37,7 @@ int SetUpJobPages(RenderPdev* record) {
   state.faceCount = 0;
   state.logicalPageCount = 0;
   state.sideNumber = 1;
+  state.replayedSheets = 0;
   state.logicalPageCountValid = 1;
   return ComputeOrientationCode(record, true);
 }
@@ -363,6 +364,7 @@ int ReplayDeferredPages(RenderPdev* record) {
   const int copies = job.driverCopies ? std::max<int>(job.copies, 1) : 1;
   const int first = record->state.rangeFirst, count = record->state.rangeCount;
   for (int copy = 0; copy < copies; ++copy) {
+    record->state.replayedSheets = 0;
     if (copy > 0 && BlankBackFaceIfNeeded(record, record->state.paperSourceId, 1) != 0) return -1;
     if (job.reverseOrder && job.backCover) {
       if (ResetGraphicsState(record, TRUE) != 0 || InsertBlankSheet(record, job.backCoverTray) != 0 ||
@@ -377,6 +379,7 @@ int ReplayDeferredPages(RenderPdev* record) {
     } else {
       for (int k = 0; k < count; ++k) {
         const int slot = first + (job.reverseOrder ? count - 1 - k : k);
+        if (job.poster && InsertSheetsBeforeReplayedSheet(record) != 0) return -1;
         const int replayed = job.poster ? ReplayPosterTiles(record, slot)
                                         : ReplayPageGroup(record, slot, kReplayBeginPage, ReplayPlacement{}, -1, 0, -1);
         if (replayed != 0) return -1;
@@ -385,15 +388,22 @@ int ReplayDeferredPages(RenderPdev* record) {
     if (job.reverseOrder && job.coverMode == 2) {
       if (BlankBackFaceIfNeeded(record, job.coverTray, 2) != 0 || InsertBlankSheet(record, job.coverTray) != 0)
         return -1;
-    } else if (job.backCover && !job.reverseOrder) {
-      if (ResetGraphicsState(record, TRUE) != 0 ||
-          (job.backCoverTray == record->state.paperSourceId &&
-           BlankBackFaceIfNeeded(record, job.backCoverTray, 2) != 0) ||
-          InsertBlankSheet(record, job.backCoverTray) != 0)
-        return -1;
+    } else if (!job.reverseOrder && InsertBackCover(record) != 0) {
+      return -1;
     }
   }
   return 0;
+}
+
+int InsertBackCover(RenderPdev* record) {
+  if (!OutputStarted(record)) return -1;
+  const JobSettings& job = record->jobSettings;
+  if (!job.backCover) return 0;
+  if (ResetGraphicsState(record, TRUE) != 0) return -1;
+  // From the last sheet's own tray the cover could land on that sheet's back face.
+  if (job.backCoverTray == record->state.paperSourceId && BlankBackFaceIfNeeded(record, job.backCoverTray, 2) != 0)
+    return -1;
+  return InsertBlankSheet(record, job.backCoverTray);
 }
 
 int BookletFaceCount(int first, int last, bool separateCover) {
@@ -505,6 +515,7 @@ int ReplayBookletSet(RenderPdev* record, int first, int last) {
       source = GetPaperSourceCode(record, job.coverTray, &code) == 0 ? code : job.coverTray;
     }
     const int sheet = face / 2;
+    if (face % 2 == 0 && InsertSheetsBeforeReplayedSheet(record) != 0) return -1;
     if (hasA && hasB) {
       if (PlaceBookletPage(record, a, b, 0, face, sheet, lastSheet, kReplayBeginPage | kReplayTransform, source) != 0 ||
           PlaceBookletPage(record, b, a, 1, face, sheet, lastSheet,
@@ -569,9 +580,32 @@ bool NeedsBlankBackFace(RenderPdev* record, int kind) {
   return job.reverseOrder || (kind == 1 && job.driverCopies && !UsesNewSheetChange(record));
 }
 
+namespace {
+
+// One configured blank sheet from the insert tray, with its back face kept blank where the paper
+// takes one. A tray below 0 names no tray: the job stops rather than feed from a guessed one.
+int InsertConfiguredSheet(RenderPdev* record) {
+  const JobSettings& job = record->jobSettings;
+  if (job.insertTray < 0) {
+    SetLastError(ERROR_INVALID_DATA);
+    return -1;
+  }
+  const WORD tray = static_cast<WORD>(job.insertTray);
+  if (ResetGraphicsState(record, FALSE) != 0 || InsertBlankSheet(record, tray) != 0 ||
+      BlankBackFaceIfNeeded(record, tray, 2) != 0)
+    return -1;
+  return 0;
+}
+
+// Booklet faces and poster tiles are placed on replay: the sheets the job prints exist only then.
+bool InsertsPlacedOnReplay(const JobSettings& job) { return job.booklet || (job.poster && job.deferredPages); }
+
+}  // namespace
+
 int InsertConfiguredSheets(RenderPdev* record, bool* mayOpenGroup) {
   if (!OutputStarted(record) || !mayOpenGroup) return -1;
   JobSettings& job = record->jobSettings;
+  if (InsertsPlacedOnReplay(job)) return 0;
   PageJobState& state = record->state;
   const DWORD next = state.sheetCount + 1;
   for (uint16_t& entry : job.insertAfterSheet) {
@@ -580,18 +614,27 @@ int InsertConfiguredSheets(RenderPdev* record, bool* mayOpenGroup) {
     // replay carry them too.
     if (*mayOpenGroup) {
       bool opened = false;
-      // A poster's or booklet's own group records only its pages: the sheet goes straight out.
-      if (!job.poster && !job.booklet && !GroupOpen(record) && OpenJobGroupIfNeeded(record, &opened) != 0)
-        return -1;
+      // A poster's own group records only its page: the sheet goes out before the tiles.
+      if (!job.poster && !GroupOpen(record) && OpenJobGroupIfNeeded(record, &opened) != 0) return -1;
       *mayOpenGroup = false;
     }
-    const WORD tray = static_cast<WORD>(job.insertTray);
-    if (ResetGraphicsState(record, FALSE) != 0 || InsertBlankSheet(record, tray) != 0 ||
-        BlankBackFaceIfNeeded(record, tray, 2) != 0)
-      return -1;
+    if (InsertConfiguredSheet(record) != 0) return -1;
     entry = 0;
     state.flags |= kSheetOpen;
   }
+  return 0;
+}
+
+int InsertSheetsBeforeReplayedSheet(RenderPdev* record) {
+  if (!OutputStarted(record)) return -1;
+  const JobSettings& job = record->jobSettings;
+  if (!job.sheetInserts || !InsertsPlacedOnReplay(job)) return 0;
+  PageJobState& state = record->state;
+  if (state.replayedSheets == 0xFFFF) return -1;
+  const WORD next = ++state.replayedSheets;
+  // Entries stay: every copy of the job gets its inserts.
+  for (const uint16_t entry : job.insertAfterSheet)
+    if (entry != 0 && entry == next && InsertConfiguredSheet(record) != 0) return -1;
   return 0;
 }
 

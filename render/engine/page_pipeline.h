@@ -43,6 +43,11 @@ int InsertBlankSheet(RenderPdev* record, WORD source);
 // The configured blank sheets (from the insert tray) due before the next sheet, each once. The
 // first opens the job's page group when `mayOpenGroup` allows, and clears it.
 int InsertConfiguredSheets(RenderPdev* record, bool* mayOpenGroup);
+// In jobs whose sheets exist only on replay (booklets, recorded posters): counts the sheet the
+// replay is about to print and inserts the configured blank sheets due before it, with every copy.
+int InsertSheetsBeforeReplayedSheet(RenderPdev* record);
+// A blank back cover from its tray at the end of a job whose copies do not bring their own.
+int InsertBackCover(RenderPdev* record);
 // From level 0x01010903 'FC' (the next page starts a new sheet); before, a blank sheet when
 // NeedsBlankBackFace says so.
 int BlankBackFaceIfNeeded(RenderPdev* record, WORD source, int kind);

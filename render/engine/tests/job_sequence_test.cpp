@@ -876,6 +876,85 @@ TEST_F(JobSequenceTest, ConfiguredInsertsComeBeforeTheirSheetOnceEach) {
   }
 }
 
+// An insert tray below 0 names no tray: the job stops at that sheet instead of feeding from a guess.
+TEST_F(JobSequenceTest, AnInsertFromNoTrayStopsTheJob) {
+  Job job;
+  job.device.capabilities = {qv::render::kCapInterposerByPdl};
+  job.device.numbers[406] = 1;
+  job.device.numbers[409] = -1;
+  job.device.numbers[1834] = 2;
+  job.device.numbers[16] = 1;
+  ASSERT_TRUE(job.StartDoc());
+  ASSERT_TRUE(job.Page());
+  EXPECT_FALSE(job.Page());
+  EXPECT_FALSE(job.EndDoc());
+  const Lines records = Job::Records();
+  EXPECT_EQ(std::count(records.begin(), records.end(), "EB"), 0);
+  EXPECT_EQ(SheetSources(), std::vector<std::string>{"7"});
+}
+
+// Sheets that exist only on replay (booklet faces, recorded poster tiles) get their inserts there:
+// after a header held back to the job's end, before the sheet they name, with every copy.
+TEST_F(JobSequenceTest, InsertsOfSheetsPlacedOnReplayComeWithThoseSheets) {
+  const struct {
+    std::string name;
+    std::map<uint32_t, int64_t> numbers;
+    int pages;
+    std::string faces;
+    int inserts;
+  } cases[] = {
+      {"a booklet counted in its header", {{321, 2}, {446, 1}, {1328, 1}}, 5, "[0] [1] [] [2] [3 4]", 1},
+      {"booklet copies made by the driver", {{321, 2}, {12, 2}, {18, 1}}, 5,
+       "[0] [1] [] [2] [3 4] [0] [1] [] [2] [3 4]", 2},
+      {"poster copies made by the driver", {{321, 1}, {296, 258}, {12, 2}, {18, 1}, {16, 1}}, 2,
+       "[0] [0] [] [1] [1] [0] [0] [] [1] [1]", 2},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    job.device.capabilities = {qv::render::kCapInterposerByPdl, qv::render::kCapQjclBookletCount};
+    for (const auto& [id, value] : c.numbers) job.device.numbers[id] = value;
+    job.device.numbers[406] = 1;
+    job.device.numbers[409] = 3;
+    job.device.numbers[1834] = 2;
+    ASSERT_TRUE(job.StartDoc()) << c.name;
+    PrintNumberedPages(job, c.pages);
+    ASSERT_TRUE(job.EndDoc()) << c.name;
+    EXPECT_EQ(g_printer.bytes.find(kHeader), 0u) << c.name << ": the header opens the stream";
+    EXPECT_EQ(PrintedFaces(), c.faces) << c.name;
+    const std::vector<std::string> sources = SheetSources();
+    EXPECT_EQ(std::count(sources.begin(), sources.end(), "3"), c.inserts) << c.name << ": from the insert tray";
+  }
+}
+
+// A back cover follows the pages of a job written straight through, as it follows each copy of a
+// recorded one.
+TEST_F(JobSequenceTest, ABackCoverComesFromItsTrayAfterThePages) {
+  const struct {
+    std::string name;
+    std::map<uint32_t, int64_t> numbers;
+    std::string faces;
+    std::vector<std::string> sources;
+  } cases[] = {
+      {"written straight through", {{16, 1}}, "[0] [1] []", {"7", "7", "3"}},
+      {"a booklet", {{321, 2}}, "[0] [1] []", {"7", "7", "3"}},
+      {"copies made by the driver", {{16, 1}, {12, 2}, {18, 1}}, "[0] [1] [] [0] [1] []",
+       {"7", "7", "3", "7", "7", "3"}},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    job.device.capabilities = {qv::render::kCapInterposerByPdl};
+    for (const auto& [id, value] : c.numbers) job.device.numbers[id] = value;
+    job.device.numbers[405] = 1;
+    job.device.numbers[408] = 3;
+    ASSERT_TRUE(job.StartDoc()) << c.name;
+    ASSERT_EQ(job.record->jobSettings.backCover, 1) << c.name;
+    PrintNumberedPages(job, 2);
+    ASSERT_TRUE(job.EndDoc()) << c.name;
+    EXPECT_EQ(PrintedFaces(), c.faces) << c.name;
+    EXPECT_EQ(SheetSources(), c.sources) << c.name;
+  }
+}
+
 TEST_F(JobSequenceTest, ABlankFrontCoverComesFromItsTrayAtTheJobsFrontEnd) {
   const struct {
     std::string name;
