@@ -10,6 +10,7 @@
 #include "platform/base/win_errors.h"
 #include "render/engine/group_replay.h"
 #include "render/engine/page_framing.h"
+#include "render/engine/paper_records.h"
 #include "render/engine/render_engine.h"
 #include "render/engine/sheet_layout.h"
 
@@ -61,6 +62,16 @@ WORD SheetPaperSource(const RenderPdev* record, bool* cancelsCover) {
     else *cancelsCover = true;
   }
   return static_cast<WORD>(source < 0 ? 7 : source);
+}
+
+// A paper sized by its tray: when the page's paper is no longer the one the saved block describes,
+// the saved block follows it, provided the paper record is one of the device's own (it carries a
+// flag word); a stand-in for the default paper keeps the block it had.
+void RenewSavedPaper(RenderPdev* record) {
+  RenderPageGeometry& g = record->pageGeometry;
+  const PaperBlock renewed = qv::render::SavedPaperBlockOf(g.paper);
+  if (std::memcmp(&renewed, &g.savedPaper, sizeof renewed) == 0) return;
+  if (IsPaperFlagSet(static_cast<const DddObject*>(record->pagePaper.paperObject))) g.savedPaper = renewed;
 }
 
 }  // namespace
@@ -150,6 +161,7 @@ int CheckPageSetup(RenderPdev* record, bool* changed, bool* coverChanged, bool* 
         EngineAttribute(record, 265, qv::render::kAttrShort, 2) == 7)
       source = 7;
   }
+  if (job.trayPaperSize) RenewSavedPaper(record);
   *coverChanged = job.coverMode != coverBefore || (job.trayPaperSize && source == 7 && coverBefore == 1);
   *changed = source != state.paperSourceId;
   state.paperSourceId = source;

@@ -25,6 +25,7 @@
 #include "render/engine/record/tests/fake_device.h"
 #include "render/engine/render_engine.h"
 #include "render/engine/tests/drawing_fixture.h"
+#include "render/plugin/devicedata/ddd_body_reader.h"
 
 namespace {
 
@@ -674,6 +675,8 @@ TEST_F(JobSequenceTest, EachSheetTakesItsTrayByTheSourceRulesAndTheCoverTray) {
     bool separateCover;
     int source, coverAfter;
     bool coverChanged;
+    bool trayPaperSize = false;
+    bool changed = true;
   } cases[] = {
       {"457 = 2 takes 265", {{457, 2}, {265, 3}, {13, 2}}, 0, 1, 0, 1, false, 3, 0, false},
       {"457 = 2, 265 = 258 falls back to 13 and drops the printed cover",
@@ -687,6 +690,11 @@ TEST_F(JobSequenceTest, EachSheetTakesItsTrayByTheSourceRulesAndTheCoverTray) {
       {"duplex, separate cover: the back face leaves it", {{13, 15}, {265, 3}}, 1, 2, 1, 1, true, 3, 0, true},
       {"duplex: the second sheet ends the cover", {{13, 15}, {265, 3}}, 1, 2, 2, 1, false, 3, 0, true},
       {"N-up keeps the first sheet's tray", {{13, 2}}, 0, 1, 2, 2, false, 4, 0, false},
+      {"the same tray again is no change", {{13, 9}}, 0, 1, 1, 1, false, 9, 0, false, false, false},
+      {"tray-sized cover: the back face follows the automatic 265", {{13, 15}, {265, 7}}, 1, 2, 1, 1, false, 7, 1,
+       true, true},
+      {"tray-sized cover: its front face keeps the cover tray", {{13, 15}, {265, 7}}, 1, 2, 0, 1, false, kCoverTray,
+       1, false, true},
   };
   for (const auto& c : cases) {
     Job job;
@@ -697,13 +705,14 @@ TEST_F(JobSequenceTest, EachSheetTakesItsTrayByTheSourceRulesAndTheCoverTray) {
     settings.sides = static_cast<int16_t>(c.sides);
     settings.pagesPerSheet = static_cast<uint16_t>(c.pagesPerSheet);
     settings.separateCover = c.separateCover;
+    settings.trayPaperSize = c.trayPaperSize;
     job.record->state.faceCount = static_cast<WORD>(c.face);
     job.record->state.firstSheetSource = 4;
     job.record->state.paperSourceId = 9;
     bool changed = false, coverChanged = false, duplexChanged = false;
     ASSERT_EQ(CheckPageSetup(job.record, &changed, &coverChanged, &duplexChanged), 0) << c.name;
     EXPECT_EQ(job.record->state.paperSourceId, c.source) << c.name;
-    EXPECT_TRUE(changed) << c.name;
+    EXPECT_EQ(changed, c.changed) << c.name;
     EXPECT_EQ(settings.coverMode, c.coverAfter) << c.name;
     EXPECT_EQ(coverChanged, c.coverChanged) << c.name;
     EXPECT_FALSE(duplexChanged) << c.name;
@@ -722,6 +731,45 @@ TEST_F(JobSequenceTest, EachSheetTakesItsTrayByTheSourceRulesAndTheCoverTray) {
   EXPECT_EQ(job.record->state.paperSourceId, 4);
   EXPECT_EQ(job.record->jobSettings.separateCover, 1u);
   EXPECT_EQ(job.record->state.firstSheetSource, 3) << "the sheet's own tray is the one kept";
+}
+
+// A tray-sized paper's saved block follows a changed page paper, only when the paper is one of the
+// device's own records (one with a flag word).
+TEST_F(JobSequenceTest, ATraySizedPaperRenewsItsSavedBlockFromADevicePaper) {
+  const struct {
+    std::string name;
+    bool trayPaperSize;
+    WORD paperFlags;
+    bool renewed;
+  } cases[] = {
+      {"a device paper", true, 0, true},
+      {"a stand-in without a flag word", true, 0xFFFF, false},
+      {"a paper not sized by its tray", false, 0, false},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    DddPaper paper{};
+    paper.head.type = 10;
+    paper.flags = c.paperFlags;
+    job.record->pagePaper.paperObject = &paper;
+    job.record->jobSettings.trayPaperSize = c.trayPaperSize;
+    RenderPageGeometry& g = job.record->pageGeometry;
+    g.paper = PaperBlock{};
+    g.paper.paperId = 5;
+    g.paper.width = 2100, g.paper.length = 2970;
+    g.paper.leftOffset = g.paper.topOffset = 50;
+    g.savedPaper = PaperBlock{};
+    g.savedPaper.paperId = 1;
+    bool changed = false, coverChanged = false, duplexChanged = false;
+    ASSERT_EQ(CheckPageSetup(job.record, &changed, &coverChanged, &duplexChanged), 0) << c.name;
+    EXPECT_EQ(g.savedPaper.paperId, c.renewed ? 5 : 1) << c.name;
+    if (c.renewed) {
+      EXPECT_EQ(g.savedPaper.width, 2100) << c.name;
+      EXPECT_EQ(g.savedPaper.marginLeft, 50) << c.name << ": margins centred as the offsets";
+      EXPECT_EQ(g.savedPaper.flag, 0u) << c.name;
+    }
+    job.record->pagePaper.paperObject = nullptr;
+  }
 }
 
 TEST_F(JobSequenceTest, APerPageDuplexChangeIsReportedOnceAndSetsTheSides) {
