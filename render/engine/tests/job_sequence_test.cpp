@@ -888,6 +888,8 @@ TEST_F(JobSequenceTest, ConfiguredInsertsComeBeforeTheirSheetOnceEach) {
     std::vector<std::string> sources;
     int sheetChanges;
     int tray = 3;
+    bool reverse = false, automaticColour = false;
+    int pages = 3;
   } cases[] = {
       // The insert before sheet 2, and one before sheet 9 that never comes.
       {"simplex", 0x01020013, 1, false, "[0] [] [1] [2]", {"7", "3", "7", "7"}, 1},
@@ -899,6 +901,13 @@ TEST_F(JobSequenceTest, ConfiguredInsertsComeBeforeTheirSheetOnceEach) {
        {"7", "7", "4", "7"}, 0, 4},
       {"copies made by the driver", 0x01020013, 1, true, "[0] [] [1] [2] [0] [] [1] [2]",
        {"7", "3", "7", "7", "7", "3", "7", "7"}, 3},
+      // Printed last page first, the insert still lies between the first and second sheets.
+      {"reverse order: after its sheet", 0x01020013, 1, false, "[2] [1] [] [0]", {"7", "7", "3", "7"}, 1, 3, true},
+      // The insert opens the sheet's colour group and is replayed with it.
+      {"automatic colour", 0x01020013, 1, false, "[0] [] [1] [2]", {"7", "3", "7", "7"}, 1, 3, false, true},
+      // The back face of the sheet after the insert must not bring it again.
+      {"duplex copies: once each per copy", 0x01020013, 2, true, "[0] [1] [] [2] [3] [0] [1] [] [2] [3]",
+       {"7", "7", "3", "7", "7", "7", "7", "3", "7", "7"}, 3, 3, false, false, 4},
   };
   for (const auto& c : cases) {
     Job job;
@@ -908,6 +917,8 @@ TEST_F(JobSequenceTest, ConfiguredInsertsComeBeforeTheirSheetOnceEach) {
     job.device.numbers[406] = 1;
     job.device.numbers[409] = c.tray;
     job.device.bypassTypeDuplex = false;
+    job.device.numbers[1312] = c.reverse ? 1 : 0;
+    if (c.automaticColour) job.device.numbers[270] = 0;
     job.device.numbers[1834] = 2;
     job.device.numbers[1835] = 9;
     if (c.deferred) {
@@ -915,7 +926,7 @@ TEST_F(JobSequenceTest, ConfiguredInsertsComeBeforeTheirSheetOnceEach) {
       job.device.numbers[18] = 1;
     }
     ASSERT_TRUE(job.StartDoc());
-    PrintNumberedPages(job, 3);
+    PrintNumberedPages(job, c.pages);
     ASSERT_TRUE(job.EndDoc()) << c.name;
     EXPECT_EQ(PrintedFaces(), c.faces) << c.name;
     EXPECT_EQ(SheetSources(), c.sources) << c.name;
@@ -1000,6 +1011,36 @@ TEST_F(JobSequenceTest, ABackCoverComesFromItsTrayAfterThePages) {
     ASSERT_TRUE(job.EndDoc()) << c.name;
     EXPECT_EQ(PrintedFaces(), c.faces) << c.name;
     EXPECT_EQ(SheetSources(), c.sources) << c.name;
+  }
+}
+
+// A printed cover on paper that cannot take a back face is a sheet of its own: the second page
+// starts the next sheet; a cover paper that can keeps the second page on its back.
+TEST_F(JobSequenceTest, APrintedDuplexCoverTakesOneOrTwoPagesByItsPaper) {
+  const struct {
+    std::string name;
+    bool coverDuplex;
+    std::vector<std::string> sources;
+    int skips;
+  } cases[] = {
+      {"one-sided cover paper", false, {"4", "7", "7"}, 1},
+      {"two-sided cover paper", true, {"4", "4", "7"}, 0},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    job.device.numbers[332] = 1;
+    job.device.numbers[333] = 4;
+    job.device.numbers[13] = 15;
+    job.device.numbers[265] = 7;
+    job.device.bypassTypeDuplex = c.coverDuplex;
+    ASSERT_TRUE(job.StartDoc());
+    PrintNumberedPages(job, 3);
+    EXPECT_EQ(job.record->jobSettings.separateCover, c.coverDuplex ? 0u : 1u) << c.name;
+    ASSERT_TRUE(job.EndDoc()) << c.name;
+    EXPECT_EQ(PrintedFaces(), "[0] [1] [2]") << c.name;
+    EXPECT_EQ(SheetSources(), c.sources) << c.name;
+    const Lines records = Job::Records();
+    EXPECT_EQ(std::count(records.begin(), records.end(), "EP skip backface of duplex"), c.skips) << c.name;
   }
 }
 
