@@ -121,6 +121,41 @@ TEST_F(PageGroupsCliTest, ReverseOrderAndABlankCoverSheetFollowThePrintersSettin
   }
 }
 
+// A printed cover from its tray (when the device picks trays by paper size), a blank sheet inserted
+// before the second sheet and a back cover, as the printer's settings ask for them; a reversed
+// duplex job of an odd page count keeps each sheet's two faces together.
+TEST_F(PageGroupsCliTest, CoversInsertsAndBlankBackFacesFollowThePrintersSettings) {
+  const struct {
+    std::vector<std::string> settings;
+    std::vector<std::string> attributes;
+    std::string faces;
+  } cases[] = {
+      {{"Duplex=None", "InputBin=FormSource", "CoverSheet=Printed", "BackCoverSheet=On", "InsertSheets=On",
+        "InsertBeforeSheet=Sheet2"},
+       {"13 source model type 3 value 15", "332 source model type 3 value 1", "405 source model type 3 value 1",
+        "406 source model type 3 value 1", "1834 source model type 3 value 2"},
+       "[1] [] [2] [3] [4] [5] []"},
+      {{"Duplex=DuplexLongEdge", "InputBin=Auto", "CoverSheet=None", "BackCoverSheet=Off", "InsertSheets=Off",
+        "ReverseOrder=On"},
+       {"16 source model type 3 value 2", "1312 source model type 3 value 1"},
+       "[] [5] [4] [3] [2] [1]"},
+  };
+  int job = 0;
+  for (const auto& c : cases) {
+    std::vector<std::string> set = {"model", "set", printer_};
+    set.insert(set.end(), c.settings.begin(), c.settings.end());
+    ASSERT_EQ(Run(set).status, 0) << c.faces;
+    std::vector<std::string> attr = {"render", "attr", printer_};
+    for (const std::string& a : c.attributes) attr.push_back(a.substr(0, a.find(' ')));
+    const auto read = qvhost::test::Lines(Run(attr).out);
+    ASSERT_EQ(read.size(), c.attributes.size());
+    for (std::size_t i = 0; i < read.size(); ++i) EXPECT_EQ(read[i].rfind(c.attributes[i], 0), 0u) << read[i];
+    const auto printed = Run({"print", printer_, "--script", Numbered()});
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    EXPECT_EQ(FacePages(std::to_string(++job)), c.faces);
+  }
+}
+
 // The script's paper joins the printer's settings: a 4-up job stays 4-up with a script.
 TEST_F(PageGroupsCliTest, AScriptsJobKeepsThePrintersLayout) {
   ASSERT_EQ(Run({"model", "set", printer_, "MultipleUp=4Up"}).status, 0);
