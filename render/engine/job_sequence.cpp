@@ -222,7 +222,14 @@ int StartPageForDrawing(RenderPdev* record) {
     record->flags |= kDdiJobError;
     return -1;
   }
-  return record->state.flags & kLogicalPageOpen ? 0 : -1;
+  if (!(record->state.flags & kLogicalPageOpen)) return -1;
+  // A sheet whose colour an earlier drawing found need not be recorded any longer.
+  if (FlushColourGroupIfFound(record) != 0) {
+    AbortJobOutput(record);
+    record->flags |= kDdiJobError;
+    return -1;
+  }
+  return 0;
 }
 
 int BeginPageIfNeeded(RenderPdev* record) {

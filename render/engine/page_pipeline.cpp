@@ -359,6 +359,17 @@ int FinishRecordedPages(RenderPdev* record, int (*writePrologue)(RenderPdev* rec
   return result;
 }
 
+int FlushColourGroupIfFound(RenderPdev* record) {
+  if (!record) return -1;
+  const PageJobState& state = record->state;
+  // Only a colour group that may close before its sheet ends: poster, booklet and recorded jobs
+  // keep theirs (0x02), and two-colour printing needs the whole sheet's colours.
+  if (!(state.flags & kLogicalPageOpen) || !GroupOpen(record) || (state.recordMode & kKeepOpenToSheetEnd) ||
+      !(state.recordMode & kRecordBeginPage) || record->jobSettings.twoColour || state.pageColourMode == 0)
+    return 0;
+  return ReplayForColour(record);
+}
+
 int ReplayForColour(RenderPdev* record) {
   if (!record) return -1;
   if (GroupOpen(record) && EndGroup(record) != 0) return -1;

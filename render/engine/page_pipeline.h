@@ -70,6 +70,10 @@ int FinishSheetGroup(RenderPdev* record);
 // replay leaves nothing that looks like a good job.
 int FinishRecordedPages(RenderPdev* record, int (*writePrologue)(RenderPdev* record));
 
+// While a page is drawn: once an automatic page's colour is known, its sheet's colour group goes out
+// with that colour and the rest of the sheet is written straight through. 0 or -1.
+int FlushColourGroupIfFound(RenderPdev* record);
+
 // Replay drivers.
 int ReplayForColour(RenderPdev* record);
 int ReplayDeferredPages(RenderPdev* record);

@@ -665,6 +665,41 @@ TEST_F(JobSequenceTest, AnAutomaticColourPageCarriesTheColourItWasFoundToHave) {
   EXPECT_EQ(PrintedFaces(), "[0]");
 }
 
+// Once a drawing found an automatic 2-up sheet's colour, the sheet's group goes out with that colour
+// at the next drawing, and the rest of the sheet is written straight through; two-colour printing
+// keeps the sheet recorded to its end.
+TEST_F(JobSequenceTest, ASheetWhoseColourIsFoundGoesOutBeforeItEnds) {
+  const struct {
+    std::string name;
+    bool twoColour;
+    bool flushed;
+  } cases[] = {{"automatic colour", false, true}, {"two-colour printing", true, false}};
+  for (const auto& c : cases) {
+    Job job;
+    job.device.numbers[270] = 0;
+    job.device.numbers[295] = 2;
+    if (c.twoColour) job.device.numbers[4129] = job.device.numbers[5153] = 1;
+    ASSERT_TRUE(job.StartDoc());
+    ASSERT_TRUE(DrvStartPageImpl(&job.surface));
+    ASSERT_TRUE(job.Draw());
+    ASSERT_EQ(job.record->jobSettings.twoColour, c.twoColour ? 1u : 0u) << c.name;
+    ASSERT_TRUE(job.record->state.recordMode & kRecordGroupOpen) << c.name;
+    job.record->state.pageColourMode = 2;  // as a drawing that found colour leaves it
+    ASSERT_TRUE(job.Draw());
+    EXPECT_EQ((job.record->state.recordMode & kRecordGroupOpen) == 0, c.flushed) << c.name;
+    ASSERT_EQ(WriteJobLogComment(job.record, "page 0", 0), 0);
+    ASSERT_TRUE(DrvSendPageImpl(&job.surface));
+    PrintNumberedPages(job, 1);
+    ASSERT_TRUE(job.EndDoc()) << c.name;
+    EXPECT_EQ(PrintedFaces(), "[0 0]") << c.name;
+    const std::vector<uint8_t> bytes(g_printer.bytes.begin(), g_printer.bytes.end());
+    std::vector<std::string> sheets;
+    for (const qv::device::QntRecord& r : qv::device::ReadQntJob(bytes).records)
+      if (r.kind == "Ec") sheets.push_back(r.fields.substr(0, r.fields.find(' ')));
+    EXPECT_EQ(sheets, std::vector<std::string>{"mode=2"}) << c.name;
+  }
+}
+
 // The tray each sheet face is fed from, and whether a printed front cover survives it.
 TEST_F(JobSequenceTest, EachSheetTakesItsTrayByTheSourceRulesAndTheCoverTray) {
   constexpr int kCoverTray = 5;
