@@ -637,8 +637,9 @@ int InsertConfiguredSheets(RenderPdev* record, bool* mayOpenGroup) {
     // replay carry them too.
     if (*mayOpenGroup) {
       bool opened = false;
-      // A poster's own group records only its page: the sheet goes out before the tiles.
-      if (!job.poster && !GroupOpen(record) && OpenJobGroupIfNeeded(record, &opened) != 0) return -1;
+      // A poster's own group records only its page: the sheet goes out before the tiles. A group
+      // already open before the sheet began is out of order: the insert must not land in it.
+      if (!job.poster && (GroupOpen(record) || OpenJobGroupIfNeeded(record, &opened) != 0)) return -1;
       *mayOpenGroup = false;
     }
     if (InsertConfiguredSheet(record) != 0) return -1;

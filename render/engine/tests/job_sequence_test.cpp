@@ -987,6 +987,27 @@ TEST_F(JobSequenceTest, AnInsertFromNoTrayStopsTheJob) {
   EXPECT_EQ(SheetSources(), std::vector<std::string>{"7"});
 }
 
+// A group left open before a sheet with an insert begins is out of order: the job stops rather than
+// record the insert into it.
+TEST_F(JobSequenceTest, AnInsertRefusesAGroupOpenedOutOfOrder) {
+  Job job;
+  job.device.capabilities = {qv::render::kCapInterposerByPdl};
+  job.device.numbers[270] = 0;
+  job.device.numbers[16] = 1;
+  job.device.numbers[406] = 1;
+  job.device.numbers[409] = 3;
+  job.device.numbers[1834] = 2;
+  ASSERT_TRUE(job.StartDoc());
+  PrintNumberedPages(job, 1);
+  ASSERT_EQ(job.record->state.recordMode, 0u) << "the first sheet went out with its colour";
+  ASSERT_EQ(BeginRange(job.record, 0, 1), 0);
+  ASSERT_EQ(BeginGroup(job.record, 0x04), 0);
+  ASSERT_TRUE(DrvStartPageImpl(&job.surface));
+  EXPECT_FALSE(job.Draw());
+  EXPECT_TRUE(job.record->state.flags & kJobAborted);
+  EXPECT_FALSE(job.EndDoc());
+}
+
 // Sheets that exist only on replay (booklet faces, recorded poster tiles) get their inserts there:
 // after a header held back to the job's end, before the sheet they name, with every copy.
 TEST_F(JobSequenceTest, InsertsOfSheetsPlacedOnReplayComeWithThoseSheets) {
