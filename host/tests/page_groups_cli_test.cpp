@@ -3,6 +3,7 @@
 // with the colour k 0 0, so the fills on a sheet tell which pages it carries.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -154,6 +155,26 @@ TEST_F(PageGroupsCliTest, CoversInsertsAndBlankBackFacesFollowThePrintersSetting
     ASSERT_EQ(printed.status, 0) << printed.err;
     EXPECT_EQ(FacePages(std::to_string(++job)), c.faces);
   }
+}
+
+// Automatic colour: each 2-up sheet is sent in colour only when one of its pages has colour (here a
+// photograph beside a grey square), and in monochrome when its pages are grey.
+TEST_F(PageGroupsCliTest, AnAutomaticColourSheetIsSentInColourOnlyWhenItsPagesHaveColour) {
+  ASSERT_EQ(Run({"model", "set", printer_, "OutputColor=Auto", "MultipleUp=2Up", "Duplex=None"}).status, 0);
+  const auto attributes = qvhost::test::Lines(Run({"render", "attr", printer_, "270", "1289"}).out);
+  ASSERT_EQ(attributes.size(), 2u);
+  EXPECT_NE(attributes[0].find(" value 3 "), std::string::npos) << attributes[0];
+  EXPECT_NE(attributes[1].find(" value 1 "), std::string::npos) << attributes[1];
+  std::filesystem::copy_file(SamplesDir() / "pages" / "photo.jpg", root_ / "photo.jpg");
+  const auto script = root_ / "auto.qvs";
+  std::ofstream(script) << "paper A4\nbrush 128 128 128\nrect 80 60 30 30\npage\nimage photo.jpg 80 60 200 150\n"
+                           "page\nbrush 100 100 100\nrect 80 60 30 30\npage\nbrush 50 50 50\nrect 80 60 30 30\n";
+  const auto printed = Run({"print", printer_, "--script", script.string()});
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  std::vector<std::string> faces;
+  for (const std::string& line : qvhost::test::Lines(Run({"jobs", "ops", "1", "--sheets"}).out))
+    if (line.rfind("face ", 0) == 0) faces.push_back(line);
+  EXPECT_EQ(faces, (std::vector<std::string>{"face 1 ec mode 2 source 0 size 9", "face 2 ec mode 1 source 0 size 9"}));
 }
 
 // The script's paper joins the printer's settings: a 4-up job stays 4-up with a script.
