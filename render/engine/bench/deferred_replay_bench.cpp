@@ -19,31 +19,17 @@ constexpr uint32_t kPageBytes = 1024 * 1024;
 constexpr int kCopies = 3;
 constexpr uint32_t kPiece = 64 * 1024;
 
-// A job made in 3 copies by the driver, its 40 pages recorded and waiting for the job's end.
-struct RecordedJob {
+// A job made in 3 copies by the driver, its 40 pages recorded and waiting for the job's end. The
+// machine comes first and goes last: the job's work file lives on it.
+struct Machine {
   qv::test::TempDir dir;
-  DEVOBJ devobj{};
-  RenderPdevOwner owner;
-  SURFOBJ surface{};
-  qv::render::test::FakeDevice device{{{8205, 0x01020013}, {20, 600}, {348, 600}, {13, 7}, {16, 1}, {12, kCopies},
-                                       {18, 1}, {270, 1}, {295, 1}}};
-  RenderPdev* record = nullptr;
+  Machine() { qv::Machine::Open(dir.Path() / "machine"); }
+  ~Machine() { qv::Machine::Close(); }
+};
+struct RecordedJob : Machine, qv::render::bench::JobRecord {
   bool ready = false;
 
-  RecordedJob() {
-    qv::Machine::Open(dir.Path() / "machine");
-    devobj.pdevOEM = &owner;
-    surface.dhpdev = &devobj;
-    surface.iType = STYPE_DEVICE;
-    owner.device = &device;
-    owner.services = &qv::render::bench::kServices;
-    record = NewRenderPdev(&owner);
-    owner.renderPdev = record;
-    record->printer = reinterpret_cast<HANDLE>(0x5A);
-    record->pagePaper.width = MicronsToInternalUnits(215900);
-    record->pagePaper.height = MicronsToInternalUnits(279400);
-    record->pagePaper.imageable[2] = record->pagePaper.width;
-    record->pagePaper.imageable[3] = record->pagePaper.height;
+  RecordedJob() : JobRecord({{12, kCopies}, {18, 1}}) {
     if (!DrvStartDocImpl(&surface, const_cast<LPWSTR>(u"bench"), 1)) return;
     record->output.sink->printerWrite = qv::render::bench::TakeAll;
     std::vector<uint8_t> page(kPageBytes);
@@ -55,11 +41,6 @@ struct RecordedJob {
         return;
     ready = record->jobSettings.driverCopies && (record->state.recordMode & kRecordRangeOpen) &&
             record->state.rangeCount == kPages;
-  }
-  ~RecordedJob() {
-    DrvEndDocImpl(&surface, ED_ABORTDOC);
-    DrvDisablePDEVImpl(record);
-    qv::Machine::Close();
   }
 };
 
