@@ -122,6 +122,22 @@ TEST_F(PageGroupsCliTest, ReverseOrderAndABlankCoverSheetFollowThePrintersSettin
   }
 }
 
+// A booklet of 10 pages in automatic sets of at most 2 sheets: a set of 2 sheets (pages 1-8), then
+// one of 1 sheet (pages 9 and 10, the rest of its faces blank).
+TEST_F(PageGroupsCliTest, ABookletInAutomaticSetsFoldsEachSetOnItsOwn) {
+  ASSERT_EQ(Run({"model", "set", printer_, "PageLayout=Booklet", "BookletSets=Automatic", "BookletSetSheets=Sheets2"})
+                .status,
+            0);
+  const auto script = root_ / "ten.qvs";
+  std::ofstream out(script);
+  out << "paper A4\n";
+  for (int k = 1; k <= 10; ++k) out << (k > 1 ? "page\n" : "") << "brush " << k << " 0 0\nrect 80 60 30 30\n";
+  out.close();
+  const auto printed = Run({"print", printer_, "--script", script.string()});
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  EXPECT_EQ(FacePages("1"), "[8 1] [2 7] [6 3] [4 5] [9] [10]");
+}
+
 // A printed cover from its tray (when the device picks trays by paper size), a blank sheet inserted
 // before the second sheet and a back cover, as the printer's settings ask for them; a reversed
 // duplex job of an odd page count keeps each sheet's two faces together.
