@@ -122,6 +122,20 @@ TEST_F(PageGroupsCliTest, ReverseOrderAndABlankCoverSheetFollowThePrintersSettin
   }
 }
 
+// A page sent without any drawing still prints as a blank face, unless blank pages are skipped.
+TEST_F(PageGroupsCliTest, SkippedBlankPagesLeaveNoFace) {
+  const auto script = root_ / "gap.qvs";
+  std::ofstream(script) << "paper A4\nbrush 1 0 0\nrect 80 60 30 30\npage\npage\nbrush 3 0 0\nrect 80 60 30 30\n";
+  int job = 0;
+  for (const auto& [setting, faces] : {std::pair<std::string, std::string>{"SkipBlankPages=Off", "[1] [] [3]"},
+                                       {"SkipBlankPages=On", "[1] [3]"}}) {
+    ASSERT_EQ(Run({"model", "set", printer_, "Duplex=None", setting}).status, 0);
+    const auto printed = Run({"print", printer_, "--script", script.string()});
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    EXPECT_EQ(FacePages(std::to_string(++job)), faces) << setting;
+  }
+}
+
 // A booklet of 10 pages in automatic sets of at most 2 sheets: a set of 2 sheets (pages 1-8), then
 // one of 1 sheet (pages 9 and 10, the rest of its faces blank).
 TEST_F(PageGroupsCliTest, ABookletInAutomaticSetsFoldsEachSetOnItsOwn) {
