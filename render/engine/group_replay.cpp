@@ -108,8 +108,8 @@ int ReplayRecords(RenderPdev* record, int slot, DWORD flags, const ReplayPlaceme
   OutputSink* sink = record->output.sink;
   if (BeginGroupRead(sink, static_cast<uint16_t>(slot)) != 0) return -1;
   // The work file is read in large runs (a read costs a seek and a file call), and each run goes
-  // to the job in 1024-byte pieces through the sink's buffer.
-  constexpr uint32_t kRun = 64 * 1024, kPiece = 1024;
+  // to the job in 1024-byte writes through the sink's buffer.
+  constexpr uint32_t kRun = 64 * 1024, kWrite = 1024;
   std::vector<uint8_t> run(kRun);
   uint8_t data[kTransformSize];
   for (;;) {
@@ -117,8 +117,8 @@ int ReplayRecords(RenderPdev* record, int slot, DWORD flags, const ReplayPlaceme
       const int32_t n = ReadGroupBytes(sink, kRun, run.data());
       if (n < 0) return -1;
       if (n == 0) break;
-      for (int32_t at = 0; at < n; at += static_cast<int32_t>(kPiece))
-        if (SendRaw(record, run.data() + at, std::min<DWORD>(kPiece, static_cast<DWORD>(n - at))) != 0) return -1;
+      for (int32_t at = 0; at < n; at += static_cast<int32_t>(kWrite))
+        if (SendRaw(record, run.data() + at, std::min<DWORD>(kWrite, static_cast<DWORD>(n - at))) != 0) return -1;
     }
     PageWorkFileRecord header;
     const int32_t read = ReadRecordHeader(sink, &header);

@@ -1,5 +1,5 @@
 // The replay of a recorded job: 40 pages of 1 MB each, printed in 3 copies made by the driver, against
-// a plain copy of the same work file to the printer in 64 KB pieces, as often. Rates are the bytes
+// a plain copy of the same work file to the printer in 64 KB chunks, as often. Rates are the bytes
 // that reach the printer per second; the replay should keep at least half the plain copy's rate.
 #include <benchmark/benchmark.h>
 
@@ -17,7 +17,7 @@ namespace {
 constexpr int kPages = 40;
 constexpr uint32_t kPageBytes = 1024 * 1024;
 constexpr int kCopies = 3;
-constexpr uint32_t kPiece = 64 * 1024;
+constexpr uint32_t kChunk = 64 * 1024;
 
 // A job made in 3 copies by the driver, its 40 pages recorded and waiting for the job's end. The
 // machine comes first and goes last: the job's work file lives on it.
@@ -59,7 +59,7 @@ void BM_ReplayDeferredPages(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplayDeferredPages)->Unit(benchmark::kMillisecond);
 
-// The same work file read in 64 KB pieces and written to the printer through the sink, once per copy.
+// The same work file read in 64 KB chunks and written to the printer through the sink, once per copy.
 void BM_PlainWorkFileCopy(benchmark::State& state) {
   RecordedJob job;
   if (!job.ready) {
@@ -69,17 +69,17 @@ void BM_PlainWorkFileCopy(benchmark::State& state) {
   OutputSink* sink = job.record->output.sink;
   WorkFile* file = &sink->pageWorkFile;
   const int32_t size = GetWorkFileSize(file);
-  std::vector<uint8_t> piece(kPiece);
+  std::vector<uint8_t> chunk(kChunk);
   for (auto _ : state)
     for (int copy = 0; copy < kCopies; ++copy) {
       if (SeekWorkFilePos(file, 0) != 0) {
         state.SkipWithError("the work file cannot be read");
         return;
       }
-      for (int32_t at = 0; at < size; at += static_cast<int32_t>(kPiece)) {
-        const auto length = static_cast<uint32_t>(std::min<int32_t>(size - at, kPiece));
-        if (ReadWorkFileData(file, piece.data(), length) != static_cast<int32_t>(length) ||
-            SinkWrite(sink, length, piece.data()) < 0) {
+      for (int32_t at = 0; at < size; at += static_cast<int32_t>(kChunk)) {
+        const auto length = static_cast<uint32_t>(std::min<int32_t>(size - at, kChunk));
+        if (ReadWorkFileData(file, chunk.data(), length) != static_cast<int32_t>(length) ||
+            SinkWrite(sink, length, chunk.data()) < 0) {
           state.SkipWithError("the copy failed");
           return;
         }
