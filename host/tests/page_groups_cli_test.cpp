@@ -3,6 +3,7 @@
 // with the colour k 0 0, so the fills on a sheet tell which pages it carries.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -119,6 +120,91 @@ TEST_F(PageGroupsCliTest, ReverseOrderAndABlankCoverSheetFollowThePrintersSettin
     ASSERT_FALSE(sheets.empty());
     EXPECT_EQ(sheets[0], "face 1 ec mode 1 " + c.firstSource + " size 9") << c.faces;
   }
+}
+
+// A page sent without any drawing still prints as a blank face, unless blank pages are skipped.
+TEST_F(PageGroupsCliTest, SkippedBlankPagesLeaveNoFace) {
+  const auto script = root_ / "gap.qvs";
+  std::ofstream(script) << "paper A4\nbrush 1 0 0\nrect 80 60 30 30\npage\npage\nbrush 3 0 0\nrect 80 60 30 30\n";
+  int job = 0;
+  for (const auto& [setting, faces] : {std::pair<std::string, std::string>{"SkipBlankPages=Off", "[1] [] [3]"},
+                                       {"SkipBlankPages=On", "[1] [3]"}}) {
+    ASSERT_EQ(Run({"model", "set", printer_, "Duplex=None", setting}).status, 0);
+    const auto printed = Run({"print", printer_, "--script", script.string()});
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    EXPECT_EQ(FacePages(std::to_string(++job)), faces) << setting;
+  }
+}
+
+// A booklet of 10 pages in automatic sets of at most 2 sheets: a set of 2 sheets (pages 1-8), then
+// one of 1 sheet (pages 9 and 10, the rest of its faces blank).
+TEST_F(PageGroupsCliTest, ABookletInAutomaticSetsFoldsEachSetOnItsOwn) {
+  ASSERT_EQ(Run({"model", "set", printer_, "PageLayout=Booklet", "BookletSets=Automatic", "BookletSetSheets=Sheets2"})
+                .status,
+            0);
+  const auto script = root_ / "ten.qvs";
+  std::ofstream out(script);
+  out << "paper A4\n";
+  for (int k = 1; k <= 10; ++k) out << (k > 1 ? "page\n" : "") << "brush " << k << " 0 0\nrect 80 60 30 30\n";
+  out.close();
+  const auto printed = Run({"print", printer_, "--script", script.string()});
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  EXPECT_EQ(FacePages("1"), "[8 1] [2 7] [6 3] [4 5] [9] [10]");
+}
+
+// A printed cover from its tray (when the device picks trays by paper size), a blank sheet inserted
+// before the second sheet and a back cover, as the printer's settings ask for them; a reversed
+// duplex job of an odd page count keeps each sheet's two faces together.
+TEST_F(PageGroupsCliTest, CoversInsertsAndBlankBackFacesFollowThePrintersSettings) {
+  const struct {
+    std::vector<std::string> settings;
+    std::vector<std::string> attributes;
+    std::string faces;
+  } cases[] = {
+      {{"Duplex=None", "InputBin=FormSource", "CoverSheet=Printed", "BackCoverSheet=On", "InsertSheets=On",
+        "InsertBeforeSheet=Sheet2"},
+       {"13 source model type 3 value 15", "332 source model type 3 value 1", "405 source model type 3 value 1",
+        "406 source model type 3 value 1", "1834 source model type 3 value 2"},
+       "[1] [] [2] [3] [4] [5] []"},
+      {{"Duplex=DuplexLongEdge", "InputBin=Auto", "CoverSheet=None", "BackCoverSheet=Off", "InsertSheets=Off",
+        "ReverseOrder=On"},
+       {"16 source model type 3 value 2", "1312 source model type 3 value 1"},
+       "[] [5] [4] [3] [2] [1]"},
+  };
+  int job = 0;
+  for (const auto& c : cases) {
+    std::vector<std::string> set = {"model", "set", printer_};
+    set.insert(set.end(), c.settings.begin(), c.settings.end());
+    ASSERT_EQ(Run(set).status, 0) << c.faces;
+    std::vector<std::string> attr = {"render", "attr", printer_};
+    for (const std::string& a : c.attributes) attr.push_back(a.substr(0, a.find(' ')));
+    const auto read = qvhost::test::Lines(Run(attr).out);
+    ASSERT_EQ(read.size(), c.attributes.size());
+    for (std::size_t i = 0; i < read.size(); ++i) EXPECT_EQ(read[i].rfind(c.attributes[i], 0), 0u) << read[i];
+    const auto printed = Run({"print", printer_, "--script", Numbered()});
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    EXPECT_EQ(FacePages(std::to_string(++job)), c.faces);
+  }
+}
+
+// Automatic colour: each 2-up sheet is sent in colour only when one of its pages has colour (here a
+// photograph beside a grey square), and in monochrome when its pages are grey.
+TEST_F(PageGroupsCliTest, AnAutomaticColourSheetIsSentInColourOnlyWhenItsPagesHaveColour) {
+  ASSERT_EQ(Run({"model", "set", printer_, "OutputColor=Auto", "MultipleUp=2Up", "Duplex=None"}).status, 0);
+  const auto attributes = qvhost::test::Lines(Run({"render", "attr", printer_, "270", "1289"}).out);
+  ASSERT_EQ(attributes.size(), 2u);
+  EXPECT_NE(attributes[0].find(" value 3 "), std::string::npos) << attributes[0];
+  EXPECT_NE(attributes[1].find(" value 1 "), std::string::npos) << attributes[1];
+  std::filesystem::copy_file(SamplesDir() / "pages" / "photo.jpg", root_ / "photo.jpg");
+  const auto script = root_ / "auto.qvs";
+  std::ofstream(script) << "paper A4\nbrush 128 128 128\nrect 80 60 30 30\npage\nimage photo.jpg 80 60 200 150\n"
+                           "page\nbrush 100 100 100\nrect 80 60 30 30\npage\nbrush 50 50 50\nrect 80 60 30 30\n";
+  const auto printed = Run({"print", printer_, "--script", script.string()});
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  std::vector<std::string> faces;
+  for (const std::string& line : qvhost::test::Lines(Run({"jobs", "ops", "1", "--sheets"}).out))
+    if (line.rfind("face ", 0) == 0) faces.push_back(line);
+  EXPECT_EQ(faces, (std::vector<std::string>{"face 1 ec mode 2 source 0 size 9", "face 2 ec mode 1 source 0 size 9"}));
 }
 
 // The script's paper joins the printer's settings: a 4-up job stays 4-up with a script.

@@ -25,6 +25,8 @@ struct CoreOption {
   // Resolution options: dots per inch across and down ("*DPI: PAIR(x, y)" in a GPD, the option
   // name "600dpi" or "600x1200dpi" in a PPD).
   std::optional<std::pair<SHORT, SHORT>> dpi;
+  // Colour mode options: whether the option prints colour ("*Color?: TRUE" or FALSE in a GPD).
+  std::optional<bool> colour;
 };
 
 struct CoreFeature {

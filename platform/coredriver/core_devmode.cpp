@@ -75,7 +75,6 @@ const PublicFieldRule kPublicRules[] = {
      DM_COLOR,
      {{"Mono", DMCOLOR_MONOCHROME},
       {"24bpp", DMCOLOR_COLOR},
-      {"AutoColor", DMCOLOR_COLOR},  // prints colour where the page has it
       {"Color", DMCOLOR_COLOR},
       {"Gray", DMCOLOR_MONOCHROME},
       {"CMYK", DMCOLOR_COLOR},
@@ -84,6 +83,13 @@ const PublicFieldRule kPublicRules[] = {
 
 // The feature whose options carry the device resolution, which dmPrintQuality and dmYResolution follow.
 constexpr const char* kResolutionFeature = "Resolution";
+
+// A colour mode option that says whether it prints colour stands for dmColor by that flag,
+// whatever its name.
+std::optional<SHORT> ColourFlagValue(const PublicFieldRule& rule, const CoreOption& option) {
+  if (rule.offset != offsetof(DEVMODEW, dmColor) || !option.colour) return std::nullopt;
+  return *option.colour ? SHORT{DMCOLOR_COLOR} : SHORT{DMCOLOR_MONOCHROME};
+}
 
 void SyncPublicFields(const CoreDescription& description, MutableDevmodeView& view, const std::vector<BYTE>& indexes) {
   if (const int f = description.FindFeature(kResolutionFeature); f >= 0) {
@@ -99,7 +105,13 @@ void SyncPublicFields(const CoreDescription& description, MutableDevmodeView& vi
   for (const auto& rule : kPublicRules) {
     int f = description.FindFeature(rule.feature);
     if (f < 0 || indexes[f] >= description.features[f].options.size()) continue;
-    const std::string& option = description.features[f].options[indexes[f]].name;
+    const CoreOption& chosen = description.features[f].options[indexes[f]];
+    const std::string& option = chosen.name;
+    if (const std::optional<SHORT> flagged = ColourFlagValue(rule, chosen)) {
+      view.SetShort(rule.offset, *flagged);
+      view.SetDword(offsetof(DEVMODEW, dmFields), view.Dword(offsetof(DEVMODEW, dmFields)).value_or(0) | rule.fieldBit);
+      continue;
+    }
     for (const auto& [name, value] : rule.values)
       if (option == name) {
         view.SetShort(rule.offset, value);
@@ -248,6 +260,7 @@ void TakeNamedPublicFields(const CoreDescription& description, std::span<BYTE> d
     if (f < 0 || !value) continue;
     const auto& options = description.features[static_cast<std::size_t>(f)].options;
     auto standsFor = [&](std::size_t index) {
+      if (const std::optional<SHORT> flagged = ColourFlagValue(rule, options[index])) return *flagged == *value;
       return std::any_of(rule.values.begin(), rule.values.end(), [&](const auto& pair) {
         return pair.second == *value && options[index].name == pair.first;
       });

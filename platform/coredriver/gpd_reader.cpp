@@ -238,6 +238,7 @@ CoreDescription ReadGpd(const std::string& hostPath) {
           if (auto [x, y] = ParsePair(sub.value).value_or(std::pair<long, long>{0, 0});
               x > 0 && y > 0 && x <= 0x7FFF && y <= 0x7FFF)
             option.dpi = std::pair<SHORT, SHORT>{static_cast<SHORT>(x), static_cast<SHORT>(y)};
+        if (sub.keyword == "Color?") option.colour = sub.value == "TRUE";
         if (sub.keyword == "Constraints")
           for (auto& [f, o] : ParseFeatureOptions(sub.value))
             out.constraints.push_back({feature.name, option.name, f, o});

@@ -1,7 +1,9 @@
 #include "render/engine/group_replay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/base/byte_order.h"
 #include "render/engine/colour_set.h"
@@ -105,14 +107,18 @@ int ReplayRecords(RenderPdev* record, int slot, DWORD flags, const ReplayPlaceme
                   int forcedSource) {
   OutputSink* sink = record->output.sink;
   if (BeginGroupRead(sink, static_cast<uint16_t>(slot)) != 0) return -1;
-  uint8_t piece[1024];
+  // The work file is read in large runs (a read costs a seek and a file call), and each run goes
+  // to the job in 1024-byte writes through the sink's buffer.
+  constexpr uint32_t kRun = 64 * 1024, kWrite = 1024;
+  std::vector<uint8_t> run(kRun);
   uint8_t data[kTransformSize];
   for (;;) {
     for (;;) {
-      const int32_t n = ReadGroupBytes(sink, sizeof piece, piece);
+      const int32_t n = ReadGroupBytes(sink, kRun, run.data());
       if (n < 0) return -1;
       if (n == 0) break;
-      if (SendRaw(record, piece, static_cast<DWORD>(n)) != 0) return -1;
+      for (int32_t at = 0; at < n; at += static_cast<int32_t>(kWrite))
+        if (SendRaw(record, run.data() + at, std::min<DWORD>(kWrite, static_cast<DWORD>(n - at))) != 0) return -1;
     }
     PageWorkFileRecord header;
     const int32_t read = ReadRecordHeader(sink, &header);

@@ -88,14 +88,23 @@ int FillPaperBlocks(RenderPageGeometry& g, const RenderPaperRecord& paper, WORD 
   b.imageableLength = static_cast<WORD>(imageLength);
   b.leftOffset = static_cast<WORD>((width - imageWidth + 1) / 2);
   b.topOffset = static_cast<WORD>((length - imageLength + 1) / 2);
-  PaperBlock saved = b;
-  saved.marginLeft = saved.marginRight = saved.leftOffset;
-  saved.marginTop = saved.marginBottom = saved.topOffset;
-  g.savedPaper = saved;
+  g.savedPaper = SavedPaperBlockOf(b);
   b.flag = 1;
   g.paper = b;
   return 0;
 }
+
+}  // namespace
+
+PaperBlock SavedPaperBlockOf(const PaperBlock& page) {
+  PaperBlock saved = page;
+  saved.marginLeft = saved.marginRight = saved.leftOffset;
+  saved.marginTop = saved.marginBottom = saved.topOffset;
+  saved.flag = 0;
+  return saved;
+}
+
+namespace {
 
 int BindingPosition(int32_t v) {
   switch (v) {

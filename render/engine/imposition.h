@@ -122,6 +122,9 @@ int GetPageRotationFlag(const RenderPageGeometry& geometry, const PageJobState* 
 int FillImposition(RenderPageGeometry& geometry, const RenderPaperRecord& paper, WORD paperId,
                    const JobSettings& job, IRenderDevice* device, const RenderUserMargins* margins = nullptr);
 
+// The saved block kept beside a page's block: the same paper, its margins centred as its offsets.
+PaperBlock SavedPaperBlockOf(const PaperBlock& page);
+
 // Internal units (1/18432 inch) to tenths of a millimetre, rounded down from a half.
 LONG InternalUnitsToTenthMm(LONG units);
 // The block's 32 bytes, little-endian.

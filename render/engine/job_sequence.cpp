@@ -222,7 +222,14 @@ int StartPageForDrawing(RenderPdev* record) {
     record->flags |= kDdiJobError;
     return -1;
   }
-  return record->state.flags & kLogicalPageOpen ? 0 : -1;
+  if (!(record->state.flags & kLogicalPageOpen)) return -1;
+  // A sheet whose colour an earlier drawing found need not be recorded any longer.
+  if (FlushColourGroupIfFound(record) != 0) {
+    AbortJobOutput(record);
+    record->flags |= kDdiJobError;
+    return -1;
+  }
+  return 0;
 }
 
 int BeginPageIfNeeded(RenderPdev* record) {
@@ -245,6 +252,20 @@ int BeginPageIfNeeded(RenderPdev* record) {
 
 namespace {
 const FaxJobSteps& FaxSteps();
+
+// The blank back face of the sheet just ended, from its tray: a recorded job records it as a group
+// of its own, so that every copy and a reversed replay keep the sheet's faces together. Poster and
+// booklet groups are placed on replay and have no sheet of their own to fill.
+int WriteBlankBackFace(RenderPdev* record) {
+  const JobSettings& job = record->jobSettings;
+  const WORD source = record->state.paperSourceId;
+  if (!job.deferredPages) return InsertBlankSheet(record, source);
+  if (job.poster || job.booklet) return 0;
+  if (BeginGroup(record, kRecordBeginPage | 0x02) != 0) return -1;
+  const int written = InsertBlankSheet(record, source);
+  const int closed = EndGroup(record);
+  return written == 0 && closed == 0 ? 0 : -1;
+}
 int EndFaxJobOutput(RenderPdev* record);
 int WriteHeldBackPrologue(RenderPdev* record);
 
@@ -366,7 +387,8 @@ int BeginPhysicalPage(RenderPdev* record) {
   bool changed = false, coverChanged = false, duplexChanged = false;
   if (CheckPageSetup(record, &changed, &coverChanged, &duplexChanged) != 0) return -1;
   const bool anyChange = changed || coverChanged || duplexChanged;
-  if (anyChange && job.sides == 2 && SkipDuplexBackFace(record, false) != 0) return -1;
+  // A reversed job keeps the lone face's back blank: its replay would put the page before on it.
+  if (anyChange && job.sides == 2 && SkipDuplexBackFace(record, NeedsBlankBackFace(record, 0)) != 0) return -1;
   if (state.faceCount != 0 && (anyChange || state.facesOnSheet >= job.sides)) {
     ++state.sheetCount;
     if (state.facesOnSheet >= job.sides) state.facesOnSheet = 0;
@@ -475,8 +497,11 @@ int SkipDuplexBackFace(RenderPdev* record, bool force) {
   if (!Usable(record)) return -1;
   PageJobState& state = record->state;
   if (state.facesOnSheet != 1) return 0;
-  // Plain jobs record no groups, so a skipped back face is only counted: the next sheet starts anew.
-  (void)force;
+  const JobSettings& job = record->jobSettings;
+  // A recorded job keeps its pages in the range: the blank face must be recorded there too, or the
+  // replay pairs the lone front face with a page of another sheet.
+  if (job.deferredPages && !(state.recordMode & kRecordRangeOpen)) return -1;
+  if (force && WriteBlankBackFace(record) != 0) return -1;
   if (WriteJobLogEvent(record, kLogSkipBackFace) != 0) return -1;
   if (state.faceCount != 0xFFFF) ++state.faceCount;
   ++state.facesOnSheet;
@@ -567,15 +592,21 @@ int EndJobOutput(RenderPdev* record) {
     }
   }
   if (IsSeveralFaxDestinations(record) && (state.recordMode & kRecordRangeOpen)) return EndFaxJobOutput(record);
+  // The last sheet's blank back face first: a recorded job replays it with its pages.
+  if (NeedsBlankBackFace(record, 1) && SkipDuplexBackFace(record, true) != 0) {
+    AbortJobOutput(record);
+    return -1;
+  }
   // Recorded pages go out now; a job whose replay failed is not finished as if it were whole.
   if (FinishRecordedPages(record, WriteHeldBackPrologue) != 0) {
     AbortJobOutput(record);
     return -1;
   }
   bool failed = false;
-  if (NeedsBlankBackFace(record, 1) && SkipDuplexBackFace(record, true) != 0) failed = true;
   ++state.sheetCount;
   if (state.logicalPageCount > 0 || !state.logicalPageCountValid) {
+    // A recorded job's copies each bring their back cover; any other job gets it after its pages.
+    if (!record->jobSettings.deferredPages && InsertBackCover(record) != 0) failed = true;
     if (FinishJobStream(record) != 0) failed = true;
     DeleteFaxWorkFile(record);
     // The trailer's last bytes leave the buffer only here: a lost trailer is a failed job.

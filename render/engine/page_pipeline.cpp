@@ -10,6 +10,7 @@
 #include "platform/base/win_errors.h"
 #include "render/engine/group_replay.h"
 #include "render/engine/page_framing.h"
+#include "render/engine/paper_records.h"
 #include "render/engine/render_engine.h"
 #include "render/engine/sheet_layout.h"
 
@@ -37,6 +38,7 @@ int SetUpJobPages(RenderPdev* record) {
   state.faceCount = 0;
   state.logicalPageCount = 0;
   state.sideNumber = 1;
+  state.replayedSheets = 0;
   state.logicalPageCountValid = 1;
   return ComputeOrientationCode(record, true);
 }
@@ -60,6 +62,16 @@ WORD SheetPaperSource(const RenderPdev* record, bool* cancelsCover) {
     else *cancelsCover = true;
   }
   return static_cast<WORD>(source < 0 ? 7 : source);
+}
+
+// A paper sized by its tray: when the page's paper is no longer the one the saved block describes,
+// the saved block follows it, provided the paper record is one of the device's own (it carries a
+// flag word); a stand-in for the default paper keeps the block it had.
+void RenewSavedPaper(RenderPdev* record) {
+  RenderPageGeometry& g = record->pageGeometry;
+  const PaperBlock renewed = qv::render::SavedPaperBlockOf(g.paper);
+  if (std::memcmp(&renewed, &g.savedPaper, sizeof renewed) == 0) return;
+  if (IsPaperFlagSet(static_cast<const DddObject*>(record->pagePaper.paperObject))) g.savedPaper = renewed;
 }
 
 }  // namespace
@@ -149,6 +161,7 @@ int CheckPageSetup(RenderPdev* record, bool* changed, bool* coverChanged, bool* 
         EngineAttribute(record, 265, qv::render::kAttrShort, 2) == 7)
       source = 7;
   }
+  if (job.trayPaperSize) RenewSavedPaper(record);
   *coverChanged = job.coverMode != coverBefore || (job.trayPaperSize && source == 7 && coverBefore == 1);
   *changed = source != state.paperSourceId;
   state.paperSourceId = source;
@@ -346,6 +359,17 @@ int FinishRecordedPages(RenderPdev* record, int (*writePrologue)(RenderPdev* rec
   return result;
 }
 
+int FlushColourGroupIfFound(RenderPdev* record) {
+  if (!record) return -1;
+  const PageJobState& state = record->state;
+  // Only a colour group that may close before its sheet ends: poster, booklet and recorded jobs
+  // keep theirs (0x02), and two-colour printing needs the whole sheet's colours.
+  if (!(state.flags & kLogicalPageOpen) || !GroupOpen(record) || (state.recordMode & kKeepOpenToSheetEnd) ||
+      !(state.recordMode & kRecordBeginPage) || record->jobSettings.twoColour || state.pageColourMode == 0)
+    return 0;
+  return ReplayForColour(record);
+}
+
 int ReplayForColour(RenderPdev* record) {
   if (!record) return -1;
   if (GroupOpen(record) && EndGroup(record) != 0) return -1;
@@ -363,6 +387,7 @@ int ReplayDeferredPages(RenderPdev* record) {
   const int copies = job.driverCopies ? std::max<int>(job.copies, 1) : 1;
   const int first = record->state.rangeFirst, count = record->state.rangeCount;
   for (int copy = 0; copy < copies; ++copy) {
+    record->state.replayedSheets = 0;
     if (copy > 0 && BlankBackFaceIfNeeded(record, record->state.paperSourceId, 1) != 0) return -1;
     if (job.reverseOrder && job.backCover) {
       if (ResetGraphicsState(record, TRUE) != 0 || InsertBlankSheet(record, job.backCoverTray) != 0 ||
@@ -377,6 +402,7 @@ int ReplayDeferredPages(RenderPdev* record) {
     } else {
       for (int k = 0; k < count; ++k) {
         const int slot = first + (job.reverseOrder ? count - 1 - k : k);
+        if (job.poster && InsertSheetsBeforeReplayedSheet(record) != 0) return -1;
         const int replayed = job.poster ? ReplayPosterTiles(record, slot)
                                         : ReplayPageGroup(record, slot, kReplayBeginPage, ReplayPlacement{}, -1, 0, -1);
         if (replayed != 0) return -1;
@@ -385,15 +411,22 @@ int ReplayDeferredPages(RenderPdev* record) {
     if (job.reverseOrder && job.coverMode == 2) {
       if (BlankBackFaceIfNeeded(record, job.coverTray, 2) != 0 || InsertBlankSheet(record, job.coverTray) != 0)
         return -1;
-    } else if (job.backCover && !job.reverseOrder) {
-      if (ResetGraphicsState(record, TRUE) != 0 ||
-          (job.backCoverTray == record->state.paperSourceId &&
-           BlankBackFaceIfNeeded(record, job.backCoverTray, 2) != 0) ||
-          InsertBlankSheet(record, job.backCoverTray) != 0)
-        return -1;
+    } else if (!job.reverseOrder && InsertBackCover(record) != 0) {
+      return -1;
     }
   }
   return 0;
+}
+
+int InsertBackCover(RenderPdev* record) {
+  if (!OutputStarted(record)) return -1;
+  const JobSettings& job = record->jobSettings;
+  if (!job.backCover) return 0;
+  if (ResetGraphicsState(record, TRUE) != 0) return -1;
+  // From the last sheet's own tray the cover could land on that sheet's back face.
+  if (job.backCoverTray == record->state.paperSourceId && BlankBackFaceIfNeeded(record, job.backCoverTray, 2) != 0)
+    return -1;
+  return InsertBlankSheet(record, job.backCoverTray);
 }
 
 int BookletFaceCount(int first, int last, bool separateCover) {
@@ -505,6 +538,7 @@ int ReplayBookletSet(RenderPdev* record, int first, int last) {
       source = GetPaperSourceCode(record, job.coverTray, &code) == 0 ? code : job.coverTray;
     }
     const int sheet = face / 2;
+    if (face % 2 == 0 && InsertSheetsBeforeReplayedSheet(record) != 0) return -1;
     if (hasA && hasB) {
       if (PlaceBookletPage(record, a, b, 0, face, sheet, lastSheet, kReplayBeginPage | kReplayTransform, source) != 0 ||
           PlaceBookletPage(record, b, a, 1, face, sheet, lastSheet,
@@ -547,12 +581,20 @@ int ReplayPosterTiles(RenderPdev* record, int slot) {
   return qv::render::QntResetWriterState(record->output.writer) == 0 ? 0 : -1;
 }
 
+namespace {
+
+// A blank sheet from `tray` in a duplex job keeps its back face blank when that paper can take one.
+bool BlankSheetNeedsBlankBack(RenderPdev* record, WORD tray) {
+  return record->jobSettings.sides == 2 && IsDuplexAllowed(record, &record->pagePaper, tray) == 1;
+}
+
+}  // namespace
+
 bool NeedsBlankBackFace(RenderPdev* record, int kind) {
   if (!record) return false;
   const JobSettings& job = record->jobSettings;
   if (job.sides != 2) return false;
-  // A blank sheet from the cover tray keeps its back face blank when that paper can take one.
-  if (kind == 2) return IsDuplexAllowed(record, &record->pagePaper, job.coverTray) == 1;
+  if (kind == 2) return BlankSheetNeedsBlankBack(record, job.coverTray);
   const PageJobState& state = record->state;
   if (state.facesOnSheet != 1 || job.booklet) return false;
   if (IsDuplexAllowed(record, &record->pagePaper, state.paperSourceId) != 1) return false;
@@ -561,9 +603,32 @@ bool NeedsBlankBackFace(RenderPdev* record, int kind) {
   return job.reverseOrder || (kind == 1 && job.driverCopies && !UsesNewSheetChange(record));
 }
 
+namespace {
+
+// One configured blank sheet from the insert tray, with its back face kept blank where the paper
+// takes one. A tray below 0 names no tray: the job stops rather than feed from a guessed one.
+int InsertConfiguredSheet(RenderPdev* record) {
+  const JobSettings& job = record->jobSettings;
+  if (job.insertTray < 0) {
+    SetLastError(ERROR_INVALID_DATA);
+    return -1;
+  }
+  const WORD tray = static_cast<WORD>(job.insertTray);
+  if (ResetGraphicsState(record, FALSE) != 0 || InsertBlankSheet(record, tray) != 0 ||
+      BlankBackFaceIfNeeded(record, tray, 2) != 0)
+    return -1;
+  return 0;
+}
+
+// Booklet faces and poster tiles are placed on replay: the sheets the job prints exist only then.
+bool InsertsPlacedOnReplay(const JobSettings& job) { return job.booklet || (job.poster && job.deferredPages); }
+
+}  // namespace
+
 int InsertConfiguredSheets(RenderPdev* record, bool* mayOpenGroup) {
   if (!OutputStarted(record) || !mayOpenGroup) return -1;
   JobSettings& job = record->jobSettings;
+  if (InsertsPlacedOnReplay(job)) return 0;
   PageJobState& state = record->state;
   const DWORD next = state.sheetCount + 1;
   for (uint16_t& entry : job.insertAfterSheet) {
@@ -572,18 +637,28 @@ int InsertConfiguredSheets(RenderPdev* record, bool* mayOpenGroup) {
     // replay carry them too.
     if (*mayOpenGroup) {
       bool opened = false;
-      // A poster's or booklet's own group records only its pages: the sheet goes straight out.
-      if (!job.poster && !job.booklet && !GroupOpen(record) && OpenJobGroupIfNeeded(record, &opened) != 0)
-        return -1;
+      // A poster's own group records only its page: the sheet goes out before the tiles. A group
+      // already open before the sheet began is out of order: the insert must not land in it.
+      if (!job.poster && (GroupOpen(record) || OpenJobGroupIfNeeded(record, &opened) != 0)) return -1;
       *mayOpenGroup = false;
     }
-    const WORD tray = static_cast<WORD>(job.insertTray);
-    if (ResetGraphicsState(record, FALSE) != 0 || InsertBlankSheet(record, tray) != 0 ||
-        BlankBackFaceIfNeeded(record, tray, 2) != 0)
-      return -1;
+    if (InsertConfiguredSheet(record) != 0) return -1;
     entry = 0;
     state.flags |= kSheetOpen;
   }
+  return 0;
+}
+
+int InsertSheetsBeforeReplayedSheet(RenderPdev* record) {
+  if (!OutputStarted(record)) return -1;
+  const JobSettings& job = record->jobSettings;
+  if (!job.sheetInserts || !InsertsPlacedOnReplay(job)) return 0;
+  PageJobState& state = record->state;
+  if (state.replayedSheets == 0xFFFF) return -1;
+  const WORD next = ++state.replayedSheets;
+  // Entries stay: every copy of the job gets its inserts.
+  for (const uint16_t entry : job.insertAfterSheet)
+    if (entry != 0 && entry == next && InsertConfiguredSheet(record) != 0) return -1;
   return 0;
 }
 
@@ -609,7 +684,10 @@ int InsertBlankSheet(RenderPdev* record, WORD source) {
 int BlankBackFaceIfNeeded(RenderPdev* record, WORD source, int kind) {
   if (!OutputStarted(record)) return -1;
   if (UsesNewSheetChange(record)) return SendSheetChange(record);
-  return kind == 2 && NeedsBlankBackFace(record, kind) ? InsertBlankSheet(record, source) : 0;
+  // A blank sheet (cover, insert) is asked about its own tray's paper; between copies, the last
+  // sheet of the copy before.
+  const bool needed = kind == 2 ? BlankSheetNeedsBlankBack(record, source) : NeedsBlankBackFace(record, kind);
+  return needed ? InsertBlankSheet(record, source) : 0;
 }
 
 int ComputePageTransform(RenderPdev* record, float matrix[6], int cell, int side) {

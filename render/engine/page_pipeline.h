@@ -43,6 +43,11 @@ int InsertBlankSheet(RenderPdev* record, WORD source);
 // The configured blank sheets (from the insert tray) due before the next sheet, each once. The
 // first opens the job's page group when `mayOpenGroup` allows, and clears it.
 int InsertConfiguredSheets(RenderPdev* record, bool* mayOpenGroup);
+// In jobs whose sheets exist only on replay (booklets, recorded posters): counts the sheet the
+// replay is about to print and inserts the configured blank sheets due before it, with every copy.
+int InsertSheetsBeforeReplayedSheet(RenderPdev* record);
+// A blank back cover from its tray at the end of a job whose copies do not bring their own.
+int InsertBackCover(RenderPdev* record);
 // From level 0x01010903 'FC' (the next page starts a new sheet); before, a blank sheet when
 // NeedsBlankBackFace says so.
 int BlankBackFaceIfNeeded(RenderPdev* record, WORD source, int kind);
@@ -64,6 +69,10 @@ int FinishSheetGroup(RenderPdev* record);
 // replayed (deferred pages, or a booklet's last sets) and the range closed. 0 or -1; a failed
 // replay leaves nothing that looks like a good job.
 int FinishRecordedPages(RenderPdev* record, int (*writePrologue)(RenderPdev* record));
+
+// While a page is drawn: once an automatic page's colour is known, its sheet's colour group goes out
+// with that colour and the rest of the sheet is written straight through. 0 or -1.
+int FlushColourGroupIfFound(RenderPdev* record);
 
 // Replay drivers.
 int ReplayForColour(RenderPdev* record);

@@ -221,6 +221,8 @@ struct PageJobState {
   WORD colourCount;
   WORD paperSourceId;
   WORD firstSheetSource;  // booklets and N-up keep it for every sheet
+  // Sheets a booklet's or poster's replay has printed: their configured inserts are placed by it.
+  WORD replayedSheets;
   LONG pageContent;  // 0 inserted empty page, 1 inserted page on an older level, 2 ordinary
   LONG orientationCode;
   LONG duplexState;  // 1 simplex, 2 long edge, 3 short edge

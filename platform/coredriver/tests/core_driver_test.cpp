@@ -8,6 +8,8 @@
 #include "platform/base/byte_order.h"
 #include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
+#include "platform/coredriver/core_description.h"
+#include "platform/coredriver/core_devmode.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/gdi/dc_entry.h"
 #include "platform/gdi/device_context.h"
@@ -631,6 +633,27 @@ TEST_F(CoreDriverTest, TheColourFieldFollowsTheColourOptionBothWays) {
       ASSERT_TRUE(merged);
       EXPECT_EQ(OptionOf(helper, c.feature, &*merged), option);
     }
+  }
+}
+
+// A colour mode option that says whether it prints colour ("*Color?:") sets dmColor by that word,
+// whatever its name, and an application's dmColor keeps such an option as it stands.
+TEST_F(CoreDriverTest, AColourOptionsOwnFlagDecidesTheColourField) {
+  const auto path = (Root() / "colour.gpd").string();
+  std::ofstream(path, std::ios::binary)
+      << "*Feature: ColorMode\n{\n *DefaultOption: Grey\n"
+         " *Option: Grey\n {\n  *Name: \"Grey\"\n  *Color?: FALSE\n }\n"
+         " *Option: PageByPage\n {\n  *Name: \"Colour where a page has it\"\n  *Color?: TRUE\n }\n"
+         " *Option: Vivid\n {\n  *Name: \"Colour\"\n  *Color?: TRUE\n }\n}\n";
+  const qv::coredriver::CoreDescription description = qv::coredriver::ReadGpd(path);
+  std::vector<BYTE> dm = qv::coredriver::BuildDefaultDevmode(description, u"Colour", 0);
+  EXPECT_EQ(qv::DevmodeView(dm).Short(offsetof(DEVMODEW, dmColor)), DMCOLOR_MONOCHROME);
+  for (const auto& [index, colour] : {std::pair<BYTE, short>{1, DMCOLOR_COLOR}, {2, DMCOLOR_COLOR}, {0, DMCOLOR_MONOCHROME}}) {
+    SCOPED_TRACE(index);
+    ASSERT_TRUE(qv::coredriver::WriteOptionIndexes(description, dm, {index}));
+    EXPECT_EQ(qv::DevmodeView(dm).Short(offsetof(DEVMODEW, dmColor)), colour);
+    qv::coredriver::TakeNamedPublicFields(description, dm, DM_COLOR);
+    EXPECT_EQ(qv::coredriver::ReadOptionIndexes(description, dm), std::vector<BYTE>{index});
   }
 }
 

@@ -46,18 +46,16 @@ inline BOOL Header(RenderPdevOwner*, BYTE** buffer, DWORD* size, BOOL, LONG) {
 inline BOOL KeepHeader(BYTE*) { return TRUE; }
 inline const RenderOwnerServices kServices = {Header, KeepHeader, nullptr};
 
-// A job with its first page open and its writer on a memory sink.
-struct Page {
+// A device record on a fake device with the Letter page at 600 dpi, its owner and surface wired;
+// `attributes` are added to (or over) a colour device at 600 dpi.
+struct JobRecord {
   DEVOBJ devobj{};
   RenderPdevOwner owner;
   SURFOBJ surface{};
   test::FakeDevice device;
   RenderPdev* record = nullptr;
-  MemorySink memory;
-  ByteSink* kept = nullptr;
 
-  // `attributes` added to (or over) a colour device at 600 dpi.
-  explicit Page(const std::map<uint16_t, int64_t>& attributes = {}) {
+  explicit JobRecord(const std::map<uint16_t, int64_t>& attributes = {}) {
     std::map<uint16_t, int64_t> numbers = {{8205, 0x01020013}, {20, 600}, {348, 600}, {13, 7},
                                            {16, 1},           {12, 1},   {270, 1},  {295, 1}};
     for (const auto& [id, value] : attributes) numbers[id] = value;
@@ -74,6 +72,21 @@ struct Page {
     record->pagePaper.height = MicronsToInternalUnits(279400);
     record->pagePaper.imageable[2] = record->pagePaper.width;
     record->pagePaper.imageable[3] = record->pagePaper.height;
+  }
+  ~JobRecord() {
+    DrvEndDocImpl(&surface, ED_ABORTDOC);
+    DrvDisablePDEVImpl(record);
+  }
+  JobRecord(const JobRecord&) = delete;
+  JobRecord& operator=(const JobRecord&) = delete;
+};
+
+// A job with its first page open and its writer on a memory sink.
+struct Page : JobRecord {
+  MemorySink memory;
+  ByteSink* kept = nullptr;
+
+  explicit Page(const std::map<uint16_t, int64_t>& attributes = {}) : JobRecord(attributes) {
     DrvStartDocImpl(&surface, const_cast<LPWSTR>(u"bench"), 1);
     record->output.sink->printerWrite = TakeAll;
     DrvStartPageImpl(&surface);
@@ -82,11 +95,7 @@ struct Page {
     kept = record->output.writer->sink;
     record->output.writer->sink = &memory;
   }
-  ~Page() {
-    record->output.writer->sink = kept;
-    DrvEndDocImpl(&surface, ED_ABORTDOC);
-    DrvDisablePDEVImpl(record);
-  }
+  ~Page() { record->output.writer->sink = kept; }
 };
 
 }  // namespace qv::render::bench

@@ -25,6 +25,7 @@
 #include "render/engine/record/tests/fake_device.h"
 #include "render/engine/render_engine.h"
 #include "render/engine/tests/drawing_fixture.h"
+#include "render/plugin/devicedata/ddd_body_reader.h"
 
 namespace {
 
@@ -664,6 +665,41 @@ TEST_F(JobSequenceTest, AnAutomaticColourPageCarriesTheColourItWasFoundToHave) {
   EXPECT_EQ(PrintedFaces(), "[0]");
 }
 
+// Once a drawing found an automatic 2-up sheet's colour, the sheet's group goes out with that colour
+// at the next drawing, and the rest of the sheet is written straight through; two-colour printing
+// keeps the sheet recorded to its end.
+TEST_F(JobSequenceTest, ASheetWhoseColourIsFoundGoesOutBeforeItEnds) {
+  const struct {
+    std::string name;
+    bool twoColour;
+    bool flushed;
+  } cases[] = {{"automatic colour", false, true}, {"two-colour printing", true, false}};
+  for (const auto& c : cases) {
+    Job job;
+    job.device.numbers[270] = 0;
+    job.device.numbers[295] = 2;
+    if (c.twoColour) job.device.numbers[4129] = job.device.numbers[5153] = 1;
+    ASSERT_TRUE(job.StartDoc());
+    ASSERT_TRUE(DrvStartPageImpl(&job.surface));
+    ASSERT_TRUE(job.Draw());
+    ASSERT_EQ(job.record->jobSettings.twoColour, c.twoColour ? 1u : 0u) << c.name;
+    ASSERT_TRUE(job.record->state.recordMode & kRecordGroupOpen) << c.name;
+    job.record->state.pageColourMode = 2;  // as a drawing that found colour leaves it
+    ASSERT_TRUE(job.Draw());
+    EXPECT_EQ((job.record->state.recordMode & kRecordGroupOpen) == 0, c.flushed) << c.name;
+    ASSERT_EQ(WriteJobLogComment(job.record, "page 0", 0), 0);
+    ASSERT_TRUE(DrvSendPageImpl(&job.surface));
+    PrintNumberedPages(job, 1);
+    ASSERT_TRUE(job.EndDoc()) << c.name;
+    EXPECT_EQ(PrintedFaces(), "[0 0]") << c.name;
+    const std::vector<uint8_t> bytes(g_printer.bytes.begin(), g_printer.bytes.end());
+    std::vector<std::string> sheets;
+    for (const qv::device::QntRecord& r : qv::device::ReadQntJob(bytes).records)
+      if (r.kind == "Ec") sheets.push_back(r.fields.substr(0, r.fields.find(' ')));
+    EXPECT_EQ(sheets, std::vector<std::string>{"mode=2"}) << c.name;
+  }
+}
+
 // The tray each sheet face is fed from, and whether a printed front cover survives it.
 TEST_F(JobSequenceTest, EachSheetTakesItsTrayByTheSourceRulesAndTheCoverTray) {
   constexpr int kCoverTray = 5;
@@ -674,6 +710,8 @@ TEST_F(JobSequenceTest, EachSheetTakesItsTrayByTheSourceRulesAndTheCoverTray) {
     bool separateCover;
     int source, coverAfter;
     bool coverChanged;
+    bool trayPaperSize = false;
+    bool changed = true;
   } cases[] = {
       {"457 = 2 takes 265", {{457, 2}, {265, 3}, {13, 2}}, 0, 1, 0, 1, false, 3, 0, false},
       {"457 = 2, 265 = 258 falls back to 13 and drops the printed cover",
@@ -687,6 +725,11 @@ TEST_F(JobSequenceTest, EachSheetTakesItsTrayByTheSourceRulesAndTheCoverTray) {
       {"duplex, separate cover: the back face leaves it", {{13, 15}, {265, 3}}, 1, 2, 1, 1, true, 3, 0, true},
       {"duplex: the second sheet ends the cover", {{13, 15}, {265, 3}}, 1, 2, 2, 1, false, 3, 0, true},
       {"N-up keeps the first sheet's tray", {{13, 2}}, 0, 1, 2, 2, false, 4, 0, false},
+      {"the same tray again is no change", {{13, 9}}, 0, 1, 1, 1, false, 9, 0, false, false, false},
+      {"tray-sized cover: the back face follows the automatic 265", {{13, 15}, {265, 7}}, 1, 2, 1, 1, false, 7, 1,
+       true, true},
+      {"tray-sized cover: its front face keeps the cover tray", {{13, 15}, {265, 7}}, 1, 2, 0, 1, false, kCoverTray,
+       1, false, true},
   };
   for (const auto& c : cases) {
     Job job;
@@ -697,13 +740,14 @@ TEST_F(JobSequenceTest, EachSheetTakesItsTrayByTheSourceRulesAndTheCoverTray) {
     settings.sides = static_cast<int16_t>(c.sides);
     settings.pagesPerSheet = static_cast<uint16_t>(c.pagesPerSheet);
     settings.separateCover = c.separateCover;
+    settings.trayPaperSize = c.trayPaperSize;
     job.record->state.faceCount = static_cast<WORD>(c.face);
     job.record->state.firstSheetSource = 4;
     job.record->state.paperSourceId = 9;
     bool changed = false, coverChanged = false, duplexChanged = false;
     ASSERT_EQ(CheckPageSetup(job.record, &changed, &coverChanged, &duplexChanged), 0) << c.name;
     EXPECT_EQ(job.record->state.paperSourceId, c.source) << c.name;
-    EXPECT_TRUE(changed) << c.name;
+    EXPECT_EQ(changed, c.changed) << c.name;
     EXPECT_EQ(settings.coverMode, c.coverAfter) << c.name;
     EXPECT_EQ(coverChanged, c.coverChanged) << c.name;
     EXPECT_FALSE(duplexChanged) << c.name;
@@ -722,6 +766,45 @@ TEST_F(JobSequenceTest, EachSheetTakesItsTrayByTheSourceRulesAndTheCoverTray) {
   EXPECT_EQ(job.record->state.paperSourceId, 4);
   EXPECT_EQ(job.record->jobSettings.separateCover, 1u);
   EXPECT_EQ(job.record->state.firstSheetSource, 3) << "the sheet's own tray is the one kept";
+}
+
+// A tray-sized paper's saved block follows a changed page paper, only when the paper is one of the
+// device's own records (one with a flag word).
+TEST_F(JobSequenceTest, ATraySizedPaperRenewsItsSavedBlockFromADevicePaper) {
+  const struct {
+    std::string name;
+    bool trayPaperSize;
+    WORD paperFlags;
+    bool renewed;
+  } cases[] = {
+      {"a device paper", true, 0, true},
+      {"a stand-in without a flag word", true, 0xFFFF, false},
+      {"a paper not sized by its tray", false, 0, false},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    DddPaper paper{};
+    paper.head.type = 10;
+    paper.flags = c.paperFlags;
+    job.record->pagePaper.paperObject = &paper;
+    job.record->jobSettings.trayPaperSize = c.trayPaperSize;
+    RenderPageGeometry& g = job.record->pageGeometry;
+    g.paper = PaperBlock{};
+    g.paper.paperId = 5;
+    g.paper.width = 2100, g.paper.length = 2970;
+    g.paper.leftOffset = g.paper.topOffset = 50;
+    g.savedPaper = PaperBlock{};
+    g.savedPaper.paperId = 1;
+    bool changed = false, coverChanged = false, duplexChanged = false;
+    ASSERT_EQ(CheckPageSetup(job.record, &changed, &coverChanged, &duplexChanged), 0) << c.name;
+    EXPECT_EQ(g.savedPaper.paperId, c.renewed ? 5 : 1) << c.name;
+    if (c.renewed) {
+      EXPECT_EQ(g.savedPaper.width, 2100) << c.name;
+      EXPECT_EQ(g.savedPaper.marginLeft, 50) << c.name << ": margins centred as the offsets";
+      EXPECT_EQ(g.savedPaper.flag, 0u) << c.name;
+    }
+    job.record->pagePaper.paperObject = nullptr;
+  }
 }
 
 TEST_F(JobSequenceTest, APerPageDuplexChangeIsReportedOnceAndSetsTheSides) {
@@ -786,6 +869,40 @@ TEST_F(JobSequenceTest, OnlyASheetWithItsFrontFaceAloneNeedsABlankBack) {
   EXPECT_FALSE(NeedsBlankBackFace(job.record, 2));
 }
 
+// A duplex sheet left with its front face alone gets a blank back before the replay puts another
+// sheet's page there: each copy starts on a sheet of its own, and a reversed job keeps its pairs.
+TEST_F(JobSequenceTest, ALoneFrontFaceGetsItsBlankBackInTheReplay) {
+  const struct {
+    std::string name;
+    int64_t level, copies;
+    bool reverse;
+    int pages;
+    std::string faces;
+    int skips, sheetChanges;
+  } cases[] = {
+      {"collated copies on an older level", 0x01010902, 2, false, 3, "[0] [1] [2] [] [0] [1] [2] []", 1, 0},
+      {"collated copies with 'FC'", 0x01010903, 2, false, 3, "[0] [1] [2] [0] [1] [2]", 0, 1},
+      {"reversed, odd page count", 0x01020013, 1, true, 3, "[] [2] [1] [0]", 1, 0},
+      {"reversed copies, odd page count", 0x01010902, 2, true, 3, "[] [2] [1] [0] [] [2] [1] [0]", 1, 0},
+      {"reversed, even page count", 0x01020013, 1, true, 4, "[3] [2] [1] [0]", 0, 0},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    job.device.numbers[8205] = c.level;
+    job.device.numbers[12] = c.copies;
+    job.device.numbers[18] = 1;
+    job.device.numbers[1312] = c.reverse ? 1 : 0;
+    ASSERT_TRUE(job.StartDoc());
+    ASSERT_EQ(job.record->jobSettings.sides, 2) << c.name;
+    PrintNumberedPages(job, c.pages);
+    ASSERT_TRUE(job.EndDoc()) << c.name;
+    EXPECT_EQ(PrintedFaces(), c.faces) << c.name;
+    const Lines records = Job::Records();
+    EXPECT_EQ(std::count(records.begin(), records.end(), "EP skip backface of duplex"), c.skips) << c.name;
+    EXPECT_EQ(std::count(records.begin(), records.end(), "FC"), c.sheetChanges) << c.name;
+  }
+}
+
 // The trays of the printed sheets in order.
 std::vector<std::string> SheetSources() {
   const std::vector<uint8_t> bytes(g_printer.bytes.begin(), g_printer.bytes.end());
@@ -805,14 +922,27 @@ TEST_F(JobSequenceTest, ConfiguredInsertsComeBeforeTheirSheetOnceEach) {
     std::string faces;
     std::vector<std::string> sources;
     int sheetChanges;
+    int tray = 3;
+    bool reverse = false, automaticColour = false;
+    int pages = 3;
   } cases[] = {
       // The insert before sheet 2, and one before sheet 9 that never comes.
       {"simplex", 0x01020013, 1, false, "[0] [] [1] [2]", {"7", "3", "7", "7"}, 1},
       {"duplex with 'FC'", 0x01020013, 2, false, "[0] [1] [] [2]", {"7", "7", "3", "7"}, 1},
       {"duplex on an older level: a blank back", 0x01010902, 2, false, "[0] [1] [] [] [2]",
        {"7", "7", "3", "3", "7"}, 0},
+      // The bypass tray's paper cannot take a back face here, whatever the cover tray's can.
+      {"duplex on an older level, one-sided insert paper", 0x01010902, 2, false, "[0] [1] [] [2]",
+       {"7", "7", "4", "7"}, 0, 4},
       {"copies made by the driver", 0x01020013, 1, true, "[0] [] [1] [2] [0] [] [1] [2]",
        {"7", "3", "7", "7", "7", "3", "7", "7"}, 3},
+      // Printed last page first, the insert still lies between the first and second sheets.
+      {"reverse order: after its sheet", 0x01020013, 1, false, "[2] [1] [] [0]", {"7", "7", "3", "7"}, 1, 3, true},
+      // The insert opens the sheet's colour group and is replayed with it.
+      {"automatic colour", 0x01020013, 1, false, "[0] [] [1] [2]", {"7", "3", "7", "7"}, 1, 3, false, true},
+      // The back face of the sheet after the insert must not bring it again.
+      {"duplex copies: once each per copy", 0x01020013, 2, true, "[0] [1] [] [2] [3] [0] [1] [] [2] [3]",
+       {"7", "7", "3", "7", "7", "7", "7", "3", "7", "7"}, 3, 3, false, false, 4},
   };
   for (const auto& c : cases) {
     Job job;
@@ -820,7 +950,10 @@ TEST_F(JobSequenceTest, ConfiguredInsertsComeBeforeTheirSheetOnceEach) {
     job.device.numbers[8205] = c.level;
     job.device.numbers[16] = c.sides == 2 ? 2 : 1;
     job.device.numbers[406] = 1;
-    job.device.numbers[409] = 3;
+    job.device.numbers[409] = c.tray;
+    job.device.bypassTypeDuplex = false;
+    job.device.numbers[1312] = c.reverse ? 1 : 0;
+    if (c.automaticColour) job.device.numbers[270] = 0;
     job.device.numbers[1834] = 2;
     job.device.numbers[1835] = 9;
     if (c.deferred) {
@@ -828,12 +961,142 @@ TEST_F(JobSequenceTest, ConfiguredInsertsComeBeforeTheirSheetOnceEach) {
       job.device.numbers[18] = 1;
     }
     ASSERT_TRUE(job.StartDoc());
-    PrintNumberedPages(job, 3);
+    PrintNumberedPages(job, c.pages);
     ASSERT_TRUE(job.EndDoc()) << c.name;
     EXPECT_EQ(PrintedFaces(), c.faces) << c.name;
     EXPECT_EQ(SheetSources(), c.sources) << c.name;
     const Lines records = Job::Records();
     EXPECT_EQ(std::count(records.begin(), records.end(), "FC"), c.sheetChanges) << c.name;
+  }
+}
+
+// An insert tray below 0 names no tray: the job stops at that sheet instead of feeding from a guess.
+TEST_F(JobSequenceTest, AnInsertFromNoTrayStopsTheJob) {
+  Job job;
+  job.device.capabilities = {qv::render::kCapInterposerByPdl};
+  job.device.numbers[406] = 1;
+  job.device.numbers[409] = -1;
+  job.device.numbers[1834] = 2;
+  job.device.numbers[16] = 1;
+  ASSERT_TRUE(job.StartDoc());
+  ASSERT_TRUE(job.Page());
+  EXPECT_FALSE(job.Page());
+  EXPECT_FALSE(job.EndDoc());
+  const Lines records = Job::Records();
+  EXPECT_EQ(std::count(records.begin(), records.end(), "EB"), 0);
+  EXPECT_EQ(SheetSources(), std::vector<std::string>{"7"});
+}
+
+// A group left open before a sheet with an insert begins is out of order: the job stops rather than
+// record the insert into it.
+TEST_F(JobSequenceTest, AnInsertRefusesAGroupOpenedOutOfOrder) {
+  Job job;
+  job.device.capabilities = {qv::render::kCapInterposerByPdl};
+  job.device.numbers[270] = 0;
+  job.device.numbers[16] = 1;
+  job.device.numbers[406] = 1;
+  job.device.numbers[409] = 3;
+  job.device.numbers[1834] = 2;
+  ASSERT_TRUE(job.StartDoc());
+  PrintNumberedPages(job, 1);
+  ASSERT_EQ(job.record->state.recordMode, 0u) << "the first sheet went out with its colour";
+  ASSERT_EQ(BeginRange(job.record, 0, 1), 0);
+  ASSERT_EQ(BeginGroup(job.record, 0x04), 0);
+  ASSERT_TRUE(DrvStartPageImpl(&job.surface));
+  EXPECT_FALSE(job.Draw());
+  EXPECT_TRUE(job.record->state.flags & kJobAborted);
+  EXPECT_FALSE(job.EndDoc());
+}
+
+// Sheets that exist only on replay (booklet faces, recorded poster tiles) get their inserts there:
+// after a header held back to the job's end, before the sheet they name, with every copy.
+TEST_F(JobSequenceTest, InsertsOfSheetsPlacedOnReplayComeWithThoseSheets) {
+  const struct {
+    std::string name;
+    std::map<uint32_t, int64_t> numbers;
+    int pages;
+    std::string faces;
+    int inserts;
+  } cases[] = {
+      {"a booklet counted in its header", {{321, 2}, {446, 1}, {1328, 1}}, 5, "[0] [1] [] [2] [3 4]", 1},
+      {"booklet copies made by the driver", {{321, 2}, {12, 2}, {18, 1}}, 5,
+       "[0] [1] [] [2] [3 4] [0] [1] [] [2] [3 4]", 2},
+      {"poster copies made by the driver", {{321, 1}, {296, 258}, {12, 2}, {18, 1}, {16, 1}}, 2,
+       "[0] [0] [] [1] [1] [0] [0] [] [1] [1]", 2},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    job.device.capabilities = {qv::render::kCapInterposerByPdl, qv::render::kCapQjclBookletCount};
+    for (const auto& [id, value] : c.numbers) job.device.numbers[id] = value;
+    job.device.numbers[406] = 1;
+    job.device.numbers[409] = 3;
+    job.device.numbers[1834] = 2;
+    ASSERT_TRUE(job.StartDoc()) << c.name;
+    PrintNumberedPages(job, c.pages);
+    ASSERT_TRUE(job.EndDoc()) << c.name;
+    EXPECT_EQ(g_printer.bytes.find(kHeader), 0u) << c.name << ": the header opens the stream";
+    EXPECT_EQ(PrintedFaces(), c.faces) << c.name;
+    const std::vector<std::string> sources = SheetSources();
+    EXPECT_EQ(std::count(sources.begin(), sources.end(), "3"), c.inserts) << c.name << ": from the insert tray";
+  }
+}
+
+// A back cover follows the pages of a job written straight through, as it follows each copy of a
+// recorded one.
+TEST_F(JobSequenceTest, ABackCoverComesFromItsTrayAfterThePages) {
+  const struct {
+    std::string name;
+    std::map<uint32_t, int64_t> numbers;
+    std::string faces;
+    std::vector<std::string> sources;
+  } cases[] = {
+      {"written straight through", {{16, 1}}, "[0] [1] []", {"7", "7", "3"}},
+      {"a booklet", {{321, 2}}, "[0] [1] []", {"7", "7", "3"}},
+      {"copies made by the driver", {{16, 1}, {12, 2}, {18, 1}}, "[0] [1] [] [0] [1] []",
+       {"7", "7", "3", "7", "7", "3"}},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    job.device.capabilities = {qv::render::kCapInterposerByPdl};
+    for (const auto& [id, value] : c.numbers) job.device.numbers[id] = value;
+    job.device.numbers[405] = 1;
+    job.device.numbers[408] = 3;
+    ASSERT_TRUE(job.StartDoc()) << c.name;
+    ASSERT_EQ(job.record->jobSettings.backCover, 1) << c.name;
+    PrintNumberedPages(job, 2);
+    ASSERT_TRUE(job.EndDoc()) << c.name;
+    EXPECT_EQ(PrintedFaces(), c.faces) << c.name;
+    EXPECT_EQ(SheetSources(), c.sources) << c.name;
+  }
+}
+
+// A printed cover on paper that cannot take a back face is a sheet of its own: the second page
+// starts the next sheet; a cover paper that can keeps the second page on its back.
+TEST_F(JobSequenceTest, APrintedDuplexCoverTakesOneOrTwoPagesByItsPaper) {
+  const struct {
+    std::string name;
+    bool coverDuplex;
+    std::vector<std::string> sources;
+    int skips;
+  } cases[] = {
+      {"one-sided cover paper", false, {"4", "7", "7"}, 1},
+      {"two-sided cover paper", true, {"4", "4", "7"}, 0},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    job.device.numbers[332] = 1;
+    job.device.numbers[333] = 4;
+    job.device.numbers[13] = 15;
+    job.device.numbers[265] = 7;
+    job.device.bypassTypeDuplex = c.coverDuplex;
+    ASSERT_TRUE(job.StartDoc());
+    PrintNumberedPages(job, 3);
+    EXPECT_EQ(job.record->jobSettings.separateCover, c.coverDuplex ? 0u : 1u) << c.name;
+    ASSERT_TRUE(job.EndDoc()) << c.name;
+    EXPECT_EQ(PrintedFaces(), "[0] [1] [2]") << c.name;
+    EXPECT_EQ(SheetSources(), c.sources) << c.name;
+    const Lines records = Job::Records();
+    EXPECT_EQ(std::count(records.begin(), records.end(), "EP skip backface of duplex"), c.skips) << c.name;
   }
 }
 
