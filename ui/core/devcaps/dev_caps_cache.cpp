@@ -10,6 +10,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/printers.h"
+#include "ui/core/devcaps/dev_caps_kept_answers.h"
 
 namespace Qvpf {
 
@@ -210,13 +211,7 @@ bool CDevCapsCache::IsShortEntryFresh(const std::u16string& name) {
     return false;
   SYSTEMTIME now{};
   GetSystemTime(&now);
-  if (now.wYear != stored.wYear || now.wMonth != stored.wMonth || now.wDay != stored.wDay ||
-      now.wHour != stored.wHour)
-    return false;
-  // Unsigned: an entry stamped later than now wraps to a large number and is not fresh.
-  const std::uint32_t elapsed = (static_cast<std::uint32_t>(now.wMinute) - stored.wMinute) * 60u +
-                                now.wSecond - stored.wSecond;
-  return elapsed <= 10;
+  return IsWithinFreshWindow(stored, now);
 }
 
 bool CDevCapsCache::IsUserLongEntryValid(const std::u16string& userKey, const std::u16string& name, bool paper) {

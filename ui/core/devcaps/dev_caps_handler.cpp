@@ -8,6 +8,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/base/devmode.h"
 #include "platform/spooler/printers.h"
+#include "ui/core/devcaps/dev_caps_kept_answers.h"
 #include "ui/core/devcaps/dev_caps_lists.h"
 
 namespace Qvpf {
@@ -110,6 +111,8 @@ CDevCaps::Source CDevCaps_Handler::LastSource(WORD index) {
 
 void CDevCaps_Handler::Refresh(const WORD* indices, DWORD count, int mode, bool changedOnly) {
   if (!model_) return;
+  // The settings changed: answers kept from the model before may no longer hold.
+  CDevCapsKeptAnswers::Instance().Forget();
   bool complete = true;
   for (DWORD i = 0; i < count; ++i) {
     if (!IsDevCapsIndexServed(indices[i], postScript_)) continue;

@@ -1,6 +1,8 @@
-// DC_PAPERS on the sample printer through IOemUI, answered from a short entry (no model set-up) and
-// from the model (a new plug-in object per question: the model set up, the settings loaded and the
-// paper list built). The printer is made a connection so that no long entry answers.
+// DC_PAPERS on the sample printer through IOemUI, a new plug-in object per question as the core makes
+// them: answered from a short entry (no model set-up); from the model (the model set up, the settings
+// loaded and the paper list built), as the first question of a process is; and again within ten
+// seconds, from the answer the process kept of the first. The printer is made a connection so that no
+// long entry answers.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -16,6 +18,7 @@
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 #include "ui/core/devcaps/dev_caps.h"
+#include "ui/core/devcaps/dev_caps_kept_answers.h"
 #include "ui/core/entry/ui_dll_entry.h"
 #include "ui/core/entry/ui_plugin_state.h"
 
@@ -101,6 +104,7 @@ void BM_PapersFromTheModel(benchmark::State& state) {
   std::vector<WORD> numbers(64);
   DWORD count = 0;
   for (auto _ : state) {
+    Qvpf::CDevCapsKeptAnswers::Instance().Forget();
     IPrintOemUI2* fresh = bench.NewObject();
     if (bench.Papers(fresh, numbers, count) != Qvpf::kDevCapsListStatus) state.SkipWithError("no answer");
     benchmark::DoNotOptimize(numbers.data());
@@ -108,5 +112,18 @@ void BM_PapersFromTheModel(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PapersFromTheModel)->Unit(benchmark::kMicrosecond);
+
+void BM_PapersKeptFromTheModel(benchmark::State& state) {
+  Bench bench(false);
+  std::vector<WORD> numbers(64);
+  DWORD count = 0;
+  for (auto _ : state) {
+    IPrintOemUI2* fresh = bench.NewObject();
+    if (bench.Papers(fresh, numbers, count) != Qvpf::kDevCapsListStatus) state.SkipWithError("no answer");
+    benchmark::DoNotOptimize(numbers.data());
+    fresh->Release();
+  }
+}
+BENCHMARK(BM_PapersKeptFromTheModel)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

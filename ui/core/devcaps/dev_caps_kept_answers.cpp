@@ -1,0 +1,81 @@
+#include "ui/core/devcaps/dev_caps_kept_answers.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/kernel/clock.h"
+#include "ui/core/devcaps/dev_caps.h"
+#include "ui/core/devcaps/dev_caps_lists.h"
+
+namespace Qvpf {
+
+std::size_t DevCapsEntrySize(WORD index) {
+  switch (index) {
+    case kDcPapers: case kDcBins: return 2;
+    case kDcPaperSize: case kDcEnumResolutions: return 8;
+    case kDcPaperNames: return 2 * kPaperNameChars;
+    case kDcBinNames: return 2 * kBinNameChars;
+    default: return 0;
+  }
+}
+
+bool IsWithinFreshWindow(const SYSTEMTIME& stamped, const SYSTEMTIME& now) {
+  if (now.wYear != stamped.wYear || now.wMonth != stamped.wMonth || now.wDay != stamped.wDay ||
+      now.wHour != stamped.wHour)
+    return false;
+  // Unsigned: a stamp later than now wraps to a large number and is not fresh.
+  const std::uint32_t elapsed = (static_cast<std::uint32_t>(now.wMinute) - stamped.wMinute) * 60u +
+                                now.wSecond - stamped.wSecond;
+  return elapsed <= 10;
+}
+
+CDevCapsKeptAnswers& CDevCapsKeptAnswers::Instance() {
+  static CDevCapsKeptAnswers answers;
+  return answers;
+}
+
+bool CDevCapsKeptAnswers::Answer(const DevCapsQuestion& question, void* output, DWORD* result) {
+  if (!result) return false;
+  SYSTEMTIME now{};
+  GetSystemTime(&now);
+  std::lock_guard lock(mutex_);
+  // Stale answers go first, so that a question after the window always reaches the model.
+  std::erase_if(kept_, [&](const Kept& kept) { return !IsWithinFreshWindow(kept.made, now); });
+  for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
+    if (!(it->question == question)) continue;
+    if (output && DevCapsEntrySize(question.index) && !it->data) continue;
+    if (output && it->data && !it->data->empty()) std::memcpy(output, it->data->data(), it->data->size());
+    *result = it->result;
+    return true;
+  }
+  return false;
+}
+
+void CDevCapsKeptAnswers::Keep(const DevCapsQuestion& question, const void* output, DWORD result) {
+  Kept kept{question, std::nullopt, result, {}};
+  GetSystemTime(&kept.made);
+  const std::size_t entrySize = DevCapsEntrySize(question.index);
+  if (output && entrySize) {
+    const auto* bytes = static_cast<const BYTE*>(output);
+    kept.data.emplace(bytes, bytes + entrySize * result);
+  } else if (output || !entrySize) {
+    kept.data.emplace();  // a single value: nothing of the buffer is written
+  }
+  std::lock_guard lock(mutex_);
+  const auto same = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& old) { return old.question == question; });
+  // A count-only answer that agrees with one kept with its data keeps that data.
+  if (same != kept_.end() && !kept.data && same->data && same->result == result) {
+    same->made = kept.made;
+    return;
+  }
+  if (same != kept_.end()) kept_.erase(same);
+  if (kept_.size() >= kMaxKept) kept_.erase(kept_.begin());
+  kept_.push_back(std::move(kept));
+}
+
+void CDevCapsKeptAnswers::Forget() {
+  std::lock_guard lock(mutex_);
+  kept_.clear();
+}
+
+}  // namespace Qvpf

@@ -1,0 +1,73 @@
+// CDevCapsKeptAnswers: DeviceCapabilities answers computed from the device model, kept for the
+// process. The core driver makes a new plug-in object for every question, and an application opening
+// its print dialog asks a dozen; without this each of them would set the model up again (description
+// model, settings stores, paper lists) for the same printer and DEVMODE.
+//
+// - An answer is kept under its question: printer, user, core kind, description (its instance and
+//   cache key), the whole DEVMODE given (public and private part, or none) and the index.
+// - It is fresh for as long as a short entry is (ten seconds within the same hour of the system
+//   clock), so it is never older than what the stored entries would answer; a refresh of the stored
+//   entries (the settings changed) forgets every kept answer at once.
+// - A question with a buffer takes only an answer kept with its data; a count-only question takes
+//   any. Only the bytes the answer wrote are kept and given back.
+// - At most kMaxKept answers: the oldest is dropped first. Safe under concurrent use.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/base/win_types.h"
+
+namespace Qvpf {
+
+// Who asks what: everything a model-computed answer depends on besides the stores, which only
+// change between refreshes or after the freshness window.
+struct DevCapsQuestion {
+  std::u16string printer;
+  std::u16string user;
+  bool postScript = false;
+  std::uint64_t description = 0;  // the description's instance
+  DWORD descriptionKey = 0;
+  std::vector<BYTE> devmode;  // public part with its driver extra, then the plug-in's private part
+  WORD index = 0;
+
+  bool operator==(const DevCapsQuestion&) const = default;
+};
+
+// The bytes a list answer writes per entry into the caller's buffer; 0 for single values, whose
+// buffer is not written.
+std::size_t DevCapsEntrySize(WORD index);
+
+class CDevCapsKeptAnswers {
+ public:
+  static constexpr std::size_t kMaxKept = 32;
+
+  static CDevCapsKeptAnswers& Instance();
+
+  // Writes a fresh kept answer to `output` (when given) and `result`; false when none is kept.
+  bool Answer(const DevCapsQuestion& question, void* output, DWORD* result);
+  // Keeps the answer just computed; `output` is the caller's buffer after the answer (or null).
+  void Keep(const DevCapsQuestion& question, const void* output, DWORD result);
+  // Every kept answer is dropped (the settings changed, or the plug-in is unloaded).
+  void Forget();
+
+ private:
+  struct Kept {
+    DevCapsQuestion question;
+    std::optional<std::vector<BYTE>> data;  // none for a count-only answer
+    DWORD result = 0;
+    SYSTEMTIME made{};
+  };
+  std::mutex mutex_;
+  std::vector<Kept> kept_;  // oldest first
+};
+
+// True while an answer or entry stamped at `stamped` may still be given: the same hour of the same
+// day as `now` and at most ten seconds before it.
+bool IsWithinFreshWindow(const SYSTEMTIME& stamped, const SYSTEMTIME& now);
+
+}  // namespace Qvpf
