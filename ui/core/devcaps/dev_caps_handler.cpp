@@ -94,6 +94,17 @@ bool CDevCaps_Handler::Query(int phase, WORD index, void* output, DWORD oldValue
   }
 }
 
+bool CDevCaps_Handler::ComputeOnly(WORD index, void* output, DWORD* result) {
+  if (!result || !model_ || !IsDevCapsIndexServed(index, postScript_)) return false;
+  try {
+    CDevCaps* object = Find(index);
+    return object && object->Compute(index, object->AnswersInOutput() ? output : nullptr, 0, result);
+  } catch (const std::exception&) {
+    Forget(index);
+    return false;
+  }
+}
+
 HRESULT CDevCaps_Handler::GetStatus(WORD index) {
   try {
     CDevCaps* object = model_ ? Find(index) : nullptr;

@@ -35,6 +35,9 @@ class CDevCaps_Handler {
   // Phase 0 uses stored entries (and constants) only; phase 1 computes from the model.
   virtual bool Query(int phase, WORD index, void* output, DWORD oldValue, DWORD* result);
   virtual void Refresh(const WORD* indices, DWORD count, int mode, bool changedOnly);
+  // The answer from the model as it is set up, with no stored entry read or written: for the answers
+  // kept beside the one asked (CDevCapsKeptAnswers). False for an index the host does not serve.
+  bool ComputeOnly(WORD index, void* output, DWORD* result);
   // E_NOTIMPL for an index no class answers.
   virtual HRESULT GetStatus(WORD index);
 

@@ -3,11 +3,56 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/description/dxd/device_description_plug_in.h"
+#include "framework/description/support/printer_identity.h"
+#include "framework/settings/stores/current_user_reg_access.h"
+#include "framework/settings/stores/per_user_printer_keys.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/sysinfo.h"
 #include "ui/core/devcaps/dev_caps.h"
+#include "ui/core/devcaps/dev_caps_handler.h"
 #include "ui/core/devcaps/dev_caps_lists.h"
 
 namespace Qvpf {
+
+std::optional<DevCapsQuestion> MakeDevCapsQuestion(HANDLE printer, WORD index, bool postScript,
+                                                   const CDeviceDescription_PlugIn* description,
+                                                   std::vector<BYTE> devmode) {
+  if (!printer || !description) return std::nullopt;
+  DevCapsQuestion question;
+  std::u16string userKey;
+  if (GetPerUserPrinterKeyPath(printer, userKey) && CCurrentUserRegAccess(userKey).KeyExists()) return std::nullopt;
+  question.printer = GetPrinterNameLevel4(printer);
+  WCHAR user[257] = {};
+  DWORD userSize = 257;
+  if (question.printer.empty() || !GetUserNameW(user, &userSize)) return std::nullopt;
+  question.user = user;
+  question.postScript = postScript;
+  question.description = description->InstanceId();
+  question.descriptionKey = description->GetCacheKey();
+  question.devmode = std::move(devmode);
+  question.index = index;
+  return question;
+}
+
+void KeepModelAnswers(CDevCaps_Handler& handler, const DevCapsQuestion& asked, const void* output, DWORD result) {
+  CDevCapsKeptAnswers& kept = CDevCapsKeptAnswers::Instance();
+  SYSTEMTIME now{};
+  GetSystemTime(&now);
+  kept.Keep(asked, output, result, now);
+  DevCapsQuestion question = asked;
+  for (WORD index : kKeptAlongside) {
+    if (index == asked.index && (output || !DevCapsEntrySize(index))) continue;
+    question.index = index;
+    DWORD count = 0;
+    if (!handler.ComputeOnly(index, nullptr, &count)) continue;
+    const std::size_t entrySize = DevCapsEntrySize(index);
+    // One byte more than the entries, so that even an empty list is kept as an answer with its data.
+    std::vector<BYTE> data(entrySize * count + 1);
+    if (entrySize && !handler.ComputeOnly(index, data.data(), &count)) continue;
+    kept.Keep(question, data.data(), count, now);
+  }
+}
 
 std::size_t DevCapsEntrySize(WORD index) {
   switch (index) {
@@ -51,9 +96,9 @@ bool CDevCapsKeptAnswers::Answer(const DevCapsQuestion& question, void* output, 
   return false;
 }
 
-void CDevCapsKeptAnswers::Keep(const DevCapsQuestion& question, const void* output, DWORD result) {
-  Kept kept{question, std::nullopt, result, {}};
-  GetSystemTime(&kept.made);
+void CDevCapsKeptAnswers::Keep(const DevCapsQuestion& question, const void* output, DWORD result,
+                               const SYSTEMTIME& made) {
+  Kept kept{question, std::nullopt, result, made};
   const std::size_t entrySize = DevCapsEntrySize(question.index);
   if (output && entrySize) {
     const auto* bytes = static_cast<const BYTE*>(output);

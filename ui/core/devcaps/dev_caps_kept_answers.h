@@ -21,6 +21,9 @@
 #include <vector>
 
 #include "platform/base/win_types.h"
+#include "ui/core/devcaps/dev_caps.h"
+
+class CDeviceDescription_PlugIn;
 
 namespace Qvpf {
 
@@ -38,6 +41,28 @@ struct DevCapsQuestion {
   bool operator==(const DevCapsQuestion&) const = default;
 };
 
+// The question of `index` asked on `printer` by the current user over `description` and the DEVMODE
+// bytes given (empty for none); none when the printer's name, the user or the description cannot be
+// told, and none while the user's key of the printer exists: the answers then go to the user's stored
+// entries, which answer the next questions as the stores' rules say.
+std::optional<DevCapsQuestion> MakeDevCapsQuestion(HANDLE printer, WORD index, bool postScript,
+                                                   const CDeviceDescription_PlugIn* description,
+                                                   std::vector<BYTE> devmode);
+
+// The answers a model set up for one question gives as well, kept beside it: an application opening
+// its print dialog asks most of them in a row, each from a new plug-in object.
+inline constexpr WORD kKeptAlongside[] = {kDcPapers,  kDcPaperSize, kDcPaperNames,      kDcMinExtent,
+                                          kDcMaxExtent, kDcBins,    kDcBinNames,  kDcDuplex,
+                                          kDcEnumResolutions, kDcCollate, kDcStaple, kDcColorDevice};
+
+class CDevCaps_Handler;
+
+// Keeps the answer `handler`'s model, just set up for `asked`, gave it (`output` as the answer left
+// it, or null, and `result`), and beside it the answers of kKeptAlongside that the same model gives,
+// each with its data; the ones it cannot give are left out. A count-only answer of a list is kept
+// with its data too: the question with a buffer comes next. The clock is read once for them all.
+void KeepModelAnswers(CDevCaps_Handler& handler, const DevCapsQuestion& asked, const void* output, DWORD result);
+
 // The bytes a list answer writes per entry into the caller's buffer; 0 for single values, whose
 // buffer is not written.
 std::size_t DevCapsEntrySize(WORD index);
@@ -50,8 +75,8 @@ class CDevCapsKeptAnswers {
 
   // Writes a fresh kept answer to `output` (when given) and `result`; false when none is kept.
   bool Answer(const DevCapsQuestion& question, void* output, DWORD* result);
-  // Keeps the answer just computed; `output` is the caller's buffer after the answer (or null).
-  void Keep(const DevCapsQuestion& question, const void* output, DWORD result);
+  // Keeps the answer computed at `made`; `output` is the caller's buffer after the answer (or null).
+  void Keep(const DevCapsQuestion& question, const void* output, DWORD result, const SYSTEMTIME& made);
   // Every kept answer is dropped (the settings changed, or the plug-in is unloaded).
   void Forget();
 

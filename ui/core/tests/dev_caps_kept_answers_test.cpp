@@ -28,12 +28,18 @@ class DevCapsKeptAnswersTest : public qv::test::MachineTest {
     return DevCapsQuestion{u"Office", u"user", false, 1, 0x1234, std::move(devmode), Qvpf::kDcPapers};
   }
 
+  void Keep(const DevCapsQuestion& question, const void* output, DWORD result) {
+    SYSTEMTIME now{};
+    GetSystemTime(&now);
+    kept_.Keep(question, output, result, now);
+  }
+
   CDevCapsKeptAnswers& kept_ = CDevCapsKeptAnswers::Instance();
 };
 
 TEST_F(DevCapsKeptAnswersTest, GivesBackExactlyTheWrittenEntriesAndOnlyToTheSameQuestion) {
   const std::vector<WORD> papers{9, 8, 11};
-  kept_.Keep(Papers(), papers.data(), 3);
+  Keep(Papers(), papers.data(), 3);
   std::vector<WORD> out(5, 0xEEEE);
   DWORD count = 0;
   ASSERT_TRUE(kept_.Answer(Papers(), out.data(), &count));
@@ -55,34 +61,34 @@ TEST_F(DevCapsKeptAnswersTest, GivesBackExactlyTheWrittenEntriesAndOnlyToTheSame
 TEST_F(DevCapsKeptAnswersTest, ACountOnlyAnswerServesNoBufferAndKeepsTheDataOfAnAgreeingOne) {
   DWORD count = 0;
   std::vector<WORD> out(4, 0xEEEE);
-  kept_.Keep(Papers(), nullptr, 3);
+  Keep(Papers(), nullptr, 3);
   EXPECT_TRUE(kept_.Answer(Papers(), nullptr, &count));
   EXPECT_FALSE(kept_.Answer(Papers(), out.data(), &count));
 
   const std::vector<WORD> papers{9, 8, 11};
-  kept_.Keep(Papers(), papers.data(), 3);
-  kept_.Keep(Papers(), nullptr, 3);
+  Keep(Papers(), papers.data(), 3);
+  Keep(Papers(), nullptr, 3);
   ASSERT_TRUE(kept_.Answer(Papers(), out.data(), &count));
   EXPECT_EQ(out[2], 11);
   // A count that no longer agrees drops the data.
-  kept_.Keep(Papers(), nullptr, 4);
+  Keep(Papers(), nullptr, 4);
   EXPECT_FALSE(kept_.Answer(Papers(), out.data(), &count));
 }
 
 TEST_F(DevCapsKeptAnswersTest, AnswersGoAfterTenSecondsOnAForgetOrWhenTooManyAreKept) {
   const WORD paper = 9;
   DWORD count = 0;
-  kept_.Keep(Papers(), &paper, 1);
+  Keep(Papers(), &paper, 1);
   qv::SetFixedClock(SYSTEMTIME{2026, 3, 0, 4, 10, 0, 10, 0});
   EXPECT_TRUE(kept_.Answer(Papers(), nullptr, &count));
   qv::SetFixedClock(SYSTEMTIME{2026, 3, 0, 4, 10, 0, 11, 0});
   EXPECT_FALSE(kept_.Answer(Papers(), nullptr, &count));
 
-  kept_.Keep(Papers(), &paper, 1);
+  Keep(Papers(), &paper, 1);
   kept_.Forget();
   EXPECT_FALSE(kept_.Answer(Papers(), nullptr, &count));
 
-  for (BYTE i = 0; i <= CDevCapsKeptAnswers::kMaxKept; ++i) kept_.Keep(Papers({i}), &paper, 1);
+  for (BYTE i = 0; i <= CDevCapsKeptAnswers::kMaxKept; ++i) Keep(Papers({i}), &paper, 1);
   EXPECT_FALSE(kept_.Answer(Papers({0}), nullptr, &count));
   EXPECT_TRUE(kept_.Answer(Papers({1}), nullptr, &count));
   EXPECT_TRUE(kept_.Answer(Papers({static_cast<BYTE>(CDevCapsKeptAnswers::kMaxKept)}), nullptr, &count));

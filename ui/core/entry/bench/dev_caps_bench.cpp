@@ -1,8 +1,8 @@
 // DC_PAPERS on the sample printer through IOemUI, a new plug-in object per question as the core makes
 // them: answered from a short entry (no model set-up); from the model (the model set up, the settings
 // loaded and the paper list built), as the first question of a process is; and again within ten
-// seconds, from the answer the process kept of the first. The printer is made a connection so that no
-// long entry answers.
+// seconds, from the answer the process kept of the first. Then the dozen questions of a print dialog
+// in a row. The printer is made a connection so that no long entry answers.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -76,10 +76,12 @@ struct Bench {
     helper->Release();
     return ui;
   }
-  HRESULT Papers(IPrintOemUI2* ui, std::vector<WORD>& numbers, DWORD& count) {
+  HRESULT Ask(IPrintOemUI2* ui, WORD index, void* output, DWORD& count) {
     std::u16string device = kPrinter;
-    return ui->DeviceCapabilities(nullptr, printer, device.data(), Qvpf::kDcPapers, numbers.data(), nullptr, nullptr,
-                                  0, &count);
+    return ui->DeviceCapabilities(nullptr, printer, device.data(), index, output, nullptr, nullptr, 0, &count);
+  }
+  HRESULT Papers(IPrintOemUI2* ui, std::vector<WORD>& numbers, DWORD& count) {
+    return Ask(ui, Qvpf::kDcPapers, numbers.data(), count);
   }
 };
 
@@ -125,5 +127,28 @@ void BM_PapersKeptFromTheModel(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PapersKeptFromTheModel)->Unit(benchmark::kMicrosecond);
+
+// The questions an application opening its print dialog asks, each the count first and then with a
+// buffer, each from a new plug-in object, in a process that has asked nothing before.
+void BM_PrintDialogQuestions(benchmark::State& state) {
+  Bench bench(false);
+  constexpr WORD kAsked[] = {Qvpf::kDcPapers,    Qvpf::kDcPaperNames, Qvpf::kDcPaperSize, Qvpf::kDcBins,
+                             Qvpf::kDcBinNames,  Qvpf::kDcMinExtent,  Qvpf::kDcMaxExtent, Qvpf::kDcDuplex,
+                             Qvpf::kDcEnumResolutions, Qvpf::kDcCollate, Qvpf::kDcStaple, Qvpf::kDcColorDevice};
+  std::vector<BYTE> buffer(64 * 1024);
+  for (auto _ : state) {
+    Qvpf::CDevCapsKeptAnswers::Instance().Forget();
+    for (WORD index : kAsked) {
+      for (void* output : {static_cast<void*>(nullptr), static_cast<void*>(buffer.data())}) {
+        IPrintOemUI2* fresh = bench.NewObject();
+        DWORD count = 0;
+        if (FAILED(bench.Ask(fresh, index, output, count))) state.SkipWithError("no answer");
+        benchmark::DoNotOptimize(buffer.data());
+        fresh->Release();
+      }
+    }
+  }
+}
+BENCHMARK(BM_PrintDialogQuestions)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -162,17 +162,17 @@ TEST_F(OemUiDevCapsTest, PrinterInitialisationStoresThePapersOfTheDefaultDevmode
   EXPECT_EQ(std::memcmp(stored.data(), papers.data(), stored.size()), 0);
 }
 
-// The core makes a new plug-in object for every question: an answer computed from the model moments
-// ago is given to the next object without setting its model up, for the same question only and for
-// as long as a short entry would be fresh.
-TEST_F(OemUiDevCapsTest, AModelAnswerIsKeptForTheSameQuestionWhileAShortEntryWouldBeFresh) {
+// The core makes a new plug-in object for every question: the answers of a model set up for one
+// question (the one asked and those beside it) are given to the next objects without setting their
+// models up, for the same printer and DEVMODE only and for as long as a short entry would be fresh.
+TEST_F(OemUiDevCapsTest, ModelAnswersAreKeptForTheSameDevmodeWhileAShortEntryWouldBeFresh) {
   qv::SetFixedClock(SYSTEMTIME{2026, 3, 0, 4, 10, 0, 0, 0});
   std::u16string device = kPrinter;
-  const auto papers = [&](IPrintOemUI2* ui, DEVMODEW* devmode, bool countOnly = false) {
+  const auto ask = [&](IPrintOemUI2* ui, WORD index, DEVMODEW* devmode, bool countOnly = false) {
     std::vector<WORD> numbers(64, 0xEEEE);
     DWORD count = 0;
-    EXPECT_EQ(ui->DeviceCapabilities(nullptr, printer_, device.data(), Qvpf::kDcPapers,
-                                     countOnly ? nullptr : numbers.data(), devmode, nullptr, 0, &count),
+    EXPECT_EQ(ui->DeviceCapabilities(nullptr, printer_, device.data(), index, countOnly ? nullptr : numbers.data(),
+                                     devmode, nullptr, 0, &count),
               Qvpf::kDevCapsListStatus);
     numbers.resize(countOnly ? 0 : std::min<std::size_t>(count, numbers.size()));
     return std::pair{count, numbers};
@@ -181,16 +181,19 @@ TEST_F(OemUiDevCapsTest, AModelAnswerIsKeptForTheSameQuestionWhileAShortEntryWou
     return static_cast<Qvpf::IOemUI*>(ui)->ModelMgr().GetStoreKind() != 9;  // settings were loaded
   };
   IPrintOemUI2* first = Open(qv::spooler::CoreKind::Unidrv);
-  const auto computed = papers(first, nullptr);
+  const auto papers = ask(first, Qvpf::kDcPapers, nullptr);
   ASSERT_TRUE(modelSetUp(first));
-  ASSERT_GT(computed.first, 0u);
+  ASSERT_GT(papers.first, 0u);
 
   IPrintOemUI2* again = NewObject();
-  EXPECT_EQ(papers(again, nullptr), computed);
+  EXPECT_EQ(ask(again, Qvpf::kDcPapers, nullptr), papers);
   EXPECT_FALSE(modelSetUp(again));
   IPrintOemUI2* countOnly = NewObject();
-  EXPECT_EQ(papers(countOnly, nullptr, true).first, computed.first);
+  EXPECT_EQ(ask(countOnly, Qvpf::kDcPapers, nullptr, true).first, papers.first);
   EXPECT_FALSE(modelSetUp(countOnly));
+  IPrintOemUI2* binsBeside = NewObject();
+  const auto bins = ask(binsBeside, Qvpf::kDcBins, nullptr);
+  EXPECT_FALSE(modelSetUp(binsBeside));
 
   // Another DEVMODE is another question.
   DEVMODEW devmode{};
@@ -198,14 +201,17 @@ TEST_F(OemUiDevCapsTest, AModelAnswerIsKeptForTheSameQuestionWhileAShortEntryWou
   devmode.dmFields = DM_ORIENTATION;
   devmode.dmOrientation = DMORIENT_LANDSCAPE;
   IPrintOemUI2* withDevmode = NewObject();
-  EXPECT_EQ(papers(withDevmode, &devmode).first, computed.first);
+  EXPECT_EQ(ask(withDevmode, Qvpf::kDcPapers, &devmode).first, papers.first);
   EXPECT_TRUE(modelSetUp(withDevmode));
 
-  // Eleven seconds on, the model answers again.
+  // Eleven seconds on, the model answers again, and as it answered before.
   qv::SetFixedClock(SYSTEMTIME{2026, 3, 0, 4, 10, 0, 11, 0});
   IPrintOemUI2* later = NewObject();
-  EXPECT_EQ(papers(later, nullptr), computed);
+  EXPECT_EQ(ask(later, Qvpf::kDcBins, nullptr), bins);
   EXPECT_TRUE(modelSetUp(later));
+  IPrintOemUI2* papersLater = NewObject();
+  EXPECT_EQ(ask(papersLater, Qvpf::kDcPapers, nullptr), papers);
+  EXPECT_FALSE(modelSetUp(papersLater));
 }
 
 }  // namespace
