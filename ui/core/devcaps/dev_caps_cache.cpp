@@ -10,7 +10,6 @@
 #include "platform/kernel/clock.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/printers.h"
-#include "ui/core/devcaps/dev_caps_kept_answers.h"
 
 namespace Qvpf {
 
@@ -198,6 +197,16 @@ void CDevCapsCache::SaveUserFormsTime() {
   if (!GetUserKey(userKey)) return;
   CCurrentUserRegAccess(userKey + u"\\" + kDevCapsKey)
       .SetBinaryValue(kFormDbTime, reinterpret_cast<const BYTE*>(&userFormsTime_), sizeof userFormsTime_);
+}
+
+bool IsWithinFreshWindow(const SYSTEMTIME& stamped, const SYSTEMTIME& now) {
+  if (now.wYear != stamped.wYear || now.wMonth != stamped.wMonth || now.wDay != stamped.wDay ||
+      now.wHour != stamped.wHour)
+    return false;
+  // Unsigned: a stamp later than now wraps to a large number and is not fresh.
+  const std::uint32_t elapsed = (static_cast<std::uint32_t>(now.wMinute) - stamped.wMinute) * 60u +
+                                now.wSecond - stamped.wSecond;
+  return elapsed <= 10;
 }
 
 bool CDevCapsCache::IsShortEntryFresh(const std::u16string& name) {

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "framework/description/model/device_model_mgr.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/devmode.h"
+#include "platform/kernel/clock.h"
 #include "platform/spooler/printers.h"
 #include "ui/core/devcaps/dev_caps_kept_answers.h"
 #include "ui/core/devcaps/dev_caps_lists.h"
@@ -222,6 +224,25 @@ bool NeedsCapabilityRefresh(HANDLE printer, CDeviceModelMgr* model) {
   }
   CDevCapsCache cache(printer, true);
   return !cache.IsPrinterFormsTimeValid();
+}
+
+void KeepModelAnswers(CDevCaps_Handler& handler, const DevCapsQuestion& asked, const void* output, DWORD result) {
+  CDevCapsKeptAnswers& kept = CDevCapsKeptAnswers::Instance();
+  SYSTEMTIME now{};
+  GetSystemTime(&now);
+  kept.Keep(asked, output, result, now);
+  DevCapsQuestion question = asked;
+  for (WORD index : kKeptAlongside) {
+    if (index == asked.index && (output || !DevCapsEntrySize(index))) continue;
+    question.index = index;
+    DWORD count = 0;
+    if (!handler.ComputeOnly(index, nullptr, &count)) continue;
+    const std::size_t entrySize = DevCapsEntrySize(index);
+    // One byte more than the entries, so that even an empty list is kept as an answer with its data.
+    std::vector<BYTE> data(entrySize * count + 1);
+    if (entrySize && !handler.ComputeOnly(index, data.data(), &count)) continue;
+    kept.Keep(question, data.data(), count, now);
+  }
 }
 
 }  // namespace Qvpf

@@ -9,8 +9,7 @@
 #include "framework/settings/stores/per_user_printer_keys.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/sysinfo.h"
-#include "ui/core/devcaps/dev_caps.h"
-#include "ui/core/devcaps/dev_caps_handler.h"
+#include "ui/core/devcaps/dev_caps_cache.h"
 #include "ui/core/devcaps/dev_caps_lists.h"
 
 namespace Qvpf {
@@ -35,25 +34,6 @@ std::optional<DevCapsQuestion> MakeDevCapsQuestion(HANDLE printer, WORD index, b
   return question;
 }
 
-void KeepModelAnswers(CDevCaps_Handler& handler, const DevCapsQuestion& asked, const void* output, DWORD result) {
-  CDevCapsKeptAnswers& kept = CDevCapsKeptAnswers::Instance();
-  SYSTEMTIME now{};
-  GetSystemTime(&now);
-  kept.Keep(asked, output, result, now);
-  DevCapsQuestion question = asked;
-  for (WORD index : kKeptAlongside) {
-    if (index == asked.index && (output || !DevCapsEntrySize(index))) continue;
-    question.index = index;
-    DWORD count = 0;
-    if (!handler.ComputeOnly(index, nullptr, &count)) continue;
-    const std::size_t entrySize = DevCapsEntrySize(index);
-    // One byte more than the entries, so that even an empty list is kept as an answer with its data.
-    std::vector<BYTE> data(entrySize * count + 1);
-    if (entrySize && !handler.ComputeOnly(index, data.data(), &count)) continue;
-    kept.Keep(question, data.data(), count, now);
-  }
-}
-
 std::size_t DevCapsEntrySize(WORD index) {
   switch (index) {
     case kDcPapers: case kDcBins: return 2;
@@ -62,16 +42,6 @@ std::size_t DevCapsEntrySize(WORD index) {
     case kDcBinNames: return 2 * kBinNameChars;
     default: return 0;
   }
-}
-
-bool IsWithinFreshWindow(const SYSTEMTIME& stamped, const SYSTEMTIME& now) {
-  if (now.wYear != stamped.wYear || now.wMonth != stamped.wMonth || now.wDay != stamped.wDay ||
-      now.wHour != stamped.wHour)
-    return false;
-  // Unsigned: a stamp later than now wraps to a large number and is not fresh.
-  const std::uint32_t elapsed = (static_cast<std::uint32_t>(now.wMinute) - stamped.wMinute) * 60u +
-                                now.wSecond - stamped.wSecond;
-  return elapsed <= 10;
 }
 
 CDevCapsKeptAnswers& CDevCapsKeptAnswers::Instance() {

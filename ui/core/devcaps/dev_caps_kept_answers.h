@@ -55,14 +55,6 @@ inline constexpr WORD kKeptAlongside[] = {kDcPapers,  kDcPaperSize, kDcPaperName
                                           kDcMaxExtent, kDcBins,    kDcBinNames,  kDcDuplex,
                                           kDcEnumResolutions, kDcCollate, kDcStaple, kDcColorDevice};
 
-class CDevCaps_Handler;
-
-// Keeps the answer `handler`'s model, just set up for `asked`, gave it (`output` as the answer left
-// it, or null, and `result`), and beside it the answers of kKeptAlongside that the same model gives,
-// each with its data; the ones it cannot give are left out. A count-only answer of a list is kept
-// with its data too: the question with a buffer comes next. The clock is read once for them all.
-void KeepModelAnswers(CDevCaps_Handler& handler, const DevCapsQuestion& asked, const void* output, DWORD result);
-
 // The bytes a list answer writes per entry into the caller's buffer; 0 for single values, whose
 // buffer is not written.
 std::size_t DevCapsEntrySize(WORD index);
@@ -90,9 +82,5 @@ class CDevCapsKeptAnswers {
   std::mutex mutex_;
   std::vector<Kept> kept_;  // oldest first
 };
-
-// True while an answer or entry stamped at `stamped` may still be given: the same hour of the same
-// day as `now` and at most ten seconds before it.
-bool IsWithinFreshWindow(const SYSTEMTIME& stamped, const SYSTEMTIME& now);
 
 }  // namespace Qvpf
