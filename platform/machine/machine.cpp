@@ -1,4 +1,5 @@
 #include "platform/machine/machine.h"
+#include "platform/machine/transaction_steps.h"
 
 #include <sqlite3.h>
 
@@ -189,6 +190,20 @@ void MachineDb::Exec(const char* sql) {
   }
 }
 
+int StepKept(MachineDb& db, const char* sql) {
+  sqlite3_stmt* statement = db.TakeStatement(sql);
+  if (!statement) return sqlite3_errcode(db.Handle());
+  const int result = sqlite3_step(statement);
+  db.ReturnStatement(sql, statement);
+  return result;
+}
+
+void ExecKept(MachineDb& db, const char* sql) {
+  const int result = StepKept(db, sql);
+  if (result != SQLITE_DONE && result != SQLITE_ROW)
+    throw std::runtime_error(std::string("machine.db: ") + sqlite3_errstr(result));
+}
+
 void MachineDb::EnsureSchema(std::string_view component, const char* ddl) {
   std::lock_guard lock(schemaMutex_);
   std::string tag = "|" + std::string(component) + "|";
@@ -246,7 +261,7 @@ Transaction::Transaction(MachineDb& db) : db_(db), lock_(db.Mutex()) {
   if (t_transactionDepth++ == 0) {
     outer_ = true;
     try {
-      db_.Exec(db_.IsReadOnly() ? "BEGIN" : "BEGIN IMMEDIATE");
+      ExecKept(db_, db_.IsReadOnly() ? "BEGIN" : "BEGIN IMMEDIATE");
     } catch (...) {
       --t_transactionDepth;
       throw;
@@ -256,13 +271,13 @@ Transaction::Transaction(MachineDb& db) : db_(db), lock_(db.Mutex()) {
 
 void Transaction::Commit() {
   if (done_) return;
-  if (outer_) db_.Exec("COMMIT");
+  if (outer_) ExecKept(db_, "COMMIT");
   done_ = true;
 }
 
 Transaction::~Transaction() {
   if (!done_ && outer_) {
-    sqlite3_exec(db_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    StepKept(db_, "ROLLBACK");
     db_.NoteChange();  // what was read inside it may have been undone
   }
   --t_transactionDepth;
@@ -272,7 +287,7 @@ ReadTransaction::ReadTransaction(MachineDb& db) : db_(db), lock_(db.Mutex()) {
   if (t_transactionDepth++ == 0) {
     outer_ = true;
     try {
-      db_.Exec("BEGIN");
+      ExecKept(db_, "BEGIN");
     } catch (...) {
       --t_transactionDepth;
       throw;
@@ -281,7 +296,7 @@ ReadTransaction::ReadTransaction(MachineDb& db) : db_(db), lock_(db.Mutex()) {
 }
 
 ReadTransaction::~ReadTransaction() {
-  if (outer_) sqlite3_exec(db_.Handle(), "COMMIT", nullptr, nullptr, nullptr);
+  if (outer_) StepKept(db_, "COMMIT");
   --t_transactionDepth;
 }
 

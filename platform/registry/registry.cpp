@@ -17,6 +17,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/machine/knobs.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/transaction_steps.h"
 #include "platform/registry/db_statement.h"
 
 namespace qv::registry {
@@ -203,12 +204,12 @@ class ReadScope {
  public:
   explicit ReadScope(MachineDb& db) : db_(db) {
     if (sqlite3_get_autocommit(db_.Handle())) {
-      db_.Exec("BEGIN");
+      qv::ExecKept(db_, "BEGIN");
       owner_ = true;
     }
   }
   ~ReadScope() {
-    if (owner_) sqlite3_exec(db_.Handle(), "COMMIT", nullptr, nullptr, nullptr);
+    if (owner_) qv::StepKept(db_, "COMMIT");
   }
   ReadScope(const ReadScope&) = delete;
   ReadScope& operator=(const ReadScope&) = delete;
