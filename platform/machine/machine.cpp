@@ -1,5 +1,4 @@
 #include "platform/machine/machine.h"
-#include "platform/machine/transaction_steps.h"
 
 #include <sqlite3.h>
 
@@ -190,16 +189,16 @@ void MachineDb::Exec(const char* sql) {
   }
 }
 
-int StepKept(MachineDb& db, const char* sql) {
-  sqlite3_stmt* statement = db.TakeStatement(sql);
-  if (!statement) return sqlite3_errcode(db.Handle());
+int MachineDb::StepKept(const char* sql) {
+  sqlite3_stmt* statement = TakeStatement(sql);
+  if (!statement) return sqlite3_errcode(db_);
   const int result = sqlite3_step(statement);
-  db.ReturnStatement(sql, statement);
+  ReturnStatement(sql, statement);
   return result;
 }
 
-void ExecKept(MachineDb& db, const char* sql) {
-  const int result = StepKept(db, sql);
+void MachineDb::ExecKept(const char* sql) {
+  const int result = StepKept(sql);
   if (result != SQLITE_DONE && result != SQLITE_ROW)
     throw std::runtime_error(std::string("machine.db: ") + sqlite3_errstr(result));
 }
@@ -261,7 +260,7 @@ Transaction::Transaction(MachineDb& db) : db_(db), lock_(db.Mutex()) {
   if (t_transactionDepth++ == 0) {
     outer_ = true;
     try {
-      ExecKept(db_, db_.IsReadOnly() ? "BEGIN" : "BEGIN IMMEDIATE");
+      db_.ExecKept(db_.IsReadOnly() ? "BEGIN" : "BEGIN IMMEDIATE");
     } catch (...) {
       --t_transactionDepth;
       throw;
@@ -271,13 +270,13 @@ Transaction::Transaction(MachineDb& db) : db_(db), lock_(db.Mutex()) {
 
 void Transaction::Commit() {
   if (done_) return;
-  if (outer_) ExecKept(db_, "COMMIT");
+  if (outer_) db_.ExecKept("COMMIT");
   done_ = true;
 }
 
 Transaction::~Transaction() {
   if (!done_ && outer_) {
-    StepKept(db_, "ROLLBACK");
+    db_.StepKept("ROLLBACK");
     db_.NoteChange();  // what was read inside it may have been undone
   }
   --t_transactionDepth;
@@ -287,7 +286,7 @@ ReadTransaction::ReadTransaction(MachineDb& db) : db_(db), lock_(db.Mutex()) {
   if (t_transactionDepth++ == 0) {
     outer_ = true;
     try {
-      ExecKept(db_, "BEGIN");
+      db_.ExecKept("BEGIN");
     } catch (...) {
       --t_transactionDepth;
       throw;
@@ -296,7 +295,7 @@ ReadTransaction::ReadTransaction(MachineDb& db) : db_(db), lock_(db.Mutex()) {
 }
 
 ReadTransaction::~ReadTransaction() {
-  if (outer_) StepKept(db_, "COMMIT");
+  if (outer_) db_.StepKept("COMMIT");
   --t_transactionDepth;
 }
 

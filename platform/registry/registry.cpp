@@ -17,7 +17,6 @@
 #include "platform/kernel/clock.h"
 #include "platform/machine/knobs.h"
 #include "platform/machine/machine.h"
-#include "platform/machine/transaction_steps.h"
 #include "platform/registry/db_statement.h"
 
 namespace qv::registry {
@@ -204,12 +203,12 @@ class ReadScope {
  public:
   explicit ReadScope(MachineDb& db) : db_(db) {
     if (sqlite3_get_autocommit(db_.Handle())) {
-      qv::ExecKept(db_, "BEGIN");
+      db_.ExecKept("BEGIN");
       owner_ = true;
     }
   }
   ~ReadScope() {
-    if (owner_) qv::StepKept(db_, "COMMIT");
+    if (owner_) db_.StepKept("COMMIT");
   }
   ReadScope(const ReadScope&) = delete;
   ReadScope& operator=(const ReadScope&) = delete;
