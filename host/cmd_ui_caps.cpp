@@ -5,7 +5,8 @@
 // first, the model when none is usable. Per index: "DC_NAME result=N status=W source=S" with W "list"
 // (the plug-in's list replaces the core's) or "ok" and S one of constant, short-entry, long-entry,
 // model, kept (what the model, set up for an earlier question of this process within ten seconds,
-// gave for this one), or "DC_NAME not-answered status=not-implemented" (the E_NOTIMPL the plug-in then returns);
+// gave for this one), or "DC_NAME not-answered status=not-implemented" (the E_NOTIMPL the plug-in
+// then returns);
 // then the entries one a line ("  entry I VALUE...": paper and bin numbers, sizes as width length in
 // tenths of a millimetre, names, resolutions as x y dots per inch), or for an extent the result word
 // read as "  width W length L" (tenths of a millimetre).

@@ -8,6 +8,8 @@
 // - It is fresh for as long as a short entry is (ten seconds within the same hour of the system
 //   clock), so it is never older than what the stored entries would answer; a refresh of the stored
 //   entries (the settings changed) forgets every kept answer at once.
+// - Answers are kept only while the user's key of the printer does not exist: with it, the stored
+//   entries the answers leave serve the next questions, and they stay as the stores' rules make them.
 // - A question with a buffer takes only an answer kept with its data; a count-only question takes
 //   any. Only the bytes the answer wrote are kept and given back.
 // - At most kMaxKept answers: the oldest is dropped first. Safe under concurrent use.
@@ -16,7 +18,6 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
