@@ -4,7 +4,9 @@
 // settings, or over the application's DEVMODE in FILE merged as the core merges it: stored entries
 // first, the model when none is usable. Per index: "DC_NAME result=N status=W source=S" with W "list"
 // (the plug-in's list replaces the core's) or "ok" and S one of constant, short-entry, long-entry,
-// model, or "DC_NAME not-answered status=not-implemented" (the E_NOTIMPL the plug-in then returns);
+// model, kept (what the model, set up for an earlier question of this process within ten seconds,
+// gave for this one), or "DC_NAME not-answered status=not-implemented" (the E_NOTIMPL the plug-in
+// then returns);
 // then the entries one a line ("  entry I VALUE...": paper and bin numbers, sizes as width length in
 // tenths of a millimetre, names, resolutions as x y dots per inch), or for an extent the result word
 // read as "  width W length L" (tenths of a millimetre).
@@ -26,6 +28,7 @@
 #include "host/host_model.h"
 #include "platform/base/utf.h"
 #include "ui/core/devcaps/dev_caps_handler.h"
+#include "ui/core/devcaps/dev_caps_kept_answers.h"
 #include "ui/core/devcaps/dev_caps_lists.h"
 
 namespace {
@@ -54,19 +57,8 @@ const char* SourceName(WORD index, bool postScript, CDevCaps::Source source) {
   }
 }
 
-// Bytes per entry of a list answer; 0 for single values.
-std::size_t EntrySize(WORD index) {
-  switch (index) {
-    case Qvpf::kDcPapers: case Qvpf::kDcBins: return 2;
-    case Qvpf::kDcPaperSize: case Qvpf::kDcEnumResolutions: return 8;
-    case Qvpf::kDcPaperNames: return 2 * Qvpf::kPaperNameChars;
-    case Qvpf::kDcBinNames: return 2 * Qvpf::kBinNameChars;
-    default: return 0;
-  }
-}
-
 void PrintEntries(WORD index, const std::vector<BYTE>& buffer, DWORD count) {
-  const std::size_t size = EntrySize(index);
+  const std::size_t size = Qvpf::DevCapsEntrySize(index);
   for (DWORD i = 0; i < count && (i + 1) * size <= buffer.size(); ++i) {
     const BYTE* at = buffer.data() + i * size;
     std::cout << "  entry " << (i + 1);
@@ -89,12 +81,19 @@ void PrintEntries(WORD index, const std::vector<BYTE>& buffer, DWORD count) {
   }
 }
 
-// Phase 0 (stored entries), then the model.
-bool Ask(Qvpf::CDevCaps_Handler& handler, Qvpf::CDeviceModelMgr& manager, HANDLE printer, WORD index, void* output,
-         DWORD* result) {
+// Phase 0 (stored entries), then an answer this process kept of the same question, then the model,
+// as the plug-in's DeviceCapabilities asks. `kept` tells whether the kept answer was given.
+bool Ask(Qvpf::CDevCaps_Handler& handler, qvhost::PrinterModel& model, WORD index, bool postScript, void* output,
+         DWORD* result, bool& kept) {
+  kept = false;
   if (handler.Query(0, index, output, 0, result)) return true;
-  manager.LoadSettings(printer, 0, false, false);
-  return handler.Query(1, index, output, 0, result);
+  const auto question = Qvpf::MakeDevCapsQuestion(model.Handle(), index, postScript, model.Manager().GetDescription(),
+                                                  model.Devmode());
+  if (question && Qvpf::CDevCapsKeptAnswers::Instance().Answer(*question, output, result)) return kept = true;
+  model.Manager().LoadSettings(model.Handle(), 0, false, false);
+  if (!handler.Query(1, index, output, 0, result)) return false;
+  if (question) Qvpf::KeepModelAnswers(handler, *question, output, *result);
+  return true;
 }
 
 void Caps(const std::string& name, const std::vector<std::string>& indices, bool countOnly,
@@ -132,12 +131,12 @@ void Caps(const std::string& name, const std::vector<std::string>& indices, bool
     const WORD index = numbers[i];
     const HRESULT status = Qvpf::IsDevCapsIndexServed(index, postScript) ? handler.GetStatus(index) : E_NOTIMPL;
     DWORD result = 0;
-    bool answered = status != E_NOTIMPL &&
-                    Ask(handler, model.Manager(), model.Handle(), index, nullptr, &result);
+    bool kept = false;
+    bool answered = status != E_NOTIMPL && Ask(handler, model, index, postScript, nullptr, &result, kept);
     std::vector<BYTE> buffer;
-    if (answered && !countOnly && EntrySize(index)) {
-      buffer.assign(EntrySize(index) * result, 0);
-      answered = Ask(handler, model.Manager(), model.Handle(), index, buffer.data(), &result);
+    if (answered && !countOnly && Qvpf::DevCapsEntrySize(index)) {
+      buffer.assign(Qvpf::DevCapsEntrySize(index) * result, 0);
+      answered = Ask(handler, model, index, postScript, buffer.data(), &result, kept);
     }
     if (!answered) {
       // What the plug-in returns to the core for a question it does not answer.
@@ -145,7 +144,7 @@ void Caps(const std::string& name, const std::vector<std::string>& indices, bool
       continue;
     }
     std::cout << names[i] << " result=" << result << " status=" << StatusWord(status)
-              << " source=" << SourceName(index, postScript, handler.LastSource(index)) << "\n";
+              << " source=" << (kept ? "kept" : SourceName(index, postScript, handler.LastSource(index))) << "\n";
     if (index == Qvpf::kDcMinExtent || index == Qvpf::kDcMaxExtent)
       std::cout << "  width " << (result & 0xFFFF) << " length " << (result >> 16) << "\n";
     if (!buffer.empty()) PrintEntries(index, buffer, result);

@@ -191,11 +191,12 @@ TEST_F(UiCapsCliTest, QuestionsComeWithAnApplicationsDevmode) {
     std::ofstream out(file, std::ios::binary);
     out.write(devmode.data(), static_cast<std::streamsize>(devmode.size()));
   }
-  // A public part alone: the core's defaults and the plug-in's default part fill in the rest.
+  // A public part alone: the core's defaults and the plug-in's default part fill in the rest. The
+  // papers come from the model set up for the count question just before.
   asked = Run({"ui", "caps", kPrinter, "DC_PAPERS", "DC_DUPLEX", "--devmode", file.string()});
   ASSERT_EQ(asked.status, 0) << asked.err;
   EXPECT_EQ(asked.out,
-            "DC_PAPERS result=8 status=list source=model\n"
+            "DC_PAPERS result=8 status=list source=kept\n"
             "  entry 1 9\n  entry 2 8\n  entry 3 11\n  entry 4 13\n  entry 5 1\n  entry 6 5\n  entry 7 7\n"
             "  entry 8 256\n"
             "DC_DUPLEX result=1 status=ok source=long-entry\n");
@@ -263,10 +264,11 @@ TEST_F(UiCapsCliTest, AnEntryWhoseDataDisagreesWithItsCountIsNotUsedForTheCount)
   const auto counted = Run({"ui", "caps", kPrinter, "DC_BINS", "--count-only"});
   ASSERT_EQ(counted.status, 0) << counted.err;
   EXPECT_EQ(counted.out, "DC_BINS result=5 status=list source=model\n");
+  // The question with a buffer gets what the model gave the count question just before.
   const auto asked = Run({"ui", "caps", kPrinter, "DC_BINS"});
   ASSERT_EQ(asked.status, 0) << asked.err;
   EXPECT_EQ(asked.out,
-            "DC_BINS result=5 status=list source=model\n"
+            "DC_BINS result=5 status=list source=kept\n"
             "  entry 1 7\n  entry 2 257\n  entry 3 258\n  entry 4 4\n  entry 5 264\n");
 }
 

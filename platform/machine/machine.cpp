@@ -189,6 +189,20 @@ void MachineDb::Exec(const char* sql) {
   }
 }
 
+int MachineDb::StepKept(const char* sql) {
+  sqlite3_stmt* statement = TakeStatement(sql);
+  if (!statement) return sqlite3_errcode(db_);
+  const int result = sqlite3_step(statement);
+  ReturnStatement(sql, statement);
+  return result;
+}
+
+void MachineDb::ExecKept(const char* sql) {
+  const int result = StepKept(sql);
+  if (result != SQLITE_DONE && result != SQLITE_ROW)
+    throw std::runtime_error(std::string("machine.db: ") + sqlite3_errstr(result));
+}
+
 void MachineDb::EnsureSchema(std::string_view component, const char* ddl) {
   std::lock_guard lock(schemaMutex_);
   std::string tag = "|" + std::string(component) + "|";
@@ -246,7 +260,7 @@ Transaction::Transaction(MachineDb& db) : db_(db), lock_(db.Mutex()) {
   if (t_transactionDepth++ == 0) {
     outer_ = true;
     try {
-      db_.Exec(db_.IsReadOnly() ? "BEGIN" : "BEGIN IMMEDIATE");
+      db_.ExecKept(db_.IsReadOnly() ? "BEGIN" : "BEGIN IMMEDIATE");
     } catch (...) {
       --t_transactionDepth;
       throw;
@@ -256,13 +270,13 @@ Transaction::Transaction(MachineDb& db) : db_(db), lock_(db.Mutex()) {
 
 void Transaction::Commit() {
   if (done_) return;
-  if (outer_) db_.Exec("COMMIT");
+  if (outer_) db_.ExecKept("COMMIT");
   done_ = true;
 }
 
 Transaction::~Transaction() {
   if (!done_ && outer_) {
-    sqlite3_exec(db_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    db_.StepKept("ROLLBACK");
     db_.NoteChange();  // what was read inside it may have been undone
   }
   --t_transactionDepth;
@@ -272,7 +286,7 @@ ReadTransaction::ReadTransaction(MachineDb& db) : db_(db), lock_(db.Mutex()) {
   if (t_transactionDepth++ == 0) {
     outer_ = true;
     try {
-      db_.Exec("BEGIN");
+      db_.ExecKept("BEGIN");
     } catch (...) {
       --t_transactionDepth;
       throw;
@@ -281,7 +295,7 @@ ReadTransaction::ReadTransaction(MachineDb& db) : db_(db), lock_(db.Mutex()) {
 }
 
 ReadTransaction::~ReadTransaction() {
-  if (outer_) sqlite3_exec(db_.Handle(), "COMMIT", nullptr, nullptr, nullptr);
+  if (outer_) db_.StepKept("COMMIT");
   --t_transactionDepth;
 }
 

@@ -79,6 +79,12 @@ class MachineDb {
   bool IsReadOnly() const { return readOnly_; }
   // Runs statements without results; throws std::runtime_error on failure.
   void Exec(const char* sql);
+  // One statement without results (a transaction's BEGIN, COMMIT or ROLLBACK) from a prepared copy
+  // the connection keeps: every registry and spooler call runs two, and parsing them anew cost more
+  // than most of those calls' own queries. StepKept answers SQLite's result code; ExecKept throws as
+  // Exec does.
+  int StepKept(const char* sql);
+  void ExecKept(const char* sql);
   // Creates a component's tables once per machine (CREATE TABLE IF NOT EXISTS ...).
   void EnsureSchema(std::string_view component, const char* ddl);
   // Serialises this process's use of the connection; held for the length of a transaction.

@@ -203,12 +203,12 @@ class ReadScope {
  public:
   explicit ReadScope(MachineDb& db) : db_(db) {
     if (sqlite3_get_autocommit(db_.Handle())) {
-      db_.Exec("BEGIN");
+      db_.ExecKept("BEGIN");
       owner_ = true;
     }
   }
   ~ReadScope() {
-    if (owner_) sqlite3_exec(db_.Handle(), "COMMIT", nullptr, nullptr, nullptr);
+    if (owner_) db_.StepKept("COMMIT");
   }
   ReadScope(const ReadScope&) = delete;
   ReadScope& operator=(const ReadScope&) = delete;

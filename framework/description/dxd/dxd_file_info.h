@@ -26,6 +26,8 @@ class CDxdFileInfo {
   virtual std::u16string GetCachePath(int index) const;
 
   const std::u16string& GetDriverFolder() const { return folder_; }
+  // The driver's name (pName of its driver information); empty when it has none.
+  const std::u16string& GetDriverName() const { return driverName_; }
   const std::vector<std::u16string>& GetDependentFiles() const { return dependentFiles_; }
 
  private:

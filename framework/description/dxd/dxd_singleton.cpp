@@ -10,7 +10,6 @@
 #include "framework/description/dxd/dxd_tree.h"
 #include "framework/description/dxd/my_hash.h"
 #include "framework/description/dxd/pre_config_info.h"
-#include "framework/description/support/printer_identity.h"
 #include "framework/description/support/qv_file.h"
 #include "framework/description/support/text_convert.h"
 #include "framework/description/support/text_format.h"
@@ -37,11 +36,11 @@ std::u16string NamePart(const std::u16string& path) {
 // the driver's name, and several models may be installed from the same driver files (the same
 // description, ".cfg" and cache file), so the key also takes the name. Without a ".cfg" the key is
 // the files' alone.
-DWORD KeyWithPreConfiguration(DWORD filesKey, HANDLE printer, const std::u16string& config) {
+DWORD KeyWithPreConfiguration(DWORD filesKey, const CDxdFileInfo& files, const std::u16string& config) {
   if (config.empty()) return filesKey;
   CMyHash key;
   key.AddDword(filesKey);
-  key.AddString(Qvpf::GetPrinterDriverName(printer));
+  key.AddString(files.GetDriverName());
   return key.GetValue();
 }
 
@@ -267,7 +266,7 @@ std::unique_ptr<CDeviceDescription_PlugIn> CDXDSingleton::Load(HANDLE printer) {
     std::vector<FileEntry> entries = setEntries;
     for (auto& entry : StatFiles(includedPaths)) entries.push_back(std::move(entry));
     if (!std::equal(stamp.included.begin(), stamp.included.end(), entries.begin() + setEntries.size())) continue;
-    key = KeyWithPreConfiguration(KeyOf(entries), printer, config);
+    key = KeyWithPreConfiguration(KeyOf(entries), files, config);
     if (cached.Header().cacheKey == key)
       description = std::make_unique<CDeviceDescription_PlugIn_bin>(std::move(cached));
   }
@@ -283,7 +282,7 @@ std::unique_ptr<CDeviceDescription_PlugIn> CDXDSingleton::Load(HANDLE printer) {
     stamp.included = StatFiles(includedFiles);
     std::vector<FileEntry> entries = stamp.setFiles;
     entries.insert(entries.end(), stamp.included.begin(), stamp.included.end());
-    key = KeyWithPreConfiguration(KeyOf(entries), printer, config);
+    key = KeyWithPreConfiguration(KeyOf(entries), files, config);
     // Every file of the description (and what they include) is read within one budget.
     CDxdTree tree;
     tree.ResetLoadBudget();

@@ -1209,10 +1209,22 @@ DxdImageLayout LayOutDxdImage(const CParseNode* root) {
   std::vector<std::size_t>().swap(distinctHash);
   std::vector<std::pair<std::uint32_t, const CParseNode*>>().swap(queue);
 
-  // Ids follow the ascending byte order of the texts, from 1; each text is hashed once.
+  // Ids follow the ascending byte order of the texts, from 1; each text is hashed once. The first
+  // eight bytes of a text, as one big-endian number (zeros past its end), order it as its bytes do
+  // and settle most comparisons without reading the texts.
+  std::vector<std::uint64_t> prefix(distinct.size());
+  for (std::size_t i = 0; i < distinct.size(); ++i) {
+    std::uint64_t value = 0;
+    for (std::size_t at = 0; at < 8; ++at)
+      value = (value << 8) | (at < distinct[i].size() ? static_cast<unsigned char>(distinct[i][at]) : 0u);
+    prefix[i] = value;
+  }
   std::vector<std::uint32_t> sorted(distinct.size());
   for (std::uint32_t i = 0; i < sorted.size(); ++i) sorted[i] = i;
-  std::sort(sorted.begin(), sorted.end(), [&](std::uint32_t a, std::uint32_t b) { return distinct[a] < distinct[b]; });
+  std::sort(sorted.begin(), sorted.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return prefix[a] != prefix[b] ? prefix[a] < prefix[b] : distinct[a] < distinct[b];
+  });
+  std::vector<std::uint64_t>().swap(prefix);
   std::vector<std::uint16_t> idOf(distinct.size());
   std::vector<std::uint16_t> hashOf(distinct.size());
   layout.texts.reserve(distinct.size());

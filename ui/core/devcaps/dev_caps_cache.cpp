@@ -199,6 +199,16 @@ void CDevCapsCache::SaveUserFormsTime() {
       .SetBinaryValue(kFormDbTime, reinterpret_cast<const BYTE*>(&userFormsTime_), sizeof userFormsTime_);
 }
 
+bool IsWithinFreshWindow(const SYSTEMTIME& stamped, const SYSTEMTIME& now) {
+  if (now.wYear != stamped.wYear || now.wMonth != stamped.wMonth || now.wDay != stamped.wDay ||
+      now.wHour != stamped.wHour)
+    return false;
+  // Unsigned: a stamp later than now wraps to a large number and is not fresh.
+  const std::uint32_t elapsed = (static_cast<std::uint32_t>(now.wMinute) - stamped.wMinute) * 60u +
+                                now.wSecond - stamped.wSecond;
+  return elapsed <= 10;
+}
+
 bool CDevCapsCache::IsShortEntryFresh(const std::u16string& name) {
   std::u16string userKey;
   if (!GetUserKey(userKey)) return false;
@@ -210,13 +220,7 @@ bool CDevCapsCache::IsShortEntryFresh(const std::u16string& name) {
     return false;
   SYSTEMTIME now{};
   GetSystemTime(&now);
-  if (now.wYear != stored.wYear || now.wMonth != stored.wMonth || now.wDay != stored.wDay ||
-      now.wHour != stored.wHour)
-    return false;
-  // Unsigned: an entry stamped later than now wraps to a large number and is not fresh.
-  const std::uint32_t elapsed = (static_cast<std::uint32_t>(now.wMinute) - stored.wMinute) * 60u +
-                                now.wSecond - stored.wSecond;
-  return elapsed <= 10;
+  return IsWithinFreshWindow(stored, now);
 }
 
 bool CDevCapsCache::IsUserLongEntryValid(const std::u16string& userKey, const std::u16string& name, bool paper) {

@@ -23,6 +23,10 @@
 
 namespace Qvpf {
 
+// True while an answer or entry stamped at `stamped` may still be given: the same hour of the same
+// day as `now` and at most ten seconds before it.
+bool IsWithinFreshWindow(const SYSTEMTIME& stamped, const SYSTEMTIME& now);
+
 class CDevCapsCache {
  public:
   CDevCapsCache(HANDLE printer, bool stamp);

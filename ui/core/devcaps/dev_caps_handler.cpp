@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "framework/description/model/device_model_mgr.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/devmode.h"
+#include "platform/kernel/clock.h"
 #include "platform/spooler/printers.h"
+#include "ui/core/devcaps/dev_caps_kept_answers.h"
 #include "ui/core/devcaps/dev_caps_lists.h"
 
 namespace Qvpf {
@@ -93,6 +96,17 @@ bool CDevCaps_Handler::Query(int phase, WORD index, void* output, DWORD oldValue
   }
 }
 
+bool CDevCaps_Handler::ComputeOnly(WORD index, void* output, DWORD* result) {
+  if (!result || !model_ || !IsDevCapsIndexServed(index, postScript_)) return false;
+  try {
+    CDevCaps* object = Find(index);
+    return object && object->Compute(index, object->AnswersInOutput() ? output : nullptr, 0, result);
+  } catch (const std::exception&) {
+    Forget(index);
+    return false;
+  }
+}
+
 HRESULT CDevCaps_Handler::GetStatus(WORD index) {
   try {
     CDevCaps* object = model_ ? Find(index) : nullptr;
@@ -110,6 +124,8 @@ CDevCaps::Source CDevCaps_Handler::LastSource(WORD index) {
 
 void CDevCaps_Handler::Refresh(const WORD* indices, DWORD count, int mode, bool changedOnly) {
   if (!model_) return;
+  // The settings changed: answers kept from the model before may no longer hold.
+  CDevCapsKeptAnswers::Instance().Forget();
   bool complete = true;
   for (DWORD i = 0; i < count; ++i) {
     if (!IsDevCapsIndexServed(indices[i], postScript_)) continue;
@@ -208,6 +224,25 @@ bool NeedsCapabilityRefresh(HANDLE printer, CDeviceModelMgr* model) {
   }
   CDevCapsCache cache(printer, true);
   return !cache.IsPrinterFormsTimeValid();
+}
+
+void KeepModelAnswers(CDevCaps_Handler& handler, const DevCapsQuestion& asked, const void* output, DWORD result) {
+  CDevCapsKeptAnswers& kept = CDevCapsKeptAnswers::Instance();
+  SYSTEMTIME now{};
+  GetSystemTime(&now);
+  kept.Keep(asked, output, result, now);
+  DevCapsQuestion question = asked;
+  for (WORD index : kKeptAlongside) {
+    if (index == asked.index && (output || !DevCapsEntrySize(index))) continue;
+    question.index = index;
+    DWORD count = 0;
+    if (!handler.ComputeOnly(index, nullptr, &count)) continue;
+    const std::size_t entrySize = DevCapsEntrySize(index);
+    // One byte more than the entries, so that even an empty list is kept as an answer with its data.
+    std::vector<BYTE> data(entrySize * count + 1);
+    if (entrySize && !handler.ComputeOnly(index, data.data(), &count)) continue;
+    kept.Keep(question, data.data(), count, now);
+  }
 }
 
 }  // namespace Qvpf

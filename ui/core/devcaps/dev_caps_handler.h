@@ -16,6 +16,7 @@
 namespace Qvpf {
 
 class CDeviceModelMgr;
+struct DevCapsQuestion;
 
 // The indices a host serves: on PScript5 only papers, duplex, collate and staple.
 bool IsDevCapsIndexServed(WORD index, bool postScript);
@@ -35,6 +36,9 @@ class CDevCaps_Handler {
   // Phase 0 uses stored entries (and constants) only; phase 1 computes from the model.
   virtual bool Query(int phase, WORD index, void* output, DWORD oldValue, DWORD* result);
   virtual void Refresh(const WORD* indices, DWORD count, int mode, bool changedOnly);
+  // The answer from the model as it is set up, with no stored entry read or written: for the answers
+  // kept beside the one asked (CDevCapsKeptAnswers). False for an index the host does not serve.
+  bool ComputeOnly(WORD index, void* output, DWORD* result);
   // E_NOTIMPL for an index no class answers.
   virtual HRESULT GetStatus(WORD index);
 
@@ -72,6 +76,13 @@ class CDevCaps_HandlerForDevice : public CDevCaps_Handler {
   std::vector<BYTE> devmode_;
   std::unique_ptr<CDeviceModelMgr> ownModel_;
 };
+
+// Keeps the answer `handler`'s model, just set up for `asked`, gave it (`output` as the answer left
+// it, or null, and `result`), and beside it the answers of kKeptAlongside that the same model gives,
+// each with its data (CDevCapsKeptAnswers); the ones it cannot give are left out. A count-only answer
+// of a list is kept with its data too: the question with a buffer comes next. The clock is read once
+// for them all.
+void KeepModelAnswers(CDevCaps_Handler& handler, const DevCapsQuestion& asked, const void* output, DWORD result);
 
 // True when the change features ask for it or the printer's forms time no longer holds.
 bool NeedsCapabilityRefresh(HANDLE printer, CDeviceModelMgr* model);

@@ -15,6 +15,7 @@
 #include "framework/description/support/printer_driver_data.h"
 #include "framework/description/support/printer_identity.h"
 #include "framework/settings/devmode/devmode_handler.h"
+#include "platform/base/devmode.h"
 #include "framework/settings/devmode/framework_devmode_lock.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
 #include "framework/settings/stores/private_devmode_part.h"
@@ -330,9 +331,31 @@ HRESULT IOemUI::DeviceCapabilities(POEMUIOBJ, HANDLE printer, LPWSTR, WORD capab
   const HRESULT status = devCaps_->GetStatus(capability);
   if (status == E_NOTIMPL) return E_NOTIMPL;
   if (devCaps_->Query(0, capability, output, oldValue, result)) return status;
+  // An answer this process computed for the same question moments ago spares setting the model up.
+  const auto question = KeptAnswerQuestion(printer, capability, publicDevmode, privateDevmode);
+  if (question && CDevCapsKeptAnswers::Instance().Answer(*question, output, result)) return status;
   if (PrepareModelForQuery(printer, publicDevmode, privateDevmode) != S_OK) return E_NOTIMPL;
   manager_.LoadSettings(printer, 0, false, false);
-  return devCaps_->Query(1, capability, output, oldValue, result) ? status : E_NOTIMPL;
+  if (!devCaps_->Query(1, capability, output, oldValue, result)) return E_NOTIMPL;
+  if (question) KeepModelAnswers(*devCaps_, *question, output, *result);
+  return status;
+}
+
+std::optional<DevCapsQuestion> IOemUI::KeptAnswerQuestion(HANDLE printer, WORD capability,
+                                                          const DEVMODEW* publicDevmode, void* privateDevmode) {
+  if (!printer) return std::nullopt;
+  std::vector<BYTE> devmode;
+  if (publicDevmode) {
+    // The host hands the DEVMODE without its length: the model reads dmSize + dmDriverExtra bytes of
+    // it, and so does the question. One too short to hold those fields is not kept.
+    if (publicDevmode->dmSize < qv::kDevmodeMinPublicSize) return std::nullopt;
+    const auto* bytes = reinterpret_cast<const BYTE*>(publicDevmode);
+    devmode.assign(bytes, bytes + publicDevmode->dmSize + publicDevmode->dmDriverExtra);
+  }
+  const std::span<BYTE> part = HostPrivatePart(printer, privateDevmode);
+  devmode.insert(devmode.end(), part.begin(), part.end());
+  EnsureDescription(printer);
+  return MakeDevCapsQuestion(printer, capability, pscript_ != 0, description_, std::move(devmode));
 }
 
 void IOemUI::RefreshDeviceCaps(HANDLE printer) {

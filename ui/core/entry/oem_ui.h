@@ -26,12 +26,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/description/support/com_unknown.h"
 #include "platform/coredriver/oem_ui.h"
 #include "ui/core/data/data_mgr.h"
+#include "ui/core/devcaps/dev_caps_kept_answers.h"
 #include "ui/docevents/doc_event.h"
 
 class CDevmodeHandler;
@@ -94,6 +96,10 @@ class IOemUI : public CComUnknown<IPrintOemUI2, IID_IPrintOemUI, IID_IPrintOemUI
   bool BuildDataManager();
   bool EnsureDevmodeHandler(HANDLE printer);
   HRESULT PrepareModelForQuery(HANDLE printer, DEVMODEW* publicDevmode, void* privateDevmode);
+  // The question as the process's kept answers know it; none when the printer's name, the
+  // description or a whole DEVMODE cannot be told.
+  std::optional<DevCapsQuestion> KeptAnswerQuestion(HANDLE printer, WORD capability, const DEVMODEW* publicDevmode,
+                                                    void* privateDevmode);
   // PRINTER_EVENT_INITIALIZE on the opened printer; throws what the description's load throws.
   void InitializePrinter(HANDLE printer);
   // Recomputes the printer's stored capability answers (printer initialisation and upgrade).

@@ -8,6 +8,7 @@
 #include "framework/description/support/log.h"
 #include "framework/settings/devmode/devmode_handler.h"
 #include "platform/kernel/sync.h"
+#include "ui/core/devcaps/dev_caps_kept_answers.h"
 #include "ui/dialogs/ui_cmd_favorite.h"
 #include "ui/dialogs/watermark_list.h"
 
@@ -51,6 +52,7 @@ void ResetUiPluginStateForTest() {
   InterlockedExchange(&state.olderThanWindows7, -1);
   SetCoreDriverKindFlag(kCoreDriverKindUnknown);
   ResetDescriptionCacheForTest();
+  CDevCapsKeptAnswers::Instance().Forget();
   CDevmodeHandler::ForgetModuleCheck();
   ResetLogStateForTest();
   SetUnloadSleepForTest(nullptr);

@@ -1,6 +1,8 @@
-// DC_PAPERS on the sample printer through IOemUI, answered from a short entry (no model set-up) and
-// from the model (a new plug-in object per question: the model set up, the settings loaded and the
-// paper list built). The printer is made a connection so that no long entry answers.
+// DC_PAPERS on the sample printer through IOemUI, a new plug-in object per question as the core makes
+// them: answered from a short entry (no model set-up); from the model (the model set up, the settings
+// loaded and the paper list built), as the first question of a process is; and again within ten
+// seconds, from the answer the process kept of the first. Then the dozen questions of a print dialog
+// in a row. The printer is made a connection so that no long entry answers.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -16,6 +18,7 @@
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 #include "ui/core/devcaps/dev_caps.h"
+#include "ui/core/devcaps/dev_caps_kept_answers.h"
 #include "ui/core/entry/ui_dll_entry.h"
 #include "ui/core/entry/ui_plugin_state.h"
 
@@ -73,10 +76,12 @@ struct Bench {
     helper->Release();
     return ui;
   }
-  HRESULT Papers(IPrintOemUI2* ui, std::vector<WORD>& numbers, DWORD& count) {
+  HRESULT Ask(IPrintOemUI2* ui, WORD index, void* output, DWORD& count) {
     std::u16string device = kPrinter;
-    return ui->DeviceCapabilities(nullptr, printer, device.data(), Qvpf::kDcPapers, numbers.data(), nullptr, nullptr,
-                                  0, &count);
+    return ui->DeviceCapabilities(nullptr, printer, device.data(), index, output, nullptr, nullptr, 0, &count);
+  }
+  HRESULT Papers(IPrintOemUI2* ui, std::vector<WORD>& numbers, DWORD& count) {
+    return Ask(ui, Qvpf::kDcPapers, numbers.data(), count);
   }
 };
 
@@ -101,6 +106,7 @@ void BM_PapersFromTheModel(benchmark::State& state) {
   std::vector<WORD> numbers(64);
   DWORD count = 0;
   for (auto _ : state) {
+    Qvpf::CDevCapsKeptAnswers::Instance().Forget();
     IPrintOemUI2* fresh = bench.NewObject();
     if (bench.Papers(fresh, numbers, count) != Qvpf::kDevCapsListStatus) state.SkipWithError("no answer");
     benchmark::DoNotOptimize(numbers.data());
@@ -108,5 +114,41 @@ void BM_PapersFromTheModel(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PapersFromTheModel)->Unit(benchmark::kMicrosecond);
+
+void BM_PapersKeptFromTheModel(benchmark::State& state) {
+  Bench bench(false);
+  std::vector<WORD> numbers(64);
+  DWORD count = 0;
+  for (auto _ : state) {
+    IPrintOemUI2* fresh = bench.NewObject();
+    if (bench.Papers(fresh, numbers, count) != Qvpf::kDevCapsListStatus) state.SkipWithError("no answer");
+    benchmark::DoNotOptimize(numbers.data());
+    fresh->Release();
+  }
+}
+BENCHMARK(BM_PapersKeptFromTheModel)->Unit(benchmark::kMicrosecond);
+
+// The questions an application opening its print dialog asks, each the count first and then with a
+// buffer, each from a new plug-in object, in a process that has asked nothing before.
+void BM_PrintDialogQuestions(benchmark::State& state) {
+  Bench bench(false);
+  constexpr WORD kAsked[] = {Qvpf::kDcPapers,    Qvpf::kDcPaperNames, Qvpf::kDcPaperSize, Qvpf::kDcBins,
+                             Qvpf::kDcBinNames,  Qvpf::kDcMinExtent,  Qvpf::kDcMaxExtent, Qvpf::kDcDuplex,
+                             Qvpf::kDcEnumResolutions, Qvpf::kDcCollate, Qvpf::kDcStaple, Qvpf::kDcColorDevice};
+  std::vector<BYTE> buffer(64 * 1024);
+  for (auto _ : state) {
+    Qvpf::CDevCapsKeptAnswers::Instance().Forget();
+    for (WORD index : kAsked) {
+      for (void* output : {static_cast<void*>(nullptr), static_cast<void*>(buffer.data())}) {
+        IPrintOemUI2* fresh = bench.NewObject();
+        DWORD count = 0;
+        if (FAILED(bench.Ask(fresh, index, output, count))) state.SkipWithError("no answer");
+        benchmark::DoNotOptimize(buffer.data());
+        fresh->Release();
+      }
+    }
+  }
+}
+BENCHMARK(BM_PrintDialogQuestions)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

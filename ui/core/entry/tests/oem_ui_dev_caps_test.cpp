@@ -2,10 +2,12 @@
 // the printer entries that printer initialisation stores.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/description/support/printer_driver_data.h"
@@ -45,6 +47,10 @@ class OemUiDevCapsTest : public qv::test::MachineTest {
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
     EXPECT_TRUE(OpenPrinterW(kPrinter, &printer_, &defaults));
     core_ = qv::coredriver::CoreDriver::ForPrinter(kPrinter);
+    return NewObject();
+  }
+  // Another plug-in object over the open printer, as the core makes one for every question.
+  IPrintOemUI2* NewObject() {
     IClassFactory* factory = nullptr;
     EXPECT_EQ(DllGetClassObject(CLSID_OEMUI, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
     void* object = nullptr;
@@ -154,6 +160,58 @@ TEST_F(OemUiDevCapsTest, PrinterInitialisationStoresThePapersOfTheDefaultDevmode
   const std::vector<WORD> papers{9, 8, 11, 13, 1, 5, 7, 256};
   ASSERT_EQ(stored.size(), 2 * papers.size());
   EXPECT_EQ(std::memcmp(stored.data(), papers.data(), stored.size()), 0);
+}
+
+// The core makes a new plug-in object for every question: the answers of a model set up for one
+// question (the one asked and those beside it) are given to the next objects without setting their
+// models up, for the same printer and DEVMODE only and for as long as a short entry would be fresh.
+TEST_F(OemUiDevCapsTest, ModelAnswersAreKeptForTheSameDevmodeWhileAShortEntryWouldBeFresh) {
+  qv::SetFixedClock(SYSTEMTIME{2026, 3, 0, 4, 10, 0, 0, 0});
+  std::u16string device = kPrinter;
+  const auto ask = [&](IPrintOemUI2* ui, WORD index, DEVMODEW* devmode, bool countOnly = false) {
+    std::vector<WORD> numbers(64, 0xEEEE);
+    DWORD count = 0;
+    EXPECT_EQ(ui->DeviceCapabilities(nullptr, printer_, device.data(), index, countOnly ? nullptr : numbers.data(),
+                                     devmode, nullptr, 0, &count),
+              Qvpf::kDevCapsListStatus);
+    numbers.resize(countOnly ? 0 : std::min<std::size_t>(count, numbers.size()));
+    return std::pair{count, numbers};
+  };
+  const auto modelSetUp = [](IPrintOemUI2* ui) {
+    return static_cast<Qvpf::IOemUI*>(ui)->ModelMgr().GetStoreKind() != 9;  // settings were loaded
+  };
+  IPrintOemUI2* first = Open(qv::spooler::CoreKind::Unidrv);
+  const auto papers = ask(first, Qvpf::kDcPapers, nullptr);
+  ASSERT_TRUE(modelSetUp(first));
+  ASSERT_GT(papers.first, 0u);
+
+  IPrintOemUI2* again = NewObject();
+  EXPECT_EQ(ask(again, Qvpf::kDcPapers, nullptr), papers);
+  EXPECT_FALSE(modelSetUp(again));
+  IPrintOemUI2* countOnly = NewObject();
+  EXPECT_EQ(ask(countOnly, Qvpf::kDcPapers, nullptr, true).first, papers.first);
+  EXPECT_FALSE(modelSetUp(countOnly));
+  IPrintOemUI2* binsBeside = NewObject();
+  const auto bins = ask(binsBeside, Qvpf::kDcBins, nullptr);
+  EXPECT_FALSE(modelSetUp(binsBeside));
+
+  // Another DEVMODE is another question.
+  DEVMODEW devmode{};
+  devmode.dmSize = sizeof devmode;
+  devmode.dmFields = DM_ORIENTATION;
+  devmode.dmOrientation = DMORIENT_LANDSCAPE;
+  IPrintOemUI2* withDevmode = NewObject();
+  EXPECT_EQ(ask(withDevmode, Qvpf::kDcPapers, &devmode).first, papers.first);
+  EXPECT_TRUE(modelSetUp(withDevmode));
+
+  // Eleven seconds on, the model answers again, and as it answered before.
+  qv::SetFixedClock(SYSTEMTIME{2026, 3, 0, 4, 10, 0, 11, 0});
+  IPrintOemUI2* later = NewObject();
+  EXPECT_EQ(ask(later, Qvpf::kDcBins, nullptr), bins);
+  EXPECT_TRUE(modelSetUp(later));
+  IPrintOemUI2* papersLater = NewObject();
+  EXPECT_EQ(ask(papersLater, Qvpf::kDcPapers, nullptr), papers);
+  EXPECT_FALSE(modelSetUp(papersLater));
 }
 
 }  // namespace
