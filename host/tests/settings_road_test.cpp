@@ -544,12 +544,18 @@ TEST_P(SiteRoadTest, APrintThatMadeNothingFails) {
   const RunResult forced = Run({"printer", "add", "Damaged", "--driver", damaged.string(), "--core", GetParam().name,
                                 "--driver-name", "Damaged", "--force"});
   EXPECT_EQ(forced.status, 0) << forced.err;
-  EXPECT_NE(forced.out.find("the printers \"" + printer_ + "\" run on the new files"), std::string::npos)
+  // What the printers that share the replaced files print from now on is said, and is true.
+  EXPECT_NE(forced.out.find("the printers \"" + printer_ +
+                            "\" run on the new files, whose description does not parse (lack of close brace): they "
+                            "print nothing until a driver whose description parses is installed over it"),
+            std::string::npos)
       << forced.out;
-  const RunResult broken = Run({"print", "Damaged"});
-  EXPECT_EQ(broken.status, 1);
-  EXPECT_NE(broken.err.find("its driver cannot be set up: "), std::string::npos) << broken.err;
-  EXPECT_NE(broken.err.find("brace"), std::string::npos) << broken.err;
+  for (const std::string& name : {std::string("Damaged"), printer_}) {
+    const RunResult broken = Run({"print", name});
+    EXPECT_EQ(broken.status, 1) << name;
+    EXPECT_NE(broken.err.find("its driver cannot be set up: "), std::string::npos) << broken.err;
+    EXPECT_NE(broken.err.find("brace"), std::string::npos) << broken.err;
+  }
   // A folder without the driver's files is refused, naming what it lacks.
   const fs::path empty = root_ / "empty-driver";
   fs::create_directories(empty);
