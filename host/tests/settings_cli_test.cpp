@@ -181,7 +181,7 @@ TEST_F(SettingsCliTest, AWriteTheStoreCouldNotMakeIsReported) {
 // The manager puts the store-defaults table's features back after the load, so the sample's
 // AccountingSystem shows as set, to the default its class computes: the sample's feature set is "QV"
 // and the test machine has no accounting tool installed, so "Standard" rather than the description's
-// "None".
+// "None". It is kept in printer data, where the reset saved it.
 TEST_F(SettingsCliTest, ResetPutsTheStoresBackToTheDescriptionsDefaults) {
   ASSERT_EQ(Run({"settings", "set", "Office", "Finisher=Installed"}).status, 0);
   ASSERT_EQ(Run({"settings", "set", "Office", "--kind", "1", "TonerSave=Off"}).status, 0);
@@ -192,7 +192,7 @@ TEST_F(SettingsCliTest, ResetPutsTheStoresBackToTheDescriptionsDefaults) {
                            "store 7\tEXTERNAL_PRINTERDATA/DEVICE_OPTIONS\tsaved to printer data\n",
                            "feature TonerSave\tstore 5\tvalue=On\tdefault\n",
                            "feature Finisher\tstore 7\tvalue=None\tdefault\n",
-                           "feature AccountingSystem\tstore 6\tvalue=Standard\tset\n"})
+                           "feature AccountingSystem\tstore 1\tvalue=Standard\tset\n"})
     EXPECT_NE(reset.out.find(line), std::string::npos) << line << reset.out;
 
   EXPECT_EQ(Line({"settings", "show", "Office"}, "feature Finisher\t"),
@@ -201,7 +201,7 @@ TEST_F(SettingsCliTest, ResetPutsTheStoresBackToTheDescriptionsDefaults) {
             "feature TonerSave\tstore 5\tvalue=On\tfrom the medium");
   // Kinds that ask for no defaults leave every feature as its store gave it.
   EXPECT_EQ(Line({"settings", "show", "Office"}, "feature AccountingSystem\t"),
-            "feature AccountingSystem\tstore 6\tvalue=None\tdefault");
+            "feature AccountingSystem\tstore 1\tvalue=Standard\tfrom the medium");
 }
 
 // A customised build locks Finisher and StapleInMenu to their defaults: `settings set` refuses any
