@@ -227,11 +227,16 @@ TEST_P(SettingsRoadTest, WhatTheUserSetReachesEveryLaterStep) {
       EXPECT_EQ(Step({"settings", "set", printer_, "Finisher=Installed"}),
                 "saved Finisher=Installed to printer data and the per-user copy\n");
     }
-    const std::vector<std::string> before = StoreValues(kind);
+    // A save to the doc-property file makes one and names it in the DEVMODE, which is kept with it.
+    const auto withoutFileName = [](std::vector<std::string> values) {
+      std::erase_if(values, [](const std::string& v) { return v.rfind("feature DocPropFileName\t", 0) == 0; });
+      return values;
+    };
+    const std::vector<std::string> before = withoutFileName(StoreValues(kind));
     ASSERT_FALSE(before.empty());
     const RunResult saved = Run({"settings", "save", printer_, "--kind", std::to_string(kind)});
     EXPECT_EQ(saved.status, 0) << saved.out << saved.err;
-    EXPECT_EQ(StoreValues(kind), before);
+    EXPECT_EQ(withoutFileName(StoreValues(kind)), before);
   }
   shown = Shown();
   EXPECT_EQ(shown["OutputColor"], colourBefore);
