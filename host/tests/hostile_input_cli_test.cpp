@@ -347,40 +347,47 @@ TEST_F(HostileInputCliTest, AWriterWaitsForAChangeInProgressAndKeepsIt) {
   }
 }
 
+// A writer that went away, waited for by its parent or not yet (a zombie), leaves no job behind.
 TEST_F(HostileInputCliTest, JobOfAWriterThatWentAwayIsRemovedWithItsSpoolFile) {
-  DWORD id = 0;
-  fs::path spool;
-  int pipeEnds[2];
-  ASSERT_EQ(pipe(pipeEnds), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    // A printing process that dies after StartDoc.
-    qv::Machine::Open(root_);
-    HANDLE printer = nullptr;
-    DWORD job = 0;
-    if (OpenPrinterW(const_cast<LPWSTR>(kPrinterW), &printer, nullptr)) {
-      DOC_INFO_1W doc{const_cast<LPWSTR>(u"Killed"), nullptr, nullptr};
-      job = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
-      DWORD written = 0;
-      StartPagePrinter(printer);
-      WritePrinter(printer, const_cast<char*>("bytes"), 5, &written);
+  for (const bool reaped : {true, false}) {
+    SCOPED_TRACE(reaped ? "waited for" : "not yet waited for");
+    DWORD id = 0;
+    fs::path spool;
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      // A printing process that dies after StartDoc.
+      qv::Machine::Open(root_);
+      HANDLE printer = nullptr;
+      DWORD job = 0;
+      if (OpenPrinterW(const_cast<LPWSTR>(kPrinterW), &printer, nullptr)) {
+        DOC_INFO_1W doc{const_cast<LPWSTR>(u"Killed"), nullptr, nullptr};
+        job = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
+        DWORD written = 0;
+        StartPagePrinter(printer);
+        WritePrinter(printer, const_cast<char*>("bytes"), 5, &written);
+      }
+      [[maybe_unused]] auto sent = write(pipeEnds[1], &job, sizeof job);
+      _exit(0);
     }
-    [[maybe_unused]] auto sent = write(pipeEnds[1], &job, sizeof job);
-    _exit(0);
+    close(pipeEnds[1]);
+    ASSERT_EQ(read(pipeEnds[0], &id, sizeof id), static_cast<ssize_t>(sizeof id));
+    close(pipeEnds[0]);
+    int status = 0;
+    siginfo_t ended{};
+    // Without WNOWAIT the child is reaped; with it, it stays a zombie until the waitpid below.
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(child), &ended, reaped ? WEXITED : WEXITED | WNOWAIT), 0);
+    ASSERT_NE(id, 0u);
+    WithMachine([&] { spool = qv::spooler::SpoolFilePath(id); });
+    ASSERT_TRUE(fs::exists(spool));
+    const auto list = Run({"jobs", "list"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out.find("Killed"), std::string::npos) << list.out;
+    EXPECT_FALSE(fs::exists(spool));
+    EXPECT_NE(Run({"jobs", "show", std::to_string(id)}).status, 0);
+    if (!reaped) ASSERT_EQ(waitpid(child, &status, 0), child);
   }
-  close(pipeEnds[1]);
-  ASSERT_EQ(read(pipeEnds[0], &id, sizeof id), static_cast<ssize_t>(sizeof id));
-  close(pipeEnds[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_NE(id, 0u);
-  WithMachine([&] { spool = qv::spooler::SpoolFilePath(id); });
-  ASSERT_TRUE(fs::exists(spool));
-  const auto list = Run({"jobs", "list"});
-  ASSERT_EQ(list.status, 0) << list.err;
-  EXPECT_EQ(list.out.find("Killed"), std::string::npos) << list.out;
-  EXPECT_FALSE(fs::exists(spool));
-  EXPECT_NE(Run({"jobs", "show", std::to_string(id)}).status, 0);
 }
 
 TEST_F(HostileInputCliTest, TicketWhoseRootIsNoPrintSchemaDocumentIsRefusedByName) {
