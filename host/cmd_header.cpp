@@ -13,11 +13,11 @@
 // job keeps them: the command line's UTF-8 is converted, a character without a mapping becomes its
 // look-alike or "?".
 //
-// Output: "header", the header's lines, "trailer", the trailer's lines; with --reads then one line
-// "reads FEATURE" per feature whose current option the header's makers read, in name order. Each line is shown up to and
+// Output: "header", the header's lines, "trailer", the trailer's lines. Each line is shown up to and
 // including its line feed, with every byte that is not printable ASCII written as an escape
 // (\r, \n, \t, \xNN) and a backslash as \\, so the bytes sent can be read back exactly and no value
-// can pass for another line.
+// can pass for another line. With --reads, then one line "reads FEATURE" per feature whose current
+// option the header's makers read (and "JobType", which the job's record carries), in name order.
 #include <algorithm>
 #include <iostream>
 #include <set>
@@ -176,7 +176,8 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   header->add_option("--item", items, "ITEM=VALUE: a job information item (1 to 33; the items are listed below)");
   header->add_flag("--reads", reads, "then \"reads FEATURE\" for each feature the header's makers read");
   header->footer(ItemList());
-  header->callback([documentOption] { ShowHeader(printer, pairs, document, documentOption->count() > 0, items, reads); });
+  header->callback(
+      [documentOption] { ShowHeader(printer, pairs, document, documentOption->count() > 0, items, reads); });
 });
 
 }  // namespace

@@ -452,13 +452,16 @@ void SiteRoadTest::WalkTheHeaderFeatures(std::size_t shard) {
       ++taken;
       expected[feature] = option;
       for (const std::string& line : Lines(set.out)) {
-        // "also changed: F=O (was P)" and "note: F=O reads back as R".
+        // "also changed: F=O (was P)" and "note: F=O reads back as R: both are ...".
+        const std::size_t equals = line.find('=');
         if (line.rfind("also changed: ", 0) == 0) {
-          const std::size_t equals = line.find('=');
           expected[line.substr(14, equals - 14)] = line.substr(equals + 1, line.find(' ', equals) - equals - 1);
-        } else if (const std::size_t as = line.find(" reads back as "); line.rfind("note: ", 0) == 0 && as != line.npos) {
-          expected[line.substr(6, line.find('=') - 6)] = line.substr(as + 15, line.find_first_of(" ;,", as + 15) - as - 15);
+          continue;
         }
+        const std::size_t as = line.find(" reads back as ");
+        if (line.rfind("note: ", 0) != 0 || as == std::string::npos) continue;
+        const std::size_t start = as + 15;
+        expected[line.substr(6, equals - 6)] = line.substr(start, line.find(':', start) - start);
       }
     }
     const std::map<std::string, std::string> shown = Shown();
