@@ -16,9 +16,11 @@
 // Output: "header", the header's lines, "trailer", the trailer's lines. Each line is shown up to and
 // including its line feed, with every byte that is not printable ASCII written as an escape
 // (\r, \n, \t, \xNN) and a backslash as \\, so the bytes sent can be read back exactly and no value
-// can pass for another line.
+// can pass for another line. With --reads, then one line "reads FEATURE" per feature whose current
+// option the header's makers read (and "JobType", which the job's record carries), in name order.
 #include <algorithm>
 #include <iostream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,7 +128,7 @@ std::string ItemList() {
 }
 
 void ShowHeader(const std::string& name, const std::vector<std::string>& pairs, const std::string& document,
-                bool hasDocument, const std::vector<std::string>& items) {
+                bool hasDocument, const std::vector<std::string>& items, bool reads) {
   qvhost::PrinterModel model(name, PRINTER_ACCESS_USE);
   auto& manager = model.Manager();
   // The rendering plug-in loads the stored settings of a job (store kind 4) before it builds the
@@ -153,6 +155,12 @@ void ShowHeader(const std::string& name, const std::vector<std::string>& pairs, 
   qvhost::PrintEscapedLines(header);
   std::cout << "trailer\n";
   qvhost::PrintEscapedLines(trailer);
+  if (reads) {
+    // The job type reaches the makers through the job's record, which takes it from the model.
+    std::set<std::string> read = maker.FeaturesRead();
+    read.insert("JobType");
+    for (const std::string& feature : read) std::cout << "reads " << qvhost::Field(feature) << "\n";
+  }
 }
 
 const bool registered = qvhost::Register([](CLI::App& app) {
@@ -161,12 +169,15 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   static std::vector<std::string> pairs;
   static std::string document;
   static std::vector<std::string> items;
+  static bool reads = false;
   header->add_option("PRINTER", printer, "installed printer")->required();
   header->add_option("--set", pairs, "FEATURE=OPTION set in memory before the header is built");
   auto* documentOption = header->add_option("--document", document, "the document name (job item 2)");
   header->add_option("--item", items, "ITEM=VALUE: a job information item (1 to 33; the items are listed below)");
+  header->add_flag("--reads", reads, "then \"reads FEATURE\" for each feature the header's makers read");
   header->footer(ItemList());
-  header->callback([documentOption] { ShowHeader(printer, pairs, document, documentOption->count() > 0, items); });
+  header->callback(
+      [documentOption] { ShowHeader(printer, pairs, document, documentOption->count() > 0, items, reads); });
 });
 
 }  // namespace

@@ -359,6 +359,12 @@ void ExplainUnusableDriver(const std::string& printer) {
     throw qvhost::CommandError{"printer \"" + qvhost::Field(printer) + "\": its driver cannot be set up: " +
                                e.what()};
   }
+  // A rendering plug-in that refuses a job says why on the debug output.
+  const auto calls = qv::user::Recorder::Calls();
+  for (auto call = calls.rbegin(); call != calls.rend(); ++call)
+    if (call->function == "OutputDebugStringW" && !call->texts.empty() && call->texts[0].starts_with(u"qvrender: "))
+      throw qvhost::CommandError{"printer \"" + qvhost::Field(printer) + "\": the rendering plug-in refused the job: " +
+                                 qvhost::Field(call->texts[0].substr(10))};
 }
 
 // The job as a PostScript core would write it with the watermark pieces it received.

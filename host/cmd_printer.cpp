@@ -211,6 +211,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       std::cerr << "warning: " << lack << "\n";
     }
     // A description that does not parse would replace the files other printers may run on.
+    std::string parseError;
     if (const std::vector<std::string> files = DescriptionFiles(args.driver); !files.empty()) {
       try {
         qvhost::CHostDxdTree tree;
@@ -221,6 +222,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
                                          " does not parse: " + e.message + "; nothing was installed (--force installs it)",
                                      2};
         std::cerr << "warning: the device description does not parse: " << e.message << "\n";
+        parseError = e.message;
       }
     }
     qv::spooler::PrinterInstall install;
@@ -249,8 +251,12 @@ const bool registered = qvhost::Register([](CLI::App& app) {
               << ") from " << install.driverFolder.string() << "\n";
     if (!report.replacedFiles.empty())
       std::cout << "replaced the installed driver files " << NameList(report.replacedFiles)
-                << " with other bytes; the printers " << NameList(report.affectedPrinters)
-                << " run on the new files\n";
+                << " with other bytes; the printers " << NameList(report.affectedPrinters) << " run on the new files"
+                << (parseError.empty() ? std::string()
+                                       : ", whose description does not parse (" + parseError +
+                                             "): they print nothing until a driver whose description parses "
+                                             "is installed over it")
+                << "\n";
     // The printer is installed either way; a plug-in that could not initialise it is said so.
     for (const std::string& line : qv::coredriver::PrinterEventLog())
       if (line.find(": PrinterEvent ") != std::string::npos && !line.ends_with(": S_OK"))

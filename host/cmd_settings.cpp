@@ -68,7 +68,14 @@ class PrinterSettings {
   // for after a load.
   void Load(int kind) { model_.Manager().LoadSettings(model_.Handle(), kind, true, false); }
   // False when the manager could not write every value.
-  bool SaveStores(int kind) { return model_.Manager().SaveSettings(model_.Handle(), kind) == S_OK; }
+  bool SaveStores(int kind) {
+    const std::string before = DocPropFile();
+    const bool saved = model_.Manager().SaveSettings(model_.Handle(), kind) == S_OK;
+    // A save that keeps values in a doc-property file it has just made names the file in the
+    // DEVMODE; unless the DEVMODE is kept too, the next load finds no file and the values are lost.
+    if (DocPropFile() != before) SaveDevmode();
+    return saved;
+  }
   HANDLE Handle() const { return model_.Handle(); }
   CDeviceDescription_PlugIn* Description() { return model_.Manager().GetDescription(); }
   // The option a customised build locks the feature to; false when it is not locked.
@@ -84,6 +91,11 @@ class PrinterSettings {
     return true;
   }
   void SaveDevmode() { model_.Save(name_); }
+  std::string DocPropFile() {
+    LPCSTR text = nullptr;
+    if (settings_->GetOption(nullptr, 0, "DocPropFileName", &text) != S_OK || !text) return {};
+    return text;
+  }
 
  private:
   std::string name_;
@@ -234,6 +246,17 @@ void Show(const std::string& name, int kind) {
   if (ReportProblems(settings)) throw qvhost::CommandError{"a store reported a problem", 1};
 }
 
+// The OEMDM store reads its per-user copy back only while "PrinterPreference" is True, and printer
+// data otherwise: a value saved there is said to be out of sight until then.
+std::string PerUserOemdmNote(CPrinterDriverSettings& settings, int store, int kind) {
+  if (store != CPrinterDriverSettings::kOemdmStore || CPrinterDriverSettings::SaveMedium(kind, store) != 1) return {};
+  LPCSTR preference = nullptr;
+  if (settings.GetOption(nullptr, 0, "PrinterPreference", &preference) == S_OK && preference &&
+      std::strcmp(preference, "True") == 0)
+    return {};
+  return " (read back only while PrinterPreference is True; loads read printer data now)";
+}
+
 void Set(const std::string& name, int kind, const std::vector<std::string>& pairs) {
   CheckKind(kind);
   PrinterSettings opened(name, PRINTER_ALL_ACCESS);
@@ -292,7 +315,7 @@ void Set(const std::string& name, int kind, const std::vector<std::string>& pair
     else
       std::cout << (settings.GetStore(p.store)->Problems().empty() ? "saved " : "tried to save ")
                 << qvhost::Field(p.feature) << "=" << ValueText(settings, p.feature, p.value) << " to "
-                << SavePlace(p.store, kind) << "\n";
+                << SavePlace(p.store, kind) << PerUserOemdmNote(settings, p.store, kind) << "\n";
   }
   if (ReportProblems(settings)) throw qvhost::CommandError{"a store reported a problem", 1};
   if (!saved) throw qvhost::CommandError{"the settings could not all be saved", 1};

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/command_registry.h"
+#include "host/host_model.h"
 #include "host/host_printer.h"
 #include "platform/base/devmode.h"
 #include "platform/base/utf.h"
@@ -136,6 +137,8 @@ void JobAttributes(const std::string& name) {
 }
 
 void Upgrade(const std::string& name) {
+  // The plug-in loads every store and saves it back: as the spooler does, no other change runs meanwhile.
+  const auto lock = qvhost::LockSettingsForChange();
   LoadedPlugin loaded(name, PRINTER_ACCESS_USE, false);
   std::u16string printerName = qvhost::Wide(name);
   std::u16string folder = u"C:\\Windows\\System32\\spool\\drivers\\W32X86\\3";

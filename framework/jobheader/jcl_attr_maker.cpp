@@ -101,6 +101,7 @@ std::string CJclAttrMaker::NarrowForLine(const std::u16string& value) {
 
 bool CJclAttrMaker::CurrentOption(const char* feature, std::string& option) {
   option.clear();
+  if (readFeatures_ && feature) readFeatures_->insert(feature);
   if (!manager_ || manager_->GetCurrentOption(feature, option) != S_OK) {
     option.clear();
     return false;

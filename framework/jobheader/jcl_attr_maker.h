@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/base/win_types.h"
@@ -105,6 +106,8 @@ class CJclAttrMaker {
 
   const std::string& LineEnd() const { return lineEnd_; }
   std::int32_t GetPdlKind() const { return pdlKind_; }
+  // Every feature whose current option the maker asks for is added to `names` (null: none kept).
+  void RecordReadsIn(std::set<std::string>* names) { readFeatures_ = names; }
 
  protected:
   // Small reads shared by the makers.
@@ -120,6 +123,7 @@ class CJclAttrMaker {
   std::int32_t* bookletNumber_ = nullptr;
   std::string lineEnd_ = "\r\n";
   std::unique_ptr<LengthRule[]> rules_;
+  std::set<std::string>* readFeatures_ = nullptr;
 };
 
 }  // namespace Qvpf

@@ -38,6 +38,7 @@ bool CJclAttrOptionMaker::Reads(const char* feature, const char* value) {
 
 bool CJclAttrOptionMaker::OptionNumber(const char* feature, LONG& value) {
   value = 0;
+  if (readFeatures_ && feature) readFeatures_->insert(feature);
   return manager_ && manager_->GetCurrentOptionValue(feature, &value) == S_OK;
 }
 

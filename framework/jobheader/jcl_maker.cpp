@@ -150,8 +150,11 @@ bool CJclMaker::MakeHeader(std::string& output) {
   // The makers ask whether a feature can be chosen: the display states are evaluated once, here.
   // Without a handler every feature counts as selectable, so the answer is not needed.
   if (manager_) manager_->EnsureConstraintHandler();
+  featuresRead_.clear();
+  if (manager_) featuresRead_.insert("PDLKind");
   CJclAttrMaker lines(manager_, jobInfo_);
   lines.SetPdlKind(pdlKind_);
+  lines.RecordReadsIn(&featuresRead_);
   output += kUel;
   if (pdlKind_ == kPdlPcl) {
     CJclAttrCOMMENT comment(manager_, jobInfo_);
@@ -164,6 +167,7 @@ bool CJclMaker::MakeHeader(std::string& output) {
   for (const JclMakerSlot& slot : postScript ? PostScriptMakerList() : PclQntMakerList()) {
     if (!slot.make || (!postScript && !JclSlotRunsFor(slot, pdlKind_))) continue;
     std::unique_ptr<CJclAttrMaker> maker = slot.make(manager_, jobInfo_);
+    maker->RecordReadsIn(&featuresRead_);
     const std::int32_t kind = postScript ? kPdlPostScript : pdlKind_;
     // Only the booklet attribute reads the caller's booklet number.
     if (std::string_view(slot.name) == "BKTP") output += maker->Run(outputForm_, kind, bookletNumber_);

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 
@@ -67,6 +68,8 @@ class CJclMaker : public CJclMakerBase {
   void DetectPdlKind();
 
   std::int32_t GetPdlKind() const { return pdlKind_; }
+  // The features whose current options the last header's makers read, by name.
+  const std::set<std::string>& FeaturesRead() const { return featuresRead_; }
 
  private:
   // A plain maker with the builder's kind, for the lines the builder writes itself.
@@ -77,6 +80,7 @@ class CJclMaker : public CJclMakerBase {
   int outputForm_ = kJclOutputPjl;
   std::int32_t pdlKind_ = kPdlPostScript;
   std::int32_t* bookletNumber_ = nullptr;
+  std::set<std::string> featuresRead_;
 };
 
 }  // namespace Qvpf

@@ -94,7 +94,7 @@ TEST_F(SpecialPagesRoadTest, SetDataRefusesWhatItCannotStore) {
   };
   const std::vector<Case> cases = {
       {{"model", "set-data", kPrinter, "SpecialPagesSummary", large.string()}, "more than the 8283"},
-      {{"model", "set-data", kPrinter, "PaperColor", SampleSummary().string()}, "no setting the DEVMODE keeps"},
+      {{"model", "set-data", kPrinter, "SPPaperColor", SampleSummary().string()}, "no setting the DEVMODE keeps"},
       // A setting of options the DEVMODE keeps, whose option name is no block of bytes.
       {{"model", "set-data", kPrinter, "pfsst_QPIF_SpecialPages", SampleSummary().string()}, "holds no block of bytes"},
       {{"model", "set-data", kPrinter, "SpecialPagesSummary", (root_ / "missing.sps").string()}, "cannot read"},

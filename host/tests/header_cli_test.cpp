@@ -94,6 +94,7 @@ TEST_F(HeaderCliTest, PagesPerSheetChangeOnlyTheirOwnLine) {
 // The whole header a job on the sample printer carries: its QNT form (no date and time comments, the
 // emulation line before the language is entered), the long-edge duplex the sample's ".cfg" presets,
 // the settings its stores hold for a job (the stored "Finisher", the site default of "TonerSave", the
+// accounting of a machine without the accounting tool ("Standard", kept in printer data), the
 // standard "Margins" and the normal "PageLayout", the staple and punch settings, the folding and the
 // booklet trim of the DEVMODE's private part), and nothing for features the description does not have.
 TEST_F(HeaderCliTest, TheSamplePrintersHeaderIsWhatItsSettingsSay) {
@@ -111,9 +112,12 @@ TEST_F(HeaderCliTest, TheSamplePrintersHeaderIsWhatItsSettingsSay) {
             "@PJL SET RENDERMODE=GRAYSCALE\\n\n"
             "@PJL SET ECONOMODE=ON\\n\n"
             "@PJL SET JOBATTR=\"@IEXT=STANDARD\"\\n\n"
+            "@PJL SET JOBATTR=\"@JOEP=\"\\n\n"
+            "@PJL SET JOBATTR=\"@DAID=\"\\n\n"
             "@PJL SET JOBATTR=\"@SBKP=OFF\"\\n\n"
             "@PJL SET JOBATTR=\"@BANR=DEVICE\"\\n\n"
             "@PJL SET JOBATTR=\"@NLPP=1\"\\n\n"
+            "@PJL SET JOBATTR=\"@JOAU=User\"\\n\n"
             "@PJL SET JOBATTR=\"@CNAM=QVPC\"\\n\n"
             "@PJL SET FINISH=NONE\\n\n"
             "@PJL SET STAPLE=NONE\\n\n"

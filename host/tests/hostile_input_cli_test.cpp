@@ -283,95 +283,111 @@ TEST_F(HostileInputCliTest, ConcurrentChangesOfDifferentFeaturesAreAllKept) {
   }
 }
 
-// The printing preferences read the stored settings when they open and store them on OK: a sheet
-// opened while another process changes them waits for that change, and its OK keeps it.
-TEST_F(HostileInputCliTest, TheSheetWaitsForAChangeInProgressAndItsOkKeepsIt) {
-  qv::Machine::Open(root_);
-  std::optional<qv::SettingsLock> lock(std::in_place);
-  const fs::path lockFile = fs::canonical(root_ / "settings.lock");
-  qvhost::test::QvhostProcess sheet(QvhostPath(), root_, {"ui", "sheet", kPrinter, "--do", "ok"});
-  // Whether qvhost (not the forked copy of this process before its exec) has the lock file open.
-  const fs::path process = fs::path("/proc") / std::to_string(sheet.Pid());
-  const fs::path qvhost = fs::canonical(QvhostPath());
-  const auto holds = [&] {
-    std::error_code ec;
-    if (fs::read_symlink(process / "exe", ec) != qvhost) return false;
-    for (fs::directory_iterator it(process / "fd", ec), end; !ec && it != end; it.increment(ec))
-      if (fs::read_symlink(it->path(), ec) == lockFile) return true;
-    return false;
+// The printing preferences read the stored settings when they open and store them on OK, and a
+// driver upgrade loads every store and saves it back: each, started while another process changes
+// the settings, waits for that change, and keeps it.
+TEST_F(HostileInputCliTest, AWriterWaitsForAChangeInProgressAndKeepsIt) {
+  const struct {
+    std::vector<std::string> args;
+    SHORT orientation;  // what the change made meanwhile turns the printer's default to
+    const char* shown;
+  } writers[] = {
+      {{"printer", "upgrade", kPrinter}, DMORIENT_LANDSCAPE, "\tcurrent=Landscape\t"},
+      // The sheet's OK keeps the user's own default, which `model show` reads from then on.
+      {{"ui", "sheet", kPrinter, "--do", "ok"}, DMORIENT_PORTRAIT, "\tcurrent=Portrait\t"},
   };
-  const auto ended = [&] {
-    std::ifstream stat(process / "stat");
-    std::string pid, name, state;
-    stat >> pid >> name >> state;
-    return !stat || state == "Z";
-  };
-  bool waits = false;
-  while (!(waits = holds()) && !ended()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (waits) {
-    // The change another process makes meanwhile, under the lock: the printer's default turns to landscape.
-    HANDLE printer = nullptr;
-    PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinterW), &printer, &access));
-    DWORD needed = 0;
-    GetPrinterW(printer, 8, nullptr, 0, &needed);
-    std::vector<BYTE> info(needed);
-    ASSERT_TRUE(GetPrinterW(printer, 8, info.data(), needed, &needed));
-    DEVMODEW* devmode = reinterpret_cast<PRINTER_INFO_8W*>(info.data())->pDevMode;
-    ASSERT_NE(devmode, nullptr);
-    devmode->dmOrientation = DMORIENT_LANDSCAPE;
-    devmode->dmFields |= DM_ORIENTATION;
-    EXPECT_TRUE(SetPrinterW(printer, 8, info.data(), 0));
-    ClosePrinter(printer);
+  for (const auto& w : writers) {
+    SCOPED_TRACE(w.args[0] + " " + w.args[1]);
+    qv::Machine::Open(root_);
+    std::optional<qv::SettingsLock> lock(std::in_place);
+    const fs::path lockFile = fs::canonical(root_ / "settings.lock");
+    qvhost::test::QvhostProcess writer(QvhostPath(), root_, w.args);
+    // Whether qvhost (not the forked copy of this process before its exec) has the lock file open.
+    const fs::path process = fs::path("/proc") / std::to_string(writer.Pid());
+    const fs::path qvhost = fs::canonical(QvhostPath());
+    const auto holds = [&] {
+      std::error_code ec;
+      if (fs::read_symlink(process / "exe", ec) != qvhost) return false;
+      for (fs::directory_iterator it(process / "fd", ec), end; !ec && it != end; it.increment(ec))
+        if (fs::read_symlink(it->path(), ec) == lockFile) return true;
+      return false;
+    };
+    const auto ended = [&] {
+      std::ifstream stat(process / "stat");
+      std::string pid, name, state;
+      stat >> pid >> name >> state;
+      return !stat || state == "Z";
+    };
+    bool waits = false;
+    while (!(waits = holds()) && !ended()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (waits) {
+      // The change another process makes meanwhile, under the lock: the printer's default orientation.
+      HANDLE printer = nullptr;
+      PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+      ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinterW), &printer, &access));
+      DWORD needed = 0;
+      GetPrinterW(printer, 8, nullptr, 0, &needed);
+      std::vector<BYTE> info(needed);
+      ASSERT_TRUE(GetPrinterW(printer, 8, info.data(), needed, &needed));
+      DEVMODEW* devmode = reinterpret_cast<PRINTER_INFO_8W*>(info.data())->pDevMode;
+      ASSERT_NE(devmode, nullptr);
+      devmode->dmOrientation = w.orientation;
+      devmode->dmFields |= DM_ORIENTATION;
+      EXPECT_TRUE(SetPrinterW(printer, 8, info.data(), 0));
+      ClosePrinter(printer);
+    }
+    lock.reset();
+    qv::Machine::Close();
+    const RunResult ran = writer.Wait();
+    ASSERT_TRUE(waits) << "it ran without waiting for the settings lock";
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    const auto shown = Run({"model", "show", kPrinter, "Orientation"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find(w.shown), std::string::npos) << shown.out;
   }
-  lock.reset();
-  qv::Machine::Close();
-  const RunResult ran = sheet.Wait();
-  ASSERT_TRUE(waits) << "the sheet ran without waiting for the settings lock";
-  ASSERT_EQ(ran.status, 0) << ran.err;
-  const auto shown = Run({"model", "show", kPrinter});
-  ASSERT_EQ(shown.status, 0) << shown.err;
-  bool landscape = false;
-  for (const auto& line : Lines(shown.out))
-    landscape = landscape || (line.rfind("feature Orientation\t", 0) == 0 &&
-                              line.find("\tcurrent=Landscape\t") != std::string::npos);
-  EXPECT_TRUE(landscape) << shown.out;
 }
 
+// A writer that went away, waited for by its parent or not yet (a zombie), leaves no job behind.
 TEST_F(HostileInputCliTest, JobOfAWriterThatWentAwayIsRemovedWithItsSpoolFile) {
-  DWORD id = 0;
-  fs::path spool;
-  int pipeEnds[2];
-  ASSERT_EQ(pipe(pipeEnds), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    // A printing process that dies after StartDoc.
-    qv::Machine::Open(root_);
-    HANDLE printer = nullptr;
-    DWORD job = 0;
-    if (OpenPrinterW(const_cast<LPWSTR>(kPrinterW), &printer, nullptr)) {
-      DOC_INFO_1W doc{const_cast<LPWSTR>(u"Killed"), nullptr, nullptr};
-      job = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
-      DWORD written = 0;
-      StartPagePrinter(printer);
-      WritePrinter(printer, const_cast<char*>("bytes"), 5, &written);
+  for (const bool reaped : {true, false}) {
+    SCOPED_TRACE(reaped ? "waited for" : "not yet waited for");
+    DWORD id = 0;
+    fs::path spool;
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      // A printing process that dies after StartDoc.
+      qv::Machine::Open(root_);
+      HANDLE printer = nullptr;
+      DWORD job = 0;
+      if (OpenPrinterW(const_cast<LPWSTR>(kPrinterW), &printer, nullptr)) {
+        DOC_INFO_1W doc{const_cast<LPWSTR>(u"Killed"), nullptr, nullptr};
+        job = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
+        DWORD written = 0;
+        StartPagePrinter(printer);
+        WritePrinter(printer, const_cast<char*>("bytes"), 5, &written);
+      }
+      [[maybe_unused]] auto sent = write(pipeEnds[1], &job, sizeof job);
+      _exit(0);
     }
-    [[maybe_unused]] auto sent = write(pipeEnds[1], &job, sizeof job);
-    _exit(0);
+    close(pipeEnds[1]);
+    ASSERT_EQ(read(pipeEnds[0], &id, sizeof id), static_cast<ssize_t>(sizeof id));
+    close(pipeEnds[0]);
+    int status = 0;
+    siginfo_t ended{};
+    // Without WNOWAIT the child is reaped; with it, it stays a zombie until the waitpid below.
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(child), &ended, reaped ? WEXITED : WEXITED | WNOWAIT), 0);
+    ASSERT_NE(id, 0u);
+    WithMachine([&] { spool = qv::spooler::SpoolFilePath(id); });
+    ASSERT_TRUE(fs::exists(spool));
+    const auto list = Run({"jobs", "list"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out.find("Killed"), std::string::npos) << list.out;
+    EXPECT_FALSE(fs::exists(spool));
+    EXPECT_NE(Run({"jobs", "show", std::to_string(id)}).status, 0);
+    if (!reaped) ASSERT_EQ(waitpid(child, &status, 0), child);
   }
-  close(pipeEnds[1]);
-  ASSERT_EQ(read(pipeEnds[0], &id, sizeof id), static_cast<ssize_t>(sizeof id));
-  close(pipeEnds[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_NE(id, 0u);
-  WithMachine([&] { spool = qv::spooler::SpoolFilePath(id); });
-  ASSERT_TRUE(fs::exists(spool));
-  const auto list = Run({"jobs", "list"});
-  ASSERT_EQ(list.status, 0) << list.err;
-  EXPECT_EQ(list.out.find("Killed"), std::string::npos) << list.out;
-  EXPECT_FALSE(fs::exists(spool));
-  EXPECT_NE(Run({"jobs", "show", std::to_string(id)}).status, 0);
 }
 
 TEST_F(HostileInputCliTest, TicketWhoseRootIsNoPrintSchemaDocumentIsRefusedByName) {

@@ -84,6 +84,28 @@ TEST_F(SettingsCliTest, AValueSetInOneProcessIsReadBackByAnother) {
   EXPECT_EQ(Line({"settings", "show", "Office"}, "feature Collate\t"), "feature Collate\tno store");
 }
 
+// Each kind that saves the OEMDM store keeps what it says it saved: a load of the same kind in
+// another process reads it back. Kinds 3 and 6 keep it in a doc-property file that the save makes
+// and names in the DEVMODE, which must be kept with it.
+TEST_F(SettingsCliTest, WhatASaveSaysItSavedReadsBackWithTheSameKind) {
+  for (const char* kind : {"1", "3", "6", "8"}) {
+    SCOPED_TRACE(std::string("kind ") + kind);
+    for (const char* value : {"Off", "On"}) {
+      const auto set = Run({"settings", "set", "Office", "--kind", kind, std::string("TonerSave=") + value});
+      ASSERT_EQ(set.status, 0) << set.out << set.err;
+      EXPECT_EQ(set.out.rfind("saved TonerSave=", 0), 0u) << set.out;
+      EXPECT_EQ(Line({"settings", "show", "Office", "--kind", kind}, "feature TonerSave\t"),
+                std::string("feature TonerSave\tstore 5\tvalue=") + value + "\tfrom the medium");
+    }
+  }
+  // Kind 2 keeps it per user, which loads read only while "PrinterPreference" is True: it says so.
+  const auto perUser = Run({"settings", "set", "Office", "--kind", "2", "TonerSave=Off"});
+  ASSERT_EQ(perUser.status, 0) << perUser.err;
+  EXPECT_EQ(perUser.out,
+            "saved TonerSave=Off to per-user registry (read back only while PrinterPreference is True; loads read "
+            "printer data now)\n");
+}
+
 // Refusals name the reason and change nothing.
 TEST_F(SettingsCliTest, BadRequestsAreRefusedBeforeAnythingIsSaved) {
   const struct {
@@ -159,7 +181,7 @@ TEST_F(SettingsCliTest, AWriteTheStoreCouldNotMakeIsReported) {
 // The manager puts the store-defaults table's features back after the load, so the sample's
 // AccountingSystem shows as set, to the default its class computes: the sample's feature set is "QV"
 // and the test machine has no accounting tool installed, so "Standard" rather than the description's
-// "None".
+// "None". It is kept in printer data, where the reset saved it.
 TEST_F(SettingsCliTest, ResetPutsTheStoresBackToTheDescriptionsDefaults) {
   ASSERT_EQ(Run({"settings", "set", "Office", "Finisher=Installed"}).status, 0);
   ASSERT_EQ(Run({"settings", "set", "Office", "--kind", "1", "TonerSave=Off"}).status, 0);
@@ -170,7 +192,7 @@ TEST_F(SettingsCliTest, ResetPutsTheStoresBackToTheDescriptionsDefaults) {
                            "store 7\tEXTERNAL_PRINTERDATA/DEVICE_OPTIONS\tsaved to printer data\n",
                            "feature TonerSave\tstore 5\tvalue=On\tdefault\n",
                            "feature Finisher\tstore 7\tvalue=None\tdefault\n",
-                           "feature AccountingSystem\tstore 6\tvalue=Standard\tset\n"})
+                           "feature AccountingSystem\tstore 1\tvalue=Standard\tset\n"})
     EXPECT_NE(reset.out.find(line), std::string::npos) << line << reset.out;
 
   EXPECT_EQ(Line({"settings", "show", "Office"}, "feature Finisher\t"),
@@ -179,7 +201,7 @@ TEST_F(SettingsCliTest, ResetPutsTheStoresBackToTheDescriptionsDefaults) {
             "feature TonerSave\tstore 5\tvalue=On\tfrom the medium");
   // Kinds that ask for no defaults leave every feature as its store gave it.
   EXPECT_EQ(Line({"settings", "show", "Office"}, "feature AccountingSystem\t"),
-            "feature AccountingSystem\tstore 6\tvalue=None\tdefault");
+            "feature AccountingSystem\tstore 1\tvalue=Standard\tfrom the medium");
 }
 
 // A customised build locks Finisher and StapleInMenu to their defaults: `settings set` refuses any

@@ -227,11 +227,16 @@ TEST_P(SettingsRoadTest, WhatTheUserSetReachesEveryLaterStep) {
       EXPECT_EQ(Step({"settings", "set", printer_, "Finisher=Installed"}),
                 "saved Finisher=Installed to printer data and the per-user copy\n");
     }
-    const std::vector<std::string> before = StoreValues(kind);
+    // A save to the doc-property file makes one and names it in the DEVMODE, which is kept with it.
+    const auto withoutFileName = [](std::vector<std::string> values) {
+      std::erase_if(values, [](const std::string& v) { return v.rfind("feature DocPropFileName\t", 0) == 0; });
+      return values;
+    };
+    const std::vector<std::string> before = withoutFileName(StoreValues(kind));
     ASSERT_FALSE(before.empty());
     const RunResult saved = Run({"settings", "save", printer_, "--kind", std::to_string(kind)});
     EXPECT_EQ(saved.status, 0) << saved.out << saved.err;
-    EXPECT_EQ(StoreValues(kind), before);
+    EXPECT_EQ(withoutFileName(StoreValues(kind)), before);
   }
   shown = Shown();
   EXPECT_EQ(shown["OutputColor"], colourBefore);
@@ -331,6 +336,7 @@ class SiteRoadTest : public SettingsRoadTest {
     std::vector<std::string> lines;
     for (std::string line : Lines(header)) {
       if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\\n") == 0) line.resize(line.size() - 2);
+      if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\\r") == 0) line.resize(line.size() - 2);
       if (line.rfind("@PJL SET ", 0) != 0) continue;
       if (line.find("@CNAM=") != std::string::npos || line.find("@LUNA=") != std::string::npos) continue;
       lines.push_back(line);
@@ -366,7 +372,7 @@ class SiteRoadTest : public SettingsRoadTest {
         kept += line + "\n";
     return kept;
   }
-  void WalkEveryOption(const std::vector<std::string>& features);
+  void WalkTheHeaderFeatures(std::size_t shard);
   // The options of each of `features` as one `model show` lists them.
   std::map<std::string, std::vector<std::string>> OptionsOf(const std::vector<std::string>& features) {
     std::map<std::string, std::vector<std::string>> options;
@@ -401,70 +407,92 @@ TEST_P(SiteRoadTest, AColourModeTurnsTonerSavingOffInEveryJob) {
   }
 }
 
-// Every feature the job header carries, each option in turn: `model show` lists what was set, and
-// the header built from the stored settings, once per feature, equals one built from what `model
-// show` lists; a printed job carries that header. Each qvhost process costs about a second under the
-// sanitizers, so each option takes three (set, show, header), each feature three more, and the
-// features are walked in three tests that can run side by side.
-void SiteRoadTest::WalkEveryOption(const std::vector<std::string>& features) {
-  // The finishing features need the finisher.
+// Every feature whose option the header builder reads (as `header --reads` names them, so a new
+// header feature is walked without a change here), its first, middle and last option in three
+// rounds: each set through `model set` one at a time, as a user would; `model show` then lists what
+// was set (or what the rules or the core made of it, as `set` said), the header built from the stored
+// settings equals one built from what `model show` lists, and a printed job carries that header.
+// Each qvhost process costs about a second under the sanitizers: the features are walked in two
+// halves that can run side by side.
+void SiteRoadTest::WalkTheHeaderFeatures(std::size_t shard) {
+  // The finishing features are read only with the finisher.
   Step({"model", "set", printer_, "Finisher=Installed"});
-  const std::map<std::string, std::vector<std::string>> optionsOf = OptionsOf(features);
-  int taken = 0;
-  for (const std::string& feature : features) {
+  std::vector<std::string> read;
+  for (const std::string& line : Lines(Step({"header", printer_, "--reads"})))
+    if (line.rfind("reads ", 0) == 0) read.push_back(line.substr(6));
+  std::map<std::string, std::string> stores;
+  for (const std::string& line : Lines(Step({"model", "show", printer_})))
+    if (line.rfind("feature ", 0) == 0) stores[line.substr(8, line.find('\t') - 8)] = line.substr(line.rfind('\t') + 1);
+  const std::map<std::string, std::vector<std::string>> optionsOf = OptionsOf(read);
+  std::vector<std::string> features;
+  for (const std::string& feature : read) {
+    // "pfsst_" features are the description's own switches of its device family, no user's choice.
     const auto listed = optionsOf.find(feature);
-    ASSERT_NE(listed, optionsOf.end()) << feature << " is not in model show";
-    ASSERT_FALSE(listed->second.empty()) << feature;
-    // Every option costs three processes: a feature with dozens of options of one kind (the paper
-    // types a device reports) walks its first ones and an even spread of the rest, its last included.
-    std::vector<std::string> options;
-    constexpr std::size_t kWalked = 16;
-    const std::vector<std::string>& all = listed->second;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      const std::size_t step = all.size() <= kWalked ? 1 : (all.size() - kWalked / 2) / (kWalked / 2) + 1;
-      if (i < kWalked / 2 || (i - kWalked / 2) % step == 0 || i + 1 == all.size()) options.push_back(all[i]);
-    }
-    std::map<std::string, std::string> shown;
-    std::vector<std::string> header;
-    for (const std::string& option : options) {
+    if (feature.rfind("pfsst_", 0) == 0 || listed == optionsOf.end() || listed->second.size() < 2) continue;
+    // A choice every job's header reads is kept where the job finds it.
+    EXPECT_EQ(stores[feature].find("TEMPORARY"), std::string::npos) << feature << ": " << stores[feature];
+    features.push_back(feature);
+  }
+  ASSERT_GE(features.size(), 20u) << "the header reads too few features to be walked";
+  std::vector<std::string> half;
+  for (std::size_t i = shard; i < features.size(); i += 2) half.push_back(features[i]);
+  int taken = 0;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // What `model show` must list afterwards: each option set, or what `set` said became of it.
+    std::map<std::string, std::string> expected;
+    for (const std::string& feature : half) {
+      const std::vector<std::string>& options = optionsOf.at(feature);
+      const std::string& option = options[round == 0 ? 0 : round == 1 ? options.size() / 2 : options.size() - 1];
       // A form registration stores the page on the device as a form: its spool carries no job header.
       if (feature == "JobType" && option == "Form") continue;
-      SCOPED_TRACE(feature + "=" + option);
       // The rules may refuse an option here (a job type that needs an input, say); nothing is kept.
       const RunResult set = Run({"model", "set", printer_, feature + "=" + option});
       if (set.status != 0) continue;
       ++taken;
-      shown = Shown();
-      // Two options of one core option read back as the first, which `set` notes.
-      if (set.out.find("note: " + feature + "=" + option + " reads back as ") == std::string::npos) {
-        EXPECT_EQ(shown.at(feature), option);
+      expected[feature] = option;
+      for (const std::string& line : Lines(set.out)) {
+        // "also changed: F=O (was P)" and "note: F=O reads back as R: both are ...".
+        const std::size_t equals = line.find('=');
+        if (line.rfind("also changed: ", 0) == 0) {
+          expected[line.substr(14, equals - 14)] = line.substr(equals + 1, line.find(' ', equals) - equals - 1);
+          continue;
+        }
+        const std::size_t as = line.find(" reads back as ");
+        if (line.rfind("note: ", 0) != 0 || as == std::string::npos) continue;
+        const std::size_t start = as + 15;
+        expected[line.substr(6, equals - 6)] = line.substr(start, line.find(':', start) - start);
       }
-      header = HeaderLines();
-      EXPECT_FALSE(header.empty());
     }
-    if (shown.empty()) continue;
-    SCOPED_TRACE(feature + " as last taken");
+    const std::map<std::string, std::string> shown = Shown();
+    for (const auto& [feature, option] : expected) EXPECT_EQ(shown.at(feature), option) << feature;
+    const std::vector<std::string> header = HeaderLines();
+    EXPECT_FALSE(header.empty());
     std::vector<std::string> asShown;
     for (const std::string& f : features) asShown.insert(asShown.end(), {"--set", f + "=" + shown.at(f)});
     EXPECT_EQ(HeaderLines(asShown), header);
-    if (Unidrv()) {
-      EXPECT_EQ(PrintedLines(), header);
+    if (!Unidrv()) continue;  // the PostScript core prints nothing here
+    // The renderer writes QNT page data only: a printer set to another language gets no job whose
+    // header would announce it.
+    if (const std::string kind = shown.at("PDLKind"); kind != "QNT") {
+      const RunResult refused = Run({"print", printer_});
+      EXPECT_EQ(refused.status, 1);
+      EXPECT_NE(refused.err.find("the rendering plug-in refused the job: the printer's page description language is " +
+                                 kind + ", and this renderer writes QNT page data only"),
+                std::string::npos)
+          << refused.err;
+      continue;
     }
+    // Empty pages with blank pages skipped make a job of no page, which this walk does not judge.
+    if (shown.at("SkipBlankPages") == "On") continue;
+    EXPECT_EQ(PrintedLines(), header);
   }
-  EXPECT_GT(taken, static_cast<int>(features.size()));
+  EXPECT_GT(taken, static_cast<int>(half.size()));
 }
 
-TEST_P(SiteRoadTest, ShowHeaderAndJobAgreeOnEveryOptionOfThePaperAndColourFeatures) {
-  WalkEveryOption({"Duplex", "PaperType", "OutputColor", "TonerSave"});
-}
+TEST_P(SiteRoadTest, ShowHeaderAndJobAgreeOnTheHeaderFeaturesInEvenPlaces) { WalkTheHeaderFeatures(0); }
 
-TEST_P(SiteRoadTest, ShowHeaderAndJobAgreeOnEveryOptionOfTheFinishingFeatures) {
-  WalkEveryOption({"BannerSheet", "StapleInMenu", "PunchHoleInMenu", "BookletLayout"});
-}
-
-TEST_P(SiteRoadTest, ShowHeaderAndJobAgreeOnEveryOptionOfTheJobFeatures) {
-  WalkEveryOption({"JobType", "Collate", "PDLKind"});
-}
+TEST_P(SiteRoadTest, ShowHeaderAndJobAgreeOnTheHeaderFeaturesInOddPlaces) { WalkTheHeaderFeatures(1); }
 
 // 1200 dpi reaches the public DEVMODE, the render device and the printed job's page layout.
 TEST_P(SiteRoadTest, TheChosenResolutionReachesTheRenderer) {
@@ -544,12 +572,18 @@ TEST_P(SiteRoadTest, APrintThatMadeNothingFails) {
   const RunResult forced = Run({"printer", "add", "Damaged", "--driver", damaged.string(), "--core", GetParam().name,
                                 "--driver-name", "Damaged", "--force"});
   EXPECT_EQ(forced.status, 0) << forced.err;
-  EXPECT_NE(forced.out.find("the printers \"" + printer_ + "\" run on the new files"), std::string::npos)
+  // What the printers that share the replaced files print from now on is said, and is true.
+  EXPECT_NE(forced.out.find("the printers \"" + printer_ +
+                            "\" run on the new files, whose description does not parse (lack of close brace): they "
+                            "print nothing until a driver whose description parses is installed over it"),
+            std::string::npos)
       << forced.out;
-  const RunResult broken = Run({"print", "Damaged"});
-  EXPECT_EQ(broken.status, 1);
-  EXPECT_NE(broken.err.find("its driver cannot be set up: "), std::string::npos) << broken.err;
-  EXPECT_NE(broken.err.find("brace"), std::string::npos) << broken.err;
+  for (const std::string& name : {std::string("Damaged"), printer_}) {
+    const RunResult broken = Run({"print", name});
+    EXPECT_EQ(broken.status, 1) << name;
+    EXPECT_NE(broken.err.find("its driver cannot be set up: "), std::string::npos) << broken.err;
+    EXPECT_NE(broken.err.find("brace"), std::string::npos) << broken.err;
+  }
   // A folder without the driver's files is refused, naming what it lacks.
   const fs::path empty = root_ / "empty-driver";
   fs::create_directories(empty);

@@ -215,8 +215,19 @@ TEST_F(UiCapsCliTest, UnansweredIndicesAndExtentsAreShownAsTheCoreSeesThem) {
   const auto extents = Run({"ui", "caps", kPrinter, "DC_MINEXTENT", "DC_MAXEXTENT"});
   ASSERT_EQ(extents.status, 0) << extents.err;
   EXPECT_EQ(extents.out,
-            "DC_MINEXTENT result=137561543 status=ok source=long-entry\n  width 1479 length 2099\n"
-            "DC_MAXEXTENT result=275254169 status=ok source=long-entry\n  width 2969 length 4200\n");
+            "DC_MINEXTENT result=137627080 status=ok source=long-entry\n  width 1480 length 2100\n"
+            "DC_MAXEXTENT result=275254170 status=ok source=long-entry\n  width 2970 length 4200\n");
+}
+
+// The paper sizes in tenths of a millimetre are those of the forms: the description's master units
+// (A4 is 9921 x 14031 of 1/1200 inch) give a size a few micrometres short, which is not cut off.
+TEST_F(UiCapsCliTest, PaperSizesAreTheFormsTenthsOfAMillimetre) {
+  const auto sizes = Run({"ui", "caps", kPrinter, "DC_PAPERSIZE"});
+  ASSERT_EQ(sizes.status, 0) << sizes.err;
+  EXPECT_EQ(sizes.out,
+            "DC_PAPERSIZE result=8 status=list source=model\n"
+            "  entry 1 2100 2970\n  entry 2 2970 4200\n  entry 3 1480 2100\n  entry 4 1820 2570\n"
+            "  entry 5 2159 2794\n  entry 6 2159 3556\n  entry 7 1841 2667\n  entry 8 2100 2970\n");
 }
 
 // Without names, every capability the plug-in serves on the printer's core is asked, in index order.

@@ -33,7 +33,9 @@ const PublicFieldRule kPublicRules[] = {
       {"B4", DMPAPER_B4},
       {"B5", DMPAPER_B5},
       {"TABLOID", DMPAPER_TABLOID},
-      {"ENV_10", DMPAPER_ENV_10}}},
+      {"ENV_10", DMPAPER_ENV_10},
+      // The width and length travel in dmPaperWidth and dmPaperLength.
+      {"CUSTOMSIZE", DMPAPER_USER}}},
     {"PageSize",
      offsetof(DEVMODEW, dmPaperSize),
      DM_PAPERSIZE,

@@ -67,29 +67,44 @@ void EnsureSchema(MachineDb& db) {
   db.EnsureSchema("spooler.job_owners", kOwnerSchema);
 }
 
-// The start time of a process (clock ticks after boot, field 22 of its stat record), so that a
-// process id taken again by a later process does not pass for the job's writer; 0 when unreadable.
-std::int64_t ProcessStartTime(std::int64_t pid) {
+// The state (field 3) and start time (clock ticks after boot, field 22) of a process's stat record;
+// the start time is 0 when unreadable. The start time keeps a process id taken again by a later
+// process from passing for the job's writer.
+struct ProcessStat {
+  char state = '?';
+  std::int64_t started = 0;
+};
+
+ProcessStat ReadProcessStat(std::int64_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   // The command name in parentheses may hold spaces: the fields are counted after its last ')'.
   const std::size_t close = record.rfind(')');
-  if (close == std::string::npos) return 0;
+  if (close == std::string::npos) return {};
   std::istringstream fields(record.substr(close + 1));
+  ProcessStat stat;
   std::string field;
-  for (int i = 3; i <= 22; ++i)
-    if (!(fields >> field)) return 0;
-  try {
-    return std::stoll(field);
-  } catch (const std::exception&) {
-    return 0;
+  for (int i = 3; i <= 22; ++i) {
+    if (!(fields >> field)) return {};
+    if (i == 3) stat.state = field.empty() ? '?' : field[0];
   }
+  try {
+    stat.started = std::stoll(field);
+  } catch (const std::exception&) {
+    stat.started = 0;
+  }
+  return stat;
 }
+
+std::int64_t ProcessStartTime(std::int64_t pid) { return ReadProcessStat(pid).started; }
 
 bool IsProcessAlive(std::int64_t pid, std::int64_t started) {
   if (pid <= 0) return false;
   if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
-  return started == 0 || ProcessStartTime(pid) == started;
+  // A writer that ended but that its parent has not yet waited for is gone all the same.
+  const ProcessStat stat = ReadProcessStat(pid);
+  if (stat.state == 'Z' || stat.state == 'X') return false;
+  return started == 0 || stat.started == started;
 }
 
 // Jobs still spooling whose writing process has gone are removed with their spool files, as the

@@ -107,9 +107,17 @@ class JclMakerGoldenTest : public test::ModelStateTest {
                          {"2Staple", "P_L_L_T"},
                          {"PunchHoleInMenu", "2Hole"},
                          // Kept in the plug-in's private DEVMODE part, which the core's default
-                         // DEVMODE here lacks (no plug-in fills it): set as a job would carry it.
+                         // DEVMODE here lacks (no plug-in fills it): set as a job would carry it, at
+                         // their defaults.
                          {"LeafsavePrint", "Off"},
-                         {"Margins", "Standard"}};
+                         {"Margins", "Standard"},
+                         {"BypassPaperType", "Plain"},
+                         {"OffsetStacking", "None"},
+                         {"NumberInSequence", "1"},
+                         {"InterposerPaperType", "Others"},
+                         {"SeparatorOptions", "None"},
+                         {"OHPPaperTray", "Auto"},
+                         {"PaperColor", "NotSpecified"}};
     ASSERT_TRUE(record_.SetString(kJobInfoDocumentName, "Quarterly Report"));
     ASSERT_TRUE(record_.SetString(kJobInfoUserName, "jdoe"));
     ASSERT_TRUE(record_.SetString(kJobInfoHostName, "QVPC"));

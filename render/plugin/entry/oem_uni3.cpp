@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "framework/description/dxd/dxd_singleton.h"
@@ -16,6 +17,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/base/win_errors.h"
 #include "platform/kernel/sync.h"
+#include "platform/user/debug_output.h"
 #include "render/plugin/entry/ddi_hooks.h"
 #include "render/plugin/entry/ddi_traced_entries.h"
 #include "render/plugin/entry/device_attributes.h"
@@ -232,6 +234,14 @@ HRESULT COemUni3::EnablePdevUnguarded(PDEVOBJ devobj, LPWSTR printerName, ULONG 
   if (!SetUpPdev(*pdev, *devobj)) return E_FAIL;
   CDeviceModelMgrDdm* model = pdev->GetDeviceModel();
   LogEntry(kLogUniEnablePdev, "<COemUni3::EnablePDEV> in", devobj->pPublicDM, model);
+  // The page data is QNT whatever the printer says its device reads: a header that entered
+  // PostScript or PCL XL would have the device read QNT bytes as that language.
+  if (const std::string kind = OptionOf(model, "PDLKind"); kind == "PS" || kind == "PCL") {
+    const std::string text = "qvrender: the printer's page description language is " + kind +
+                             ", and this renderer writes QNT page data only; the job was not started";
+    OutputDebugStringW(std::u16string(text.begin(), text.end()).c_str());
+    return E_FAIL;
+  }
 
   if (IsSplwow64Process() && !IsRawOnlyPrinter(devobj->hPrinter)) {
     if (HasWatermarkName(model) || IsHeaderFooterOn(model)) {

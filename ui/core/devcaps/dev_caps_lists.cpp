@@ -78,14 +78,25 @@ std::uint64_t CDevCap_PaperCaps::MaxCount(WORD) const {
   return std::min(2 * (*options + forms) + 1, kMaxListEntries);
 }
 
+namespace {
+
+// A size in tenths of a millimetre. The model's sizes come from the description's master units
+// (A4: 209994 x 296989 micrometres), so they are taken to the nearest tenth; a half goes down, which
+// keeps the whole tenths the forms database gives its own sizes (Executive: 184150, 1841).
+LONG NearestTenthOfMillimetre(std::int32_t micrometres) {
+  return static_cast<LONG>((static_cast<std::int64_t>(micrometres) + 49) / 100);
+}
+
+}  // namespace
+
 bool CDevCap_PaperCaps::GetPaperDimension(const std::string& option, LONG& width, LONG& length) const {
   DWORD type = 0, size = 0;
   BYTE* data = nullptr;
   if (model_->GetOptionAttribute(kPaperSize, option.c_str(), "PaperDimension", &type, &data, &size) != S_OK ||
       !data || size != 8)
     return false;
-  width = qv::LoadLE<std::int32_t>(data) / 100;
-  length = qv::LoadLE<std::int32_t>(data + 4) / 100;
+  width = NearestTenthOfMillimetre(qv::LoadLE<std::int32_t>(data));
+  length = NearestTenthOfMillimetre(qv::LoadLE<std::int32_t>(data + 4));
   return true;
 }
 
@@ -245,7 +256,8 @@ bool CDevCap_xxxExtentCaps::LoadList() {
     if (model_->GetOptionAttribute(kPaperSize, option.c_str(), "PaperDimension", &type, &data, &size) != S_OK ||
         !data || size != 8)
       continue;
-    extents_.emplace_back(qv::LoadLE<std::int32_t>(data) / 100, qv::LoadLE<std::int32_t>(data + 4) / 100);
+    extents_.emplace_back(NearestTenthOfMillimetre(qv::LoadLE<std::int32_t>(data)),
+                          NearestTenthOfMillimetre(qv::LoadLE<std::int32_t>(data + 4)));
   }
   return true;
 }

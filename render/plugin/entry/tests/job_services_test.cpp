@@ -131,8 +131,9 @@ TEST_F(JobServicesTest, JobTextsGivenByEscapeReachTheHeader) {
 // the pages per sheet. Job information that arrived is left as it came.
 class FourUpJobTest : public JobServicesTest {
  protected:
-  // PCL's header names the document in a comment line of its own.
-  FourUpJobTest() { defaults_["MultipleUp"] = "4Up", defaults_["PDLKind"] = "PCL"; }
+  // PCL's header names the document in a comment line of its own. The renderer starts only QNT
+  // jobs; the header's language is switched once the device is up.
+  FourUpJobTest() { defaults_["MultipleUp"] = "4Up", defaults_["PDLKind"] = "QNT"; }
 };
 
 TEST_F(FourUpJobTest, WithoutJobInformationTheRecordComesFromTheSpoolerJobAndThisProcess) {
@@ -145,6 +146,7 @@ TEST_F(FourUpJobTest, WithoutJobInformationTheRecordComesFromTheSpoolerJobAndThi
   ASSERT_NE(host, u"UnknownHost");
   auto& pdev = NewPdev();
   ASSERT_EQ(Enable(pdev), S_OK);
+  ASSERT_EQ(Model(pdev)->SetCurrentOption("PDLKind", "PCL"), S_OK);
   ASSERT_TRUE(Qvpf::OEMStartDoc(&pdev.surface, const_cast<LPWSTR>(u"doc"), job));
   RenderPdevOwner* owner = Pdev(pdev)->Record()->owner;
   const std::string header = Block(owner, TRUE);
