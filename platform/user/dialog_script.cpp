@@ -285,6 +285,8 @@ bool Drag(HWND item, POINT to) {
     SendMouse(item, WM_MOUSEMOVE, MK_LBUTTON, lparam(at));
   }
   if (IsWindow(item)) SendMouse(item, WM_LBUTTONUP, 0, lparam(to));
+  // What the release posted (a page refresh) runs before the user's next step, as on Windows.
+  PumpMessages();
   return true;
 }
 

@@ -22,6 +22,7 @@
 #include "ui/dialogs/tab_dialog_classes.h"
 #include "ui/dialogs/trimmer_square_fold.h"
 #include "ui/dialogs/watermark_controls.h"
+#include "ui/dialogs/watermark_editor_controls.h"
 #include "ui/dialogs/watermark_preview.h"
 #include "ui/dialogs/watermark_tabs.h"
 
@@ -55,6 +56,7 @@ void RegisterDialogClasses() {
     RegisterTabMaker("TAB_T007_Advanced", &MakeDisplay<CDspBase, CDspAdvanced>);
     RegisterTabMaker("TAB_T008_AdvancedConfiguration", &MakeDisplay<CDspBase, CDspAdvancedConfiguration>);
     RegisterWatermarkClasses();
+    RegisterWatermarkEditorClasses();
     RegisterWatermarkTabs();
     RegisterLayoutClasses();
     RegisterPrintMarginsClasses();

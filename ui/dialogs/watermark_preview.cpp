@@ -364,6 +364,14 @@ bool CBitmapCtrl_WatermarkPreview::LayoutPreview() {
   const std::string paper = Setting("wmPreviewPaperSize"), orientation = Setting("wmPreviewOrientation");
   if (!backgroundSaved_) {
     if (MakeLayer(screen, background_, clientWidth_, clientHeight_)) {
+      // The control's own face is never drawn (the preview paints instead): what lies behind it is
+      // the colour its parent gives a static item.
+      HWND parent = GetParent(window);
+      auto face = reinterpret_cast<HBRUSH>(
+          parent ? SendMessageW(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(screen), reinterpret_cast<LPARAM>(window))
+                 : 0);
+      const RECT client{0, 0, clientWidth_, clientHeight_};
+      FillRect(screen, &client, face ? face : GetSysColorBrush(COLOR_BTNFACE));
       BitBlt(background_.dc, 0, 0, clientWidth_, clientHeight_, screen, 0, 0, SRCCOPY);
       backgroundSaved_ = true;
     } else {
