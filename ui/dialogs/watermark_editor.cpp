@@ -8,6 +8,7 @@
 #include "platform/user/dialog_items.h"
 #include "platform/user/window.h"
 #include "ui/core/ctrlbase/msg_info.h"
+#include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/dialogs/tab_dialog_classes.h"
 #include "ui/dialogs/watermark_controls.h"
@@ -96,14 +97,14 @@ LRESULT CDlgEditWatermark::OnOK(CMsgInfo*) {
 
 void CDlgEditWatermark::ClearUnusedSettings(const std::string& type) {
   if (type == "Text") {
-    dataMgr_->SetCurrentOptionW("wmBitmap", u"");
+    SetTextValue(dataMgr_, "wmBitmap", u"");
     dataMgr_->SetCurrentOptionInt("wmScale", 100);
     dataMgr_->SetValue("wmTimeFormat", "DateAndTime");
     return;
   }
   dataMgr_->SetCurrentOptionW("wmText", ResourceText(dataMgr_, kDefaultWatermarkText));
   if (type == "TimeStamp") {
-    dataMgr_->SetCurrentOptionW("wmBitmap", u"");
+    SetTextValue(dataMgr_, "wmBitmap", u"");
     dataMgr_->SetCurrentOptionInt("wmScale", 100);
     return;
   }
