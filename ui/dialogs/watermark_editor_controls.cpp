@@ -189,8 +189,12 @@ bool CButton_OpenStampFont::OpenCommonDialog() {
   choose.rgbColors = static_cast<COLORREF>(std::strtoul(Value(dataMgr, "wmColor").c_str(), nullptr, 10));
   choose.nSizeMin = static_cast<INT>(minimum);
   choose.nSizeMax = static_cast<INT>(maximum);
-  if (!ChooseFontW(&choose)) return false;
-  return StoreLogFont(font);
+  // Printer fonts are listed from a context: without one the dialog refuses to open at all.
+  HDC screen = GetDC(nullptr);
+  choose.hDC = screen;
+  const BOOL chosen = ChooseFontW(&choose);
+  if (screen) ReleaseDC(nullptr, screen);
+  return chosen && StoreLogFont(font);
 }
 
 LRESULT CButton_OpenSelectBitmap::OnCommand(CMsgInfo* message) {

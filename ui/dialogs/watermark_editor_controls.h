@@ -7,7 +7,8 @@
 // - CButton_OpenStampColor / _OpenStampFont / _OpenSelectBitmap: the colour, font and picture
 //   dialogs; a cancelled or failed dialog changes nothing. The font dialog shows only while
 //   "wmLogfont" has "*MinValue:" below "*MaxValue:" and holds a whole LOGFONTW (92 bytes); sizes
-//   are points in the setting and pixels in the dialog. The picture path is refused, not cut, when
+//   are points in the setting and pixels in the dialog, whose printer fonts are listed from the
+//   screen context (without a context it would not open). The picture path is refused, not cut, when
 //   it would not fit the setting's 260 units. The picture dialog's closing click may land on the
 //   preview: the preview ignores the next mouse message.
 // - CButton_DefaultWatermark: the editor's defaults, or a predefined watermark's own values while

@@ -22,6 +22,7 @@
 #include "ui/core/tests/control_test_data.h"
 #include "ui/core/tests/sample_data_fixture.h"
 #include "ui/dialogs/dialog_classes.h"
+#include "ui/dialogs/watermark_editor_controls.h"
 #include "ui/dialogs/watermark_list.h"
 #include "ui/docevents/watermarks/watermark_defs.h"
 
@@ -150,7 +151,9 @@ TEST_F(WatermarkEditorTest, OkRefusesWithItsMessageAndFocusOrStoresWhatTheTypeUs
     Set("IsNewWatermark", c.isNew);
     EXPECT_EQ(Open(c.steps, c.answers), c.answer);
     EXPECT_EQ(Titles(), c.titles);
-    if (c.focus) EXPECT_EQ(FocusAtEnd(), c.focus);
+    if (c.focus) {
+      EXPECT_EQ(FocusAtEnd(), c.focus);
+    }
   }
 }
 
@@ -198,6 +201,53 @@ TEST_F(WatermarkEditorTest, OkClearsWhatTheTypeDoesNotUseAndStoresTheWatermark) 
   EXPECT_EQ(stored.lfWeight, defaultFont.lfWeight);
   EXPECT_EQ(Wide(kWmBitmap), u"C:\\pictures\\stamp.bmp");
   EXPECT_EQ(Get("WatermarkOptions"), "Background");
+}
+
+}  // namespace
+}  // namespace Qvpf
+
+namespace Qvpf {
+namespace {
+
+TEST_F(WatermarkEditorTest, FontAndColourDialogsStoreTheChoiceAndACancelChangesNothing) {
+  LOGFONTW font{};
+  font.lfHeight = 72;
+  std::char_traits<char16_t>::copy(font.lfFaceName, u"Arial", 5);
+  ASSERT_EQ(data_.SetFeatureData("wmLogfont", &font, sizeof(font)), S_OK);
+  // The dialog works in pixels of the screen: 72 points are 96 pixels at 96 dpi.
+  CButton_OpenStampFont button(&context_, &data_, nullptr, "BTN_D026_wmOpenStampFont", kEditor);
+  LOGFONTW pixels{};
+  ASSERT_TRUE(button.LoadLogFont(pixels));
+  EXPECT_EQ(pixels.lfHeight, -96);
+
+  Set("IsNewWatermark", "False");
+  SetWide(kWmName, u"Mine");
+  qv::Machine::Current().SetKnob(qv::user::kChooseFontScript, "Arial,36");
+  EXPECT_EQ(Open("click:#1278;cancel"), 2);
+  bool asked = false;
+  for (const auto& call : qv::user::Recorder::Calls())
+    if (call.function == "ChooseFontW") {
+      asked = true;
+      EXPECT_EQ(call.flags, 0x42043u);
+    }
+  EXPECT_TRUE(asked);
+  LOGFONTW stored{};
+  // The cancel of the editor puts the settings back: the choice is seen in the dialog's command only
+  // through OK.
+  qv::Machine::Current().SetKnob(qv::user::kChooseFontScript, "Arial,36");
+  EXPECT_EQ(Open("click:#1278;ok"), 1);
+  ASSERT_EQ(data_.GetFeatureData("wmLogfont", &stored, sizeof(stored)), S_OK);
+  EXPECT_EQ(stored.lfHeight, 36);
+
+  ASSERT_EQ(data_.SetCurrentOptionInt("wmColor", 0x0000FF), S_OK);
+  SetWide(kWmName, u"Mine");
+  qv::Machine::Current().SetKnob(qv::user::kChooseColorScript, "cancel");
+  EXPECT_EQ(Open("click:#1279;ok"), 1);
+  EXPECT_EQ(Get("wmColor"), "255");
+  SetWide(kWmName, u"Mine");
+  qv::Machine::Current().SetKnob(qv::user::kChooseColorScript, "10,20,30");
+  EXPECT_EQ(Open("click:#1279;ok"), 1);
+  EXPECT_EQ(Get("wmColor"), std::to_string(0x1E140A));
 }
 
 }  // namespace
