@@ -4,8 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/gdi/bitmaps.h"
+#include "platform/user/capture.h"
+#include "platform/user/cursor.h"
+#include "platform/user/dialog_items.h"
+#include "platform/user/dialog_script.h"
+#include "platform/user/messages.h"
+#include "platform/user/window.h"
+#include "platform/user/window_paint.h"
+#include "ui/core/ctrlbase/dsp_info.h"
+#include "ui/core/ctrlbase/msg_info.h"
+#include "ui/dialogs/tests/sample_dialog_fixture.h"
 
 namespace Qvpf {
 namespace {
@@ -108,6 +121,180 @@ TEST(WatermarkPreviewGeometryTest, AnchorLinesRunFromTheAnchorToTheBoxPoint) {
     EXPECT_EQ(b.x, c.b.x) << c.position;
     EXPECT_EQ(b.y, c.b.y) << c.position;
   }
+}
+
+}  // namespace
+}  // namespace Qvpf
+
+namespace Qvpf {
+namespace {
+
+// A preview that cannot have a full-size page image, as on a machine short of memory.
+class CRefusingPreview : public CBitmapCtrl_WatermarkPreview {
+ public:
+  using CBitmapCtrl_WatermarkPreview::CBitmapCtrl_WatermarkPreview;
+
+ protected:
+  HBITMAP CreatePageBitmap(HDC, int, int) override { return nullptr; }
+};
+
+// The editor's or the list's preview over the sample printer, on a page window of its own: its
+// picture item at (10, 10) with the client size the sample's templates give it.
+class WatermarkPreviewCtrlTest : public test::SampleDialogTest {
+ protected:
+  void SetUp() override {
+    SampleDialogTest::SetUp();
+    if (HasFatalFailure()) return;
+    Set("PaperSize", "A4");
+    Set("wmPreviewPaperSize", "A4");
+    Set("wmPreviewOrientation", "Portrait");
+    Set("Units", "Millimeter");
+    Set("wmPosition", "Center");
+    Set("wmRepeatOnWholePage", "Off");
+    ASSERT_EQ(SetTextValue(&data_, "wmName", u"Confidential"), S_OK);
+    ASSERT_EQ(SetTextValue(&data_, "wmText", u"Confidential"), S_OK);
+    CBitmapCtrl_WatermarkPreview::IgnoreNextMouseEvent(false);
+  }
+  void TearDown() override {
+    preview_.reset();
+    SampleDialogTest::TearDown();
+  }
+  template <class T = CBitmapCtrl_WatermarkPreview>
+  void Open(const char* layout, int width, int height, UINT id) {
+    preview_.reset();
+    if (item_) DestroyWindow(item_);
+    item_ = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE | 0x0E, 10, 10, width, height, page_->Window(),
+                            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
+    for (UINT box : {41038u, 41040u}) page_->Add(u"Edit", box, u"");
+    preview_ = std::make_unique<T>(&context_, &data_, page_->Window(), layout);
+    ASSERT_TRUE(preview_->Initialize(nullptr));
+    CMsgInfo activate(WM_NOTIFY, 0, 0, page_->Window());
+    preview_->OnPageActivate(&activate);
+    UpdateWindow(item_);
+  }
+  bool Step(const std::string& text) {
+    auto steps = qv::user::ParseDialogScript(text);
+    return steps.size() == 1 && qv::user::RunDialogStep(page_->Window(), steps.front());
+  }
+  // Pixels of the preview as the window shows them.
+  COLORREF Pixel(int x, int y) {
+    HDC dc = GetDC(item_);
+    const COLORREF colour = GetPixel(dc, x, y);
+    ReleaseDC(item_, dc);
+    return colour;
+  }
+
+  HWND item_ = nullptr;
+  std::unique_ptr<CBitmapCtrl_WatermarkPreview> preview_;
+};
+
+TEST_F(WatermarkPreviewCtrlTest, TheEditorLaysTheSampleA4OutAndADragStoresTheOffsets) {
+  Open("BMP_D026_wmPreviewBitmap", 200, 260, 1289);
+  const PreviewGeometry& g = preview_->Geometry();
+  EXPECT_EQ(g.left, 12);
+  EXPECT_EQ(g.top, 5);
+  EXPECT_EQ(g.width, 176);
+  EXPECT_EQ(g.height, 250);
+  EXPECT_EQ(g.pageWidth, 794);
+  EXPECT_EQ(g.pageHeight, 1122);
+  EXPECT_EQ(g.printable.left, 16);
+  EXPECT_EQ(g.printable.right, 778);
+  EXPECT_EQ(g.printable.bottom, 1106);
+
+  ASSERT_TRUE(Step("drag:#1289=109,130"));
+  EXPECT_EQ(Get("wmHorizontal"), "100");
+  EXPECT_EQ(Get("wmVertical"), "0");
+  WCHAR text[16] = {};
+  GetDlgItemTextW(page_->Window(), 41038, text, 16);
+  EXPECT_EQ(std::u16string(text), u"10");
+  EXPECT_FALSE(preview_->Dragging());
+  EXPECT_EQ(GetCapture(), nullptr);
+  Set("wmHorizontal", "0");
+  ASSERT_TRUE(Step("drag:#1289=100,121"));
+  EXPECT_EQ(Get("wmVertical"), "100");
+  Set("Units", "Inches");
+  ASSERT_TRUE(Step("drag:#1289=109,130"));
+  GetDlgItemTextW(page_->Window(), 41038, text, 16);
+  EXPECT_EQ(std::u16string(text), u"0.4");
+}
+
+TEST_F(WatermarkPreviewCtrlTest, ATenthSizePageStoresTheSameOffsetsItsPixelsAllow) {
+  Open<CRefusingPreview>("BMP_D026_wmPreviewBitmap", 200, 260, 1289);
+  EXPECT_EQ(preview_->PageScale(), 0.1f);
+  EXPECT_EQ(preview_->Geometry().pageWidth, 79);
+  ASSERT_TRUE(Step("drag:#1289=109,130"));
+  // Ten times the stored offset a page of a tenth would give without taking its scale back.
+  EXPECT_EQ(Get("wmHorizontal"), "80");
+}
+
+TEST_F(WatermarkPreviewCtrlTest, PressesOutsideThePageOrRightAfterAFileDialogMoveNothing) {
+  Open("BMP_D026_wmPreviewBitmap", 200, 260, 1289);
+  // A press in the corner, outside the page: no drag, and moves with the button down do nothing.
+  POINT corner{2, 2};
+  ClientToScreen(item_, &corner);
+  SetCursorPos(corner.x, corner.y);
+  SendMessageW(item_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+  EXPECT_FALSE(preview_->Dragging());
+  POINT inside{120, 130};
+  ClientToScreen(item_, &inside);
+  SetCursorPos(inside.x, inside.y);
+  SendMessageW(item_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(120, 130));
+  SendMessageW(item_, WM_LBUTTONUP, 0, MAKELPARAM(120, 130));
+  EXPECT_EQ(Get("wmHorizontal"), "0");
+  // Right after a file was chosen, the first press is the dialog's closing click.
+  CBitmapCtrl_WatermarkPreview::IgnoreNextMouseEvent(true);
+  SendMessageW(item_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(120, 130));
+  SendMessageW(item_, WM_LBUTTONUP, 0, MAKELPARAM(120, 130));
+  EXPECT_EQ(Get("wmHorizontal"), "0");
+  EXPECT_FALSE(CBitmapCtrl_WatermarkPreview::IgnoringNextMouseEvent());
+  ASSERT_TRUE(Step("drag:#1289=109,130"));
+  EXPECT_EQ(Get("wmHorizontal"), "100");
+}
+
+// Counts the window's pixels inside and outside the preview page that `test` picks.
+struct PixelCount {
+  int inside = 0, outside = 0;
+};
+
+TEST_F(WatermarkPreviewCtrlTest, TheWatermarkIsTintedOnlyInColourAndOnlyOnThePage) {
+  auto count = [this](auto test) {
+    InvalidateRect(item_, nullptr, FALSE);
+    UpdateWindow(item_);
+    const PreviewGeometry& g = preview_->Geometry();
+    PixelCount n;
+    for (int y = 0; y < 260; ++y)
+      for (int x = 0; x < 200; ++x) {
+        const COLORREF c = Pixel(x, y);
+        if (!test(GetRValue(c), GetGValue(c), GetBValue(c))) continue;
+        const bool onPage = x >= g.left && x < g.left + g.width && y >= g.top && y < g.top + g.height;
+        ++(onPage ? n.inside : n.outside);
+      }
+    return n;
+  };
+  auto tinted = [](int r, int g, int b) { return r > g + 20 && g == b; };
+  auto magenta = [](int r, int g, int b) { return r == b && r > g + 20; };
+  auto coloured = [](int r, int g, int b) { return r != g || g != b; };
+  Set("wmPreviewInColor", "On");
+  Open("BMP_D026_wmPreviewBitmap", 200, 260, 1289);
+  PixelCount red = count(tinted);
+  EXPECT_GT(red.inside, 50);
+  EXPECT_EQ(red.outside, 0);
+  EXPECT_EQ(count(magenta).inside, 0);  // centred, no offsets: no box, no anchor
+  Set("wmPreviewInColor", "Off");
+  EXPECT_EQ(count(coloured).inside, 0);
+
+  // Moved from its top-left anchor: the box, the circles and the line in magenta.
+  Set("wmPosition", "LeftTop");
+  Set("wmHorizontal", "100");
+  EXPECT_GT(count(magenta).inside, 20);
+}
+
+TEST_F(WatermarkPreviewCtrlTest, AClientTooSmallForAPageShowsNoneAndTakesNoDrag) {
+  Open("BMP_D026_wmPreviewBitmap", 200, 11, 1289);
+  EXPECT_FALSE(preview_->LayoutPreview());
+  ASSERT_TRUE(Step("drag:#1289=150,5"));
+  EXPECT_EQ(Get("wmHorizontal"), "0");
+  EXPECT_EQ(GetCapture(), nullptr);
 }
 
 }  // namespace
