@@ -397,8 +397,11 @@ bool CBitmapCtrl_WatermarkPreview::LayoutPreview() {
   const double cw = static_cast<double>(g.width) / g.pageWidth, dh = static_cast<double>(g.height) / g.pageHeight;
   userInsets_ = {static_cast<LONG>(cw * margins_.left), static_cast<LONG>(dh * margins_.top),
                  static_cast<LONG>(cw * margins_.right), static_cast<LONG>(dh * margins_.bottom)};
-  if (!dragging_) FillWhite(canvas_, 3 * g.width, 3 * g.height);
-  FillWhite(page_, g.pageWidth, g.pageHeight);
+  // While dragging only the drag canvas is shown: the page image is drawn afresh at the release.
+  if (!dragging_) {
+    FillWhite(canvas_, 3 * g.width, 3 * g.height);
+    FillWhite(page_, g.pageWidth, g.pageHeight);
+  }
   const RECT preview{0, 0, g.width, g.height};
   FillRect(shadow_.dc, &preview, shadowBrush_);
   FillRect(white_.dc, &preview, whiteBrush_);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/user/cursor.h"
+#include "platform/user/messages.h"
 #include "platform/user/window.h"
 #include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/ctrlbase/msg_info.h"
@@ -63,11 +64,16 @@ void BM_DragStep(benchmark::State& state) {
   }
   POINT at{100, 130};
   ClientToScreen(editor.item, &at);
+  // The button goes down on the page first, as a drag begins.
+  SetCursorPos(at.x, at.y);
+  SendMessageW(editor.item, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 130));
+  if (!editor.preview->Dragging()) state.SkipWithError("the press started no drag");
   int step = 0;
   for (auto _ : state) {
     SetCursorPos(at.x + (step++ % 20), at.y);
     editor.preview->DragWatermark(WM_MOUSEMOVE, false);
   }
+  SendMessageW(editor.item, WM_LBUTTONUP, 0, MAKELPARAM(100, 130));
   editor.Close();
 }
 BENCHMARK(BM_DragStep)->Unit(benchmark::kMicrosecond);
