@@ -59,6 +59,12 @@ LRESULT CDlgEditWatermark::OnOK(CMsgInfo*) {
   auto focus = [this](int item) {
     if (HWND control = GetDlgItem(window_, item)) SetFocus(control);
   };
+  // A watermark needs a name to be stored under.
+  if (name.empty()) {
+    CCstMessage_96(dataMgr_, library, window_).ShowWithArgs("wmName");
+    focus(kNameItem);
+    return 0;
+  }
   if (list_->IsPreDefined(name)) {
     CCstMessage_81(dataMgr_, library, window_).Show();
     return 0;
@@ -84,7 +90,11 @@ LRESULT CDlgEditWatermark::OnOK(CMsgInfo*) {
     return 0;
   }
   ClearUnusedSettings(type);
-  list_->Save(dataMgr_, name);
+  // A watermark that could not be stored is not reported as stored: the editor stays open.
+  if (FAILED(list_->Save(dataMgr_, name))) {
+    focus(kNameItem);
+    return 0;
+  }
   CCstMessageCreator creator(dataMgr_, library, window_);
   dataMgr_->ChangeOption("Watermark", "None", dataMgr_->GetCstHandler(), &creator);
   if (Value(dataMgr_, "PDLKind") == "PS" && Value(dataMgr_, "WatermarkOptions") == "Transparency" && type == "Bitmap")

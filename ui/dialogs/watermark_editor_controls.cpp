@@ -63,7 +63,9 @@ LRESULT CEditBox_WmName::OnEditUpdate(CMsgInfo* message) {
   CDspInfo* info = GetDspInfo();
   std::u16string text;
   GetEditText(text);
-  if (info && text != info->GetText()) {
+  // A name of blanks or over the limits stays in the box until the focus leaves it, where it is
+  // refused: storing it first would let the settings trim it to no name at all.
+  if (info && text != info->GetText() && IsValidText(text)) {
     info->SetText(text);
     if (info->StoreValue() && message) message->PostUpdate();
   }

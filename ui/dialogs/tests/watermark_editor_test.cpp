@@ -10,6 +10,9 @@
 
 #include "framework/description/dxd/resource_handler.h"
 #include "platform/base/utf.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/handles.h"
+#include "platform/kernel/system_folders.h"
 #include "platform/machine/machine.h"
 #include "platform/user/common_dialogs.h"
 #include "platform/user/dialog_script.h"
@@ -23,6 +26,7 @@
 #include "ui/core/tests/sample_data_fixture.h"
 #include "ui/dialogs/dialog_classes.h"
 #include "ui/dialogs/watermark_editor_controls.h"
+#include "ui/dialogs/watermark_preview.h"
 #include "ui/dialogs/watermark_list.h"
 #include "ui/docevents/watermarks/watermark_defs.h"
 
@@ -248,6 +252,74 @@ TEST_F(WatermarkEditorTest, FontAndColourDialogsStoreTheChoiceAndACancelChangesN
   qv::Machine::Current().SetKnob(qv::user::kChooseColorScript, "10,20,30");
   EXPECT_EQ(Open("click:#1279;ok"), 1);
   EXPECT_EQ(Get("wmColor"), std::to_string(0x1E140A));
+}
+
+}  // namespace
+}  // namespace Qvpf
+
+namespace Qvpf {
+namespace {
+
+TEST_F(WatermarkEditorTest, ThePictureButtonStoresTheChosenFileAndThePreviewSkipsTheClosingClick) {
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\pics", nullptr));
+  HANDLE file = CreateFileW(u"C:\\pics\\stamp.bmp", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  ASSERT_TRUE(SetCurrentDirectoryW(u"C:\\pics"));
+  Set("IsNewWatermark", "False");
+  SetWide(kWmName, u"Mine");
+  CBitmapCtrl_WatermarkPreview::IgnoreNextMouseEvent(false);
+  qv::Machine::Current().SetKnob(qv::user::kFileDialogScript, "C:\\pics\\stamp.bmp");
+  EXPECT_EQ(Open("click:#1276;click:#41011;ok"), 1);
+  EXPECT_EQ(Wide(kWmBitmap), u"C:\\pics\\stamp.bmp");
+  EXPECT_TRUE(CBitmapCtrl_WatermarkPreview::IgnoringNextMouseEvent());
+  bool asked = false;
+  for (const auto& call : qv::user::Recorder::Calls())
+    if (call.function == "GetOpenFileNameW") {
+      asked = true;
+      EXPECT_EQ(call.flags, CButton_OpenSelectBitmap::kFlags);
+      ASSERT_GE(call.texts.size(), 3u);
+      EXPECT_EQ(call.texts[1], u"C:\\pics");  // the initial folder: the process's current one
+      EXPECT_NE(call.texts[2].find(u"*.bmp"), std::u16string::npos) << qv::Utf16ToUtf8(call.texts[2]);
+    }
+  EXPECT_TRUE(asked);
+  CBitmapCtrl_WatermarkPreview::IgnoreNextMouseEvent(false);
+
+  // A cancelled dialog keeps the file.
+  qv::Machine::Current().SetKnob(qv::user::kFileDialogScript, "cancel");
+  SetWide(kWmName, u"Mine");
+  EXPECT_EQ(Open("click:#41011;ok"), 1);
+  EXPECT_EQ(Wide(kWmBitmap), u"C:\\pics\\stamp.bmp");
+  CBitmapCtrl_WatermarkPreview::IgnoreNextMouseEvent(false);
+}
+
+TEST_F(WatermarkEditorTest, ANameOfBlanksComesBackAndAnotherAnchorZeroesTheOffsets) {
+  const std::u16string lengthTitle = Text(4095);
+  ASSERT_FALSE(lengthTitle.empty());
+  Set("IsNewWatermark", "False");
+  SetWide(kWmName, u"Mine");
+  // Leaving a name of blanks brings message 96 and the focus back: the focus step itself fails.
+  EXPECT_EQ(Open("type:#41002=   ;focus:#41004;ok"), 2);
+  EXPECT_EQ(Titles(), std::vector<std::u16string>{lengthTitle});
+  EXPECT_EQ(FocusAtEnd(), 41002);
+  EXPECT_EQ(Wide(kWmName), u"Mine");
+  // Emptied, the box has no name to store the watermark under: OK refuses and stays.
+  EXPECT_EQ(Open("type:#41002=;ok;cancel"), 2);
+  EXPECT_EQ(Titles(), std::vector<std::u16string>{lengthTitle});
+  EXPECT_EQ(FocusAtEnd(), 41002);
+
+  Set("wmPosition", "Center");
+  // Offsets the offset boxes show exactly in either unit (1 and -0.5 inch).
+  ASSERT_EQ(data_.SetCurrentOptionInt("wmHorizontal", 254), S_OK);
+  ASSERT_EQ(data_.SetCurrentOptionInt("wmVertical", -127), S_OK);
+  SetWide(kWmName, u"Mine");
+  EXPECT_EQ(Open("click:#1284;ok"), 1);  // the same anchor keeps them
+  EXPECT_EQ(Get("wmHorizontal"), "254");
+  SetWide(kWmName, u"Mine");
+  EXPECT_EQ(Open("click:#1280;ok"), 1);
+  EXPECT_EQ(Get("wmPosition"), "LeftTop");
+  EXPECT_EQ(Get("wmHorizontal"), "0");
+  EXPECT_EQ(Get("wmVertical"), "0");
 }
 
 }  // namespace
