@@ -289,6 +289,21 @@ TEST_F(WatermarkPreviewCtrlTest, TheWatermarkIsTintedOnlyInColourAndOnlyOnThePag
   EXPECT_GT(count(magenta).inside, 20);
 }
 
+TEST_F(WatermarkPreviewCtrlTest, LosingTheMouseMidDragEndsTheDragWhereItWas) {
+  Open("BMP_D026_wmPreviewBitmap", 200, 260, 1289);
+  POINT at{109, 130};
+  ClientToScreen(item_, &at);
+  SetCursorPos(at.x, at.y);
+  SendMessageW(item_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(109, 130));
+  ASSERT_TRUE(preview_->Dragging());
+  EXPECT_EQ(GetCapture(), item_);
+  // Another window takes the mouse (a message box, another application): the drag is over.
+  SetCapture(page_->Window());
+  EXPECT_FALSE(preview_->Dragging());
+  ReleaseCapture();
+  EXPECT_EQ(Get("wmHorizontal"), "100");
+}
+
 TEST_F(WatermarkPreviewCtrlTest, AClientTooSmallForAPageShowsNoneAndTakesNoDrag) {
   Open("BMP_D026_wmPreviewBitmap", 200, 11, 1289);
   EXPECT_FALSE(preview_->LayoutPreview());
