@@ -12,6 +12,7 @@
 #include "ui/core/data/data_mgr.h"
 #include "ui/dialogs/tab_dialog_classes.h"
 #include "ui/dialogs/watermark_controls.h"
+#include "ui/dialogs/watermark_editor_controls.h"
 #include "ui/dialogs/watermark_list.h"
 
 namespace Qvpf {
@@ -22,31 +23,19 @@ constexpr UINT kNewWatermarkName = 21089;
 constexpr UINT kDefaultWatermarkText = 21091;
 constexpr int kAnswerOk = 1;
 
-std::string Value(IDataMgr_UI* dataMgr, const char* feature) {
-  std::string value;
-  if (dataMgr) dataMgr->GetValue(feature, value);
-  return value;
-}
-
 std::u16string Wide(IDataMgr_UI* dataMgr, const char* feature) {
   std::u16string value;
   if (dataMgr) dataMgr->GetCurrentOptionW(feature, value);
   return value;
 }
 
-std::u16string ResourceText(IDataMgr_UI* dataMgr, UINT id) {
-  std::u16string text;
-  if (dataMgr) dataMgr->GetResourceString(id, text);
-  return text;
-}
-
 }  // namespace
 
 LRESULT CDlgEditWatermark::OnInitDialog(CMsgInfo* message) {
-  if (dataMgr_ && Value(dataMgr_, "IsNewWatermark") == "True") {
+  if (dataMgr_ && EditorSetting(dataMgr_, "IsNewWatermark") == "True") {
     if (list_) list_->Load(dataMgr_, {});
-    dataMgr_->SetCurrentOptionW("wmText", ResourceText(dataMgr_, kDefaultWatermarkText));
-    dataMgr_->SetCurrentOptionW("wmName", ResourceText(dataMgr_, kNewWatermarkName));
+    dataMgr_->SetCurrentOptionW("wmText", EditorText(dataMgr_, kDefaultWatermarkText));
+    dataMgr_->SetCurrentOptionW("wmName", EditorText(dataMgr_, kNewWatermarkName));
   }
   SetWatermarkPreviewDefaults(dataMgr_);
   return CDspDlg::OnInitDialog(message);
@@ -69,7 +58,7 @@ LRESULT CDlgEditWatermark::OnOK(CMsgInfo*) {
     CCstMessage_81(dataMgr_, library, window_).Show();
     return 0;
   }
-  const bool isNew = Value(dataMgr_, "IsNewWatermark") != "False";
+  const bool isNew = EditorSetting(dataMgr_, "IsNewWatermark") != "False";
   const bool full = list_->GetCount() >= list_->GetCapacity(dataMgr_);
   const bool stored = list_->IsUserDefined(name);
   if (full && (isNew || (!name.empty() && !stored))) {
@@ -83,7 +72,7 @@ LRESULT CDlgEditWatermark::OnOK(CMsgInfo*) {
       return 0;
     }
   }
-  const std::string type = Value(dataMgr_, "wmType");
+  const std::string type = EditorSetting(dataMgr_, "wmType");
   if (type == "Bitmap" && Wide(dataMgr_, "wmBitmap").empty()) {
     CCstMessage_80(dataMgr_, library, window_).Show();
     focus(kPictureButton);
@@ -97,7 +86,7 @@ LRESULT CDlgEditWatermark::OnOK(CMsgInfo*) {
   }
   CCstMessageCreator creator(dataMgr_, library, window_);
   dataMgr_->ChangeOption("Watermark", "None", dataMgr_->GetCstHandler(), &creator);
-  if (Value(dataMgr_, "PDLKind") == "PS" && Value(dataMgr_, "WatermarkOptions") == "Transparency" && type == "Bitmap")
+  if (EditorSetting(dataMgr_, "PDLKind") == "PS" && EditorSetting(dataMgr_, "WatermarkOptions") == "Transparency" && type == "Bitmap")
     dataMgr_->SetValue("WatermarkOptions", "Background");
   dataMgr_->SetValue("IsOpenWatermarkDialog", "False");
   SetWatermarkPreviewDefaults(dataMgr_);
@@ -112,7 +101,7 @@ void CDlgEditWatermark::ClearUnusedSettings(const std::string& type) {
     dataMgr_->SetValue("wmTimeFormat", "DateAndTime");
     return;
   }
-  dataMgr_->SetCurrentOptionW("wmText", ResourceText(dataMgr_, kDefaultWatermarkText));
+  dataMgr_->SetCurrentOptionW("wmText", EditorText(dataMgr_, kDefaultWatermarkText));
   if (type == "TimeStamp") {
     SetTextValue(dataMgr_, "wmBitmap", u"");
     dataMgr_->SetCurrentOptionInt("wmScale", 100);

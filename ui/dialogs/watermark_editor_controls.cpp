@@ -35,12 +35,6 @@ constexpr std::size_t kMaxPathUnits = 260;
 constexpr DWORD kFontDialogFlags = 0x42043;  // screen and printer fonts, from the LOGFONTW, sizes limited, TrueType
 static_assert(sizeof(LOGFONTW) == 92);
 
-std::string Value(IDataMgr_UI* dataMgr, const char* feature) {
-  std::string value;
-  if (dataMgr) dataMgr->GetValue(feature, value);
-  return value;
-}
-
 bool Keyword(IDataMgr_UI* dataMgr, const char* feature, const char* keyword, long& number) {
   std::vector<std::string> values;
   if (!dataMgr || dataMgr->GetFeatureKeyword(feature, keyword, values) != S_OK || values.empty()) return false;
@@ -49,13 +43,19 @@ bool Keyword(IDataMgr_UI* dataMgr, const char* feature, const char* keyword, lon
   return end != values.front().c_str();
 }
 
-std::u16string ResourceText(IDataMgr_UI* dataMgr, UINT id) {
+}  // namespace
+
+std::string EditorSetting(IDataMgr_UI* dataMgr, const char* feature) {
+  std::string value;
+  if (dataMgr) dataMgr->GetValue(feature, value);
+  return value;
+}
+
+std::u16string EditorText(IDataMgr_UI* dataMgr, UINT id) {
   std::u16string text;
   if (dataMgr) dataMgr->GetResourceString(id, text);
   return text;
 }
-
-}  // namespace
 
 // ---- the name box
 
@@ -138,7 +138,7 @@ std::u16string CButton_OpenCommonDialog::GetDisplayText() {
 bool CButton_OpenStampColor::OpenCommonDialog() {
   IDataMgr_UI* dataMgr = GetDataMgr();
   if (!dataMgr) return false;
-  const auto colour = static_cast<COLORREF>(std::strtoul(Value(dataMgr, "wmColor").c_str(), nullptr, 10));
+  const auto colour = static_cast<COLORREF>(std::strtoul(EditorSetting(dataMgr, "wmColor").c_str(), nullptr, 10));
   COLORREF custom[16];
   for (COLORREF& c : custom) c = 0xFFFFFF;
   custom[0] = colour;
@@ -188,7 +188,7 @@ bool CButton_OpenStampFont::OpenCommonDialog() {
   choose.hwndOwner = GetDlgWindow();
   choose.lpLogFont = &font;
   choose.Flags = kFontDialogFlags;
-  choose.rgbColors = static_cast<COLORREF>(std::strtoul(Value(dataMgr, "wmColor").c_str(), nullptr, 10));
+  choose.rgbColors = static_cast<COLORREF>(std::strtoul(EditorSetting(dataMgr, "wmColor").c_str(), nullptr, 10));
   choose.nSizeMin = static_cast<INT>(minimum);
   choose.nSizeMax = static_cast<INT>(maximum);
   // Printer fonts are listed from a context: without one the dialog refuses to open at all.
@@ -210,10 +210,10 @@ bool CButton_OpenSelectBitmap::OpenCommonDialog() {
   IDataMgr_UI* dataMgr = GetDataMgr();
   if (!dataMgr) return false;
   CCommOpenFileDlg dialog(GetDlgWindow(), dataMgr, 0);
-  dialog.AddFilter(ResourceText(dataMgr, kBitmapFilesText), ResourceText(dataMgr, kBitmapPattern));
+  dialog.AddFilter(EditorText(dataMgr, kBitmapFilesText), EditorText(dataMgr, kBitmapPattern));
   WCHAR current[kMaxPathUnits + 1] = {};
   const DWORD length = GetCurrentDirectoryW(kMaxPathUnits + 1, current);
-  dialog.SetInitialFolder(length == 0 || length > kMaxPathUnits ? ResourceText(dataMgr, kNoFolderText)
+  dialog.SetInitialFolder(length == 0 || length > kMaxPathUnits ? EditorText(dataMgr, kNoFolderText)
                                                                 : std::u16string(current, length));
   dialog.SetFlags(kFlags);
   std::u16string folder, file;
@@ -234,9 +234,9 @@ int CButton_DefaultWatermark::ResetToDefault() {
   if (!dataMgr || !list) return 0;
   std::u16string oldName, keep;
   dataMgr->GetCurrentOptionW("wmOldName", oldName);
-  if (!list->IsPreDefined(oldName) || Value(dataMgr, "IsNewWatermark") != "False") {
+  if (!list->IsPreDefined(oldName) || EditorSetting(dataMgr, "IsNewWatermark") != "False") {
     list->Load(dataMgr, {});
-    keep = ResourceText(dataMgr, kDefaultWatermarkText);
+    keep = EditorText(dataMgr, kDefaultWatermarkText);
     dataMgr->SetCurrentOptionW("wmText", keep);
   } else {
     dataMgr->GetCurrentOptionW("wmName", keep);

@@ -96,6 +96,11 @@ class CButton_DefaultWatermark : public CButton {
   int ResetToDefault() override;
 };
 
+// The editor's reads: a setting's value ("" when it cannot be read) and a string of the resource
+// library ("" when it cannot be loaded).
+std::string EditorSetting(IDataMgr_UI* dataMgr, const char* feature);
+std::u16string EditorText(IDataMgr_UI* dataMgr, UINT id);
+
 // Fills the maker tables with the classes above. Called by RegisterDialogClasses.
 void RegisterWatermarkEditorClasses();
 
