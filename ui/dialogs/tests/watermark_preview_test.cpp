@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gdi/bitmaps.h"
+#include "platform/gdi/draw_objects.h"
 #include "platform/user/capture.h"
 #include "platform/user/cursor.h"
 #include "platform/user/dialog_items.h"
@@ -302,6 +303,25 @@ TEST_F(WatermarkPreviewCtrlTest, LosingTheMouseMidDragEndsTheDragWhereItWas) {
   EXPECT_FALSE(preview_->Dragging());
   ReleaseCapture();
   EXPECT_EQ(Get("wmHorizontal"), "100");
+}
+
+TEST_F(WatermarkPreviewCtrlTest, TheListPreviewIsFramedAndCastsAShadowOfThree) {
+  Open("BMP_T014_wmPreviewBitmap", 150, 200, 1270);
+  ASSERT_TRUE(preview_->IsListPreview());
+  const PreviewGeometry& g = preview_->Geometry();
+  EXPECT_EQ(g.left, 8);
+  EXPECT_EQ(g.top, 5);
+  EXPECT_EQ(g.width, 134);
+  EXPECT_EQ(g.height, 190);
+  const COLORREF dark = GetSysColor(COLOR_3DDKSHADOW);
+  for (int x : {142, 143, 144}) EXPECT_EQ(Pixel(x, 100), dark) << x;
+  EXPECT_NE(Pixel(145, 100), dark);
+  EXPECT_EQ(Pixel(8, 100), dark);    // the frame
+  EXPECT_EQ(Pixel(141, 100), dark);
+  EXPECT_EQ(Pixel(9, 100), RGB(255, 255, 255));
+  // The list preview only shows: a press moves nothing.
+  ASSERT_TRUE(Step("drag:#1270=90,100"));
+  EXPECT_EQ(Get("wmHorizontal"), "0");
 }
 
 TEST_F(WatermarkPreviewCtrlTest, AClientTooSmallForAPageShowsNoneAndTakesNoDrag) {
