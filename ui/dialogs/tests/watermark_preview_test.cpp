@@ -177,6 +177,13 @@ class WatermarkPreviewCtrlTest : public test::SampleDialogTest {
     auto steps = qv::user::ParseDialogScript(text);
     return steps.size() == 1 && qv::user::RunDialogStep(page_->Window(), steps.front());
   }
+  // A mouse message at a client point of the preview, the pointer moved there first.
+  void Mouse(UINT message, WPARAM keys, int x, int y) {
+    POINT at{x, y};
+    ClientToScreen(item_, &at);
+    SetCursorPos(at.x, at.y);
+    SendMessageW(item_, message, keys, MAKELPARAM(x, y));
+  }
   // Pixels of the preview as the window shows them.
   COLORREF Pixel(int x, int y) {
     HDC dc = GetDC(item_);
@@ -231,21 +238,15 @@ TEST_F(WatermarkPreviewCtrlTest, ATenthSizePageStoresTheSameOffsetsItsPixelsAllo
 TEST_F(WatermarkPreviewCtrlTest, PressesOutsideThePageOrRightAfterAFileDialogMoveNothing) {
   Open("BMP_D026_wmPreviewBitmap", 200, 260, 1289);
   // A press in the corner, outside the page: no drag, and moves with the button down do nothing.
-  POINT corner{2, 2};
-  ClientToScreen(item_, &corner);
-  SetCursorPos(corner.x, corner.y);
-  SendMessageW(item_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+  Mouse(WM_LBUTTONDOWN, MK_LBUTTON, 2, 2);
   EXPECT_FALSE(preview_->Dragging());
-  POINT inside{120, 130};
-  ClientToScreen(item_, &inside);
-  SetCursorPos(inside.x, inside.y);
-  SendMessageW(item_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(120, 130));
-  SendMessageW(item_, WM_LBUTTONUP, 0, MAKELPARAM(120, 130));
+  Mouse(WM_MOUSEMOVE, MK_LBUTTON, 120, 130);
+  Mouse(WM_LBUTTONUP, 0, 120, 130);
   EXPECT_EQ(Get("wmHorizontal"), "0");
   // Right after a file was chosen, the first press is the dialog's closing click.
   CBitmapCtrl_WatermarkPreview::IgnoreNextMouseEvent(true);
-  SendMessageW(item_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(120, 130));
-  SendMessageW(item_, WM_LBUTTONUP, 0, MAKELPARAM(120, 130));
+  Mouse(WM_LBUTTONDOWN, MK_LBUTTON, 120, 130);
+  Mouse(WM_LBUTTONUP, 0, 120, 130);
   EXPECT_EQ(Get("wmHorizontal"), "0");
   EXPECT_FALSE(CBitmapCtrl_WatermarkPreview::IgnoringNextMouseEvent());
   ASSERT_TRUE(Step("drag:#1289=109,130"));
@@ -292,10 +293,7 @@ TEST_F(WatermarkPreviewCtrlTest, TheWatermarkIsTintedOnlyInColourAndOnlyOnThePag
 
 TEST_F(WatermarkPreviewCtrlTest, LosingTheMouseMidDragEndsTheDragWhereItWas) {
   Open("BMP_D026_wmPreviewBitmap", 200, 260, 1289);
-  POINT at{109, 130};
-  ClientToScreen(item_, &at);
-  SetCursorPos(at.x, at.y);
-  SendMessageW(item_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(109, 130));
+  Mouse(WM_LBUTTONDOWN, MK_LBUTTON, 109, 130);
   ASSERT_TRUE(preview_->Dragging());
   EXPECT_EQ(GetCapture(), item_);
   // Another window takes the mouse (a message box, another application): the drag is over.
