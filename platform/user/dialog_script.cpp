@@ -11,8 +11,8 @@
 #include "platform/machine/machine.h"
 #include "platform/user/capture.h"
 #include "platform/user/combo_box.h"
-#include "platform/user/cursor.h"
 #include "platform/user/controls.h"
+#include "platform/user/cursor.h"
 #include "platform/user/date_time_picker.h"
 #include "platform/user/dialog_items.h"
 #include "platform/user/keyboard.h"
@@ -20,8 +20,8 @@
 #include "platform/user/list_view.h"
 #include "platform/user/menu.h"
 #include "platform/user/message_box.h"
-#include "platform/user/trackbar.h"
 #include "platform/user/messages.h"
+#include "platform/user/trackbar.h"
 #include "platform/user/up_down.h"
 #include "platform/user/window.h"
 #include "platform/user/window_internal.h"
@@ -244,8 +244,9 @@ LRESULT SendMouse(HWND item, UINT message, WPARAM keys, LPARAM at) {
   HWND target = GetCapture();
   if (!target || target == item) return SendMessageW(item, message, keys, at);
   ScreenToClient(target, &point);
-  return SendMessageW(target, message, keys,
-                      MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(point.x)), static_cast<WORD>(static_cast<SHORT>(point.y))));
+  return SendMessageW(
+      target, message, keys,
+      MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(point.x)), static_cast<WORD>(static_cast<SHORT>(point.y))));
 }
 
 LPARAM Point(HWND item, bool outside) {
@@ -744,8 +745,8 @@ const std::string& StepNote() { return t_stepNote; }
 std::string StepVerbs() {
   return "click:ITEM, press:ITEM, release:ITEM, check:ITEM[=STATE], type:ITEM=TEXT, focus:ITEM, "
          "select:ITEM=CHOICE, spin:ITEM=up|down, slide:ITEM=N, date:ITEM=YYYY-MM-DD, time:ITEM=HH:MM[:SS], "
-         "key:ITEM=KEY, drop:ITEM, menu:ID|TEXT|none, tip:ITEM[@X,Y], drag:ITEM=X,Y, rclick:ITEM, timer:ITEM, f1, ok, cancel; in sheets "
-         "also page:N|TITLE, apply, tree:ITEM=OPTION, ecb:ITEM, push:ITEM";
+         "key:ITEM=KEY, drop:ITEM, menu:ID|TEXT|none, tip:ITEM[@X,Y], drag:ITEM=X,Y, rclick:ITEM, timer:ITEM, "
+         "f1, ok, cancel; in sheets also page:N|TITLE, apply, tree:ITEM=OPTION, ecb:ITEM, push:ITEM";
 }
 
 bool RunDialogStep(HWND dialog, const DialogStep& step) {

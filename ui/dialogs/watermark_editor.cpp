@@ -7,8 +7,8 @@
 #include "platform/user/dialog.h"
 #include "platform/user/dialog_items.h"
 #include "platform/user/window.h"
-#include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/ctrlbase/dsp_info.h"
+#include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/dialogs/tab_dialog_classes.h"
 #include "ui/dialogs/watermark_controls.h"
@@ -86,7 +86,8 @@ LRESULT CDlgEditWatermark::OnOK(CMsgInfo*) {
   }
   CCstMessageCreator creator(dataMgr_, library, window_);
   dataMgr_->ChangeOption("Watermark", "None", dataMgr_->GetCstHandler(), &creator);
-  if (EditorSetting(dataMgr_, "PDLKind") == "PS" && EditorSetting(dataMgr_, "WatermarkOptions") == "Transparency" && type == "Bitmap")
+  if (EditorSetting(dataMgr_, "PDLKind") == "PS" && EditorSetting(dataMgr_, "WatermarkOptions") == "Transparency" &&
+      type == "Bitmap")
     dataMgr_->SetValue("WatermarkOptions", "Background");
   dataMgr_->SetValue("IsOpenWatermarkDialog", "False");
   SetWatermarkPreviewDefaults(dataMgr_);

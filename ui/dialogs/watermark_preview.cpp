@@ -99,8 +99,8 @@ bool LayoutPreviewPage(long width, long length, RECT area, bool landscape, int c
   return true;
 }
 
-DragResult ConvertDrag(const PreviewGeometry& page, POINT point, const RECT& margins, const RECT& insets, SIZE watermark,
-                       int position, float pageScale, int dpiX, int dpiY) {
+DragResult ConvertDrag(const PreviewGeometry& page, POINT point, const RECT& margins, const RECT& insets,
+                       SIZE watermark, int position, float pageScale, int dpiX, int dpiY) {
   const int dx = point.x + page.insetX + insets.left - page.width / 2;
   const int dy = page.height / 2 - point.y - insets.top - page.insetY;
   const RECT& p = page.printable;
@@ -338,7 +338,8 @@ bool CBitmapCtrl_WatermarkPreview::RebuildLayers(HDC screen, const std::string& 
     auto tenth = [](LONG v) { return static_cast<LONG>(v * 0.1f + 0.5f); };
     g.pageWidth = std::max<LONG>(tenth(g.pageWidth), 1);
     g.pageHeight = std::max<LONG>(tenth(g.pageHeight), 1);
-    g.printable = {tenth(g.printable.left), tenth(g.printable.top), tenth(g.printable.right), tenth(g.printable.bottom)};
+    g.printable = {tenth(g.printable.left), tenth(g.printable.top), tenth(g.printable.right),
+                   tenth(g.printable.bottom)};
     bitmap = CreateCompatibleBitmap(screen, g.pageWidth, g.pageHeight);
   }
   geometry_ = g;
@@ -367,9 +368,10 @@ bool CBitmapCtrl_WatermarkPreview::LayoutPreview() {
       // The control's own face is never drawn (the preview paints instead): what lies behind it is
       // the colour its parent gives a static item.
       HWND parent = GetParent(window);
-      auto face = reinterpret_cast<HBRUSH>(
-          parent ? SendMessageW(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(screen), reinterpret_cast<LPARAM>(window))
-                 : 0);
+      auto face =
+          reinterpret_cast<HBRUSH>(parent ? SendMessageW(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(screen),
+                                                         reinterpret_cast<LPARAM>(window))
+                                          : 0);
       const RECT client{0, 0, clientWidth_, clientHeight_};
       FillRect(screen, &client, face ? face : GetSysColorBrush(COLOR_BTNFACE));
       BitBlt(background_.dc, 0, 0, clientWidth_, clientHeight_, screen, 0, 0, SRCCOPY);
@@ -617,8 +619,7 @@ LRESULT CBitmapCtrl_WatermarkPreview::OnWindowMessage(CMsgInfo* message) {
         PostMessageW(GetDlgWindow(), kMsgRefreshControls, 0, 0);
       }
       return CBitmapCtrl::OnWindowMessage(message);
-    default:
-      return CBitmapCtrl::OnWindowMessage(message);
+    default: return CBitmapCtrl::OnWindowMessage(message);
   }
 }
 

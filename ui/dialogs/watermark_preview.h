@@ -29,11 +29,11 @@ class GDIInfo;
 
 // The preview page inside the control and the page image it shows, in pixels.
 struct PreviewGeometry {
-  int left = 0, top = 0;      // the preview page in the control
-  int width = 0, height = 0;  // c and d
-  int pageWidth = 0, pageHeight = 0;  // W and H of the page image
-  RECT printable{};           // in page pixels
-  int insetX = 0, insetY = 0;  // the printable inset in preview pixels
+  int left = 0, top = 0;              // the preview page in the control
+  int width = 0, height = 0;          // its size
+  int pageWidth = 0, pageHeight = 0;  // the page image's size
+  RECT printable{};                   // in page pixels
+  int insetX = 0, insetY = 0;         // the printable inset in preview pixels
 };
 
 // Micrometres to pixels as the preview rounds them: value / 1000 × 0.03937008 × dpi + 0.5, truncated.
@@ -42,8 +42,8 @@ int MicronsToPixels(double microns, int dpi);
 // The layout of a paper (width, length and printable area in micrometres) in a client of cw × ch:
 // a paper defined landscape is taken portrait first. False for a side of 0 or less or a client
 // too small for a page of at least one pixel each way.
-bool LayoutPreviewPage(long width, long length, RECT area, bool landscape, int clientWidth, int clientHeight,
-                       int dpiX, int dpiY, PreviewGeometry& out);
+bool LayoutPreviewPage(long width, long length, RECT area, bool landscape, int clientWidth, int clientHeight, int dpiX,
+                       int dpiY, PreviewGeometry& out);
 
 // What a drag at `point` (draggable-area coordinates) stores, from the geometry, the user margins
 // (page pixels, `margins`) and their insets (preview pixels, `insets`), the watermark size (page
@@ -52,8 +52,8 @@ struct DragResult {
   float millimetresX = 0, millimetresY = 0;
   int horizontal = 0, vertical = 0;  // tenths of a millimetre
 };
-DragResult ConvertDrag(const PreviewGeometry& page, POINT point, const RECT& margins, const RECT& insets, SIZE watermark,
-                       int position, float pageScale, int dpiX, int dpiY);
+DragResult ConvertDrag(const PreviewGeometry& page, POINT point, const RECT& margins, const RECT& insets,
+                       SIZE watermark, int position, float pageScale, int dpiX, int dpiY);
 
 // The offset box's text: millimetres "%.0f", inches (× 0.03937008) and other units "%.1f", cut at 9
 // characters.

@@ -113,8 +113,8 @@ LRESULT WatchMouse(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_LBUTTONDOWN || msg == WM_MOUSEMOVE || msg == WM_LBUTTONUP) {
     POINT cursor{};
     GetCursorPos(&cursor);
-    g_mouse.push_back({hwnd, msg, wParam, static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)), cursor.x,
-                       cursor.y});
+    g_mouse.push_back({hwnd, msg, wParam, static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)),
+                       cursor.x, cursor.y});
   }
   if (msg == WM_CAPTURECHANGED) g_captureLost.push_back({hwnd, lParam});
   return CallWindowProcW(g_previous, hwnd, msg, wParam, lParam);
@@ -123,7 +123,8 @@ LRESULT WatchMouse(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 TEST_F(CursorTest, ADragStepMovesOnePixelAStepAndACapturedWindowGetsTheMouse) {
   SetWindowPos(parent_, nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   g_mouse.clear();
-  g_previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(first_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchMouse)));
+  g_previous =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(first_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchMouse)));
   SetWindowLongPtrW(second_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchMouse));
   ASSERT_TRUE(qv::user::RunDialogStep(parent_, {"drag:#1=22,8", "drag", u"#1", u"22,8"}));
   POINT origin{0, 0};
@@ -131,8 +132,9 @@ TEST_F(CursorTest, ADragStepMovesOnePixelAStepAndACapturedWindowGetsTheMouse) {
   auto seen = [&](UINT msg, WPARAM keys, LONG x, LONG y) {
     return MouseSeen{first_, msg, keys, x, y, origin.x + x, origin.y + y};
   };
-  EXPECT_EQ(g_mouse, (std::vector<MouseSeen>{seen(WM_LBUTTONDOWN, MK_LBUTTON, 20, 10), seen(WM_MOUSEMOVE, MK_LBUTTON, 21, 9),
-                                              seen(WM_MOUSEMOVE, MK_LBUTTON, 22, 8), seen(WM_LBUTTONUP, 0, 22, 8)}));
+  EXPECT_EQ(g_mouse,
+            (std::vector<MouseSeen>{seen(WM_LBUTTONDOWN, MK_LBUTTON, 20, 10), seen(WM_MOUSEMOVE, MK_LBUTTON, 21, 9),
+                                    seen(WM_MOUSEMOVE, MK_LBUTTON, 22, 8), seen(WM_LBUTTONUP, 0, 22, 8)}));
 
   // The second item holds the capture: a click on the first reaches it, at the same screen point.
   g_mouse.clear();
@@ -148,7 +150,8 @@ TEST_F(CursorTest, ADragStepMovesOnePixelAStepAndACapturedWindowGetsTheMouse) {
   EXPECT_EQ(SetCapture(first_), second_);
   EXPECT_TRUE(ReleaseCapture());
   EXPECT_EQ(GetCapture(), nullptr);
-  EXPECT_EQ(g_captureLost, (std::vector<std::pair<HWND, LPARAM>>{{second_, reinterpret_cast<LPARAM>(first_)}, {first_, 0}}));
+  EXPECT_EQ(g_captureLost,
+            (std::vector<std::pair<HWND, LPARAM>>{{second_, reinterpret_cast<LPARAM>(first_)}, {first_, 0}}));
   // A window that goes no longer holds it; a non-window cannot take it.
   SetCapture(first_);
   DestroyWindow(first_);

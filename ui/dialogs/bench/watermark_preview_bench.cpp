@@ -29,8 +29,10 @@ struct EditorPreview {
   bool Open() {
     sample.Open();
     auto& data = sample.Data();
-    for (auto [feature, value] : {std::pair{"PaperSize", "A4"}, {"wmPreviewPaperSize", "A4"},
-                                  {"wmPreviewOrientation", "Portrait"}, {"wmPreviewInColor", "On"},
+    for (auto [feature, value] : {std::pair{"PaperSize", "A4"},
+                                  {"wmPreviewPaperSize", "A4"},
+                                  {"wmPreviewOrientation", "Portrait"},
+                                  {"wmPreviewInColor", "On"},
                                   {"wmPosition", "Center"}})
       data.SetValue(feature, value);
     Qvpf::SetTextValue(&data, "wmName", u"Confidential");
@@ -42,7 +44,7 @@ struct EditorPreview {
     page->Add(u"Edit", 41038, u"");
     page->Add(u"Edit", 41040, u"");
     preview = std::make_unique<Qvpf::CBitmapCtrl_WatermarkPreview>(context.get(), &data, page->Window(),
-                                                                    "BMP_D026_wmPreviewBitmap");
+                                                                   "BMP_D026_wmPreviewBitmap");
     if (!preview->Initialize(nullptr)) return false;
     Qvpf::CMsgInfo activate(WM_NOTIFY, 0, 0, page->Window());
     preview->OnPageActivate(&activate);

@@ -17,17 +17,17 @@
 #include "platform/user/common_dialogs.h"
 #include "platform/user/dialog_script.h"
 #include "platform/user/recorder.h"
+#include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/data/dialog_opener.h"
 #include "ui/core/data/system_ui_info.h"
-#include "ui/core/pages/open_dlg_command.h"
-#include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/pages/dsp_base.h"
+#include "ui/core/pages/open_dlg_command.h"
 #include "ui/core/tests/control_test_data.h"
 #include "ui/core/tests/sample_data_fixture.h"
 #include "ui/dialogs/dialog_classes.h"
 #include "ui/dialogs/watermark_editor_controls.h"
-#include "ui/dialogs/watermark_preview.h"
 #include "ui/dialogs/watermark_list.h"
+#include "ui/dialogs/watermark_preview.h"
 #include "ui/docevents/watermarks/watermark_defs.h"
 
 namespace Qvpf {
@@ -140,10 +140,24 @@ TEST_F(WatermarkEditorTest, OkRefusesWithItsMessageAndFocusOrStoresWhatTheTypeUs
       {"predefined name", 0, "False", u"Mine", name + "Confidential;ok;cancel", "", {predefinedTitle}, 2, 0},
       {"new with a full list", 10, "True", u"", name + "Fresh;ok;cancel", "", {fullTitle}, 2, 0},
       {"rename with a full list", 10, "False", u"User 1", name + "Renamed;ok;cancel", "", {fullTitle}, 2, 41002},
-      {"another user watermark's name, cancelled", 2, "False", u"User 1", name + "User 2;ok;cancel", "IDCANCEL",
-       {overwriteTitle}, 2, 41002},
-      {"another user watermark's name, confirmed", 2, "False", u"User 1", name + "User 2;ok", "IDOK",
-       {overwriteTitle}, 1, 0},
+      {"another user watermark's name, cancelled",
+       2,
+       "False",
+       u"User 1",
+       name + "User 2;ok;cancel",
+       "IDCANCEL",
+       {overwriteTitle},
+       2,
+       41002},
+      {"another user watermark's name, confirmed",
+       2,
+       "False",
+       u"User 1",
+       name + "User 2;ok",
+       "IDOK",
+       {overwriteTitle},
+       1,
+       0},
       {"picture without a file", 0, "True", u"", name + "Pic;click:#1276;ok;cancel", "", {pictureTitle}, 2, 41011},
       {"editing the same user watermark", 2, "False", u"User 1", name + "User 1;ok", "", {}, 1, 0},
   };

@@ -45,10 +45,11 @@ TEST(WatermarkPreviewGeometryTest, A4LandsWhereTheEditorAndTheListShowIt) {
     for (bool definedLandscape : {false, true}) {
       SCOPED_TRACE(std::string(c.what) + (definedLandscape ? ", paper defined length below width" : ""));
       PreviewGeometry g;
-      const bool laid = definedLandscape
-                            ? LayoutPreviewPage(kA4Length, kA4Width, {kA4Area.top, kA4Area.left, kA4Area.bottom, kA4Area.right},
-                                                c.landscape, c.cw, c.ch, 96, 96, g)
-                            : LayoutPreviewPage(kA4Width, kA4Length, kA4Area, c.landscape, c.cw, c.ch, 96, 96, g);
+      const bool laid =
+          definedLandscape
+              ? LayoutPreviewPage(kA4Length, kA4Width, {kA4Area.top, kA4Area.left, kA4Area.bottom, kA4Area.right},
+                                  c.landscape, c.cw, c.ch, 96, 96, g)
+              : LayoutPreviewPage(kA4Width, kA4Length, kA4Area, c.landscape, c.cw, c.ch, 96, 96, g);
       ASSERT_TRUE(laid);
       EXPECT_EQ(g.left, c.want.left);
       EXPECT_EQ(g.top, c.want.top);
@@ -70,10 +71,10 @@ TEST(WatermarkPreviewGeometryTest, NoPageForAPaperOfNoSizeOrAClientTooSmall) {
   PreviewGeometry g;
   EXPECT_FALSE(LayoutPreviewPage(0, kA4Length, kA4Area, false, 200, 260, 96, 96, g));
   EXPECT_FALSE(LayoutPreviewPage(kA4Width, -5, kA4Area, false, 200, 260, 96, 96, g));
-  EXPECT_FALSE(LayoutPreviewPage(kA4Width, kA4Length, kA4Area, false, 200, 10, 96, 96, g));   // d = 0
-  EXPECT_FALSE(LayoutPreviewPage(kA4Width, kA4Length, kA4Area, true, 10, 260, 96, 96, g));    // c = 0
-  EXPECT_FALSE(LayoutPreviewPage(kA4Width, kA4Length, kA4Area, false, 200, 11, 96, 96, g));   // c = 0 from d = 1
-  EXPECT_TRUE(LayoutPreviewPage(kA4Width, kA4Length, kA4Area, false, 200, 12, 96, 96, g));    // 1 × 2
+  EXPECT_FALSE(LayoutPreviewPage(kA4Width, kA4Length, kA4Area, false, 200, 10, 96, 96, g));  // d = 0
+  EXPECT_FALSE(LayoutPreviewPage(kA4Width, kA4Length, kA4Area, true, 10, 260, 96, 96, g));   // c = 0
+  EXPECT_FALSE(LayoutPreviewPage(kA4Width, kA4Length, kA4Area, false, 200, 11, 96, 96, g));  // c = 0 from d = 1
+  EXPECT_TRUE(LayoutPreviewPage(kA4Width, kA4Length, kA4Area, false, 200, 12, 96, 96, g));   // 1 × 2
 }
 
 TEST(WatermarkPreviewGeometryTest, ADragStoresTenthsOfAMillimetreAtEitherPageScale) {
@@ -86,7 +87,8 @@ TEST(WatermarkPreviewGeometryTest, ADragStoresTenthsOfAMillimetreAtEitherPageSca
     POINT at;
     int horizontal, vertical;
   };
-  for (const Case& c : {Case{centre, 0, 0}, Case{{centre.x + 9, centre.y}, 100, 0}, Case{{centre.x, centre.y - 9}, 0, 100}}) {
+  for (const Case& c :
+       {Case{centre, 0, 0}, Case{{centre.x + 9, centre.y}, 100, 0}, Case{{centre.x, centre.y - 9}, 0, 100}}) {
     const DragResult r = ConvertDrag(g, c.at, none, none, {200, 50}, 4, 1.0f, 96, 96);
     EXPECT_EQ(r.horizontal, c.horizontal) << c.at.x << "," << c.at.y;
     EXPECT_EQ(r.vertical, c.vertical) << c.at.x << "," << c.at.y;
@@ -110,9 +112,9 @@ TEST(WatermarkPreviewGeometryTest, AnchorLinesRunFromTheAnchorToTheBoxPoint) {
     POINT a, b;
   };
   const Case cases[] = {
-      {0, {17, 17}, {101, 201}},     {1, {397, 17}, {200, 201}},    {2, {777, 17}, {299, 201}},
-      {3, {17, 561}, {101, 230}},    {5, {777, 561}, {299, 230}},   {6, {17, 1105}, {101, 259}},
-      {7, {397, 1105}, {200, 259}},  {8, {777, 1105}, {299, 259}},  {42, {777, 1105}, {299, 259}},
+      {0, {17, 17}, {101, 201}},    {1, {397, 17}, {200, 201}},   {2, {777, 17}, {299, 201}},
+      {3, {17, 561}, {101, 230}},   {5, {777, 561}, {299, 230}},  {6, {17, 1105}, {101, 259}},
+      {7, {397, 1105}, {200, 259}}, {8, {777, 1105}, {299, 259}}, {42, {777, 1105}, {299, 259}},
   };
   for (const Case& c : cases) {
     POINT a{}, b{};
@@ -314,7 +316,7 @@ TEST_F(WatermarkPreviewCtrlTest, TheListPreviewIsFramedAndCastsAShadowOfThree) {
   const COLORREF dark = GetSysColor(COLOR_3DDKSHADOW);
   for (int x : {142, 143, 144}) EXPECT_EQ(Pixel(x, 100), dark) << x;
   EXPECT_NE(Pixel(145, 100), dark);
-  EXPECT_EQ(Pixel(8, 100), dark);    // the frame
+  EXPECT_EQ(Pixel(8, 100), dark);  // the frame
   EXPECT_EQ(Pixel(141, 100), dark);
   EXPECT_EQ(Pixel(9, 100), RGB(255, 255, 255));
   // The list preview only shows: a press moves nothing.
