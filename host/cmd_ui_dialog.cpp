@@ -1,11 +1,13 @@
-// ui dialog PRINTER LAYOUT [--device] [--no-permission] [--do STEPS] [--dialog STEPS]... [--controls]
-//           [--png DIR]
+// ui dialog PRINTER LAYOUT [--device] [--no-permission] [--set FEATURE=VALUE]... [--do STEPS]
+//           [--dialog STEPS]... [--controls] [--png DIR]
 // Opens one dialog of the printer's layout as the plug-in's callers open it (the display factory
 // makes it, the dialog command runs it inside a backup of the settings) over the printer's default
 // settings, without a sheet around it: the way a dialog asked for at print time appears, and a
 // quick look at any dialog. The user does STEPS in it (the dialog steps of
 // platform/user/dialog_script.h; "cancel" when not given) and each --dialog's STEPS in the dialogs
-// it opens in turn. Nothing is saved. Prints:
+// it opens in turn. Each --set is written through the data manager before the dialog opens, as the
+// control that opens it would (the watermark list's New sets "IsNewWatermark" "True"); a value the
+// setting refuses stops the command. Nothing is saved. Prints:
 //   controls:                 (with --controls) the dialog's items as it ended, as `ui sheet
 //                             --controls` prints them
 //   pictures:                 (with --png) each dialog as it ended, written as DIR/LAYOUTNAME.png
@@ -63,6 +65,7 @@ struct DialogOptions {
   bool device = false;
   bool noPermission = false;
   std::string steps = "cancel";
+  std::vector<std::string> sets;
   std::vector<std::string> dialogs;
   bool controls = false;
   std::string png;
@@ -142,6 +145,14 @@ void OpenDialog(const DialogOptions& o) {
   } reset;
   if (!o.png.empty()) machine.SetKnob(qv::user::kWindowPngKnob, qvhost::PictureFolder(o.png));
 
+  for (const std::string& set : o.sets) {
+    const std::size_t equals = set.find('=');
+    if (equals == std::string::npos || equals == 0)
+      throw CommandError{"--set takes FEATURE=VALUE, not \"" + Field(set) + "\"", 2};
+    const std::string feature = set.substr(0, equals), value = set.substr(equals + 1);
+    if (data.SetValue(feature, value) != S_OK)
+      throw CommandError{"the setting \"" + Field(feature) + "\" does not take \"" + Field(value) + "\"", 2};
+  }
   const auto before = Values(data, manager);
   Qvpf::ActionDialog request;
   request.layout = o.layout;
@@ -185,6 +196,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       ->required();
   command->add_flag("--device", options->device, "as the device sheet opens it (printer-wide settings)");
   command->add_flag("--no-permission", options->noPermission, "the user may not change the settings");
+  command->add_option("--set", options->sets, "FEATURE=VALUE written before the dialog opens (repeatable)");
   command->add_option("--do", options->steps, "the user's steps in the dialog, e.g. \"type:#1070=user;ok\"");
   command->add_option("--dialog", options->dialogs, "the user's steps in the next dialog it opens (repeatable)");
   command->add_flag("--controls", options->controls, "print the dialog's items as it ends: class, feature, id, window");

@@ -151,14 +151,13 @@ TEST_F(LayoutWatermarkCliTest, ANewWatermarkFromTheMenuJoinsTheUsersList) {
   auto shown = Run({"watermark", "show", kPrinter});
   EXPECT_EQ(Lines(shown.out).at(0), "name \"Mine\"") << shown.out;
 
+  // The editor's OK stored it in the user's list: the tab finds it there and has nothing to add.
+  auto listed = Run({"watermark", "list", kPrinter});
+  EXPECT_NE(listed.out.find("user \"Mine\" order 0\n"), std::string::npos) << listed.out;
   Run({"calls", "clear"});
   auto activated = Run({"ui", "sheet", kPrinter, "--do", "page:Layout/Watermark;ok"});
   ASSERT_EQ(activated.status, 0) << activated.err << activated.out;
-  EXPECT_EQ(TakeMessageBoxes(),
-            std::vector<std::string>{"The watermark of these settings was not in the list. It has been added to your "
-                                     "watermarks.\tWatermark Added"});
-  auto listed = Run({"watermark", "list", kPrinter});
-  EXPECT_NE(listed.out.find("user \"Mine\" order 0\n"), std::string::npos) << listed.out;
+  EXPECT_EQ(TakeMessageBoxes(), std::vector<std::string>{});
 }
 
 TEST_F(LayoutWatermarkCliTest, TheLibraryHoldsTheTabsTexts) {

@@ -95,9 +95,12 @@ constexpr const char* kTreePage =
     "    item 11 level=1 cbSize=52 name=About flags=0x4 sel=0 type=8 count=1 callback\n"
     "    item 12 level=1 cbSize=52 name=Other Settings flags=0x4 sel=64077\n"
     "    DLGPAGE cbSize=20 tab=Advanced template=0xFFFF\n";
-// The Special Pages tab, last on the document sheet.
+// The Special Pages tab and the Watermark/Form tab, last on the document sheet.
 constexpr const char* kSpecialPagesPage =
-    "  page 9 dwSize=56 dwFlags=0x4008 template=qvres.dll:171 title=Special Pages actctx=8\n";
+    "  page 9 dwSize=56 dwFlags=0x4008 template=qvres.dll:171 title=Special Pages actctx=8
+"
+    "  page 10 dwSize=56 dwFlags=0x4008 template=qvres.dll:151 title=Watermark actctx=9
+";
 
 // The Basic tab's first named control, its zoom information.
 constexpr const char* kZoomInfoControl =
@@ -165,7 +168,9 @@ constexpr const char* kNamedControlsAfterPaperSize =
     "  BTN_T010_SpecialPagesHelp on TAB_T010_SpecialPages: CButton_SP_Help\n"
     "  BMP_T010_AddCovers on TAB_T010_SpecialPages: CActionBitmap_Covers\n"
     "  BMP_T010_AddInserts on TAB_T010_SpecialPages: CActionBitmap_Inserts\n"
-    "  BMP_T010_AddExceptions on TAB_T010_SpecialPages: CActionBitmap_Exceptions\n";
+    "  BMP_T010_AddExceptions on TAB_T010_SpecialPages: CActionBitmap_Exceptions\n"
+    "  LST_T014_Watermark on TAB_T014_WatermarkForm: CListBox_WaterMark\n"
+    "  BMP_T014_wmPreviewBitmap on TAB_T014_WatermarkForm: CBitmapCtrl_WatermarkPreview\n";
 
 TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsPages) {
   Install();
@@ -524,7 +529,8 @@ TEST_F(UiSheetCliTest, ALayoutWithoutDocumentTabsOpensASheetWithoutPages) {
           "        *Dialog: DLG_D023_TonerDensity\r\n        *Dialog: DLG_D022_ColorCorrection\r\n    }\r\n"
           "    *Tab: TAB_T005_Graphics\r\n    *Tab: TAB_T012_Fax\r\n    *Tab: TAB_T007_Advanced\r\n"
           "    *Tab: TAB_T010_SpecialPages\r\n    {\r\n        *Dialog: DLG_D035_AddCovers\r\n"
-          "        *Dialog: DLG_D036_AddInserts\r\n        *Dialog: DLG_D037_AddExceptions\r\n    }\r\n",
+          "        *Dialog: DLG_D036_AddInserts\r\n        *Dialog: DLG_D037_AddExceptions\r\n    }\r\n"
+          "    *Tab: TAB_T014_WatermarkForm\r\n",
           "");
   auto sheet = Run({"ui", "sheet", kPrinter});
   ASSERT_EQ(sheet.status, 0) << sheet.err;

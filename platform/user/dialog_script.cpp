@@ -9,8 +9,10 @@
 #include "platform/base/win_errors.h"
 #include "platform/kernel/clock.h"
 #include "platform/machine/machine.h"
+#include "platform/user/capture.h"
 #include "platform/user/combo_box.h"
 #include "platform/user/controls.h"
+#include "platform/user/cursor.h"
 #include "platform/user/date_time_picker.h"
 #include "platform/user/dialog_items.h"
 #include "platform/user/keyboard.h"
@@ -18,8 +20,8 @@
 #include "platform/user/list_view.h"
 #include "platform/user/menu.h"
 #include "platform/user/message_box.h"
-#include "platform/user/trackbar.h"
 #include "platform/user/messages.h"
+#include "platform/user/trackbar.h"
 #include "platform/user/up_down.h"
 #include "platform/user/window.h"
 #include "platform/user/window_internal.h"
@@ -130,6 +132,16 @@ std::optional<SYSTEMTIME> ParseTime(std::u16string_view text) {
   return t;
 }
 
+// "X,Y": a client point whose coordinates fit a mouse message's 16 bits.
+std::optional<POINT> ParsePoint(std::u16string_view text) {
+  const std::size_t comma = text.find(u',');
+  if (comma == std::u16string_view::npos) return std::nullopt;
+  const auto x = Decimal(text.substr(0, comma), 5, false);
+  const auto y = Decimal(text.substr(comma + 1), 5, false);
+  if (!x || !y || *x > 0x7FFF || *y > 0x7FFF) return std::nullopt;
+  return POINT{static_cast<LONG>(*x), static_cast<LONG>(*y)};
+}
+
 thread_local std::string t_stepProblem;
 thread_local std::string t_stepNote;
 
@@ -143,7 +155,7 @@ bool VerbNeeds(const std::string& verb, Needs* needs) {
       verb == "ecb" || verb == "push" || verb == "drop" || verb == "menu" || verb == "timer")
     *needs = Needs::kItem;
   else if (verb == "type" || verb == "select" || verb == "spin" || verb == "tree" || verb == "slide" ||
-           verb == "date" || verb == "time" || verb == "key")
+           verb == "date" || verb == "time" || verb == "key" || verb == "drag")
     *needs = Needs::kItemAndValue;
   else if (verb == "check" || verb == "release") *needs = Needs::kItemMaybeValue;
   else if (verb == "f1" || verb == "ok" || verb == "cancel" || verb == "apply") *needs = Needs::kNothing;
@@ -162,6 +174,7 @@ std::string Problem(const DialogStep& step, bool hasItem) {
       !RowNumber(*step.value))
     return "check state must be 0, 1, 2 or #ROW";
   if (step.verb == "slide" && !Number(*step.value)) return "slide takes =N, a whole number";
+  if (step.verb == "drag" && !ParsePoint(*step.value)) return "drag takes =X,Y, a point of the item";
   if (step.verb == "date" && !ParseDate(*step.value)) return "date takes =YYYY-MM-DD";
   if (step.verb == "time" && !ParseTime(*step.value)) return "time takes =HH:MM or =HH:MM:SS";
   if (step.verb == "key" && !ParseKey(*step.value)) return "unknown key; keys are F1..F12, Delete, Enter, Escape, a letter or a digit, after Alt+, Ctrl+ or Shift+";
@@ -222,6 +235,20 @@ HWND FindItem(HWND dialog, const std::u16string& name) {
 // A user reaches only items that are shown and enabled.
 bool Reachable(HWND item) { return item && IsWindowVisible(item) && IsWindowEnabled(item); }
 
+// A mouse message at a client point of `item`: the pointer moves there first, and a window holding
+// the capture gets the message instead, at the same screen point in its own client area.
+LRESULT SendMouse(HWND item, UINT message, WPARAM keys, LPARAM at) {
+  POINT point{static_cast<SHORT>(LOWORD(at)), static_cast<SHORT>(HIWORD(at))};
+  ClientToScreen(item, &point);
+  SetCursorPos(point.x, point.y);
+  HWND target = GetCapture();
+  if (!target || target == item) return SendMessageW(item, message, keys, at);
+  ScreenToClient(target, &point);
+  return SendMessageW(
+      target, message, keys,
+      MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(point.x)), static_cast<WORD>(static_cast<SHORT>(point.y))));
+}
+
 LPARAM Point(HWND item, bool outside) {
   RECT r{};
   GetClientRect(item, &r);
@@ -238,8 +265,29 @@ bool Click(HWND item) {
   LPARAM at = Point(item, false);
   SetCursorFor(item);
   if (!IsWindow(item)) return true;
-  SendMessageW(item, WM_LBUTTONDOWN, MK_LBUTTON, at);
-  if (IsWindow(item)) SendMessageW(item, WM_LBUTTONUP, 0, at);
+  SendMouse(item, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  if (IsWindow(item)) SendMouse(item, WM_LBUTTONUP, 0, at);
+  return true;
+}
+
+// The button goes down at the item's centre, the pointer moves one pixel a step (each coordinate
+// toward its goal) with the button held, and the button comes up at `to`.
+bool Drag(HWND item, POINT to) {
+  RECT r{};
+  GetClientRect(item, &r);
+  POINT at{r.right / 2, r.bottom / 2};
+  auto lparam = [](POINT p) { return MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)); };
+  SetCursorFor(item);
+  if (!IsWindow(item)) return true;
+  SendMouse(item, WM_LBUTTONDOWN, MK_LBUTTON, lparam(at));
+  while ((at.x != to.x || at.y != to.y) && IsWindow(item)) {
+    at.x += at.x < to.x ? 1 : at.x > to.x ? -1 : 0;
+    at.y += at.y < to.y ? 1 : at.y > to.y ? -1 : 0;
+    SendMouse(item, WM_MOUSEMOVE, MK_LBUTTON, lparam(at));
+  }
+  if (IsWindow(item)) SendMouse(item, WM_LBUTTONUP, 0, lparam(to));
+  // What the release posted (a page refresh) runs before the user's next step, as on Windows.
+  PumpMessages();
   return true;
 }
 
@@ -316,8 +364,8 @@ void PressRow(HWND view, int row, int part) {
   r.left = part;
   SendMessageW(view, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
   LPARAM at = MAKELPARAM(static_cast<WORD>((r.left + r.right) / 2), static_cast<WORD>((r.top + r.bottom) / 2));
-  SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, at);
-  if (IsWindow(view)) SendMessageW(view, WM_LBUTTONUP, 0, at);
+  SendMouse(view, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  if (IsWindow(view)) SendMouse(view, WM_LBUTTONUP, 0, at);
 }
 
 bool SelectRow(HWND view, const std::u16string& choice) {
@@ -336,8 +384,8 @@ bool CheckRow(HWND view, int row) {
   r.left = LVIR_BOUNDS;
   SendMessageW(view, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
   LPARAM at = MAKELPARAM(static_cast<WORD>(r.left + 8), static_cast<WORD>((r.top + r.bottom) / 2));
-  SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, at);
-  if (IsWindow(view)) SendMessageW(view, WM_LBUTTONUP, 0, at);
+  SendMouse(view, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  if (IsWindow(view)) SendMouse(view, WM_LBUTTONUP, 0, at);
   return IsWindow(view) && SendMessageW(view, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_STATEIMAGEMASK) != before;
 }
 
@@ -345,12 +393,12 @@ bool CheckRow(HWND view, int row) {
 bool Slide(HWND bar, int pos) {
   if (KindOf(bar) != detail::ClassKind::kTrackbar) return false;
   POINT thumb = TrackbarPoint(bar, static_cast<int>(SendMessageW(bar, TBM_GETPOS, 0, 0)));
-  SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(thumb.x), static_cast<WORD>(thumb.y)));
+  SendMouse(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(thumb.x), static_cast<WORD>(thumb.y)));
   POINT to = TrackbarPoint(bar, pos);
   LPARAM at = MAKELPARAM(static_cast<WORD>(std::clamp<LONG>(to.x, -0x7FFF, 0x7FFF)),
                          static_cast<WORD>(std::clamp<LONG>(to.y, -0x7FFF, 0x7FFF)));
-  if (IsWindow(bar)) SendMessageW(bar, WM_MOUSEMOVE, MK_LBUTTON, at);
-  if (IsWindow(bar)) SendMessageW(bar, WM_LBUTTONUP, 0, at);
+  if (IsWindow(bar)) SendMouse(bar, WM_MOUSEMOVE, MK_LBUTTON, at);
+  if (IsWindow(bar)) SendMouse(bar, WM_LBUTTONUP, 0, at);
   return IsWindow(bar);
 }
 
@@ -381,8 +429,8 @@ bool Drop(HWND box) {
   if (SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0)) return true;
   LPARAM button = MAKELPARAM(static_cast<WORD>((info.rcButton.left + info.rcButton.right) / 2),
                              static_cast<WORD>((info.rcButton.top + info.rcButton.bottom) / 2));
-  SendMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, button);
-  if (IsWindow(box)) SendMessageW(box, WM_LBUTTONUP, 0, button);
+  SendMouse(box, WM_LBUTTONDOWN, MK_LBUTTON, button);
+  if (IsWindow(box)) SendMouse(box, WM_LBUTTONUP, 0, button);
   return IsWindow(box) && SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0);
 }
 
@@ -396,8 +444,8 @@ bool Select(HWND box, const std::u16string& choice) {
   if (!combo) {
     // The click must land on the item: its caret (a single-selection list's selection) shows it.
     LPARAM at = ItemPoint(box, index);
-    SendMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    if (IsWindow(box)) SendMessageW(box, WM_LBUTTONUP, 0, at);
+    SendMouse(box, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    if (IsWindow(box)) SendMouse(box, WM_LBUTTONUP, 0, at);
     return IsWindow(box) && SendMessageW(box, LB_GETCARETINDEX, 0, 0) == index;
   }
   COMBOBOXINFO info{};
@@ -405,12 +453,12 @@ bool Select(HWND box, const std::u16string& choice) {
   if (!GetComboBoxInfo(box, &info) || !info.hwndList) return false;
   LPARAM button = MAKELPARAM(static_cast<WORD>((info.rcButton.left + info.rcButton.right) / 2),
                              static_cast<WORD>((info.rcButton.top + info.rcButton.bottom) / 2));
-  SendMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, button);
-  if (IsWindow(box)) SendMessageW(box, WM_LBUTTONUP, 0, button);
+  SendMouse(box, WM_LBUTTONDOWN, MK_LBUTTON, button);
+  if (IsWindow(box)) SendMouse(box, WM_LBUTTONUP, 0, button);
   if (!IsWindow(box) || !SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0)) return false;
   LPARAM at = ItemPoint(info.hwndList, index);
-  SendMessageW(info.hwndList, WM_LBUTTONDOWN, MK_LBUTTON, at);
-  if (IsWindow(info.hwndList)) SendMessageW(info.hwndList, WM_LBUTTONUP, 0, at);
+  SendMouse(info.hwndList, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  if (IsWindow(info.hwndList)) SendMouse(info.hwndList, WM_LBUTTONUP, 0, at);
   return IsWindow(box) && SendMessageW(box, CB_GETCURSEL, 0, 0) == index;
 }
 
@@ -422,8 +470,8 @@ bool Spin(HWND updown, bool up) {
   LONG x = horizontal ? (up ? r.right * 3 / 4 : r.right / 4) : r.right / 2;
   LONG y = horizontal ? r.bottom / 2 : (up ? r.bottom / 4 : r.bottom * 3 / 4);
   LPARAM at = MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y));
-  SendMessageW(updown, WM_LBUTTONDOWN, MK_LBUTTON, at);
-  if (IsWindow(updown)) SendMessageW(updown, WM_LBUTTONUP, 0, at);
+  SendMouse(updown, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  if (IsWindow(updown)) SendMouse(updown, WM_LBUTTONUP, 0, at);
   return true;
 }
 
@@ -433,7 +481,7 @@ bool TipAt(HWND item, POINT at) {
   HWND parent = GetParent(item);
   if (!parent) return false;
   MapWindowPoints(item, parent, &at, 1);
-  SendMessageW(parent, WM_MOUSEMOVE, 0, MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y)));
+  SendMouse(parent, WM_MOUSEMOVE, 0, MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y)));
   if (!IsWindow(parent)) return false;
   const auto shown = detail::TipShownInside(parent);
   if (shown) t_stepNote = "shows \"" + Narrow(*shown) + "\"";
@@ -444,19 +492,14 @@ bool TipAt(HWND item, POINT at) {
 std::u16string SplitTipPoint(const std::u16string& text, std::optional<POINT>& at) {
   const std::size_t sign = text.rfind(u'@');
   if (sign == std::u16string::npos) return text;
-  const std::u16string_view point = std::u16string_view(text).substr(sign + 1);
-  const std::size_t comma = point.find(u',');
-  if (comma == std::u16string_view::npos) return text;
-  // Coordinates stay within 16 bits: they travel in a mouse message's LPARAM.
-  const auto x = Decimal(point.substr(0, comma), 5, false);
-  const auto y = Decimal(point.substr(comma + 1), 5, false);
-  if (!x || !y || *x > 0x7FFF || *y > 0x7FFF) return text;
-  at = POINT{static_cast<LONG>(*x), static_cast<LONG>(*y)};
+  const auto point = ParsePoint(std::u16string_view(text).substr(sign + 1));
+  if (!point) return text;
+  at = point;
   return text.substr(0, sign);
 }
 
 bool Tip(HWND item) {
-  SendMessageW(item, WM_MOUSEMOVE, 0, Point(item, false));
+  SendMouse(item, WM_MOUSEMOVE, 0, Point(item, false));
   if (!IsWindow(item)) return false;
   const auto shown = detail::TipShownFor(item);
   if (shown) t_stepNote = "shows \"" + Narrow(*shown) + "\"";
@@ -702,8 +745,8 @@ const std::string& StepNote() { return t_stepNote; }
 std::string StepVerbs() {
   return "click:ITEM, press:ITEM, release:ITEM, check:ITEM[=STATE], type:ITEM=TEXT, focus:ITEM, "
          "select:ITEM=CHOICE, spin:ITEM=up|down, slide:ITEM=N, date:ITEM=YYYY-MM-DD, time:ITEM=HH:MM[:SS], "
-         "key:ITEM=KEY, drop:ITEM, menu:ID|TEXT|none, tip:ITEM[@X,Y], rclick:ITEM, timer:ITEM, f1, ok, cancel; in sheets "
-         "also page:N|TITLE, apply, tree:ITEM=OPTION, ecb:ITEM, push:ITEM";
+         "key:ITEM=KEY, drop:ITEM, menu:ID|TEXT|none, tip:ITEM[@X,Y], drag:ITEM=X,Y, rclick:ITEM, timer:ITEM, "
+         "f1, ok, cancel; in sheets also page:N|TITLE, apply, tree:ITEM=OPTION, ecb:ITEM, push:ITEM";
 }
 
 bool RunDialogStep(HWND dialog, const DialogStep& step) {
@@ -743,18 +786,18 @@ bool RunDialogStep(HWND dialog, const DialogStep& step) {
   if (verb == "click") return Click(item);
   if (verb == "press") {
     SetCursorFor(item);
-    if (IsWindow(item)) SendMessageW(item, WM_LBUTTONDOWN, MK_LBUTTON, Point(item, false));
+    if (IsWindow(item)) SendMouse(item, WM_LBUTTONDOWN, MK_LBUTTON, Point(item, false));
     return true;
   }
   if (verb == "release") {
     if (step.value && *step.value != u"outside") return false;
-    SendMessageW(item, WM_LBUTTONUP, 0, Point(item, step.value.has_value()));
+    SendMouse(item, WM_LBUTTONUP, 0, Point(item, step.value.has_value()));
     return true;
   }
   if (verb == "rclick") {
     LPARAM at = Point(item, false);
-    SendMessageW(item, WM_RBUTTONDOWN, MK_RBUTTON, at);
-    if (IsWindow(item)) SendMessageW(item, WM_RBUTTONUP, 0, at);
+    SendMouse(item, WM_RBUTTONDOWN, MK_RBUTTON, at);
+    if (IsWindow(item)) SendMouse(item, WM_RBUTTONUP, 0, at);
     return true;
   }
   if (verb == "check" && step.value && RowNumber(*step.value)) {
@@ -773,6 +816,10 @@ bool RunDialogStep(HWND dialog, const DialogStep& step) {
     return true;
   }
   if (verb == "drop") return Drop(item);
+  if (verb == "drag") {
+    auto to = step.value ? ParsePoint(*step.value) : std::nullopt;
+    return to ? Drag(item, *to) : FailStep("drag takes =X,Y, a point of the item");
+  }
   if (verb == "check") {
     auto w = detail::Find(item);
     if (!w || w->kind != detail::ClassKind::kButton) return false;

@@ -44,6 +44,10 @@
 //   tip:ITEM@X,Y          the mouse moves to (X, Y) of the item, as the item's parent sees it (a
 //                         picture lets the mouse through): the parent's rectangle tool there shows
 //                         its tip; fails when none shows
+//   drag:ITEM=X,Y         left button down at the item's centre, WM_MOUSEMOVE (MK_LBUTTON) one pixel a
+//                         step toward client point (X, Y), button up there
+//   Every mouse step moves the pointer (GetCursorPos) to its point first; while a window holds the
+//   capture (capture.h) the step's mouse messages go to it, the point mapped into its client area.
 //   rclick:ITEM           right button down and up at the item's centre (WM_CONTEXTMENU follows)
 //   timer:ITEM            one tick of each timer set on the item's window (window.h), by id; a
 //                         hidden or disabled item ticks too; fails when the window has no timer

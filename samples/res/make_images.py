@@ -280,7 +280,22 @@ def write_image_settings_pictures():
     write_bmp("imgset_scale.bmp", 100, 4, lambda x, y: (x * 255 // 99,) * 3)
 
 
+def write_stamp():
+    # The picture a picture watermark of the sample can use (24-bit, beside the description): a red
+    # rubber-stamp frame with a bar across, on white.
+    w, h = 120, 60
+
+    def pixel(x, y):
+        frame = min(x, y, w - 1 - x, h - 1 - y) < 5
+        bar = 26 <= y <= 33 and 14 <= x <= w - 15
+        return (200, 30, 30) if frame or bar else (255, 255, 255)
+
+    bits = rows_24bit(w, h, pixel)
+    (HERE / ".." / "wmstamp.bmp").write_bytes(bmp_file(info_header(w, h, 24, 0, len(bits)), b"", bits))
+
+
 if __name__ == "__main__":
+    write_stamp()
     write_bitmaps()
     write_icon()
     write_pictures()

@@ -22,6 +22,8 @@
 #include "ui/dialogs/tab_dialog_classes.h"
 #include "ui/dialogs/trimmer_square_fold.h"
 #include "ui/dialogs/watermark_controls.h"
+#include "ui/dialogs/watermark_editor_controls.h"
+#include "ui/dialogs/watermark_preview.h"
 #include "ui/dialogs/watermark_tabs.h"
 
 namespace Qvpf {
@@ -36,7 +38,7 @@ void RegisterDialogClasses() {
         {"CBitmapCtrl_MixBitmap", &MakePlain<CBitmapCtrl>},
         {"CBitmapCtrl_MixBitmap_QNT", &MakePlain<CBitmapCtrl>},
         {"CBitmapCtrl_MixBitmap_Second", &MakePlain<CBitmapCtrl>},
-        {"CBitmapCtrl_WatermarkPreview", &MakePlain<CBitmapCtrl>},
+        {"CBitmapCtrl_WatermarkPreview", &MakePlain<CBitmapCtrl_WatermarkPreview>},
         {"CButton_ExecuteWebSite", &MakeWithPageLayout<CButton_ExecuteWebSite>},
         {"CStaticText_VersionInfo", &MakeWithPageLayout<CStaticText_VersionInfo>},
         {"CEditBox_PaperSummary", &MakePlain<CEditBox_PaperSummary>},
@@ -54,6 +56,7 @@ void RegisterDialogClasses() {
     RegisterTabMaker("TAB_T007_Advanced", &MakeDisplay<CDspBase, CDspAdvanced>);
     RegisterTabMaker("TAB_T008_AdvancedConfiguration", &MakeDisplay<CDspBase, CDspAdvancedConfiguration>);
     RegisterWatermarkClasses();
+    RegisterWatermarkEditorClasses();
     RegisterWatermarkTabs();
     RegisterLayoutClasses();
     RegisterPrintMarginsClasses();

@@ -168,14 +168,29 @@ QV_PLAIN_DLG(CDlgEditSetting)
 #undef QV_PLAIN_DLG
 
 // The watermark editor: remembers the name being edited ("wmOldName" := "wmName") and marks itself
-// open at construction; its own handlers close it.
+// open at construction. A new watermark opens with the editor's defaults, "wmText" string 21091 and
+// "wmName" string 21089. OK refuses, keeping the dialog and the user's values: a predefined name
+// (message 81); a full list (29: a new watermark, or a rename to a name not yet stored, the focus
+// then on the name box); an overwrite of another user watermark the user does not confirm (30,
+// focus on the name box); a picture watermark without a file (80, focus on the picture button).
+// Otherwise it clears what the type does not use, stores the watermark in the user's list, sets
+// "Watermark" to "None" through the rules and closes (watermark_editor.cpp).
 class CDlgEditWatermark : public CDspDlg {
  public:
+  static constexpr int kNameItem = 41002;
+  static constexpr int kPictureButton = 41011;
+
   CDlgEditWatermark(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify);
+
+  LRESULT OnInitDialog(CMsgInfo* message) override;
+  LRESULT OnOK(CMsgInfo* message) override;
 
   CWaterMarkList* GetList() const { return list_; }
 
  private:
+  // Step 6 of OK: the settings the chosen type does not use go back to their neutral values.
+  void ClearUnusedSettings(const std::string& type);
+
   CWaterMarkList* list_;
 };
 

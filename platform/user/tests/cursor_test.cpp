@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/win_errors.h"
+#include "platform/user/capture.h"
 #include "platform/user/dialog_script.h"
 #include "platform/user/messages.h"
 #include "platform/user/recorder.h"
@@ -95,6 +96,71 @@ TEST_F(CursorTest, AClickStepSetsTheCursorBeforeTheButtonGoesDown) {
   ASSERT_TRUE(qv::user::RunDialogStep(parent_, {"click:#1", "click", u"#1", std::nullopt}));
   ASSERT_TRUE(qv::user::RunDialogStep(parent_, {"press:#1", "press", u"#1", std::nullopt}));
   EXPECT_EQ(g_seen, (std::vector<UINT>{WM_SETCURSOR, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_SETCURSOR, WM_LBUTTONDOWN}));
+}
+
+// What a drag step sends, and where: the messages with their points, and the pointer after each.
+struct MouseSeen {
+  HWND window;
+  UINT msg;
+  WPARAM keys;
+  LONG x, y;              // the message's client point
+  LONG cursorX, cursorY;  // the pointer's screen point as it arrived
+  bool operator==(const MouseSeen&) const = default;
+};
+std::vector<MouseSeen> g_mouse;
+std::vector<std::pair<HWND, LPARAM>> g_captureLost;
+LRESULT WatchMouse(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_LBUTTONDOWN || msg == WM_MOUSEMOVE || msg == WM_LBUTTONUP) {
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    g_mouse.push_back({hwnd, msg, wParam, static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)),
+                       cursor.x, cursor.y});
+  }
+  if (msg == WM_CAPTURECHANGED) g_captureLost.push_back({hwnd, lParam});
+  return CallWindowProcW(g_previous, hwnd, msg, wParam, lParam);
+}
+
+TEST_F(CursorTest, ADragStepMovesOnePixelAStepAndACapturedWindowGetsTheMouse) {
+  SetWindowPos(parent_, nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  g_mouse.clear();
+  g_previous =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(first_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchMouse)));
+  SetWindowLongPtrW(second_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchMouse));
+  ASSERT_TRUE(qv::user::RunDialogStep(parent_, {"drag:#1=22,8", "drag", u"#1", u"22,8"}));
+  POINT origin{0, 0};
+  ClientToScreen(first_, &origin);
+  auto seen = [&](UINT msg, WPARAM keys, LONG x, LONG y) {
+    return MouseSeen{first_, msg, keys, x, y, origin.x + x, origin.y + y};
+  };
+  EXPECT_EQ(g_mouse,
+            (std::vector<MouseSeen>{seen(WM_LBUTTONDOWN, MK_LBUTTON, 20, 10), seen(WM_MOUSEMOVE, MK_LBUTTON, 21, 9),
+                                    seen(WM_MOUSEMOVE, MK_LBUTTON, 22, 8), seen(WM_LBUTTONUP, 0, 22, 8)}));
+
+  // The second item holds the capture: a click on the first reaches it, at the same screen point.
+  g_mouse.clear();
+  g_captureLost.clear();
+  EXPECT_EQ(SetCapture(second_), nullptr);
+  EXPECT_EQ(GetCapture(), second_);
+  ASSERT_TRUE(qv::user::RunDialogStep(parent_, {"click:#1", "click", u"#1", std::nullopt}));
+  ASSERT_EQ(g_mouse.size(), 2u);
+  EXPECT_EQ(g_mouse[0].window, second_);
+  EXPECT_EQ(g_mouse[0].x, 20 - 50);  // the second item lies 50 pixels to the right
+  EXPECT_EQ(g_mouse[0].y, 10);
+  // Taking the capture tells the loser who took it; releasing tells it with no window.
+  EXPECT_EQ(SetCapture(first_), second_);
+  EXPECT_TRUE(ReleaseCapture());
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(g_captureLost,
+            (std::vector<std::pair<HWND, LPARAM>>{{second_, reinterpret_cast<LPARAM>(first_)}, {first_, 0}}));
+  // A window that goes no longer holds it; a non-window cannot take it.
+  SetCapture(first_);
+  DestroyWindow(first_);
+  EXPECT_EQ(GetCapture(), nullptr);
+  SetLastError(0);
+  EXPECT_EQ(SetCapture(first_), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  // A drag to a point that is no X,Y fails before anything is sent.
+  EXPECT_FALSE(qv::user::RunDialogStep(parent_, {"drag:#2=a,b", "drag", u"#2", u"a,b"}));
 }
 
 }  // namespace
