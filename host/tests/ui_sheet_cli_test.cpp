@@ -97,10 +97,8 @@ constexpr const char* kTreePage =
     "    DLGPAGE cbSize=20 tab=Advanced template=0xFFFF\n";
 // The Special Pages tab and the Watermark/Form tab, last on the document sheet.
 constexpr const char* kSpecialPagesPage =
-    "  page 9 dwSize=56 dwFlags=0x4008 template=qvres.dll:171 title=Special Pages actctx=8
-"
-    "  page 10 dwSize=56 dwFlags=0x4008 template=qvres.dll:151 title=Watermark actctx=9
-";
+    "  page 9 dwSize=56 dwFlags=0x4008 template=qvres.dll:171 title=Special Pages actctx=8\n"
+    "  page 10 dwSize=56 dwFlags=0x4008 template=qvres.dll:151 title=Watermark actctx=9\n";
 
 // The Basic tab's first named control, its zoom information.
 constexpr const char* kZoomInfoControl =
