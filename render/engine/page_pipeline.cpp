@@ -8,6 +8,7 @@
 
 #include "platform/base/byte_order.h"
 #include "platform/base/win_errors.h"
+#include "render/engine/colour_pipeline.h"
 #include "render/engine/group_replay.h"
 #include "render/engine/page_framing.h"
 #include "render/engine/paper_records.h"
@@ -22,6 +23,12 @@ int SetUpJobPages(RenderPdev* record) {
   if (!record) return -1;
   if (ApplyEscapeOverrides(record) != 0) return -1;
   qv::render::IRenderDevice* device = record->owner ? record->owner->device : nullptr;
+  // The job's own job-user record, unless the application gave one by escape: that one stands.
+  // Read whole into a buffer first, so a failed read leaves the record as it was.
+  PrivateEscapeState& escapes = record->privateEscapes;
+  BYTE jobUser[kAccountRecordSize];
+  if (!escapes.jobUserStored && device && device->GetJobUserItem(kAccountRecordSize, jobUser))
+    std::memcpy(escapes.jobUser, jobUser, kAccountRecordSize);
   // A marking block (the application's, by escape 0x1078) asks for the security-marking pass: the
   // settings are computed with attribute 1339 forced on, and the attribute is given back after.
   const bool marking = record->privateEscapes.dataBlock != nullptr && device;
@@ -40,7 +47,9 @@ int SetUpJobPages(RenderPdev* record) {
   state.sideNumber = 1;
   state.replayedSheets = 0;
   state.logicalPageCountValid = 1;
-  return ComputeOrientationCode(record, true);
+  if (ComputeOrientationCode(record, true) != 0) return -1;
+  // Last, so the colour steps follow the colour mode the application's overrides chose.
+  return CreateJobColourPipeline(record) == 0 ? 0 : -1;
 }
 
 namespace {

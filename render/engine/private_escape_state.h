@@ -42,6 +42,9 @@ struct PrivateEscapeState {
   // GlobalAlloc; null when none. The job set-up takes it over.
   BYTE* dataBlock;
   DWORD dataBlockSize;
+  // 1 once escape 0x5033 stored `jobUser`: the job set-up then keeps it rather than reading the
+  // job information's record over it.
+  DWORD jobUserStored;
 };
 
 // No override of any kind: a new record has none.

@@ -46,6 +46,9 @@ class IRenderDevice {
   // The job information's fax lines (each closed by a line feed) as the fax library wrote them; none
   // without job information.
   virtual std::optional<std::string> GetJobFaxLines() { return std::nullopt; }
+  // The job's 850-byte job-user record (the account pop-ups' word and texts) into `out` of `size`
+  // bytes; false without job information, without that record or for another size.
+  virtual bool GetJobUserItem(uint32_t, uint8_t*) { return false; }
   // A feature's current option keyword; none when the feature is missing.
   virtual std::optional<std::string> GetFeatureValue(std::string_view feature) = 0;
   // The decimal number under one of the text output's device keywords ("*RMFontStream:",

@@ -62,6 +62,12 @@ std::optional<std::string> Qvpf::CRenderDeviceBridge::GetJobFaxLines() {
   return std::string(info->JobInfo().GetStringA(Qvpf::kJobInfoFaxLines));
 }
 
+bool Qvpf::CRenderDeviceBridge::GetJobUserItem(uint32_t size, uint8_t* out) {
+  Qvpf::COemPDEVUni* pdev = BridgePdev(owner_);
+  Qvpf::DocumentInfoUni* info = pdev ? pdev->GetDocumentInfo() : nullptr;
+  return info && info->ReadAccountRecord(size, out);
+}
+
 std::optional<std::string> Qvpf::CRenderDeviceBridge::GetFeatureValue(std::string_view feature) {
   char text[kTextBuffer] = {};
   if (!GetFeatureValueText(owner_, std::string(feature).c_str(), sizeof text, text)) return std::nullopt;
