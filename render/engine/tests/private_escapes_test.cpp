@@ -446,6 +446,44 @@ TEST_F(PrivateEscapesTest, TheColourStepsFollowThePerPageColourOverride) {
   }
 }
 
+// The set-up copies the document's data blocks and their two values: the marking block sends the
+// job to the marking pass; an application's block by escape stands over the document's.
+TEST_F(PrivateEscapesTest, TheSetUpTakesTheDocumentDataBlocksOver) {
+  const Bytes first(12, 0x11), second(20, 0x22), application(16, 0x5A);
+  const struct {
+    const char* name;
+    bool firstBlock, secondBlock, escapeBlock;
+    Bytes expectedSecond;
+    uint32_t valueA, valueB, spoolToFile;
+  } cases[] = {
+      {"both blocks", true, true, false, second, 1, 2, 1},
+      {"the first block only", true, false, false, {}, 1, 2, 0},
+      {"no block leaves the values out", false, false, false, {}, 0, 0, 0},
+      {"the application's block stands", true, true, true, application, 1, 2, 1},
+  };
+  for (const auto& c : cases) {
+    EscapeJob job(Numbers{{1339, 0}});
+    qv::render::DocumentBlocks blocks;
+    if (c.firstBlock) blocks.first.assign(first.begin(), first.end());
+    if (c.secondBlock) blocks.second.assign(second.begin(), second.end());
+    blocks.values[0] = 1;
+    blocks.values[1] = 2;
+    job.device.documentBlocks = blocks;
+    if (c.escapeBlock) ASSERT_EQ(job.Call(HandleDataBlockEscape, DataBlock(16, 16)), 1u);
+    job.StartDoc();
+    job.Page();
+    const PrivateEscapeState& s = job.record->privateEscapes;
+    EXPECT_EQ(Bytes(s.firstDataBlock, s.firstDataBlock + s.firstDataBlockSize), c.firstBlock ? first : Bytes{})
+        << c.name;
+    EXPECT_EQ(Bytes(s.dataBlock, s.dataBlock + s.dataBlockSize), c.expectedSecond) << c.name;
+    EXPECT_EQ(job.record->jobSettings.documentValueA, c.valueA) << c.name;
+    EXPECT_EQ(job.record->jobSettings.documentValueB, c.valueB) << c.name;
+    EXPECT_EQ(job.record->jobSettings.spoolToFile, c.spoolToFile) << c.name;
+    EXPECT_EQ(job.device.numbers[1339], 0) << c.name;
+    job.EndDoc();
+  }
+}
+
 // ---- job-information texts ----------------------------------------------------------------------
 
 Bytes Text(const std::string& text, bool terminated = true) {

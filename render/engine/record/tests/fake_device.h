@@ -50,6 +50,7 @@ class FakeDevice : public IRenderDevice {
   bool IsCapSupported(uint32_t capability) override { return capabilities.count(capability) > 0; }
   std::optional<std::string> GetJobPrintType() override { return printType; }
   std::optional<std::string> GetJobFaxLines() override { return faxLines; }
+  std::optional<DocumentBlocks> GetDocumentBlocks() override { return documentBlocks; }
   bool GetJobUserItem(uint32_t size, uint8_t* out) override {
     if (!jobUser || !out || size != jobUser->size()) return false;
     std::copy(jobUser->begin(), jobUser->end(), out);
@@ -114,6 +115,7 @@ class FakeDevice : public IRenderDevice {
   std::optional<std::string> printType;
   std::optional<std::string> faxLines;
   std::optional<std::vector<uint8_t>> jobUser;
+  std::optional<DocumentBlocks> documentBlocks;
   // "feature keyword" -> text, "group item" -> maximum length.
   std::map<std::string, std::string> featureKeywords;
   std::map<std::string, uint32_t> itemLengths;
