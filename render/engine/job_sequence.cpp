@@ -13,7 +13,6 @@
 #include "platform/kernel/sysinfo.h"
 #include "platform/spooler/printers.h"
 #include "platform/user/debug_output.h"
-#include "render/engine/colour_pipeline.h"
 #include "render/engine/fax_jobs.h"
 #include "render/engine/font_substitution.h"
 #include "render/engine/group_replay.h"
@@ -184,7 +183,6 @@ int BeginJobOutput(RenderPdev* record, const char16_t* documentName, const char1
   // Attribute 330 chooses the image compression the job prefers.
   const DWORD compression = static_cast<DWORD>(EngineAttribute(record, 330, qv::render::kAttrEnum, 2));
   if (!record->output.imageSpool && CreateImageSpool(&record->output.imageSpool, compression) != 0) failed = true;
-  if (!record->output.colourPipeline && CreateJobColourPipeline(record) != 0) failed = true;
   // Without it the page's images go out unturned.
   if (job.pageImagesEnabled && !record->output.rotationBuffer) CreateRotationBuffer(&record->output.rotationBuffer);
   // Work files of this job are registered under the driver's own key; without one the base stays.

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "platform/base/byte_order.h"
+#include "platform/base/memory.h"
 #include "platform/base/win_errors.h"
+#include "render/engine/colour_pipeline.h"
 #include "render/engine/group_replay.h"
 #include "render/engine/page_framing.h"
 #include "render/engine/paper_records.h"
@@ -18,12 +21,53 @@ void ForceDeferredForSheetDraw(qv::render::JobSettings& job) {
   if ((job.sheetDrawFront && job.sheetDrawFlag) || (job.sheetDrawBack && job.sheetDrawValue)) job.deferredPages = 1;
 }
 
+namespace {
+
+// A GlobalAlloc copy of `bytes` into `*block` (null for none), the old one freed; false without memory.
+bool ReplaceDataBlock(const std::vector<uint8_t>& bytes, BYTE** block, DWORD* size) {
+  BYTE* copy = nullptr;
+  if (!bytes.empty()) {
+    copy = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, bytes.size()));
+    if (!copy) return false;
+    std::memcpy(copy, bytes.data(), bytes.size());
+  }
+  if (*block) GlobalFree(*block);
+  *block = copy;
+  *size = static_cast<DWORD>(bytes.size());
+  return true;
+}
+
+}  // namespace
+
+int TakeDocumentDataBlocks(RenderPdev* record) {
+  if (!record) return -1;
+  qv::render::IRenderDevice* device = record->owner ? record->owner->device : nullptr;
+  const std::optional<qv::render::DocumentBlocks> blocks = device ? device->GetDocumentBlocks() : std::nullopt;
+  if (!blocks) return 0;  // no document information: what the record holds stays
+  PrivateEscapeState& s = record->privateEscapes;
+  // This document's blocks replace an earlier document's; the application's marking block stands.
+  if (!ReplaceDataBlock(blocks->first, &s.firstDataBlock, &s.firstDataBlockSize)) return -1;
+  if (!s.dataBlockFromApplication && !ReplaceDataBlock(blocks->second, &s.dataBlock, &s.dataBlockSize)) return -1;
+  const bool anyBlock = !blocks->first.empty() || !blocks->second.empty();
+  record->jobSettings.documentValueA = anyBlock ? blocks->values[0] : 0;
+  record->jobSettings.documentValueB = anyBlock ? blocks->values[1] : 0;
+  return 0;
+}
+
 int SetUpJobPages(RenderPdev* record) {
   if (!record) return -1;
   if (ApplyEscapeOverrides(record) != 0) return -1;
   qv::render::IRenderDevice* device = record->owner ? record->owner->device : nullptr;
-  // A marking block (the application's, by escape 0x1078) asks for the security-marking pass: the
-  // settings are computed with attribute 1339 forced on, and the attribute is given back after.
+  // The job's own job-user record, unless the application gave one by escape: that one stands.
+  // Read whole into a buffer first, so a failed read leaves the record as it was.
+  PrivateEscapeState& escapes = record->privateEscapes;
+  BYTE jobUser[kAccountRecordSize];
+  if (!escapes.jobUserStored && device && device->GetJobUserItem(kAccountRecordSize, jobUser))
+    std::memcpy(escapes.jobUser, jobUser, kAccountRecordSize);
+  if (TakeDocumentDataBlocks(record) != 0) return -1;
+  // A marking block (the document's, or the application's by escape 0x1078) asks for the
+  // security-marking pass: the settings are computed with attribute 1339 forced on, and the
+  // attribute is given back after.
   const bool marking = record->privateEscapes.dataBlock != nullptr && device;
   if (marking && !device->SetDeviceAttribute(1339, 1)) return -1;
   const int32_t filled = qv::render::FillJobSettings(record->jobSettings, device);
@@ -40,7 +84,9 @@ int SetUpJobPages(RenderPdev* record) {
   state.sideNumber = 1;
   state.replayedSheets = 0;
   state.logicalPageCountValid = 1;
-  return ComputeOrientationCode(record, true);
+  if (ComputeOrientationCode(record, true) != 0) return -1;
+  // Last, so the colour steps follow the colour mode the application's overrides chose.
+  return CreateJobColourPipeline(record) == 0 ? 0 : -1;
 }
 
 namespace {

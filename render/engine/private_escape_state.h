@@ -42,7 +42,19 @@ struct PrivateEscapeState {
   // GlobalAlloc; null when none. The job set-up takes it over.
   BYTE* dataBlock;
   DWORD dataBlockSize;
+  // 1 while `dataBlock` is the application's (escape 0x1078): the job set-up keeps it rather than
+  // taking the document's marking block over it.
+  DWORD dataBlockFromApplication;
+  // The document's first data block, taken over at the job set-up (GlobalAlloc); null when none.
+  BYTE* firstDataBlock;
+  DWORD firstDataBlockSize;
+  // 1 once escape 0x5033 stored `jobUser`: the job set-up then keeps it rather than reading the
+  // job information's record over it.
+  DWORD jobUserStored;
 };
+
+// Frees the two document data blocks the state owns.
+void FreeDocumentDataBlocks(PrivateEscapeState& s);
 
 // No override of any kind: a new record has none.
 inline void ClearEscapeOverrides(PrivateEscapeState& s) {

@@ -225,10 +225,18 @@ int EndRunningInsertImage(RenderPdev* record) {
 
 // ---- record life cycle -----------------------------------------------------------------------------
 
+void FreeDocumentDataBlocks(PrivateEscapeState& s) {
+  if (s.dataBlock) GlobalFree(s.dataBlock);
+  if (s.firstDataBlock) GlobalFree(s.firstDataBlock);
+  s.dataBlock = s.firstDataBlock = nullptr;
+  s.dataBlockSize = s.firstDataBlockSize = 0;
+  s.dataBlockFromApplication = 0;
+}
+
 int InitPrivateEscapeState(RenderPdev* record) {
   if (!record) return -1;
   PrivateEscapeState& s = record->privateEscapes;
-  if (s.dataBlock) GlobalFree(s.dataBlock);
+  FreeDocumentDataBlocks(s);
   s = PrivateEscapeState{};
   ClearEscapeOverrides(s);
   const bool levelSet = EngineAttribute(record, 1332, qv::render::kAttrFlags, 4) != 0;
@@ -493,6 +501,7 @@ ULONG HandleDataBlockEscape(RenderPdev* record, ULONG inSize, PVOID in, ULONG, P
     if (s.dataBlock) GlobalFree(s.dataBlock);
     s.dataBlock = nullptr;
     s.dataBlockSize = 0;
+    s.dataBlockFromApplication = 0;
   };
   // Size 0 withdraws the block; 1 to 3 cannot be one and leave none either.
   if (size < 4) {
@@ -508,6 +517,7 @@ ULONG HandleDataBlockEscape(RenderPdev* record, ULONG inSize, PVOID in, ULONG, P
     s.dataBlockSize = size;
   }
   std::memcpy(s.dataBlock, Bytes(in) + 4, size);
+  s.dataBlockFromApplication = 1;
   return kDone;
 }
 

@@ -53,9 +53,10 @@ BOOL DrvResetPDEVImpl(RenderPdev* oldRecord, RenderPdev* newRecord) {
     newRecord->directFax = oldRecord->directFax;
     oldRecord->directFax.destinations = nullptr;  // the job's table goes with the job
     std::copy(std::begin(oldRecord->singleWords), std::end(oldRecord->singleWords), newRecord->singleWords);
-    if (newRecord->privateEscapes.dataBlock) GlobalFree(newRecord->privateEscapes.dataBlock);
+    FreeDocumentDataBlocks(newRecord->privateEscapes);
     newRecord->privateEscapes = oldRecord->privateEscapes;
-    oldRecord->privateEscapes.dataBlock = nullptr;  // the new record owns the job's block now
+    // The new record owns the job's blocks now.
+    oldRecord->privateEscapes.dataBlock = oldRecord->privateEscapes.firstDataBlock = nullptr;
     // The header's trailer half may be built after the reset: the texts go with the job.
     newRecord->jobInfoStrings = oldRecord->jobInfoStrings;
     // The new device knows nothing of the overrides the job's set-up laid over the old one.

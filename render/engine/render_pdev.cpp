@@ -45,7 +45,7 @@ void FreeRenderPdev(RenderPdev* record) {
   FreeUserInfoRecord(record);
   if (record->directFax.destinations) GlobalFree(record->directFax.destinations);
   record->directFax.destinations = nullptr;
-  if (record->privateEscapes.dataBlock) GlobalFree(record->privateEscapes.dataBlock);
+  FreeDocumentDataBlocks(record->privateEscapes);
   // The record, its work buffer and everything else it holds live in its heap.
   HANDLE heap = record->heap;
   record->tag = record->tailTag = 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace qv::render {
 
@@ -26,6 +27,13 @@ inline constexpr uint16_t kAttrShort = 2;   // signed 16-bit number
 inline constexpr uint16_t kAttrEnum = 3;    // 16-bit enumeration
 inline constexpr uint16_t kAttrNumber = 5;  // 32-bit number
 inline constexpr uint16_t kAttrByte = 8;
+
+// The document data blocks the document events handed over with the job (the first block and the
+// second, marking block; empty when absent) and the two values that came with them.
+struct DocumentBlocks {
+  std::vector<uint8_t> first, second;
+  uint32_t values[2] = {};
+};
 
 class IRenderDevice {
  public:
@@ -46,6 +54,11 @@ class IRenderDevice {
   // The job information's fax lines (each closed by a line feed) as the fax library wrote them; none
   // without job information.
   virtual std::optional<std::string> GetJobFaxLines() { return std::nullopt; }
+  // The job's 850-byte job-user record (the account pop-ups' word and texts) into `out` of `size`
+  // bytes; false without job information, without that record or for another size.
+  virtual bool GetJobUserItem(uint32_t, uint8_t*) { return false; }
+  // The document data blocks; none without job information.
+  virtual std::optional<DocumentBlocks> GetDocumentBlocks() { return std::nullopt; }
   // A feature's current option keyword; none when the feature is missing.
   virtual std::optional<std::string> GetFeatureValue(std::string_view feature) = 0;
   // The decimal number under one of the text output's device keywords ("*RMFontStream:",

@@ -13,6 +13,7 @@
 #include "platform/device/qnt_reader.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/recorder.h"
+#include "render/engine/colour_pipeline.h"
 #include "render/engine/escape_image.h"
 #include "render/engine/record/tests/fake_device.h"
 #include "render/engine/render_engine.h"
@@ -392,6 +393,93 @@ TEST_F(PrivateEscapesTest, TheDataBlockAsksTheJobForTheMarkingPass) {
     job.Page();
     EXPECT_EQ(job.record->jobSettings.spoolToFile, block ? 1u : 0u) << block;
     EXPECT_EQ(job.device.numbers[1339], 0) << block;
+    job.EndDoc();
+  }
+}
+
+// The job set-up reads the job's job-user record into the record escape 0x5034 reads back, but an
+// application's record (escape 0x5033) stands; a job without one leaves the record as it was.
+TEST_F(PrivateEscapesTest, TheSetUpReadsTheJobUserRecordUnlessTheApplicationGaveOne) {
+  const Bytes fromJob = [] {
+    Bytes b(kAccountRecordSize, 0);
+    b[0] = 0x41;
+    std::memcpy(b.data() + 588, "Sales", 5);
+    return b;
+  }();
+  const Bytes fromApplication(kAccountRecordSize, 0x33);
+  const struct {
+    const char* name;
+    bool jobHasRecord, applicationStored;
+    const Bytes& expected;
+  } cases[] = {
+      {"the job's record is read", true, false, fromJob},
+      {"the application's record stands", true, true, fromApplication},
+      {"without a job record the application's stays", false, true, fromApplication},
+  };
+  for (const auto& c : cases) {
+    EscapeJob job;
+    if (c.jobHasRecord) job.device.jobUser = std::vector<uint8_t>(fromJob.begin(), fromJob.end());
+    PrivateEscapeState& s = job.record->privateEscapes;
+    if (c.applicationStored) {
+      std::memcpy(s.jobUser, fromApplication.data(), kAccountRecordSize);
+      s.jobUserStored = 1;
+    }
+    job.StartDoc();
+    job.Page();
+    EXPECT_EQ(Bytes(s.jobUser, s.jobUser + kAccountRecordSize), c.expected) << c.name;
+    job.EndDoc();
+  }
+}
+
+// The colour steps are chosen after the application's overrides: a monochrome device switched to
+// per-page colour gets the colour curve it would otherwise leave out.
+TEST_F(PrivateEscapesTest, TheColourStepsFollowThePerPageColourOverride) {
+  for (const bool perPage : {false, true}) {
+    EscapeJob job(Numbers{{270, 1}, {1314, 0}, {273, 1}, {274, 10}, {1326, 1}});
+    job.Enable();
+    if (perPage) ASSERT_EQ(job.Call(HandleColourModeEscape, Words({0x1201})), 1u);
+    job.StartDoc();
+    job.Page();
+    ASSERT_NE(job.record->output.colourPipeline, nullptr) << perPage;
+    EXPECT_EQ((job.record->output.colourPipeline->requests & kColourOneCurve) != 0, perPage) << perPage;
+    job.EndDoc();
+  }
+}
+
+// The set-up copies the document's data blocks and their two values: the marking block sends the
+// job to the marking pass; an application's block by escape stands over the document's.
+TEST_F(PrivateEscapesTest, TheSetUpTakesTheDocumentDataBlocksOver) {
+  const Bytes first(12, 0x11), second(20, 0x22), application(16, 0x5A);
+  const struct {
+    const char* name;
+    bool firstBlock, secondBlock, escapeBlock;
+    Bytes expectedSecond;
+    uint32_t valueA, valueB, spoolToFile;
+  } cases[] = {
+      {"both blocks", true, true, false, second, 1, 2, 1},
+      {"the first block only", true, false, false, {}, 1, 2, 0},
+      {"no block leaves the values out", false, false, false, {}, 0, 0, 0},
+      {"the application's block stands", true, true, true, application, 1, 2, 1},
+  };
+  for (const auto& c : cases) {
+    EscapeJob job(Numbers{{1339, 0}});
+    qv::render::DocumentBlocks blocks;
+    if (c.firstBlock) blocks.first.assign(first.begin(), first.end());
+    if (c.secondBlock) blocks.second.assign(second.begin(), second.end());
+    blocks.values[0] = 1;
+    blocks.values[1] = 2;
+    job.device.documentBlocks = blocks;
+    if (c.escapeBlock) ASSERT_EQ(job.Call(HandleDataBlockEscape, DataBlock(16, 16)), 1u);
+    job.StartDoc();
+    job.Page();
+    const PrivateEscapeState& s = job.record->privateEscapes;
+    EXPECT_EQ(Bytes(s.firstDataBlock, s.firstDataBlock + s.firstDataBlockSize), c.firstBlock ? first : Bytes{})
+        << c.name;
+    EXPECT_EQ(Bytes(s.dataBlock, s.dataBlock + s.dataBlockSize), c.expectedSecond) << c.name;
+    EXPECT_EQ(job.record->jobSettings.documentValueA, c.valueA) << c.name;
+    EXPECT_EQ(job.record->jobSettings.documentValueB, c.valueB) << c.name;
+    EXPECT_EQ(job.record->jobSettings.spoolToFile, c.spoolToFile) << c.name;
+    EXPECT_EQ(job.device.numbers[1339], 0) << c.name;
     job.EndDoc();
   }
 }

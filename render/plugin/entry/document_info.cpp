@@ -144,6 +144,20 @@ BOOL DocumentInfoBase::StoreAccountRecord(DWORD size, const BYTE* record) {
   return TRUE;
 }
 
+bool DocumentInfoBase::ReadAccountRecord(DWORD size, BYTE* record) const {
+  if (!record || size != kAccountRecordBytes || jobInfo_.GetValueSize(kJobInfoAccountPopupFlags) == 0) return false;
+  std::memset(record, 0, kAccountRecordBytes);
+  qv::StoreLE<WORD>(record, static_cast<WORD>(jobInfo_.GetShort(kJobInfoAccountPopupFlags)));
+  // Each text keeps its NUL inside its slot, as the store bounded it.
+  auto put = [&](int item, std::size_t offset, std::size_t slot) {
+    const std::string_view text = jobInfo_.GetStringA(item);
+    std::memcpy(record + offset, text.data(), std::min(text.size(), slot - 1));
+  };
+  for (int i = 0; i < 6; ++i) put(kJobInfoPopupOwner + i, kAccountTextsOffset + i * kAccountTextSlot, kAccountTextSlot);
+  put(kJobInfoPopupAccountName, kAccountNameOffset, kAccountRecordBytes - kAccountNameOffset);
+  return true;
+}
+
 void DocumentInfoBase::CopyJobStrings(BYTE* block) const {
   if (!block) return;
   for (const JobStringSlot& slot : kJobStringSlots) {

@@ -79,6 +79,9 @@ class DocumentInfoBase {
   // Exactly 850 bytes: word -> item 26, six texts of at most 64 bytes -> items 27 to 32, the text at
   // byte 588 (bounded by the record's end) -> item 33. Any other size or null fails.
   BOOL StoreAccountRecord(DWORD size, const BYTE* record);
+  // The record StoreAccountRecord takes, built back from items 26 to 33 (unused bytes zero): false
+  // for another size, null or when the job information carries no item 26.
+  bool ReadAccountRecord(DWORD size, BYTE* record) const;
   // Items 5, 2, 6, 3 and 4 as UTF-16 into a 2112-byte block at 0, 522, 1044, 1076 and 1590; a text
   // that does not fit its slot leaves the slot as it was.
   void CopyJobStrings(BYTE* block) const;

@@ -336,6 +336,7 @@ ULONG VariableBlock(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, P
 ULONG StoreAccount(RenderPdev* record, ULONG inSize, PVOID in) {
   if (!in || inSize != kAccountRecordSize || (record->pluginPart.infoFlags & kJobSettingsInfoLocked)) return kRefused;
   std::memcpy(record->privateEscapes.jobUser, in, kAccountRecordSize);
+  record->privateEscapes.jobUserStored = 1;
   return 1;
 }
 

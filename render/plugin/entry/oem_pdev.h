@@ -86,6 +86,8 @@ class CRenderDeviceBridge : public qv::render::IRenderDevice {
   bool IsCapSupported(uint32_t capability) override;
   std::optional<std::string> GetJobPrintType() override;
   std::optional<std::string> GetJobFaxLines() override;
+  bool GetJobUserItem(uint32_t size, uint8_t* out) override;
+  std::optional<qv::render::DocumentBlocks> GetDocumentBlocks() override;
   std::optional<std::string> GetFeatureValue(std::string_view feature) override;
   std::optional<uint32_t> GetDeviceKeywordNumber(std::string_view keyword) override;
   std::optional<std::pair<int32_t, int32_t>> GetFeatureLimits(std::string_view feature) override;

@@ -62,6 +62,32 @@ std::optional<std::string> Qvpf::CRenderDeviceBridge::GetJobFaxLines() {
   return std::string(info->JobInfo().GetStringA(Qvpf::kJobInfoFaxLines));
 }
 
+bool Qvpf::CRenderDeviceBridge::GetJobUserItem(uint32_t size, uint8_t* out) {
+  Qvpf::COemPDEVUni* pdev = BridgePdev(owner_);
+  Qvpf::DocumentInfoUni* info = pdev ? pdev->GetDocumentInfo() : nullptr;
+  return info && info->ReadAccountRecord(size, out);
+}
+
+std::optional<qv::render::DocumentBlocks> Qvpf::CRenderDeviceBridge::GetDocumentBlocks() {
+  Qvpf::COemPDEVUni* pdev = BridgePdev(owner_);
+  if (!pdev || !pdev->GetDocumentInfo()) return std::nullopt;
+  DWORD sizes[2] = {};
+  if (!GetDocumentBlockSizes(owner_, &sizes[0], &sizes[1])) return std::nullopt;
+  qv::render::DocumentBlocks blocks;
+  blocks.first.resize(sizes[0]);
+  blocks.second.resize(sizes[1]);
+  // The values come only with a block: without one no buffer is offered and they stay 0.
+  DocumentBlocksRequest request{sizes[0], sizes[0] ? blocks.first.data() : nullptr, sizes[1],
+                                sizes[1] ? blocks.second.data() : nullptr};
+  DWORD values[2] = {};
+  if (!CopyDocumentBlocks(owner_, &request, values)) return std::nullopt;
+  blocks.first.resize(request.sizeC);
+  blocks.second.resize(request.sizeD);
+  blocks.values[0] = values[0];
+  blocks.values[1] = values[1];
+  return blocks;
+}
+
 std::optional<std::string> Qvpf::CRenderDeviceBridge::GetFeatureValue(std::string_view feature) {
   char text[kTextBuffer] = {};
   if (!GetFeatureValueText(owner_, std::string(feature).c_str(), sizeof text, text)) return std::nullopt;

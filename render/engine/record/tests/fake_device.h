@@ -3,11 +3,13 @@
 // An attribute the table leaves out reads as 0, as a missing one does on a real device.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "render/engine/record/render_device.h"
 
@@ -48,6 +50,12 @@ class FakeDevice : public IRenderDevice {
   bool IsCapSupported(uint32_t capability) override { return capabilities.count(capability) > 0; }
   std::optional<std::string> GetJobPrintType() override { return printType; }
   std::optional<std::string> GetJobFaxLines() override { return faxLines; }
+  std::optional<DocumentBlocks> GetDocumentBlocks() override { return documentBlocks; }
+  bool GetJobUserItem(uint32_t size, uint8_t* out) override {
+    if (!jobUser || !out || size != jobUser->size()) return false;
+    std::copy(jobUser->begin(), jobUser->end(), out);
+    return true;
+  }
   std::optional<std::string> GetFeatureValue(std::string_view feature) override {
     const auto it = features.find(std::string(feature));
     if (it == features.end()) return std::nullopt;
@@ -106,6 +114,8 @@ class FakeDevice : public IRenderDevice {
   std::set<uint16_t> unreadable;
   std::optional<std::string> printType;
   std::optional<std::string> faxLines;
+  std::optional<std::vector<uint8_t>> jobUser;
+  std::optional<DocumentBlocks> documentBlocks;
   // "feature keyword" -> text, "group item" -> maximum length.
   std::map<std::string, std::string> featureKeywords;
   std::map<std::string, uint32_t> itemLengths;

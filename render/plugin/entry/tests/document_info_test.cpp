@@ -55,6 +55,13 @@ TEST_F(DocumentInfoTest, AnAccountRecordMustBeExactly850Bytes) {
   EXPECT_EQ(info.JobInfo().GetShort(26), 0x41);
   for (int i = 0; i < 6; ++i) EXPECT_STREQ(info.JobInfo().GetStringA(27 + i), texts[i]);
   EXPECT_STREQ(info.JobInfo().GetStringA(33), "Account Name");
+  // Read back as it was given; not before one was stored, nor into another size.
+  std::vector<BYTE> back(850, 0xEE);
+  ASSERT_TRUE(info.ReadAccountRecord(850, back.data()));
+  EXPECT_EQ(back, record);
+  EXPECT_FALSE(info.ReadAccountRecord(849, back.data()));
+  EXPECT_FALSE(info.ReadAccountRecord(850, nullptr));
+  EXPECT_FALSE(DocumentInfoUni().ReadAccountRecord(850, back.data()));
 }
 
 TEST_F(DocumentInfoTest, AccountTextsStayInsideTheirSlotsAndTheRecord) {
@@ -68,6 +75,11 @@ TEST_F(DocumentInfoTest, AccountTextsStayInsideTheirSlotsAndTheRecord) {
   const std::string last = info.JobInfo().GetStringA(33);
   EXPECT_LE(last.size(), 850u - 588u);
   EXPECT_EQ(last.find_first_not_of('x'), std::string::npos);
+  // Read back, every text ends inside its slot.
+  std::vector<BYTE> back(850, 0xEE);
+  ASSERT_TRUE(info.ReadAccountRecord(850, back.data()));
+  for (std::size_t end : {2u + 64u, 2u + 6u * 65u - 1u, 849u}) EXPECT_EQ(back[end], 0) << end;
+  EXPECT_EQ(back[2 + 63], 'x');
 }
 
 TEST_F(DocumentInfoTest, TheJobInformationBlobIsReadOnlyWhenWhole) {

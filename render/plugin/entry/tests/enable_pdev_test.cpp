@@ -444,6 +444,8 @@ TEST_F(EnablePdevTest, APlainDocumentRunsItsPagesThroughTheEngine) {
   ASSERT_TRUE(Qvpf::OEMSendPage(&pdev.surface));
   EXPECT_EQ(record->state.logicalPageCount, 1);
   EXPECT_FALSE(record->state.flags & kLogicalPageOpen);
+  // The output start took the document's account record over as the job-user record.
+  EXPECT_STREQ(reinterpret_cast<const char*>(record->privateEscapes.jobUser + 588), "Sales");
   ASSERT_TRUE(Qvpf::OEMEndDoc(&pdev.surface, 0));
   ASSERT_TRUE(EndDocPrinter(printer_));
   EXPECT_EQ(Pdev(pdev)->GetDocumentInfo(), nullptr);

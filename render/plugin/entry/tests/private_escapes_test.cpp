@@ -12,6 +12,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/spooler/jobs.h"
+#include "render/engine/page_pipeline.h"
 #include "render/engine/render_engine.h"
 #include "render/plugin/entry/ddi_hooks.h"
 #include "render/plugin/entry/device_attributes.h"
@@ -296,6 +297,13 @@ TEST_F(PrivateEscapeTest, APackageAppliesEveryBlockKind) {
   ASSERT_NE(record->userInfo, nullptr);
   ASSERT_NE(record->userInfo->parts[0], nullptr);
   EXPECT_EQ(record->userInfo->parts[0][0], 0x11);
+  // The job set-up takes blocks C and D and the two values over through the engine's device.
+  ASSERT_EQ(TakeDocumentDataBlocks(record), 0);
+  const PrivateEscapeState& s = record->privateEscapes;
+  EXPECT_EQ(std::vector<BYTE>(s.firstDataBlock, s.firstDataBlock + s.firstDataBlockSize), BytesOf("block C"));
+  EXPECT_EQ(std::vector<BYTE>(s.dataBlock, s.dataBlock + s.dataBlockSize), BytesOf("block D"));
+  EXPECT_EQ(record->jobSettings.documentValueA, 7u);
+  EXPECT_EQ(record->jobSettings.documentValueB, 8u);
 }
 
 // A printer whose description maps a job setting of its own onto attribute 1335, one the engine
