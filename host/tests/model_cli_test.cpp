@@ -456,10 +456,10 @@ TEST_F(ModelCliTest, SetPrintsWhatTheRulesChangeAndWhy) {
       "Collate=On; the rules ask for Collate=Off, Duplex=None\n";
   const std::string kLabelsBox =
       "  | Do you want to use Paper Type: Labels? It conflicts with:\n"
-      "  |     Collate: On\n"
+      "  |     Collate: Collated\n"
       "  |\n"
       "  | These settings will be changed with it:\n"
-      "  |     Collate: Off\n"
+      "  |     Collate: Uncollated\n"
       "  |     Duplex: Off\n";
   struct Case {
     std::string printer;

@@ -40,7 +40,7 @@ TEST_F(PaperOutputCliTest, FinishingSummaryAndPictureFollowTheCollation) {
   ASSERT_EQ(sheet.status, 0) << sheet.err << sheet.out;
   EXPECT_NE(sheet.out.find("template=qvres.dll:146 title=Paper/Output"), std::string::npos) << sheet.out;
   EXPECT_NE(Record(sheet.out, "EDT_T003_FinishingSummary")
-                .find("CEditBox_FinishingSummary StapleInMenu #1150: 1150 Edit \"On\" "),
+                .find("CEditBox_FinishingSummary StapleInMenu #1150: 1150 Edit \"Collated\" "),
             std::string::npos)
       << sheet.out;
   EXPECT_TRUE(Record(sheet.out, "BMP_T003_SelectFinishingA").ends_with(" bitmaps 10022")) << sheet.out;
@@ -48,7 +48,7 @@ TEST_F(PaperOutputCliTest, FinishingSummaryAndPictureFollowTheCollation) {
   ASSERT_EQ(Run({"model", "set", kPrinter, "Collate=Off"}).status, 0);
   sheet = Run({"ui", "sheet", kPrinter, "--do", "page:2;cancel", "--controls"});
   ASSERT_EQ(sheet.status, 0) << sheet.err << sheet.out;
-  EXPECT_NE(Record(sheet.out, "EDT_T003_FinishingSummary").find(" Edit \"Off\" "), std::string::npos) << sheet.out;
+  EXPECT_NE(Record(sheet.out, "EDT_T003_FinishingSummary").find(" Edit \"Uncollated\" "), std::string::npos) << sheet.out;
   EXPECT_TRUE(Record(sheet.out, "BMP_T003_SelectFinishingA").ends_with(" bitmaps 10023")) << sheet.out;
 }
 

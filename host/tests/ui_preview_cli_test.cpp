@@ -48,7 +48,7 @@ TEST_F(UiPreviewCliTest, PlainPortraitShowsSheetPageCollationAndTwoTips) {
             "layer D2 1 24166 2 32 2\n");
   EXPECT_EQ(Lines({"Duplex=None"}, "tool"),
             "tool 23300 2,0,34,32 \"Orientation: Portrait\"\n"
-            "tool 23301 2,32,34,64 \"Collate: On\"\n"
+            "tool 23301 2,32,34,64 \"Collate: Collated\"\n"
             "tool 23302 0,0,0,0 \"\"\n"
             "tool 23303 0,0,0,0 \"\"\n"
             "tool 23304 0,0,0,0 \"\"\n"
@@ -102,7 +102,7 @@ TEST_F(UiPreviewCliTest, StapleShowsOnTheSheetCornerAndInItsTip) {
 TEST_F(UiPreviewCliTest, TheSheetsPreviewShowsItsTipsWhereTheyLie) {
   const auto shown = Run({"ui", "sheet", kPrinter, "--do", "tip:#2170@10,40;cancel"});
   ASSERT_EQ(shown.status, 0) << shown.err;
-  EXPECT_NE(shown.out.find("tip:#2170@10,40 done: shows \"Collate: On\""), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("tip:#2170@10,40 done: shows \"Collate: Collated\""), std::string::npos) << shown.out;
   const auto none = Run({"ui", "sheet", kPrinter, "--do", "tip:#2170@40,10;cancel"});
   EXPECT_NE(none.status, 0);
 }

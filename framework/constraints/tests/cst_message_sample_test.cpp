@@ -359,8 +359,8 @@ TEST_F(CstMessageSampleActionTest, ConflictingChangesShowTheBoxTheirLevelAsksFor
   ASSERT_EQ(Manager().SetCurrentOption("Collate", "On"), S_OK);
   ASSERT_EQ(Manager().SetCurrentOption("Duplex", "DuplexLongEdge"), S_OK);
   const std::u16string asked =
-      u"Do you want to use Paper Type: Labels? It conflicts with:\n    Collate: On\n\n"
-      u"These settings will be changed with it:\n    Collate: Off\n    Duplex: Off\n";
+      u"Do you want to use Paper Type: Labels? It conflicts with:\n    Collate: Collated\n\n"
+      u"These settings will be changed with it:\n    Collate: Uncollated\n    Duplex: Off\n";
   Recorder::SetMessageBoxScript("IDNO");
   Recorder::Clear();
   EXPECT_FALSE(Change("PaperType", "Labels"));
