@@ -64,7 +64,7 @@ TEST_F(FaxConfigSheetCliTest, TheFaxTabIsOpenWhileShownAndTabPapersCarryTheirNum
                             "#1100: 1100 ComboBox \"Interposer\""),
               std::string::npos)
         << tray.out;
-    EXPECT_NE(tray.out.find("items \"Auto Select\" \"Tray 1\" \"Tray 2\" \"Manual Feed\" *\"Interposer\""),
+    EXPECT_NE(tray.out.find("items \"Auto Select\" \"Tray 1\" \"Tray 2\" \"Manual Feed\" \"By Paper Size\" *\"Interposer\""),
               std::string::npos)
         << tray.out;
     EXPECT_NE(tray.out.find("\\r\\nPaper Tray: Interposer\\r\\n" + std::string(c.coverLine)), std::string::npos)

@@ -43,8 +43,8 @@ TEST_F(UiCapsCliTest, AnswersAndTheEntriesTheyLeave) {
   const auto bins = Run({"ui", "caps", kPrinter, "DC_BINS", "DC_ORIENTATION", "DC_NUP"});
   ASSERT_EQ(bins.status, 0) << bins.err;
   EXPECT_EQ(bins.out,
-            "DC_BINS result=5 status=list source=long-entry\n"
-            "  entry 1 7\n  entry 2 257\n  entry 3 258\n  entry 4 4\n  entry 5 264\n"
+            "DC_BINS result=6 status=list source=long-entry\n"
+            "  entry 1 7\n  entry 2 257\n  entry 3 258\n  entry 4 4\n  entry 5 15\n  entry 6 264\n"
             "DC_ORIENTATION result=90 status=ok source=constant\n"
             "DC_NUP result=1 status=list source=constant\n");
   const auto printerEntry = Run({"printer", "data", "list", kPrinter,
@@ -52,7 +52,7 @@ TEST_F(UiCapsCliTest, AnswersAndTheEntriesTheyLeave) {
   ASSERT_EQ(printerEntry.status, 0) << printerEntry.err;
   const std::string printerStamp = printerEntry.out.substr(printerEntry.out.rfind('\t') + 1);
   EXPECT_EQ(printerEntry.out.substr(0, printerEntry.out.rfind('\t') + 1),
-            "Data\tREG_BINARY\t07000101020104000801\nResult\tREG_DWORD\t0x00000005\nUpdateTime\tREG_BINARY\t");
+            "Data\tREG_BINARY\t07000101020104000f000801\nResult\tREG_DWORD\t0x00000006\nUpdateTime\tREG_BINARY\t");
   EXPECT_EQ(printerStamp.size(), 17u);  // eight bytes in hex and the line's end
 
   // With the user's key the answers leave the user's copies and short entries.
@@ -61,7 +61,7 @@ TEST_F(UiCapsCliTest, AnswersAndTheEntriesTheyLeave) {
   ASSERT_EQ(asked.status, 0) << asked.err;
   EXPECT_EQ(asked.out.substr(0, asked.out.find('\n')), "DC_PAPERS result=8 status=list source=model");
   const std::string caps = userKey_ + "\\DriverSettings\\Capabilities\\";
-  EXPECT_EQ(Values(caps + "DC_BINS_LONGTIME"), "Data\tREG_BINARY\t07000101020104000801\nResult\tREG_DWORD\t0x00000005\n"
+  EXPECT_EQ(Values(caps + "DC_BINS_LONGTIME"), "Data\tREG_BINARY\t07000101020104000f000801\nResult\tREG_DWORD\t0x00000006\n"
                                                "UpdateTime\tREG_BINARY\t" + printerStamp);
   const std::string shortEntry = Values(caps + "DC_PAPERS");
   EXPECT_EQ(shortEntry.substr(0, shortEntry.rfind('\t') + 1),
@@ -91,7 +91,7 @@ TEST_F(UiCapsCliTest, RefreshesWriteThePrinterOrTheUserEntries) {
   ASSERT_EQ(refreshed.status, 0) << refreshed.err;
   EXPECT_EQ(refreshed.out, "refreshed user entries (mode 2)\n");
   const std::string caps = userKey_ + "\\DriverSettings\\Capabilities\\";
-  EXPECT_NE(Values(caps + "DC_BINS_LONGTIME").find("Result\tREG_DWORD\t0x00000005\n"), std::string::npos);
+  EXPECT_NE(Values(caps + "DC_BINS_LONGTIME").find("Result\tREG_DWORD\t0x00000006\n"), std::string::npos);
   EXPECT_NE(Run({"ui", "caps", "Nobody", "DC_PAPERS"}).status, 0);
 }
 
@@ -127,7 +127,7 @@ TEST_F(UiCapsCliTest, PrinterRefreshRewritesThePrinterEntries) {
   EXPECT_EQ(refreshed.out, "refreshed printer entries (mode 1)\n");
   const auto entry = Run({"printer", "data", "list", kPrinter, key});
   ASSERT_EQ(entry.status, 0) << entry.err;
-  EXPECT_NE(entry.out.find("Data\tREG_BINARY\t07000101020104000801\nResult\tREG_DWORD\t0x00000005\n"), std::string::npos)
+  EXPECT_NE(entry.out.find("Data\tREG_BINARY\t07000101020104000f000801\nResult\tREG_DWORD\t0x00000006\n"), std::string::npos)
       << entry.out;
 }
 
@@ -225,7 +225,7 @@ TEST_F(UiCapsCliTest, PaperSizesAreTheFormsTenthsOfAMillimetre) {
   const auto sizes = Run({"ui", "caps", kPrinter, "DC_PAPERSIZE"});
   ASSERT_EQ(sizes.status, 0) << sizes.err;
   EXPECT_EQ(sizes.out,
-            "DC_PAPERSIZE result=8 status=list source=model\n"
+            "DC_PAPERSIZE result=8 status=list source=kept\n"
             "  entry 1 2100 2970\n  entry 2 2970 4200\n  entry 3 1480 2100\n  entry 4 1820 2570\n"
             "  entry 5 2159 2794\n  entry 6 2159 3556\n  entry 7 1841 2667\n  entry 8 2100 2970\n");
 }
@@ -274,13 +274,13 @@ TEST_F(UiCapsCliTest, AnEntryWhoseDataDisagreesWithItsCountIsNotUsedForTheCount)
   ASSERT_EQ(Run({"printer", "data", "set", kPrinter, key, "Result", "2", "--type", "REG_DWORD"}).status, 0);
   const auto counted = Run({"ui", "caps", kPrinter, "DC_BINS", "--count-only"});
   ASSERT_EQ(counted.status, 0) << counted.err;
-  EXPECT_EQ(counted.out, "DC_BINS result=5 status=list source=model\n");
+  EXPECT_EQ(counted.out, "DC_BINS result=6 status=list source=model\n");
   // The question with a buffer gets what the model gave the count question just before.
   const auto asked = Run({"ui", "caps", kPrinter, "DC_BINS"});
   ASSERT_EQ(asked.status, 0) << asked.err;
   EXPECT_EQ(asked.out,
-            "DC_BINS result=5 status=list source=kept\n"
-            "  entry 1 7\n  entry 2 257\n  entry 3 258\n  entry 4 4\n  entry 5 264\n");
+            "DC_BINS result=6 status=list source=kept\n"
+            "  entry 1 7\n  entry 2 257\n  entry 3 258\n  entry 4 4\n  entry 5 15\n  entry 6 264\n");
 }
 
 }  // namespace
