@@ -295,15 +295,15 @@ def edge_holes(name, count):
 def sets_picture(stacks):
     """Stacks of numbered sheets, each sheet half hidden behind the next: collated 123 123, or 11 22 33."""
     canvas = Canvas(FINISH_W, FINISH_H)
-    width = 9
-    stack_width = 5 * (len(stacks[0]) - 1) + width
+    width, step = 8, 6  # the step leaves each number clear of the edges around it
+    stack_width = step * (len(stacks[0]) - 1) + width
     gap = (FINISH_W - len(stacks) * stack_width) // (len(stacks) - 1) if len(stacks) > 1 else 0
     for s, pages in enumerate(stacks):
         left = s * (stack_width + gap)
         for i, number in enumerate(pages):
-            x, y = left + 5 * i, 2 * (len(pages) - 1 - i) + 1
+            x, y = left + step * i, 2 * (len(pages) - 1 - i) + 1
             canvas.box(x, y, x + width - 1, y + 15, BLACK, WHITE)
-            canvas.digit(x + 1, y + 2, number)
+            canvas.digit(x + 2, y + 2, number)
     return canvas
 
 
