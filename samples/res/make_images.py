@@ -255,7 +255,10 @@ def staples_on_edge(canvas, sheet, edge, count):
     room = ((bottom - top) if vertical else (right - left)) // count
     for x, y in centres:
         for d in ((-1, 0, 1) if room >= 5 else (0, 1)):  # short staples where they would run together
-            canvas.put(x, y + d, STAPLE) if vertical else canvas.put(x + d, y, STAPLE)
+            if vertical:
+                canvas.put(x, y + d, STAPLE)
+            else:
+                canvas.put(x + d, y, STAPLE)
 
 
 def holes_on_edge(canvas, sheet, edge, count):
@@ -391,7 +394,7 @@ def finisher_pictures():
         pictures[number] = one_staple(name)
     for i, edge in enumerate(EDGES):
         pictures[55151 + i] = edge_staples(edge, 2)
-        pictures[55189 + i] = edge_holes(edge, 2)
+        pictures[55189 + i] = edge_holes(edge, 2)  # the 2 and 3 hole set, shown by its two holes
         pictures[55193 + i] = edge_holes(edge, 4)
     for number, edge in ((58005, "P_L_L_T"), (58007, "P_T_L_R"), (58004, "P_B_L_L"), (58006, "P_R_L_B")):
         pictures[number] = edge_staples(edge, 4)
