@@ -181,16 +181,246 @@ def id_picture(number):
     return w, h, pixel
 
 
-# The finisher summary pictures of the Paper/Output tab and its link picture, drawn the same way.
+# ---- the finisher summary pictures of the Paper/Output tab (44 x 22, the size of its two pictures) and
+# its device link picture. Each is drawn on a canvas of pixels, magenta where nothing is drawn.
+FINISH_W, FINISH_H = 44, 22
+STAPLE = (200, 0, 0)
+PRINTED = (0, 90, 220)
+GREEN = (0, 170, 0)
+
+
+class Canvas:
+    def __init__(self, w, h):
+        self.w, self.h = w, h
+        self.pixels = {}
+
+    def put(self, x, y, colour):
+        if 0 <= x < self.w and 0 <= y < self.h:
+            self.pixels[(x, y)] = colour
+
+    def box(self, left, top, right, bottom, edge, fill=None):
+        for y in range(top, bottom + 1):
+            for x in range(left, right + 1):
+                on_edge = x in (left, right) or y in (top, bottom)
+                if on_edge or fill:
+                    self.put(x, y, edge if on_edge else fill)
+
+    def line(self, x0, y0, x1, y1, colour):
+        steps = max(abs(x1 - x0), abs(y1 - y0), 1)
+        for i in range(steps + 1):
+            self.put(round(x0 + (x1 - x0) * i / steps), round(y0 + (y1 - y0) * i / steps), colour)
+
+    def digit(self, left, top, value):
+        for gy in range(5):
+            for gx in range(3):
+                if DIGITS[value][gy * 3 + gx] == "1":
+                    self.put(left + gx, top + gy, BLACK)
+
+    def mirrored(self):
+        out = Canvas(self.w, self.h)
+        out.pixels = {(self.w - 1 - x, y): c for (x, y), c in self.pixels.items()}
+        return out
+
+    def write(self, name):
+        write_bmp(name, self.w, self.h, lambda x, y: self.pixels.get((x, y), MAGENTA))
+
+
+# The two sheets every staple and punch picture shows: a portrait page, and a landscape page beside it.
+PORTRAIT = (1, 0, 15, 21)
+LANDSCAPE = (18, 2, 43, 19)
+
+
+def staple_corner(canvas, sheet, corner):
+    """One staple across the corner ("TL", "TR", "BL", "BR")."""
+    left, top, right, bottom = sheet
+    x0, dx = (left + 2, 1) if corner[1] == "L" else (right - 2, -1)
+    y0, dy = (top + 4, -1) if corner[0] == "T" else (bottom - 4, 1)
+    for i in range(3):
+        canvas.put(x0 + dx * i, y0 + dy * i, STAPLE)
+
+
+def along_edge(sheet, edge, count):
+    """The centres of count marks spread along an edge ("L", "T", "R", "B"), 2 pixels inside it."""
+    left, top, right, bottom = sheet
+    if edge in "LR":
+        x = left + 2 if edge == "L" else right - 2
+        return [(x, top + (bottom - top) * (2 * k + 1) // (2 * count)) for k in range(count)], True
+    y = top + 2 if edge == "T" else bottom - 2
+    return [(left + (right - left) * (2 * k + 1) // (2 * count), y) for k in range(count)], False
+
+
+def staples_on_edge(canvas, sheet, edge, count):
+    centres, vertical = along_edge(sheet, edge, count)
+    left, top, right, bottom = sheet
+    room = ((bottom - top) if vertical else (right - left)) // count
+    for x, y in centres:
+        for d in ((-1, 0, 1) if room >= 5 else (0, 1)):  # short staples where they would run together
+            if vertical:
+                canvas.put(x, y + d, STAPLE)
+            else:
+                canvas.put(x + d, y, STAPLE)
+
+
+def holes_on_edge(canvas, sheet, edge, count):
+    centres, vertical = along_edge(sheet, edge, count)
+    for x, y in centres:
+        x, y = (x, y - 1) if vertical else (x - 1, y)  # each hole is 2 x 2 around its centre
+        canvas.box(x, y, x + 1, y + 1, GREY)
+
+
+def two_sheets(mark):
+    """The portrait and the landscape page, each marked by mark(canvas, sheet, which)."""
+    canvas = Canvas(FINISH_W, FINISH_H)
+    for which, sheet in (("P", PORTRAIT), ("L", LANDSCAPE)):
+        canvas.box(*sheet, BLACK, WHITE)
+        mark(canvas, sheet, which)
+    return canvas
+
+
+def position(name, which):
+    """A position name such as "P_TL_L_TR" read for the portrait ("P") or the landscape ("L") page."""
+    parts = name.split("_")
+    return parts[1] if which == "P" else parts[3]
+
+
+def one_staple(name):
+    return two_sheets(lambda c, sheet, which: staple_corner(c, sheet, position(name, which)))
+
+
+def edge_staples(name, count):
+    return two_sheets(lambda c, sheet, which: staples_on_edge(c, sheet, position(name, which), count))
+
+
+def edge_holes(name, count):
+    return two_sheets(lambda c, sheet, which: holes_on_edge(c, sheet, position(name, which), count))
+
+
+def sets_picture(stacks):
+    """Stacks of numbered sheets, each sheet half hidden behind the next: collated 123 123, or 11 22 33."""
+    canvas = Canvas(FINISH_W, FINISH_H)
+    width, step = 8, 6  # the step leaves each number clear of the edges around it
+    stack_width = step * (len(stacks[0]) - 1) + width
+    gap = (FINISH_W - len(stacks) * stack_width) // (len(stacks) - 1) if len(stacks) > 1 else 0
+    for s, pages in enumerate(stacks):
+        left = s * (stack_width + gap)
+        for i, number in enumerate(pages):
+            x, y = left + step * i, 2 * (len(pages) - 1 - i) + 1
+            canvas.box(x, y, x + width - 1, y + 15, BLACK, WHITE)
+            canvas.digit(x + 2, y + 2, number)
+    return canvas
+
+
+def fold_picture(path, printed_side, staple=False, nested=1):
+    """The edge-on view of a folded sheet: path is its line, printed_side (+1 or -1) the side along
+    the path that carries the print, drawn in blue beside the paper (0: not shown, as in a booklet,
+    whose sheets lie too close for it)."""
+    canvas = Canvas(FINISH_W, FINISH_H)
+    for n in range(nested):
+        points = [(x + n * sx, y + n * sy) for (x, y, sx, sy) in path]
+        segments = list(zip(points, points[1:]))
+        for (x0, y0), (x1, y1) in segments if printed_side else []:
+            # The print lies beside the paper across its main direction: above or below a flat run, to
+            # the side of an upright one.
+            flat = abs(x1 - x0) >= abs(y1 - y0)
+            nx = 0 if flat else (y1 > y0) - (y1 < y0)
+            ny = (x0 > x1) - (x0 < x1) if flat else 0
+            canvas.line(x0 + nx * printed_side, y0 + ny * printed_side, x1 + nx * printed_side,
+                        y1 + ny * printed_side, PRINTED)
+        for (x0, y0), (x1, y1) in segments:
+            canvas.line(x0, y0, x1, y1, BLACK)
+    if staple:
+        # A saddle staple through the spine of the nested sheets.
+        canvas.line(3, 10, 3, 12, STAPLE)
+        canvas.line(3, 10, 13, 10, STAPLE)
+        canvas.line(3, 12, 13, 12, STAPLE)
+    return canvas
+
+
+# Each path point: x, y, and the step it takes for each further sheet nested in the fold of a booklet.
+# The paths run so that the side facing into the fold is this side of them.
+INSIDE = 1
+BI_FOLD = [(40, 4, 0, 2), (8, 4, 2, 2), (5, 7, 2, 2), (5, 15, 2, -2), (8, 18, 2, -2), (40, 18, 0, -2)]
+C_FOLD = [(10, 11, 0, 0), (38, 11, 0, 0), (38, 4, 0, 0), (5, 4, 0, 0), (5, 18, 0, 0), (40, 18, 0, 0)]
+Z_FOLD = [(4, 4, 0, 0), (38, 4, 0, 0), (38, 11, 0, 0), (6, 11, 0, 0), (6, 18, 0, 0), (40, 18, 0, 0)]
+
+
+def z_fold_half_sheet(mark=None):
+    """A large sheet folded in a Z to the page size, bound on the left: its face with the binding marks,
+    and the edge-on view of its fold (the bound panel, then the two half panels folded back)."""
+    canvas = Canvas(FINISH_W, FINISH_H)
+    canvas.box(*PORTRAIT, BLACK, WHITE)
+    if mark:
+        mark(canvas, PORTRAIT)
+    for x0, y0, x1, y1 in ((20, 6, 42, 6), (42, 6, 42, 10), (42, 10, 31, 10), (31, 10, 31, 14),
+                           (31, 14, 42, 14)):
+        canvas.line(x0, y0, x1, y1, BLACK)
+    return canvas
+
+
+def z_fold_pictures():
+    """Left-bound pictures, and their right-bound twins drawn mirrored."""
+    staple = lambda corner: lambda c, sheet: staple_corner(c, sheet, corner)
+    staples = lambda count: lambda c, sheet: staples_on_edge(c, sheet, "L", count)
+    holes = lambda count: lambda c, sheet: holes_on_edge(c, sheet, "L", count)
+    left_bound = {55252: None, 55240: staple("TL"), 55243: staple("BL"), 55244: staples(2), 55246: staples(4),
+                  55248: holes(2), 55250: holes(4)}
+    right_twin = {55252: 55239, 55240: 55241, 55243: 55242, 55244: 55245, 55246: 55247, 55248: 55249,
+                  55250: 55251}
+    pictures = {}
+    for number, mark in left_bound.items():
+        pictures[number] = z_fold_half_sheet(mark)
+        pictures[right_twin[number]] = pictures[number].mirrored()
+    return pictures
+
+
+def device_link_picture():
+    """The printer, with its status light on."""
+    canvas = Canvas(32, 22)
+    canvas.box(9, 1, 22, 8, BLACK, WHITE)  # the paper in the input tray
+    canvas.box(3, 7, 28, 18, BLACK, (190, 190, 190))
+    canvas.box(7, 14, 24, 16, BLACK, GREY)  # the output slot
+    canvas.box(24, 9, 26, 11, BLACK, GREEN)
+    return canvas
+
+
+EDGES = ["P_L_L_T", "P_T_L_R", "P_B_L_L", "P_R_L_B"]
+
+
+def finisher_pictures():
+    """Every picture of the finisher summary, by resource number."""
+    pictures = {10022: sets_picture([[1, 2, 3], [1, 2, 3]]), 10023: sets_picture([[1, 1], [2, 2], [3, 3]])}
+    for number, name in ((58014, "P_TL_L_TL"), (55122, "P_TL_L_TR"), (55120, "P_BL_L_TL"), (55123, "P_TR_L_BR"),
+                         (55121, "P_BR_L_BL")):
+        pictures[number] = one_staple(name)
+    for i, edge in enumerate(EDGES):
+        pictures[55151 + i] = edge_staples(edge, 2)
+        pictures[55189 + i] = edge_holes(edge, 2)  # the 2 and 3 hole set, shown by its two holes
+        pictures[55193 + i] = edge_holes(edge, 4)
+    for number, edge in ((58005, "P_L_L_T"), (58007, "P_T_L_R"), (58004, "P_B_L_L"), (58006, "P_R_L_B")):
+        pictures[number] = edge_staples(edge, 4)
+    pictures.update(z_fold_pictures())
+    for number, path, printed, nested, staple in (
+            (55678, BI_FOLD, INSIDE, 1, False), (55679, BI_FOLD, -INSIDE, 1, False), (55680, BI_FOLD, 0, 3, False),
+            (55681, BI_FOLD, 0, 3, True), (55682, C_FOLD, INSIDE, 1, False), (55683, C_FOLD, -INSIDE, 1, False),
+            (55684, Z_FOLD, INSIDE, 1, False), (55685, Z_FOLD, -INSIDE, 1, False)):
+        pictures[number] = fold_picture(path, printed, staple, nested)
+    pictures[55300] = device_link_picture()
+    return pictures
+
+
 FINISHER_IDS = [10022, 10023, *range(55120, 55124), *range(55151, 55155), *range(55189, 55197),
                 *range(55239, 55253), *range(55678, 55686), *range(58004, 58008), 58014, 55300]
 
 
 def write_previews():
     (HERE / "preview").mkdir(exist_ok=True)
-    for number in PREVIEW_IDS + FINISHER_IDS:
+    for number in PREVIEW_IDS:
         w, h, pixel = id_picture(number)
         write_bmp(f"preview/p{number}.bmp", w, h, pixel)
+    pictures = finisher_pictures()
+    assert sorted(pictures) == sorted(FINISHER_IDS)
+    for number in FINISHER_IDS:
+        pictures[number].write(f"preview/p{number}.bmp")
 
 
 # The Special Pages tab: the move buttons' arrows (enabled black, disabled grey; the face shows through
