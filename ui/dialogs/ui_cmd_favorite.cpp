@@ -88,9 +88,13 @@ bool IsStorableFavoriteName(const std::u16string& name) {
 
 namespace {
 
-// A number feature keeps any number it is given, so its "*MinValue:".."*MaxValue:" is asked here.
+// A number feature keeps any number it is given, so its "*MinValue:".."*MaxValue:" is asked here. A byte
+// array (a "*DataType:" with a count, such as a font record) is no number: its limits bound a field inside.
 bool WithinNumberRange(IDataMgr_UI* dataMgr, const std::string& feature, const std::u16string& value) {
-  std::vector<std::string> low, high;
+  std::vector<std::string> type, low, high;
+  if (dataMgr->GetFeatureKeyword(feature, "*DataType:", type) == S_OK && !type.empty() &&
+      type.front().find('(') != std::string::npos)
+    return true;
   if (dataMgr->GetFeatureKeyword(feature, "*MinValue:", low) != S_OK || low.empty() ||
       dataMgr->GetFeatureKeyword(feature, "*MaxValue:", high) != S_OK || high.empty())
     return true;

@@ -108,12 +108,12 @@ TEST_F(OemUiDevCapsTest, HiddenBinsAreLeftOut) {
                                    0, &count),
             Qvpf::kDevCapsListStatus);
   numbers.resize(count);
-  EXPECT_EQ(numbers, (std::vector<WORD>{7, 0x0101, 4, 264}));
+  EXPECT_EQ(numbers, (std::vector<WORD>{7, 0x0101, 4, 15, 264}));
   std::vector<char16_t> names(8 * 24);
   ASSERT_EQ(ui->DeviceCapabilities(nullptr, printer_, device.data(), Qvpf::kDcBinNames, names.data(), nullptr,
                                    nullptr, 0, &count),
             Qvpf::kDevCapsListStatus);
-  EXPECT_EQ(count, 4u);
+  EXPECT_EQ(count, 5u);
 }
 
 TEST_F(OemUiDevCapsTest, PScriptServesOnlyItsIndicesAndMakesNoHandlerForTheOthers) {

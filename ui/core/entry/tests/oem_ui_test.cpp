@@ -526,14 +526,14 @@ TEST_F(UiPluginTest, TheFirstSheetCallMakesTheSheetBothEntriesReach) {
   sheets::g_functions.clear();
   EXPECT_EQ(ui->DocumentPropertySheets(&info, 0), S_OK);
   ASSERT_NE(Inner(ui).PropSheet(), nullptr);
-  // Six dialog pages, the advanced tab's option tree, then the special pages' dialog page.
-  EXPECT_EQ(sheets::g_functions, (std::vector<UINT>{1, 1, 1, 1, 1, 1, 3, 1}));
+  // Seven dialog pages, the advanced tab's option tree, then the special pages' and the watermark/form pages.
+  EXPECT_EQ(sheets::g_functions, (std::vector<UINT>{1, 1, 1, 1, 1, 1, 1, 3, 1, 1}));
   // The device entry reaches the same sheet: the document sheet's tabs again.
   sheets::g_functions.clear();
   Qvpf::CPropSheet* sheet = Inner(ui).PropSheet();
   EXPECT_EQ(ui->DevicePropertySheets(&info, 0), S_OK);
   EXPECT_EQ(Inner(ui).PropSheet(), sheet);
-  EXPECT_EQ(sheets::g_functions.size(), 8u);
+  EXPECT_EQ(sheets::g_functions.size(), 10u);
   info.Reason = PROPSHEETUI_REASON_DESTROY;
   EXPECT_EQ(ui->DocumentPropertySheets(&info, 0), S_OK);
   EXPECT_TRUE(sheet->Tabs().empty());
