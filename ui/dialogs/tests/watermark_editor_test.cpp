@@ -178,13 +178,20 @@ TEST_F(WatermarkEditorTest, OkRefusesWithItsMessageAndFocusOrStoresWhatTheTypeUs
 TEST_F(WatermarkEditorTest, OkClearsWhatTheTypeDoesNotUseAndStoresTheWatermark) {
   const std::u16string defaultText = Text(21091);
   ASSERT_FALSE(defaultText.empty());
-  // Text: no picture, scale 100.
-  Set("IsNewWatermark", "True");
+  // Text: no picture, scale 100, the usual time format; the list's choice goes back to none. Each
+  // starts from another value, as when a picture watermark is retyped as text.
+  Set("IsNewWatermark", "False");
+  SetWide(kWmBitmap, u"C:\\pics\\logo.bmp");
+  Set("wmScale", "50");
+  Set("wmTimeFormat", "Date");
+  Set("Watermark", "User1");
+  Set("IsOpenWatermarkDialog", "True");
   EXPECT_EQ(Open("type:#41002=Words;type:#41004=Hello;ok"), 1);
   EXPECT_TRUE(list_->IsUserDefined(u"Words"));
   EXPECT_EQ(Wide(kWmText), u"Hello");
   EXPECT_EQ(Wide(kWmBitmap), u"");
   EXPECT_EQ(Get("wmScale"), "100");
+  EXPECT_EQ(Get("wmTimeFormat"), "DateAndTime");
   EXPECT_EQ(Get("Watermark"), "None");
   EXPECT_EQ(Get("IsOpenWatermarkDialog"), "False");
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -163,13 +164,13 @@ class WatermarkPreviewCtrlTest : public test::SampleDialogTest {
     SampleDialogTest::TearDown();
   }
   template <class T = CBitmapCtrl_WatermarkPreview>
-  void Open(const char* layout, int width, int height, UINT id) {
+  void Open(const char* layout, int width, int height, UINT id, IDataMgr_UI* dataMgr = nullptr) {
     preview_.reset();
     if (item_) DestroyWindow(item_);
     item_ = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE | 0x0E, 10, 10, width, height, page_->Window(),
                             reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
     for (UINT box : {41038u, 41040u}) page_->Add(u"Edit", box, u"");
-    preview_ = std::make_unique<T>(&context_, &data_, page_->Window(), layout);
+    preview_ = std::make_unique<T>(&context_, dataMgr ? dataMgr : &data_, page_->Window(), layout);
     ASSERT_TRUE(preview_->Initialize(nullptr));
     CMsgInfo activate(WM_NOTIFY, 0, 0, page_->Window());
     preview_->OnPageActivate(&activate);
@@ -330,6 +331,89 @@ TEST_F(WatermarkPreviewCtrlTest, AClientTooSmallForAPageShowsNoneAndTakesNoDrag)
   ASSERT_TRUE(Step("drag:#1289=150,5"));
   EXPECT_EQ(Get("wmHorizontal"), "0");
   EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// The sample's data with a paper's keywords answered from a table instead, as a broken or hostile
+// description would give them.
+class CPaperKeywordsDataMgr : public CDataMgr {
+ public:
+  std::map<std::string, std::vector<std::string>> keywords;  // by "option keyword"
+
+  HRESULT GetOptionKeyword(const std::string& feature, const std::string& option, const std::string& keyword,
+                           std::vector<std::string>& values) override {
+    if (feature == "PaperSize")
+      if (auto it = keywords.find(option + " " + keyword); it != keywords.end()) {
+        values = it->second;
+        return S_OK;
+      }
+    return CDataMgr::GetOptionKeyword(feature, option, keyword, values);
+  }
+};
+
+class WatermarkPreviewPaperTest : public WatermarkPreviewCtrlTest {
+ protected:
+  void SetUp() override {
+    WatermarkPreviewCtrlTest::SetUp();
+    if (HasFatalFailure()) return;
+    papers_.SetModelMgr(&Manager());
+    papers_.SetLayoutHandler(&layout_);
+    papers_.SetCstHandler(cst_.get());
+    papers_.SetResourceHandler(resources_.get());
+  }
+  void TearDown() override {
+    preview_.reset();
+    papers_.SetResourceHandler(nullptr);
+    WatermarkPreviewCtrlTest::TearDown();
+  }
+  CPaperKeywordsDataMgr papers_;
+};
+
+TEST_F(WatermarkPreviewPaperTest, PrintableAreasReadAsWrittenAndOverflowingOnesShowNoPage) {
+  using Words = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    const char* pdl;
+    std::map<std::string, Words> keywords;
+    bool readable;
+    RECT area;
+  };
+  const Words huge{"2000000000", "2000000000"};
+  const Case cases[] = {
+      {"the sample's A4", "PCL", {}, true, kA4Area},
+      {"a number that does not read is 0", "PCL", {{"A4 *PrintableOrigin:", {"(abc", " 12)"}}}, true,
+       {0, 254, kA4Width, kA4Length - 254}},
+      {"an origin past 32 bits once in micrometres", "PCL", {{"A4 *PrintableOrigin:", {"(900000000", " 12)"}}},
+       false, {}},
+      {"a negative origin on a huge paper", "PCL",
+       {{"A4 *PrintableOrigin:", {"(-90000000", " 0)"}}, {"A4 PaperDimension", huge}}, false, {}},
+      {"a custom size's origin", "PCL", {{"SpecifySize *CustPrintableOriginY:", {"-900000000"}}}, false, {}},
+      {"PostScript: bottom, top, right, left", "PS", {{"A4 ImageableArea", {"10", "20", "30", "40"}}}, true,
+       {40, 20, 30, 10}},
+      {"PostScript: three numbers", "PS", {{"A4 ImageableArea", {"10", "20", "30"}}}, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    papers_.keywords = c.keywords;
+    Set("PDLKind", c.pdl);
+    const bool custom = c.keywords.contains("SpecifySize *CustPrintableOriginY:");
+    if (custom) papers_.keywords["QVC_1 PaperDimension"] = {"209994", "296989"};
+    Open("BMP_D026_wmPreviewBitmap", 200, 260, 1289, &papers_);
+    RECT area{-1, -1, -1, -1};
+    EXPECT_EQ(preview_->GetPrintableArea(custom ? "QVC_1" : "A4", area), c.readable);
+    if (c.readable) {
+      EXPECT_EQ(area.left, c.area.left);
+      EXPECT_EQ(area.top, c.area.top);
+      EXPECT_EQ(area.right, c.area.right);
+      EXPECT_EQ(area.bottom, c.area.bottom);
+    }
+    // An area that cannot be read leaves the preview without a page, as a paper of no size does.
+    if (!custom && (!c.readable || std::string(c.pdl) == "PCL")) {
+      EXPECT_EQ(preview_->LayoutPreview(), c.readable);
+      ASSERT_TRUE(Step("drag:#1289=109,130"));
+      EXPECT_EQ(Get("wmHorizontal") != "0", c.readable);
+      Set("wmHorizontal", "0");
+    }
+  }
 }
 
 }  // namespace
