@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -273,6 +274,82 @@ TEST_F(WatermarkEditorTest, FontAndColourDialogsStoreTheChoiceAndACancelChangesN
   qv::Machine::Current().SetKnob(qv::user::kChooseColorScript, "10,20,30");
   EXPECT_EQ(Open("click:#1279;ok"), 1);
   EXPECT_EQ(Get("wmColor"), std::to_string(0x1E140A));
+}
+
+// The sample's data with "wmLogfont"'s size limits or its stored font answered as a broken
+// description or store would.
+class CFontLimitsDataMgr : public CDataMgr {
+ public:
+  std::map<std::string, std::vector<std::string>> limits;  // "*MinValue:" / "*MaxValue:" when present
+  bool fontUnreadable = false;
+
+  HRESULT GetFeatureKeyword(const std::string& feature, const std::string& keyword,
+                            std::vector<std::string>& values) override {
+    if (feature == "wmLogfont" && (keyword == "*MinValue:" || keyword == "*MaxValue:")) {
+      auto it = limits.find(keyword);
+      if (it == limits.end()) return E_FAIL;
+      values = it->second;
+      return S_OK;
+    }
+    return CDataMgr::GetFeatureKeyword(feature, keyword, values);
+  }
+  HRESULT GetFeatureData(const std::string& feature, void* buffer, DWORD size) override {
+    // The font store answers only its own size; a description giving the font another one fails so.
+    if (feature == "wmLogfont" && fontUnreadable) return E_INVALIDARG;
+    return CDataMgr::GetFeatureData(feature, buffer, size);
+  }
+};
+
+TEST_F(WatermarkEditorTest, TheFontDialogKeepsToTheLimitsAndIsNotShownWithoutThem) {
+  using Limits = std::map<std::string, std::vector<std::string>>;
+  const Limits sample{{"*MinValue:", {"8"}}, {"*MaxValue:", {"300"}}};
+  struct Case {
+    const char* what;
+    Limits limits;
+    bool fontUnreadable;
+    const char* answers;
+    bool shown;
+    LONG stored;  // points; 72 when nothing was stored
+  };
+  const Case cases[] = {
+      {"sizes 8 to 300: 7 and 301 are refused", sample, false, "Arial,7;Arial,301;Arial,300", true, 300},
+      {"no \"*MaxValue:\"", {{"*MinValue:", {"8"}}}, false, "Arial,36", false, 72},
+      {"no \"*MinValue:\"", {{"*MaxValue:", {"300"}}}, false, "Arial,36", false, 72},
+      {"a minimum not below the maximum", {{"*MinValue:", {"300"}}, {"*MaxValue:", {"300"}}}, false, "Arial,36",
+       false, 72},
+      {"limits that are not numbers", {{"*MinValue:", {"eight"}}, {"*MaxValue:", {"300"}}}, false, "Arial,36", false,
+       72},
+      {"a stored font of another size", sample, true, "Arial,36", false, 72},
+      {"the dialog cancelled", sample, false, "cancel", true, 72},
+  };
+  CFontLimitsDataMgr data;
+  data.SetModelMgr(&Manager());
+  data.SetLayoutHandler(&layout_);
+  data.SetCstHandler(cst_.get());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LOGFONTW font{};
+    font.lfHeight = 72;
+    std::char_traits<char16_t>::copy(font.lfFaceName, u"Arial", 5);
+    ASSERT_EQ(data_.SetFeatureData("wmLogfont", &font, sizeof(font)), S_OK);
+    data.limits = c.limits;
+    data.fontUnreadable = c.fontUnreadable;
+    qv::user::Recorder::Clear();
+    qv::Machine::Current().SetKnob(qv::user::kChooseFontScript, c.answers);
+    CButton_OpenStampFont button(&context_, &data, nullptr, "BTN_D026_wmOpenStampFont", kEditor);
+    EXPECT_EQ(button.OpenCommonDialog(), c.stored != 72);
+    int shown = 0, refused = 0;
+    for (const auto& call : qv::user::Recorder::Calls()) {
+      shown += call.function == "ChooseFontW";
+      refused += call.function == "FontDialogRefused";
+    }
+    EXPECT_EQ(shown, c.shown ? 1 : 0);
+    EXPECT_EQ(refused, c.stored == 300 ? 2 : 0);
+    LOGFONTW stored{};
+    ASSERT_EQ(data_.GetFeatureData("wmLogfont", &stored, sizeof(stored)), S_OK);
+    EXPECT_EQ(stored.lfHeight, c.stored);
+  }
+  qv::Machine::Current().ClearKnob(qv::user::kChooseFontScript);
 }
 
 }  // namespace
