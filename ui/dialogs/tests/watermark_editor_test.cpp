@@ -391,6 +391,42 @@ TEST_F(WatermarkEditorTest, ThePictureButtonStoresTheChosenFileAndThePreviewSkip
   CBitmapCtrl_WatermarkPreview::IgnoreNextMouseEvent(false);
 }
 
+TEST_F(WatermarkEditorTest, DefaultRestoresTheWatermarkKeepsTheNameAndResetsThePreview) {
+  std::vector<std::string> colourDefault;
+  ASSERT_EQ(data_.GetFeatureKeyword("wmPreviewInColor", "DefaultOption", colourDefault), S_OK);
+  ASSERT_FALSE(colourDefault.empty());
+  const std::string otherColour = colourDefault.front() == "On" ? "Off" : "On";
+  const std::u16string defaultText = Text(21091);
+  struct Case {
+    const char* what;
+    const char* isNew;
+    std::u16string oldName, name;
+    std::u16string wantText, wantName;
+  };
+  const Case cases[] = {
+      {"a new watermark", "True", u"", u"Mine", defaultText, defaultText},
+      {"a user watermark", "False", u"Mine", u"Mine", defaultText, defaultText},
+      {"a predefined watermark keeps its new name", "False", u"Confidential", u"My Secret", u"CONFIDENTIAL",
+       u"My Secret"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Set("IsNewWatermark", c.isNew);
+    SetWide("wmOldName", c.oldName);
+    SetWide(kWmName, c.name);
+    SetWide(kWmText, u"Typed");
+    Set("PaperSize", "A3");
+    Set("wmPreviewPaperSize", "A4");
+    Set("wmPreviewInColor", otherColour);
+    CButton_DefaultWatermark button(&context_, &data_, nullptr, "BTN_D026_Defaults", kEditor, 0);
+    EXPECT_EQ(button.ResetToDefault(), 1);
+    EXPECT_EQ(Wide(kWmText), c.wantText);
+    EXPECT_EQ(Wide(kWmName), c.wantName);
+    EXPECT_EQ(Get("wmPreviewPaperSize"), "A3");
+    EXPECT_EQ(Get("wmPreviewInColor"), colourDefault.front());
+  }
+}
+
 TEST_F(WatermarkEditorTest, ANameOfBlanksComesBackAndAnotherAnchorZeroesTheOffsets) {
   const std::u16string lengthTitle = Text(4095);
   ASSERT_FALSE(lengthTitle.empty());
