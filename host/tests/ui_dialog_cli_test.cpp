@@ -2,10 +2,14 @@
 // the plug-in's callers open it, the user's steps, and what the dialog left changed.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "host/tests/qvhost_runner.h"
+#include "platform/gdi/raster/png_file.h"
 
 namespace {
 
@@ -71,6 +75,79 @@ TEST_F(UiDialogCliTest, ANameThatIsNoDialogIsRefused) {
     EXPECT_EQ(refused.status, 2) << name;
     EXPECT_NE(refused.err.find(name), std::string::npos) << refused.err;
   }
+}
+
+TEST_F(UiDialogCliTest, ASettingThatCannotBeWrittenOpensNoDialog) {
+  const struct {
+    const char* set;
+    const char* error;
+  } cases[] = {
+      {"NoSuch=1", "the setting \"NoSuch\" does not take \"1\""},
+      {"PaperSize=Nope", "the setting \"PaperSize\" does not take \"Nope\""},
+      {"Broken", "--set takes FEATURE=VALUE, not \"Broken\""},
+      {"=x", "--set takes FEATURE=VALUE, not \"=x\""},
+  };
+  for (const auto& c : cases) {
+    const auto refused = Run({"ui", "dialog", kPrinter, "DLG_D026_EditWatermark", "--set", c.set, "--do", "ok"});
+    EXPECT_EQ(refused.status, 2) << c.set;
+    EXPECT_NE(refused.err.find(c.error), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.out.find("answer"), std::string::npos) << refused.out;
+  }
+}
+
+struct Box {
+  int left, top, right, bottom;
+};
+
+// The pixels of a picture qvhost wrote in a rectangle that `test` (of 0xRRGGBB) picks.
+int CountPixels(const std::filesystem::path& png, Box box, const std::function<bool(std::uint32_t)>& test) {
+  std::string error;
+  auto picture = qv::raster::ReadPng(png.string(), &error);
+  EXPECT_TRUE(picture) << png << ": " << error;
+  if (!picture) return -1;
+  int count = 0;
+  for (int y = box.top; y < box.bottom; ++y)
+    for (int x = box.left; x < box.right; ++x) count += test(picture->Get(x, y)) ? 1 : 0;
+  return count;
+}
+
+TEST_F(UiDialogCliTest, ANewWatermarkDraggedOnTheEditorPreviewIsStoredAndBothPreviewsShowIt) {
+  ASSERT_EQ(Run({"machine", "set", "locale.LOCALE_IMEASURE=0"}).status, 0);
+  const std::filesystem::path pictures = root_ / "pictures";
+  const auto edited = Run({"ui", "dialog", kPrinter, "DLG_D026_EditWatermark", "--set", "IsNewWatermark=True", "--set",
+                           "PaperSize=A4", "--do", "type:#41002=Stamp A;drag:#1289=109,130;ok", "--png",
+                           pictures.string()});
+  ASSERT_EQ(edited.status, 0) << edited.err << edited.out;
+  EXPECT_NE(edited.out.find("  DLG_D026_EditWatermark.png\n"), std::string::npos) << edited.out;
+  EXPECT_NE(edited.out.find("  drag:#1289=109,130 done\n"), std::string::npos) << edited.out;
+  EXPECT_NE(edited.out.find("answer 1\n"), std::string::npos) << edited.out;
+  // 9 pixels right of the centre of A4's preview are 10 mm.
+  EXPECT_NE(edited.out.find("changed wmHorizontal \"0\" -> \"100\"\n"), std::string::npos) << edited.out;
+  EXPECT_NE(edited.out.find("changed wmName \"\" -> \"Stamp A\"\n"), std::string::npos) << edited.out;
+  EXPECT_NE(Run({"watermark", "list", kPrinter}).out.find("user \"Stamp A\" order 0\n"), std::string::npos);
+
+  // The editor's preview (387,10 200x260; its page at 12,5 176x250) as the window showed it at OK: a white
+  // page, and the box of the moved watermark in halftoned magenta (red = blue above green) on it only.
+  const std::filesystem::path editor = pictures / "DLG_D026_EditWatermark.png";
+  auto white = [](std::uint32_t c) { return c == 0xFFFFFFu; };
+  auto magenta = [](std::uint32_t c) {
+    const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+    return r == b && r > g + 20;
+  };
+  const Box page{387 + 12, 10 + 5, 387 + 12 + 176, 10 + 5 + 250};
+  EXPECT_GT(CountPixels(editor, page, white), 176 * 250 / 2);
+  EXPECT_GT(CountPixels(editor, page, magenta), 20);
+  EXPECT_EQ(CountPixels(editor, {0, 0, 387, 280}, magenta), 0);
+
+  // The tab's list preview of A4 (219,13 150x200; its page at 8,5 134x190): framed, a shadow of three.
+  ASSERT_EQ(Run({"model", "set", kPrinter, "PaperSize=A4"}).status, 0);
+  const auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:Watermark;cancel", "--png", pictures.string()});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  const std::filesystem::path tab = pictures / "TAB_T014_WatermarkForm.png";
+  auto dark = [](std::uint32_t c) { return c == 0x404040u; };
+  EXPECT_EQ(CountPixels(tab, {219 + 142, 13 + 100, 219 + 145, 13 + 101}, dark), 3);
+  EXPECT_EQ(CountPixels(tab, {219 + 8, 13 + 100, 219 + 9, 13 + 101}, dark), 1);
+  EXPECT_EQ(CountPixels(tab, {219 + 9, 13 + 10, 219 + 141, 13 + 190}, white), 132 * 180);
 }
 
 }  // namespace

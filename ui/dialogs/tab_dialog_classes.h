@@ -188,7 +188,7 @@ class CDlgEditWatermark : public CDspDlg {
   CWaterMarkList* GetList() const { return list_; }
 
  private:
-  // Step 6 of OK: the settings the chosen type does not use go back to their neutral values.
+  // Before storing: the settings the chosen type does not use go back to their neutral values.
   void ClearUnusedSettings(const std::string& type);
 
   CWaterMarkList* list_;

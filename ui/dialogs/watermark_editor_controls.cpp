@@ -18,6 +18,7 @@
 #include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/data/data_mgr.h"
+#include "ui/dialogs/watermark_controls.h"
 #include "ui/dialogs/watermark_list.h"
 #include "ui/dialogs/watermark_preview.h"
 #include "ui/docevents/minigdi/gdi_info.h"
@@ -243,9 +244,9 @@ int CButton_DefaultWatermark::ResetToDefault() {
     list->Load(dataMgr, oldName);
   }
   dataMgr->SetCurrentOptionW("wmName", keep);
-  std::string value;
-  if (dataMgr->GetValue("PaperSize", value) == S_OK) dataMgr->SetValue("wmPreviewPaperSize", value);
-  if (dataMgr->GetValue("Orientation", value) == S_OK) dataMgr->SetValue("wmPreviewOrientation", value);
+  // The preview goes back to the job's paper and orientation and to its default colour, as the
+  // editor opens with them.
+  SetWatermarkPreviewDefaults(dataMgr);
   return 1;
 }
 

@@ -44,9 +44,13 @@ constexpr std::size_t kOffsetTextUnits = 9;
 
 std::atomic<bool> g_ignoreNextMouseEvent{false};
 
+// The most micrometres a paper side or a printable edge may have (a description's numbers are held to
+// it; an edge computed past it is refused).
+constexpr long long kMaxArea = 2000000000LL;
+
 // A decimal's leading number, as strtol reads it ("abc" is 0), held within a LONG.
 LONG Decimal(const std::string& text) {
-  return static_cast<LONG>(std::clamp<long>(std::strtol(text.c_str(), nullptr, 10), -2000000000L, 2000000000L));
+  return static_cast<LONG>(std::clamp<long>(std::strtol(text.c_str(), nullptr, 10), -kMaxArea, kMaxArea));
 }
 
 }  // namespace
@@ -248,27 +252,33 @@ bool CBitmapCtrl_WatermarkPreview::GetPrintableArea(const std::string& paper, RE
     area = {Decimal(values[3]), Decimal(values[1]), Decimal(values[2]), Decimal(values[0])};
     return true;
   }
-  LONG x = 0, y = 0;
+  // Origins come in 1/1200 inch; the arithmetic runs in 64 bits so that a description's huge origin
+  // or paper is refused below rather than wrapped into a garbage area.
+  auto micrometres = [](const std::string& masterUnits) { return Decimal(masterUnits) * 254LL / 12; };
+  long long x = 0, y = 0;
   if (paper.starts_with("QVC_") || paper.starts_with("QVL_")) {
     std::vector<std::string> originX, originY;
     dataMgr->GetOptionKeyword("PaperSize", "SpecifySize", "*CustPrintableOriginX:", originX);
     dataMgr->GetOptionKeyword("PaperSize", "SpecifySize", "*CustPrintableOriginY:", originY);
-    x = (originX.empty() ? 0 : Decimal(originX.front())) * 254 / 12;
-    y = (originY.empty() ? 0 : Decimal(originY.front())) * 254 / 12;
+    x = originX.empty() ? 0 : micrometres(originX.front());
+    y = originY.empty() ? 0 : micrometres(originY.front());
   } else if (dataMgr->GetOptionKeyword("PaperSize", paper, "*PrintableOrigin:", values) == S_OK) {
     std::string text;
     for (const std::string& value : values) text += (text.empty() ? "" : ",") + value;
     const std::size_t open = text.find('('), comma = text.find(',', open == std::string::npos ? 0 : open);
     if (open != std::string::npos && comma != std::string::npos) {
-      x = Decimal(text.substr(open + 1, comma - open - 1)) * 254 / 12;
-      y = Decimal(text.substr(comma + 1)) * 254 / 12;
+      x = micrometres(text.substr(open + 1, comma - open - 1));
+      y = micrometres(text.substr(comma + 1));
     }
   }
   values.clear();
   if (dataMgr->GetOptionKeyword("PaperSize", paper, "PaperDimension", values) != S_OK || values.size() < 2)
     return false;
-  const LONG w = Decimal(values[0]), l = Decimal(values[1]);
-  area = {x, y, w - x, l - y};
+  const long long w = Decimal(values[0]), l = Decimal(values[1]);
+  const long long edges[] = {x, y, w - x, l - y};
+  if (!std::all_of(std::begin(edges), std::end(edges), [](long long v) { return v >= -kMaxArea && v <= kMaxArea; }))
+    return false;
+  area = {static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(w - x), static_cast<LONG>(l - y)};
   return true;
 }
 

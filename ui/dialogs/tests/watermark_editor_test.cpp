@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -178,13 +179,20 @@ TEST_F(WatermarkEditorTest, OkRefusesWithItsMessageAndFocusOrStoresWhatTheTypeUs
 TEST_F(WatermarkEditorTest, OkClearsWhatTheTypeDoesNotUseAndStoresTheWatermark) {
   const std::u16string defaultText = Text(21091);
   ASSERT_FALSE(defaultText.empty());
-  // Text: no picture, scale 100.
-  Set("IsNewWatermark", "True");
+  // Text: no picture, scale 100, the usual time format; the list's choice goes back to none. Each
+  // starts from another value, as when a picture watermark is retyped as text.
+  Set("IsNewWatermark", "False");
+  SetWide(kWmBitmap, u"C:\\pics\\logo.bmp");
+  Set("wmScale", "50");
+  Set("wmTimeFormat", "Date");
+  Set("Watermark", "User1");
+  Set("IsOpenWatermarkDialog", "True");
   EXPECT_EQ(Open("type:#41002=Words;type:#41004=Hello;ok"), 1);
   EXPECT_TRUE(list_->IsUserDefined(u"Words"));
   EXPECT_EQ(Wide(kWmText), u"Hello");
   EXPECT_EQ(Wide(kWmBitmap), u"");
   EXPECT_EQ(Get("wmScale"), "100");
+  EXPECT_EQ(Get("wmTimeFormat"), "DateAndTime");
   EXPECT_EQ(Get("Watermark"), "None");
   EXPECT_EQ(Get("IsOpenWatermarkDialog"), "False");
 
@@ -268,6 +276,82 @@ TEST_F(WatermarkEditorTest, FontAndColourDialogsStoreTheChoiceAndACancelChangesN
   EXPECT_EQ(Get("wmColor"), std::to_string(0x1E140A));
 }
 
+// The sample's data with "wmLogfont"'s size limits or its stored font answered as a broken
+// description or store would.
+class CFontLimitsDataMgr : public CDataMgr {
+ public:
+  std::map<std::string, std::vector<std::string>> limits;  // "*MinValue:" / "*MaxValue:" when present
+  bool fontUnreadable = false;
+
+  HRESULT GetFeatureKeyword(const std::string& feature, const std::string& keyword,
+                            std::vector<std::string>& values) override {
+    if (feature == "wmLogfont" && (keyword == "*MinValue:" || keyword == "*MaxValue:")) {
+      auto it = limits.find(keyword);
+      if (it == limits.end()) return E_FAIL;
+      values = it->second;
+      return S_OK;
+    }
+    return CDataMgr::GetFeatureKeyword(feature, keyword, values);
+  }
+  HRESULT GetFeatureData(const std::string& feature, void* buffer, DWORD size) override {
+    // The font store answers only its own size; a description giving the font another one fails so.
+    if (feature == "wmLogfont" && fontUnreadable) return E_INVALIDARG;
+    return CDataMgr::GetFeatureData(feature, buffer, size);
+  }
+};
+
+TEST_F(WatermarkEditorTest, TheFontDialogKeepsToTheLimitsAndIsNotShownWithoutThem) {
+  using Limits = std::map<std::string, std::vector<std::string>>;
+  const Limits sample{{"*MinValue:", {"8"}}, {"*MaxValue:", {"300"}}};
+  struct Case {
+    const char* what;
+    Limits limits;
+    bool fontUnreadable;
+    const char* answers;
+    bool shown;
+    LONG stored;  // points; 72 when nothing was stored
+  };
+  const Case cases[] = {
+      {"sizes 8 to 300: 7 and 301 are refused", sample, false, "Arial,7;Arial,301;Arial,300", true, 300},
+      {"no \"*MaxValue:\"", {{"*MinValue:", {"8"}}}, false, "Arial,36", false, 72},
+      {"no \"*MinValue:\"", {{"*MaxValue:", {"300"}}}, false, "Arial,36", false, 72},
+      {"a minimum not below the maximum", {{"*MinValue:", {"300"}}, {"*MaxValue:", {"300"}}}, false, "Arial,36",
+       false, 72},
+      {"limits that are not numbers", {{"*MinValue:", {"eight"}}, {"*MaxValue:", {"300"}}}, false, "Arial,36", false,
+       72},
+      {"a stored font of another size", sample, true, "Arial,36", false, 72},
+      {"the dialog cancelled", sample, false, "cancel", true, 72},
+  };
+  CFontLimitsDataMgr data;
+  data.SetModelMgr(&Manager());
+  data.SetLayoutHandler(&layout_);
+  data.SetCstHandler(cst_.get());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LOGFONTW font{};
+    font.lfHeight = 72;
+    std::char_traits<char16_t>::copy(font.lfFaceName, u"Arial", 5);
+    ASSERT_EQ(data_.SetFeatureData("wmLogfont", &font, sizeof(font)), S_OK);
+    data.limits = c.limits;
+    data.fontUnreadable = c.fontUnreadable;
+    qv::user::Recorder::Clear();
+    qv::Machine::Current().SetKnob(qv::user::kChooseFontScript, c.answers);
+    CButton_OpenStampFont button(&context_, &data, nullptr, "BTN_D026_wmOpenStampFont", kEditor);
+    EXPECT_EQ(button.OpenCommonDialog(), c.stored != 72);
+    int shown = 0, refused = 0;
+    for (const auto& call : qv::user::Recorder::Calls()) {
+      shown += call.function == "ChooseFontW";
+      refused += call.function == "FontDialogRefused";
+    }
+    EXPECT_EQ(shown, c.shown ? 1 : 0);
+    EXPECT_EQ(refused, c.stored == 300 ? 2 : 0);
+    LOGFONTW stored{};
+    ASSERT_EQ(data_.GetFeatureData("wmLogfont", &stored, sizeof(stored)), S_OK);
+    EXPECT_EQ(stored.lfHeight, c.stored);
+  }
+  qv::Machine::Current().ClearKnob(qv::user::kChooseFontScript);
+}
+
 }  // namespace
 }  // namespace Qvpf
 
@@ -305,6 +389,42 @@ TEST_F(WatermarkEditorTest, ThePictureButtonStoresTheChosenFileAndThePreviewSkip
   EXPECT_EQ(Open("click:#41011;ok"), 1);
   EXPECT_EQ(Wide(kWmBitmap), u"C:\\pics\\stamp.bmp");
   CBitmapCtrl_WatermarkPreview::IgnoreNextMouseEvent(false);
+}
+
+TEST_F(WatermarkEditorTest, DefaultRestoresTheWatermarkKeepsTheNameAndResetsThePreview) {
+  std::vector<std::string> colourDefault;
+  ASSERT_EQ(data_.GetFeatureKeyword("wmPreviewInColor", "DefaultOption", colourDefault), S_OK);
+  ASSERT_FALSE(colourDefault.empty());
+  const std::string otherColour = colourDefault.front() == "On" ? "Off" : "On";
+  const std::u16string defaultText = Text(21091);
+  struct Case {
+    const char* what;
+    const char* isNew;
+    std::u16string oldName, name;
+    std::u16string wantText, wantName;
+  };
+  const Case cases[] = {
+      {"a new watermark", "True", u"", u"Mine", defaultText, defaultText},
+      {"a user watermark", "False", u"Mine", u"Mine", defaultText, defaultText},
+      {"a predefined watermark keeps its new name", "False", u"Confidential", u"My Secret", u"CONFIDENTIAL",
+       u"My Secret"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Set("IsNewWatermark", c.isNew);
+    SetWide("wmOldName", c.oldName);
+    SetWide(kWmName, c.name);
+    SetWide(kWmText, u"Typed");
+    Set("PaperSize", "A3");
+    Set("wmPreviewPaperSize", "A4");
+    Set("wmPreviewInColor", otherColour);
+    CButton_DefaultWatermark button(&context_, &data_, nullptr, "BTN_D026_Defaults", kEditor, 0);
+    EXPECT_EQ(button.ResetToDefault(), 1);
+    EXPECT_EQ(Wide(kWmText), c.wantText);
+    EXPECT_EQ(Wide(kWmName), c.wantName);
+    EXPECT_EQ(Get("wmPreviewPaperSize"), "A3");
+    EXPECT_EQ(Get("wmPreviewInColor"), colourDefault.front());
+  }
 }
 
 TEST_F(WatermarkEditorTest, ANameOfBlanksComesBackAndAnotherAnchorZeroesTheOffsets) {

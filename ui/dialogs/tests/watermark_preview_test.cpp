@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +106,23 @@ TEST(WatermarkPreviewGeometryTest, ADragStoresTenthsOfAMillimetreAtEitherPageSca
   EXPECT_EQ(ConvertDrag(tenth, {centre.x + 9, centre.y}, none, none, {20, 5}, 4, 0.1f, 96, 96).horizontal, 80);
 }
 
+TEST(WatermarkPreviewGeometryTest, ADragFromACornerOrSideAnchorCountsTheWatermarkAndTheMargins) {
+  PreviewGeometry g;
+  ASSERT_TRUE(LayoutPreviewPage(kA4Width, kA4Length, kA4Area, false, 200, 260, 96, 96, g));
+  // The watermark at the page centre (the press point of the other test), 200 × 50 page pixels;
+  // margins 10, 20, 30, 40; printable 762 × 1090. The columns add 381 - 100 - 10, 30 - 10 and
+  // 30 - 381 + 100 page pixels, the rows 25 + 20 - 545, 20 - 40 and 545 - 40 - 25, at 96 dpi in
+  // whole millimetres.
+  const POINT centre{85, 122};
+  const RECT margins{10, 20, 30, 40}, none{};
+  const int columns[] = {720, 50, -660}, rows[] = {-1320, -50, 1270};
+  for (int position = 0; position <= 9; ++position) {
+    const DragResult r = ConvertDrag(g, centre, margins, none, {200, 50}, position, 1.0f, 96, 96);
+    EXPECT_EQ(r.horizontal, position < 9 ? columns[position % 3] : 0) << position;
+    EXPECT_EQ(r.vertical, position < 9 ? rows[position / 3] : 0) << position;
+  }
+}
+
 TEST(WatermarkPreviewGeometryTest, AnchorLinesRunFromTheAnchorToTheBoxPoint) {
   const RECT printable{16, 16, 778, 1106}, margins{0, 0, 0, 0}, box{100, 200, 300, 260};
   struct Case {
@@ -163,13 +181,13 @@ class WatermarkPreviewCtrlTest : public test::SampleDialogTest {
     SampleDialogTest::TearDown();
   }
   template <class T = CBitmapCtrl_WatermarkPreview>
-  void Open(const char* layout, int width, int height, UINT id) {
+  void Open(const char* layout, int width, int height, UINT id, IDataMgr_UI* dataMgr = nullptr) {
     preview_.reset();
     if (item_) DestroyWindow(item_);
     item_ = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE | 0x0E, 10, 10, width, height, page_->Window(),
                             reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
     for (UINT box : {41038u, 41040u}) page_->Add(u"Edit", box, u"");
-    preview_ = std::make_unique<T>(&context_, &data_, page_->Window(), layout);
+    preview_ = std::make_unique<T>(&context_, dataMgr ? dataMgr : &data_, page_->Window(), layout);
     ASSERT_TRUE(preview_->Initialize(nullptr));
     CMsgInfo activate(WM_NOTIFY, 0, 0, page_->Window());
     preview_->OnPageActivate(&activate);
@@ -330,6 +348,159 @@ TEST_F(WatermarkPreviewCtrlTest, AClientTooSmallForAPageShowsNoneAndTakesNoDrag)
   ASSERT_TRUE(Step("drag:#1289=150,5"));
   EXPECT_EQ(Get("wmHorizontal"), "0");
   EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// The sample's data with a paper's keywords answered from a table instead, as a broken or hostile
+// description would give them.
+class CPaperKeywordsDataMgr : public CDataMgr {
+ public:
+  std::map<std::string, std::vector<std::string>> keywords;  // by "option keyword"
+
+  HRESULT GetOptionKeyword(const std::string& feature, const std::string& option, const std::string& keyword,
+                           std::vector<std::string>& values) override {
+    if (feature == "PaperSize")
+      if (auto it = keywords.find(option + " " + keyword); it != keywords.end()) {
+        values = it->second;
+        return S_OK;
+      }
+    return CDataMgr::GetOptionKeyword(feature, option, keyword, values);
+  }
+  std::vector<std::string> marginEntries;  // the options of "MarginsEntryList" when not empty
+
+  HRESULT EnumOptions(const std::string& feature, std::vector<std::string>& names, int flag) override {
+    if (feature == "MarginsEntryList" && !marginEntries.empty()) {
+      names = marginEntries;
+      return S_OK;
+    }
+    return CDataMgr::EnumOptions(feature, names, flag);
+  }
+  using CDataMgr::EnumOptions;
+  std::map<std::string, std::string> values;  // settings answered from here first
+
+  HRESULT GetValue(const std::string& feature, std::string& value) override {
+    if (auto it = values.find(feature); it != values.end()) {
+      value = it->second;
+      return S_OK;
+    }
+    return CDataMgr::GetValue(feature, value);
+  }
+};
+
+class WatermarkPreviewPaperTest : public WatermarkPreviewCtrlTest {
+ protected:
+  void SetUp() override {
+    WatermarkPreviewCtrlTest::SetUp();
+    if (HasFatalFailure()) return;
+    papers_.SetModelMgr(&Manager());
+    papers_.SetLayoutHandler(&layout_);
+    papers_.SetCstHandler(cst_.get());
+    papers_.SetResourceHandler(resources_.get());
+  }
+  void TearDown() override {
+    preview_.reset();
+    papers_.SetResourceHandler(nullptr);
+    WatermarkPreviewCtrlTest::TearDown();
+  }
+  CPaperKeywordsDataMgr papers_;
+};
+
+TEST_F(WatermarkPreviewPaperTest, PrintableAreasReadAsWrittenAndOverflowingOnesShowNoPage) {
+  using Words = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    const char* pdl;
+    std::map<std::string, Words> keywords;
+    bool readable;
+    RECT area;
+  };
+  const Words huge{"2000000000", "2000000000"};
+  const Case cases[] = {
+      {"the sample's A4", "PCL", {}, true, kA4Area},
+      {"a number that does not read is 0", "PCL", {{"A4 *PrintableOrigin:", {"(abc", " 12)"}}}, true,
+       {0, 254, kA4Width, kA4Length - 254}},
+      {"an origin past 32 bits once in micrometres", "PCL", {{"A4 *PrintableOrigin:", {"(900000000", " 12)"}}},
+       false, {}},
+      {"a negative origin on a huge paper", "PCL",
+       {{"A4 *PrintableOrigin:", {"(-90000000", " 0)"}}, {"A4 PaperDimension", huge}}, false, {}},
+      {"a custom size's origin", "PCL", {{"SpecifySize *CustPrintableOriginY:", {"-900000000"}}}, false, {}},
+      {"PostScript: bottom, top, right, left", "PS", {{"A4 ImageableArea", {"10", "20", "30", "40"}}}, true,
+       {40, 20, 30, 10}},
+      {"PostScript: three numbers", "PS", {{"A4 ImageableArea", {"10", "20", "30"}}}, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    papers_.keywords = c.keywords;
+    Set("PDLKind", c.pdl);
+    const bool custom = c.keywords.contains("SpecifySize *CustPrintableOriginY:");
+    if (custom) papers_.keywords["QVC_1 PaperDimension"] = {"209994", "296989"};
+    Open("BMP_D026_wmPreviewBitmap", 200, 260, 1289, &papers_);
+    RECT area{-1, -1, -1, -1};
+    EXPECT_EQ(preview_->GetPrintableArea(custom ? "QVC_1" : "A4", area), c.readable);
+    if (c.readable) {
+      EXPECT_EQ(area.left, c.area.left);
+      EXPECT_EQ(area.top, c.area.top);
+      EXPECT_EQ(area.right, c.area.right);
+      EXPECT_EQ(area.bottom, c.area.bottom);
+    }
+    // An area that cannot be read leaves the preview without a page, as a paper of no size does.
+    if (!custom && (!c.readable || std::string(c.pdl) == "PCL")) {
+      EXPECT_EQ(preview_->LayoutPreview(), c.readable);
+      ASSERT_TRUE(Step("drag:#1289=109,130"));
+      EXPECT_EQ(Get("wmHorizontal") != "0", c.readable);
+      Set("wmHorizontal", "0");
+    }
+  }
+}
+
+TEST_F(WatermarkPreviewPaperTest, UserMarginsComeFromThePapersEntryOrTheOtherPaperMargins) {
+  using Entry = std::vector<std::string>;  // paper, left, top, right, bottom (tenths of a millimetre)
+  struct Case {
+    const char* what;
+    const char* specify;
+    const char* perPaper;
+    std::vector<Entry> entries;  // entries 1, 2, ...; the rest "NotDefined"
+    int listOptions;             // 0: the sample's list
+    RECT want;                   // page pixels of A4 at 96 dpi
+  };
+  const Entry a4{"A4", "100", "200", "300", "400"}, letter{"Letter", "500", "500", "500", "500"};
+  // Margins count from the printable origin (4233 µm): 10 mm are 5767 µm, 22 pixels; the other
+  // papers' 5 mm are 3 pixels.
+  const RECT entry{22, 60, 97, 135}, other{3, 3, 3, 3};
+  const Case cases[] = {
+      {"margins not asked for", "Off", "On", {letter, a4}, 0, {0, 0, 0, 0}},
+      {"the entry of the preview paper", "On", "On", {letter, a4}, 0, entry},
+      {"a later entry for the same paper wins", "On", "On", {{"A4", "500", "500", "500", "500"}, letter, a4}, 0,
+       entry},
+      {"per-paper margins off", "On", "Off", {letter, a4}, 0, other},
+      {"entries naming unknown papers", "On", "On", {{"Nope", "1", "1", "1", "1"}, {"A4 ", "1", "1", "1", "1"}}, 0,
+       other},
+      {"a list longer than its entries", "On", "On", {letter, letter, letter, letter, letter, a4}, 10, entry},
+  };
+  Open("BMP_D026_wmPreviewBitmap", 200, 260, 1289, &papers_);
+  const char* sides[] = {"_Left", "_Top", "_Right", "_Bottom"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Set("SpecifyMargins", c.specify);
+    Set("SpecifyMarginsPaperSize", c.perPaper);
+    for (const char* side : sides) Set(std::string("Margins") + side, "50");
+    for (std::size_t n = 1; n <= 6; ++n) {
+      const std::string name = "MarginsEntry" + std::to_string(n);
+      const Entry e = n <= c.entries.size() ? c.entries[n - 1] : Entry{"NotDefined", "0", "0", "0", "0"};
+      // A paper name no option has cannot be set: the data manager answers it, as a broken store would.
+      papers_.values.erase(name + "_PaperSize");
+      if (data_.SetValue(name + "_PaperSize", e[0]) != S_OK) papers_.values[name + "_PaperSize"] = e[0];
+      for (int side = 0; side < 4; ++side) Set(name + sides[side], e[side + 1]);
+    }
+    papers_.marginEntries.clear();
+    for (int n = 1; n < c.listOptions; ++n) papers_.marginEntries.push_back("MarginsEntry" + std::to_string(n));
+    if (c.listOptions) papers_.marginEntries.push_back("MarginsEntry_OtherSize");
+    RECT m{-1, -1, -1, -1};
+    ASSERT_TRUE(preview_->GetUserMargins(m));
+    EXPECT_EQ(m.left, c.want.left);
+    EXPECT_EQ(m.top, c.want.top);
+    EXPECT_EQ(m.right, c.want.right);
+    EXPECT_EQ(m.bottom, c.want.bottom);
+  }
 }
 
 }  // namespace
