@@ -235,6 +235,28 @@ TEST_F(ImageSettingsPreviewTest, TheSettingsRecolourTheirElementsBlocks) {
   }
 }
 
+// The page refreshes its controls after every change, typed numbers included; the picture's own
+// feature has no options, so only the settings it shows can tell it to repaint.
+TEST_F(ImageSettingsPreviewTest, TheRefreshAfterAChangedSettingRepaintsThePicture) {
+  Show(kIndexed);
+  ASSERT_EQ(At(3), kImage);
+  auto refreshAndPaint = [this] {
+    const LRESULT asked = control_->UpdateFromDspInfo(nullptr);
+    RedrawWindow(page_->Window(), nullptr, nullptr, RDW_ALLCHILDREN | RDW_ERASENOW | RDW_UPDATENOW);
+    return asked;
+  };
+  data_.values["LightnessAll"] = "100";
+  EXPECT_NE(refreshAndPaint(), 0);
+  EXPECT_EQ(At(3), RGB(150, 200, 250));
+  EXPECT_EQ(refreshAndPaint(), 0);  // nothing changed: no repaint asked
+  data_.values["ElementSettingsMode"] = "Element";
+  EXPECT_NE(refreshAndPaint(), 0);
+  EXPECT_EQ(At(3), kImage);
+  data_.values["OutputColor"] = "Gray";
+  EXPECT_NE(refreshAndPaint(), 0);
+  EXPECT_EQ(At(3), RGB(150, 150, 150));
+}
+
 TEST_F(ImageSettingsPreviewTest, ATrueColourPictureAndAFullTableCountAreShownTheSameWay) {
   data_.values["LightnessAll"] = "100";
   Show(kTrueColour);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/settings/devmode/tests/geometry_model_mgr.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/dialog_items.h"
 #include "platform/user/tooltip.h"
@@ -125,6 +126,34 @@ TEST_F(ZoomInfoTest, TheTextTellsHowThePageIsScaled) {
     EXPECT_EQ(text->GetInfoText(), c.want);
     EXPECT_EQ(Shown(), c.want);
   }
+}
+
+// The fit as the printer model's page geometry gives it, "SameAsPaperSize" resolved by the model.
+TEST_F(ZoomInfoTest, TheFitZoomComesFromThePaperGeometry) {
+  test::CGeometryModelMgr model;
+  model.AddPaper("A4", 210000, 297000, "");
+  model.AddPaper("A5", 148000, 210000, "");  // 70% of A4 across, 71% down
+  data_.SetModelMgr(&model);
+  const struct {
+    const char* what;
+    std::map<std::string, std::string> settings;
+    std::u16string want;
+  } cases[] = {
+      {"QNT, same size", {}, u"A4 100%"},
+      {"QNT, another output size", {{"OutputPaperSize", "A5"}}, u"A4 > A5 70%"},
+      {"PCL, fitted", {{"PDLKind", "PCL"}, {"OutputPaperSize", "A5"}, {"FitToNewPage", "On"}}, u"70%"},
+      {"PCL, fitted to the same size", {{"PDLKind", "PCL"}, {"FitToNewPage", "On"}}, u"100%"},
+      {"PCL, not fitted", {{"PDLKind", "PCL"}, {"OutputPaperSize", "A5"}}, u"100%"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Settings(c.settings);
+    model.current = data_.values;
+    CStaticText_ZoomInfo_AdvancePaperSelection text(&context_, &data_, page_->Window(), kBasicTab, "T013", 3);
+    text.UpdateFromDspInfo(nullptr);
+    EXPECT_EQ(text.GetInfoText(), c.want);
+  }
+  data_.SetModelMgr(nullptr);
 }
 
 TEST_F(ZoomInfoTest, TheFitIsAskedOfThePaperAndTheSizeItGoesOnto) {
