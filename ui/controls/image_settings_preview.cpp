@@ -99,8 +99,10 @@ void ApplyImageSettingsToPalette(const ImageSettings& settings, uint8_t* palette
 
 bool IndexedBitmapLayout::ClaimsIndexed256(const uint8_t* resource, std::size_t size) {
   if (!resource || size < kIndexedHeaderBytes) return false;
+  // A deeper picture may carry a table of 256 colours too, but its pixels do not index it.
   const uint32_t colours = Read32(resource + 32);
-  return colours == 256 || (colours == 0 && Read16(resource + 14) == 8);
+  const uint16_t bits = Read16(resource + 14);
+  return bits <= 8 && (colours == 256 || (colours == 0 && bits == 8));
 }
 
 bool IndexedBitmapLayout::Check(const uint8_t* resource, std::size_t size) {

@@ -58,7 +58,8 @@ struct IndexedBitmapLayout {
   std::size_t paletteEntries = 0;
   std::size_t bitsOffset = 0;
 
-  // Whether the header claims 256 colours (256 entries, or 0 entries at 8 bits).
+  // Whether the header claims 256 colours for indexed pixels (256 entries at 8 bits or fewer, or 0
+  // entries at 8 bits).
   static bool ClaimsIndexed256(const uint8_t* resource, std::size_t size);
   bool Check(const uint8_t* resource, std::size_t size);
 };
