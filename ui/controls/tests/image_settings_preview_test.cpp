@@ -146,7 +146,9 @@ class ImageSettingsPreviewTest : public qv::test::MachineTest {
     add(kTrueColour, TrueColourPicture());
     add(3, IndexedPicture(256));
     add(4, IndexedPicture(0, 1));                     // a row byte short
-    add(5, IndexedPicture(256, 1024 + 64 - 16 * 4));  // 256 claimed, 16 entries and rows present
+    auto sixteen = IndexedPicture(256);
+    sixteen.erase(sixteen.begin() + 40 + 16 * 4, sixteen.begin() + 40 + 1024);
+    add(5, sixteen);  // 256 claimed, 16 entries and then the rows present
     auto lying = IndexedPicture(256);
     lying[14] = 4;  // 256 colours at 4 bits a pixel
     add(6, lying);

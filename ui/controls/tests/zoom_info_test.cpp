@@ -192,6 +192,20 @@ TEST(TextPlaceholdersTest, OnlyTheExpectedPlaceholdersAreFilled) {
   EXPECT_EQ(FillStrings(u"%s %d %s %s", {u"1", u"2"}), u"1 %d 2 %s");
 }
 
+// A cut never leaves half of a character outside the basic plane.
+TEST_F(ZoomInfoTest, CutTextsKeepWholeCharacters) {
+  Settings({});
+  data_.strings[13502] = u" %d%%xyz\U0001F5A8";  // the printer sign starts at the ninth unit
+  auto text = Text();
+  text->UpdateFromDspInfo(nullptr);
+  EXPECT_EQ(text->GetInfoText(), u"A4 100%xyz");
+
+  data_.features["PaperSize"].options.back().second = std::u16string(254, u'w') + u"\U0001F5A8";
+  CDspInfo_PaperSize info(&data_, nullptr);
+  info.BindFeature("PaperSize");
+  EXPECT_EQ(info.GetOptionDisplayName(info.GetCount() - 1), std::u16string(254, u'w'));
+}
+
 TEST_F(ZoomInfoTest, TheTooltipShowsTheTextOnTheQntPaperPagesOnly) {
   Settings({{"OutputPaperSize", "A5"}});
   data_.values["pfsst_UseToolTip"] = "Off";
