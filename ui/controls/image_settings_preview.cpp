@@ -48,16 +48,15 @@ SHORT Setting(IDataMgr_UI* dataMgr, const char* feature) {
   return static_cast<SHORT>(std::clamp<LONG>(value, -100, 100));
 }
 
-void ApplyRow(IDataMgr_UI* dataMgr, const PreviewElementRow& row, bool monochrome, uint8_t* palette) {
+void ApplyRow(const PreviewElementRow& row, const ImageSettings::Adjustment& adjustment, bool monochrome,
+              uint8_t* palette) {
   if (row.last < row.first || row.last >= kIndexedPaletteEntries) return;
-  const SHORT lightness = Setting(dataMgr, row.lightness);
-  const SHORT contrast = Setting(dataMgr, row.contrast);
-  const SHORT saturation = monochrome ? SHORT{0} : Setting(dataMgr, row.saturation);
+  const SHORT saturation = monochrome ? SHORT{0} : adjustment.saturation;
   uint8_t* first = palette + row.first * kPaletteEntryBytes;
   const std::size_t count = row.last - row.first + 1u;
-  if (lightness != 0 || saturation != 0 || contrast != 0) {
+  if (adjustment.lightness != 0 || saturation != 0 || adjustment.contrast != 0) {
     int32_t matrix[kColorAdjustMatrixEntries];
-    BuildColorAdjustMatrix(matrix, lightness, saturation, contrast);
+    BuildColorAdjustMatrix(matrix, adjustment.lightness, saturation, adjustment.contrast);
     RecolorPalette(matrix, first, count);
   }
   if (monochrome) ConvertPaletteToGrey(first, count);
@@ -73,23 +72,37 @@ uint16_t Read16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1]
 
 }  // namespace
 
-void ApplyImageSettingsToPalette(IDataMgr_UI* dataMgr, uint8_t* palette) {
-  if (!dataMgr || !palette) return;
-  const bool monochrome = IsValue(dataMgr, "ColorSwitch", "Mono") || IsValue(dataMgr, "OutputColor", "Gray");
-  if (IsValue(dataMgr, "ElementSettingsMode", "All")) {
-    ApplyRow(dataMgr, kPreviewElements[0], monochrome, palette);
+ImageSettings ImageSettings::Read(IDataMgr_UI* dataMgr) {
+  ImageSettings settings;
+  if (!dataMgr) return settings;
+  settings.allElements = IsValue(dataMgr, "ElementSettingsMode", "All");
+  settings.monochrome = IsValue(dataMgr, "ColorSwitch", "Mono") || IsValue(dataMgr, "OutputColor", "Gray");
+  for (std::size_t i = 0; i < std::size(kPreviewElements); ++i) {
+    const PreviewElementRow& row = kPreviewElements[i];
+    settings.elements[i] = {Setting(dataMgr, row.lightness), Setting(dataMgr, row.contrast),
+                            Setting(dataMgr, row.saturation)};
+  }
+  return settings;
+}
+
+void ApplyImageSettingsToPalette(const ImageSettings& settings, uint8_t* palette) {
+  if (!palette) return;
+  if (settings.allElements) {
+    ApplyRow(kPreviewElements[0], settings.elements[0], settings.monochrome, palette);
     return;
   }
   for (std::size_t i = 1; i < std::size(kPreviewElements); ++i)
-    ApplyRow(dataMgr, kPreviewElements[i], monochrome, palette);
+    ApplyRow(kPreviewElements[i], settings.elements[i], settings.monochrome, palette);
 }
 
 // ---- the resource
 
 bool IndexedBitmapLayout::ClaimsIndexed256(const uint8_t* resource, std::size_t size) {
   if (!resource || size < kIndexedHeaderBytes) return false;
+  // A deeper picture may carry a table of 256 colours too, but its pixels do not index it.
   const uint32_t colours = Read32(resource + 32);
-  return colours == 256 || (colours == 0 && Read16(resource + 14) == 8);
+  const uint16_t bits = Read16(resource + 14);
+  return bits <= 8 && (colours == 256 || (colours == 0 && bits == 8));
 }
 
 bool IndexedBitmapLayout::Check(const uint8_t* resource, std::size_t size) {
@@ -136,7 +149,7 @@ HBITMAP CBitmapCtrl_ImageSettingsPreview::MakeRecoloredBitmap(const uint8_t* res
   // The private copy: the resource itself stays as the library holds it.
   std::array<uint8_t, kIndexedImageInfoBytes> info{};
   std::memcpy(info.data(), resource, info.size());
-  ApplyImageSettingsToPalette(GetDataMgr(), info.data() + kIndexedHeaderBytes);
+  ApplyImageSettingsToPalette(ImageSettings::Read(GetDataMgr()), info.data() + kIndexedHeaderBytes);
 
   std::vector<uint8_t> paletteBlock(sizeof(LOGPALETTE) + (layout.paletteEntries - 1) * sizeof(PALETTEENTRY));
   auto* logical = reinterpret_cast<LOGPALETTE*>(paletteBlock.data());
@@ -169,6 +182,15 @@ HBITMAP CBitmapCtrl_ImageSettingsPreview::MakeRecoloredBitmap(const uint8_t* res
   if (memory) DeleteDC(memory);
   ReleaseDC(window, windowDc);
   return bitmap;
+}
+
+bool CBitmapCtrl_ImageSettingsPreview::NeedsRedraw(UINT stateFlags, bool valueChanged) {
+  // The picture's own feature has no options, so the settings it shows decide the repaint: a number
+  // typed on the page must show before the page is closed.
+  const ImageSettings now = ImageSettings::Read(GetDataMgr());
+  const bool settingsChanged = !shownSettings_ || *shownSettings_ != now;
+  shownSettings_ = now;
+  return CBitmapCtrl::NeedsRedraw(stateFlags, valueChanged) || settingsChanged;
 }
 
 int CBitmapCtrl_Lightness::ScaleX(int) const {

@@ -6,13 +6,16 @@
 // applies the "...All" settings to entries 2-127, any other mode the "...Image", "...Text" and
 // "...Graph" settings to their own ranges. While the output is monochrome ("ColorSwitch" "Mono" or
 // "OutputColor" "Gray") saturation counts as 0 and the ranges are then made grey. Only the palette
-// is recoloured, never the pixels; pictures of other depths are shown as they are.
+// is recoloured, never the pixels; pictures of other depths are shown as they are. The picture
+// repaints at the page refresh that follows a change of any of these settings.
 //
 // CBitmapCtrl_Lightness stretches its picture (a scale bar) over the control's whole width.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "ui/controls/bitmap_ctrl.h"
 
@@ -25,9 +28,26 @@ inline constexpr std::size_t kIndexedHeaderBytes = 40;
 inline constexpr std::size_t kIndexedPaletteEntries = 256;
 inline constexpr std::size_t kIndexedImageInfoBytes = kIndexedHeaderBytes + kIndexedPaletteEntries * 4;
 
-// Applies the current settings to a 256-entry palette (blue, green, red, reserved); a setting that
-// cannot be read counts as 0.
-void ApplyImageSettingsToPalette(IDataMgr_UI* dataMgr, uint8_t* palette);
+// What the preview's colours depend on: the element mode, monochrome output and the lightness,
+// contrast and saturation of "All", "Image", "Text" and "Graph" (in that order), each held to
+// -100..100; a setting that cannot be read counts as 0.
+struct ImageSettings {
+  struct Adjustment {
+    SHORT lightness = 0;
+    SHORT contrast = 0;
+    SHORT saturation = 0;
+    bool operator==(const Adjustment&) const = default;
+  };
+  bool allElements = false;
+  bool monochrome = false;
+  std::array<Adjustment, 4> elements{};
+
+  static ImageSettings Read(IDataMgr_UI* dataMgr);
+  bool operator==(const ImageSettings&) const = default;
+};
+
+// Applies the settings to a 256-entry palette (blue, green, red, reserved).
+void ApplyImageSettingsToPalette(const ImageSettings& settings, uint8_t* palette);
 
 // Where the pieces of a 256-colour bitmap resource lie. Check answers false for a resource that is
 // not one (size, header size, bit count 8, no compression) or is shorter than its header, its full
@@ -38,7 +58,8 @@ struct IndexedBitmapLayout {
   std::size_t paletteEntries = 0;
   std::size_t bitsOffset = 0;
 
-  // Whether the header claims 256 colours (256 entries, or 0 entries at 8 bits).
+  // Whether the header claims 256 colours for indexed pixels (256 entries at 8 bits or fewer, or 0
+  // entries at 8 bits).
   static bool ClaimsIndexed256(const uint8_t* resource, std::size_t size);
   bool Check(const uint8_t* resource, std::size_t size);
 };
@@ -51,9 +72,13 @@ class CBitmapCtrl_ImageSettingsPreview : public CBitmapCtrl {
   // resource that does not hold what its header claims gives no picture. Any other picture as
   // LoadBitmapW gives it.
   HBITMAP LoadBitmapImage(HMODULE module, int bitmapId) override;
+  // Also true when the settings the picture shows changed since the last refresh.
+  bool NeedsRedraw(UINT stateFlags, bool valueChanged) override;
 
  private:
   HBITMAP MakeRecoloredBitmap(const uint8_t* resource, const IndexedBitmapLayout& layout);
+
+  std::optional<ImageSettings> shownSettings_;
 };
 
 class CBitmapCtrl_Lightness : public CBitmapCtrl {

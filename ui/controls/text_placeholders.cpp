@@ -37,4 +37,10 @@ std::u16string FillNumber(std::u16string_view format, int value) {
   return out;
 }
 
+void CutText(std::u16string& text, std::size_t limit) {
+  if (text.size() <= limit) return;
+  const bool splitsPair = limit > 0 && text[limit - 1] >= 0xD800 && text[limit - 1] <= 0xDBFF;
+  text.resize(splitsPair ? limit - 1 : limit);
+}
+
 }  // namespace Qvpf

@@ -16,4 +16,8 @@ std::u16string FillStrings(std::u16string_view format, std::initializer_list<std
 // other "%" stays.
 std::u16string FillNumber(std::u16string_view format, int value);
 
+// Cuts `text` to at most `limit` UTF-16 units, one unit less where the cut would split a surrogate
+// pair: a filled text is bounded without leaving half a character.
+void CutText(std::u16string& text, std::size_t limit);
+
 }  // namespace Qvpf

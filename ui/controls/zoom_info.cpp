@@ -64,7 +64,7 @@ std::u16string CStaticText_ZoomInfo_AdvancePaperSelection::BuildQntText() {
     zoom = FitZoomPercent(paper, output);
   }
   std::u16string zoomPart = FillNumber(ResourceText(kZoomFormat), static_cast<int>(zoom));
-  if (zoomPart.size() > kZoomPartLimit) zoomPart.resize(kZoomPartLimit);
+  CutText(zoomPart, kZoomPartLimit);
   return text + zoomPart;
 }
 
@@ -128,7 +128,7 @@ const std::u16string& CDspInfo_PaperSize::GetOptionDisplayName(unsigned index) c
   if (dataMgr->GetCurrentOptionValue("CustomPageWidth", &width) != S_OK) width = 0;
   if (dataMgr->GetCurrentOptionValue("CustomPageLength", &length) != S_OK) length = 0;
   customText_ = FillStrings(display, {Decimal(width / 10), Decimal(length / 10)});
-  if (customText_.size() > kCustomTextLimit) customText_.resize(kCustomTextLimit);
+  CutText(customText_, kCustomTextLimit);
   return customText_;
 }
 

@@ -89,6 +89,10 @@ void BM_PreviewRefreshAfterSpinChange(benchmark::State& state) {
     int lightness = 0;
     for (auto _ : state) {
       data.values["LightnessAll"] = std::to_string(lightness++ % 200 - 100);  // the spin moved
+      if (!preview.NeedsRedraw(0, false)) {  // the refresh's reading of the settings
+        state.SkipWithError("the change was not seen");
+        break;
+      }
       HBITMAP bitmap = preview.LoadBitmapImage(module, 1);
       if (!bitmap) {
         state.SkipWithError("no picture");

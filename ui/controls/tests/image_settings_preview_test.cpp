@@ -82,21 +82,24 @@ std::vector<std::uint8_t> IndexedPicture(std::uint32_t colourCount = 0, std::siz
   return bytes;
 }
 
-// The same blocks at 24 bits a pixel.
-std::vector<std::uint8_t> TrueColourPicture() {
+// The same blocks at 24 bits a pixel, after a colour table of `tableEntries` (which a picture of
+// this depth may carry to help a palette display; its pixels do not index it).
+std::vector<std::uint8_t> TrueColourPicture(std::uint32_t tableEntries = 0) {
   const int stride = (kWidth * 3 + 3) & ~3;
-  std::vector<std::uint8_t> bytes(40 + static_cast<std::size_t>(stride * kHeight), 0);
+  const std::size_t pixels = 40 + std::size_t{tableEntries} * 4;
+  std::vector<std::uint8_t> bytes(pixels + static_cast<std::size_t>(stride * kHeight), 0);
   Put32(bytes, 0, 40);
   Put32(bytes, 4, kWidth);
   Put32(bytes, 8, kHeight);
   bytes[12] = 1;
   bytes[14] = 24;
+  Put32(bytes, 32, tableEntries);
   const COLORREF colours[] = {RGB(0, 0, 0), kImage, kText, kGraph};
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
       const int index = IndexOfColumn(x);
       const COLORREF c = colours[index == 0 ? 0 : index == 2 ? 1 : index == 98 ? 2 : 3];
-      const std::size_t at = 40 + static_cast<std::size_t>(y * stride + x * 3);
+      const std::size_t at = pixels + static_cast<std::size_t>(y * stride + x * 3);
       bytes[at] = GetBValue(c);
       bytes[at + 1] = GetGValue(c);
       bytes[at + 2] = GetRValue(c);
@@ -143,7 +146,9 @@ class ImageSettingsPreviewTest : public qv::test::MachineTest {
     add(kTrueColour, TrueColourPicture());
     add(3, IndexedPicture(256));
     add(4, IndexedPicture(0, 1));                     // a row byte short
-    add(5, IndexedPicture(256, 1024 + 64 - 16 * 4));  // 256 claimed, 16 entries and rows present
+    auto sixteen = IndexedPicture(256);
+    sixteen.erase(sixteen.begin() + 40 + 16 * 4, sixteen.begin() + 40 + 1024);
+    add(5, sixteen);  // 256 claimed, 16 entries and then the rows present
     auto lying = IndexedPicture(256);
     lying[14] = 4;  // 256 colours at 4 bits a pixel
     add(6, lying);
@@ -151,6 +156,7 @@ class ImageSettingsPreviewTest : public qv::test::MachineTest {
     Put32(wide, 4, 0x40000000);  // rows far longer than the resource
     add(7, wide);
     add(8, std::vector<std::uint8_t>(20, 0));  // shorter than a header
+    add(9, TrueColourPicture(256));
     auto host = qv::HostPathFromWindows(std::u16string(kFolder) + u"L.dll");
     fs::create_directories(host->parent_path());
     std::ofstream(*host, std::ios::binary)
@@ -235,10 +241,35 @@ TEST_F(ImageSettingsPreviewTest, TheSettingsRecolourTheirElementsBlocks) {
   }
 }
 
+// The page refreshes its controls after every change, typed numbers included; the picture's own
+// feature has no options, so only the settings it shows can tell it to repaint.
+TEST_F(ImageSettingsPreviewTest, TheRefreshAfterAChangedSettingRepaintsThePicture) {
+  Show(kIndexed);
+  ASSERT_EQ(At(3), kImage);
+  auto refreshAndPaint = [this] {
+    const LRESULT asked = control_->UpdateFromDspInfo(nullptr);
+    RedrawWindow(page_->Window(), nullptr, nullptr, RDW_ALLCHILDREN | RDW_ERASENOW | RDW_UPDATENOW);
+    return asked;
+  };
+  data_.values["LightnessAll"] = "100";
+  EXPECT_NE(refreshAndPaint(), 0);
+  EXPECT_EQ(At(3), RGB(150, 200, 250));
+  EXPECT_EQ(refreshAndPaint(), 0);  // nothing changed: no repaint asked
+  data_.values["ElementSettingsMode"] = "Element";
+  EXPECT_NE(refreshAndPaint(), 0);
+  EXPECT_EQ(At(3), kImage);
+  data_.values["OutputColor"] = "Gray";
+  EXPECT_NE(refreshAndPaint(), 0);
+  EXPECT_EQ(At(3), RGB(150, 150, 150));
+}
+
 TEST_F(ImageSettingsPreviewTest, ATrueColourPictureAndAFullTableCountAreShownTheSameWay) {
   data_.values["LightnessAll"] = "100";
-  Show(kTrueColour);
-  EXPECT_EQ(Blocks(), (std::vector<COLORREF>{kBlack, kImage, kText, kGraph, kBlack}));
+  for (std::uint16_t id : {kTrueColour, std::uint16_t{9}}) {  // 9 carries a 256-entry table
+    SCOPED_TRACE(id);
+    Show(id);
+    EXPECT_EQ(Blocks(), (std::vector<COLORREF>{kBlack, kImage, kText, kGraph, kBlack}));
+  }
   Show(3);  // 256 colours named in the header
   EXPECT_EQ(At(3), RGB(150, 200, 250));
 }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/settings/devmode/tests/geometry_model_mgr.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/dialog_items.h"
 #include "platform/user/tooltip.h"
@@ -127,6 +128,34 @@ TEST_F(ZoomInfoTest, TheTextTellsHowThePageIsScaled) {
   }
 }
 
+// The fit as the printer model's page geometry gives it, "SameAsPaperSize" resolved by the model.
+TEST_F(ZoomInfoTest, TheFitZoomComesFromThePaperGeometry) {
+  test::CGeometryModelMgr model;
+  model.AddPaper("A4", 210000, 297000, "");
+  model.AddPaper("A5", 148000, 210000, "");  // 70% of A4 across, 71% down
+  data_.SetModelMgr(&model);
+  const struct {
+    const char* what;
+    std::map<std::string, std::string> settings;
+    std::u16string want;
+  } cases[] = {
+      {"QNT, same size", {}, u"A4 100%"},
+      {"QNT, another output size", {{"OutputPaperSize", "A5"}}, u"A4 > A5 70%"},
+      {"PCL, fitted", {{"PDLKind", "PCL"}, {"OutputPaperSize", "A5"}, {"FitToNewPage", "On"}}, u"70%"},
+      {"PCL, fitted to the same size", {{"PDLKind", "PCL"}, {"FitToNewPage", "On"}}, u"100%"},
+      {"PCL, not fitted", {{"PDLKind", "PCL"}, {"OutputPaperSize", "A5"}}, u"100%"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Settings(c.settings);
+    model.current = data_.values;
+    CStaticText_ZoomInfo_AdvancePaperSelection text(&context_, &data_, page_->Window(), kBasicTab, "T013", 3);
+    text.UpdateFromDspInfo(nullptr);
+    EXPECT_EQ(text.GetInfoText(), c.want);
+  }
+  data_.SetModelMgr(nullptr);
+}
+
 TEST_F(ZoomInfoTest, TheFitIsAskedOfThePaperAndTheSizeItGoesOnto) {
   Settings({{"PDLKind", "PCL"}, {"OutputPaperSize", "A5"}});
   auto text = Text();
@@ -161,6 +190,20 @@ TEST(TextPlaceholdersTest, OnlyTheExpectedPlaceholdersAreFilled) {
   EXPECT_EQ(FillNumber(u"%s %n %", 5), u"%s %n %");
   EXPECT_EQ(FillStrings(u"%s x %s mm", {u"215", u"279"}), u"215 x 279 mm");
   EXPECT_EQ(FillStrings(u"%s %d %s %s", {u"1", u"2"}), u"1 %d 2 %s");
+}
+
+// A cut never leaves half of a character outside the basic plane.
+TEST_F(ZoomInfoTest, CutTextsKeepWholeCharacters) {
+  Settings({});
+  data_.strings[13502] = u" %d%%xyz\U0001F5A8";  // the printer sign starts at the ninth unit
+  auto text = Text();
+  text->UpdateFromDspInfo(nullptr);
+  EXPECT_EQ(text->GetInfoText(), u"A4 100%xyz");
+
+  data_.features["PaperSize"].options.back().second = std::u16string(254, u'w') + u"\U0001F5A8";
+  CDspInfo_PaperSize info(&data_, nullptr);
+  info.BindFeature("PaperSize");
+  EXPECT_EQ(info.GetOptionDisplayName(info.GetCount() - 1), std::u16string(254, u'w'));
 }
 
 TEST_F(ZoomInfoTest, TheTooltipShowsTheTextOnTheQntPaperPagesOnly) {
