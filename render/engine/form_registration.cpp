@@ -3,7 +3,6 @@
 #include "platform/base/win_errors.h"
 #include "platform/kernel/resources.h"
 #include "render/engine/group_replay.h"
-#include "render/engine/job_sequence.h"
 #include "render/engine/page_framing.h"
 #include "render/engine/page_pipeline.h"
 #include "render/engine/sink/folder_path.h"
@@ -69,20 +68,22 @@ int OpenCopyToFolderFile(RenderPdev* record) {
   return SwitchToFileCopy(sink, name.c_str()) == 0 ? 0 : -1;
 }
 
-int WriteFormRegistration(RenderPdev* record) {
-  if (!record || !record->output.sink || !(record->state.recordMode & kRecordRangeOpen)) return -1;
+int WriteFormRegistration(RenderPdev* record, const FormJobSteps& steps) {
+  if (!record || !steps.writePrologue || !steps.finishStream || !record->output.sink ||
+      !(record->state.recordMode & kRecordRangeOpen))
+    return -1;
   if ((record->state.recordMode & kRecordGroupOpen) && EndGroup(record) != 0) return -1;
   const qv::render::JobSettings& job = record->jobSettings;
   OutputSink* sink = record->output.sink;
   if (!job.formCopySuppressed && OpenCopyToFolderFile(record) != 0) return -1;
   const bool copying = sink->mode == kSinkPrinterAndFile;
   // A stream without its header is no form the device can store: a failed prologue fails the job.
-  int result = WriteJobPrologue(record, 0);
+  int result = steps.writePrologue(record, 0);
   if (result == 0)
     result = ReplayPageGroup(record, record->state.rangeFirst, kReplayBeginPage, ReplayPlacement{}, -1,
                              static_cast<int>(job.colourMode), -1);
   if (result == 0) result = SendEndFormRegistration(record);
-  if (result == 0) result = FinishJobStream(record);
+  if (result == 0) result = steps.finishStream(record);
   if (copying && EndFileCopy(sink) != 0) result = -1;
   return result == 0 ? 0 : -1;
 }

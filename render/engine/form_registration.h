@@ -18,7 +18,13 @@ std::u16string CopyToFolderFileName(std::u16string_view folder, std::u16string_v
 // made.
 int OpenCopyToFolderFile(RenderPdev* record);
 
+// The job sequencing's own steps, handed in: the job's prologue and the end of its stream.
+struct FormJobSteps {
+  int (*writePrologue)(RenderPdev* record, int destination);
+  int (*finishStream)(RenderPdev* record);
+};
+
 // At the job's end, with the page range open: the prologue, the recorded page (slot of the range's
 // first group) in the job's colour mode, 'EF' and the job's end, with the folder copy around them
 // unless the application suppressed it. 0 or -1.
-int WriteFormRegistration(RenderPdev* record);
+int WriteFormRegistration(RenderPdev* record, const FormJobSteps& steps);

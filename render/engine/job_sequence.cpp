@@ -554,7 +554,8 @@ int EndReplayedJobOutput(RenderPdev* record, bool fax) {
   PageJobState& state = record->state;
   int sent = NeedsBlankBackFace(record, 1) && SkipDuplexBackFace(record, true) != 0 ? -1 : 0;
   ++state.sheetCount;
-  if (sent == 0) sent = fax ? WriteFaxJobs(record, FaxSteps()) : WriteFormRegistration(record);
+  if (sent == 0)
+    sent = fax ? WriteFaxJobs(record, FaxSteps()) : WriteFormRegistration(record, {WriteJobPrologue, FinishJobStream});
   if (fax) DeleteFaxWorkFile(record);
   if (EndRange(record) != 0 || sent != 0) {
     const DWORD error = GetLastError();
