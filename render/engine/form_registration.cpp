@@ -1,6 +1,7 @@
 #include "render/engine/form_registration.h"
 
 #include "platform/base/win_errors.h"
+#include "platform/kernel/files.h"
 #include "platform/kernel/resources.h"
 #include "render/engine/group_replay.h"
 #include "render/engine/page_framing.h"
@@ -49,7 +50,7 @@ std::u16string CopyToFolderFileName(std::u16string_view folder, std::u16string_v
   return name.size() > kMaxFileName ? u"" : name;
 }
 
-int OpenCopyToFolderFile(RenderPdev* record) {
+int OpenCopyToFolderFile(RenderPdev* record, std::u16string* path) {
   if (!record || !record->output.sink) return -1;
   OutputSink* sink = record->output.sink;
   const std::u16string folder = EngineAttributeText(record, kFormFolderAttribute);
@@ -65,7 +66,9 @@ int OpenCopyToFolderFile(RenderPdev* record) {
     return -1;
   }
   sink->messageId = kCopyFileBoxTextId;
-  return SwitchToFileCopy(sink, name.c_str()) == 0 ? 0 : -1;
+  if (SwitchToFileCopy(sink, name.c_str()) != 0) return -1;
+  if (path) *path = name;
+  return 0;
 }
 
 int WriteFormRegistration(RenderPdev* record, const FormJobSteps& steps) {
@@ -75,8 +78,8 @@ int WriteFormRegistration(RenderPdev* record, const FormJobSteps& steps) {
   if ((record->state.recordMode & kRecordGroupOpen) && EndGroup(record) != 0) return -1;
   const qv::render::JobSettings& job = record->jobSettings;
   OutputSink* sink = record->output.sink;
-  if (!job.formCopySuppressed && OpenCopyToFolderFile(record) != 0) return -1;
-  const bool copying = sink->mode == kSinkPrinterAndFile;
+  std::u16string copy;
+  if (!job.formCopySuppressed && OpenCopyToFolderFile(record, &copy) != 0) return -1;
   // A stream without its header is no form the device can store: a failed prologue fails the job.
   int result = steps.writePrologue(record, 0);
   if (result == 0)
@@ -84,6 +87,9 @@ int WriteFormRegistration(RenderPdev* record, const FormJobSteps& steps) {
                              static_cast<int>(job.colourMode), -1);
   if (result == 0) result = SendEndFormRegistration(record);
   if (result == 0) result = steps.finishStream(record);
-  if (copying && EndFileCopy(sink) != 0) result = -1;
+  if (copy.empty()) return result == 0 ? 0 : -1;
+  if (EndFileCopy(sink) != 0) result = -1;
+  // A copy of a job that failed is no form: it must not be taken for one later.
+  if (result != 0) DeleteFileW(copy.c_str());
   return result == 0 ? 0 : -1;
 }

@@ -15,8 +15,8 @@ std::u16string CopyToFolderFileName(std::u16string_view folder, std::u16string_v
 // Makes the form folder (device attribute 1829) when missing and switches the sink to copy the
 // output into the form's file. 0 also when a folder level could not be made and the user chose to
 // go on without the copy; -1 when the user chose Cancel, for a bad name or when the file cannot be
-// made.
-int OpenCopyToFolderFile(RenderPdev* record);
+// made. `path`, when given, gets the copy file's name (left as it is without a copy).
+int OpenCopyToFolderFile(RenderPdev* record, std::u16string* path = nullptr);
 
 // The job sequencing's own steps, handed in: the job's prologue and the end of its stream.
 struct FormJobSteps {

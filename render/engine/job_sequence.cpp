@@ -547,7 +547,6 @@ int WriteHeldBackPrologue(RenderPdev* record) {
   return WriteStraightFrontCover(record);
 }
 
-// The recorded pages go to each destination in its own job, which ends there.
 // A job whose recorded pages make their own streams at the end (one per fax destination, or the
 // registered form): the last sheet is counted as on every other road, before any job information.
 int EndReplayedJobOutput(RenderPdev* record, bool fax) {

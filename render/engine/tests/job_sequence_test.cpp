@@ -1417,16 +1417,18 @@ TEST_F(JobSequenceTest, TheCopyFileNameIsTheFolderTheFormAndAShortExtension) {
     EXPECT_EQ(CopyToFolderFileName(c.folder, c.form, c.extension), c.name) << qv::Utf16ToUtf8(c.form);
 }
 
-// A form without the stream's header is no form: the job fails instead of passing as printed.
-TEST_F(JobSequenceTest, AFormWhosePrologueFailsFailsTheJob) {
+// A form without the stream's header is no form: the job fails instead of passing as printed, and
+// leaves no copy that could be taken for the form.
+TEST_F(JobSequenceTest, AFormWhosePrologueFailsFailsTheJobAndLeavesNoCopy) {
   FormJob job;
   ASSERT_TRUE(job.StartDoc());
-  job.record->jobSettings.formCopySuppressed = 1;
   ASSERT_TRUE(job.Page());
   g_headerFails = true;
   job.record->jobMonitorHandle = 9;
   EXPECT_FALSE(job.EndDoc());
   EXPECT_EQ(g_monitorSends, 0);
+  EXPECT_EQ(GetFileAttributesW(u"C:\\Forms\\Stored"), FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(GetFileAttributesW(u"C:\\Forms\\Stored\\LOGO."), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(JobSequenceTest, APosterPrintsEachPageOnItsOwnSheetsWhateverNUpIsKept) {
