@@ -215,4 +215,28 @@ TEST_F(PageGroupsCliTest, AScriptsJobKeepsThePrintersLayout) {
   EXPECT_EQ(FacePages("1"), "[1 2 3 4] [5]");
 }
 
+// A form registration: the page goes to the device as the named form, between its start and its end,
+// and the folder gets a copy of the job under the form's name.
+TEST_F(PageGroupsCliTest, AFormRegistrationSendsThePageAsTheFormAndCopiesItToTheFolder) {
+  const auto script = root_ / "form.qvs";
+  std::ofstream(script) << "paper A4\nbrush 1 0 0\nrect 80 60 30 30\npage\nbrush 2 0 0\nrect 80 60 30 30\n";
+  ASSERT_EQ(Run({"model", "set", printer_, "FormRegistration=On", "FormRegistrationName=LOGO",
+                 "FormFolder=C:\\Forms\\Stored"})
+                .status,
+            0);
+  const auto printed = Run({"print", printer_, "--script", script.string()});
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  std::vector<std::string> framing;
+  for (const auto& r : Ops("1"))
+    if (r[1] == "EE" || r[1] == "EF" || r[1] == "Ec" || r[1] == "EB")
+      framing.push_back(r[1] + " " + (r.size() > 2 ? r[2] : ""));
+  EXPECT_EQ(framing, std::vector<std::string>({"EE name=\"LOGO\"", "Ec mode=1 source=0 size=9", "EF ", "EB "}))
+      << "only the first page is the form";
+  EXPECT_EQ(FacePages("1"), "[1]");
+  const auto copy = root_ / "drive_c" / "Forms" / "Stored" / "LOGO.frm";
+  ASSERT_TRUE(std::filesystem::exists(copy));
+  EXPECT_NE(printed.out.find("spool size: " + std::to_string(std::filesystem::file_size(copy))), std::string::npos)
+      << "the copy is as long as the spooled job: " << printed.out;
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/user/debug_output.h"
 #include "render/engine/fax_jobs.h"
 #include "render/engine/font_substitution.h"
+#include "render/engine/form_registration.h"
 #include "render/engine/group_replay.h"
 #include "render/engine/image_compress.h"
 #include "render/engine/imposition.h"
@@ -264,7 +265,7 @@ int WriteBlankBackFace(RenderPdev* record) {
   const int closed = EndGroup(record);
   return written == 0 && closed == 0 ? 0 : -1;
 }
-int EndFaxJobOutput(RenderPdev* record);
+int EndReplayedJobOutput(RenderPdev* record, bool fax);
 int WriteHeldBackPrologue(RenderPdev* record);
 
 // The blank front cover of a job written straight through (a recorded job gets one with each copy).
@@ -288,11 +289,6 @@ int StartJobOutput(RenderPdev* record) {
   }
   if (result == 0) result = ResetGraphicsState(record, TRUE);
   JobSettings& job = record->jobSettings;
-  if (result == 0 && job.formRegistration == 1) {
-    // The registration page has no writer yet: refused, never sent as an ordinary page.
-    SetLastError(ERROR_NOT_SUPPORTED);
-    result = -1;
-  }
   if (result == 0) {
     std::string reason;
     if (TakeFaxDestinations(record, &reason) != 0) {
@@ -305,7 +301,10 @@ int StartJobOutput(RenderPdev* record) {
       result = -1;
     }
   }
-  if (result == 0 && IsSeveralFaxDestinations(record)) {
+  if (result == 0 && job.formRegistration == 1) {
+    // The form's page is recorded: its prologue and the folder copy come with its replay at the end.
+    job.deferredPages = 1;
+  } else if (result == 0 && IsSeveralFaxDestinations(record)) {
     // Each destination gets the recorded pages behind its own prologue and cover page.
     result = SaveFaxPaper(record);
     job.deferredPages = 1;
@@ -548,24 +547,28 @@ int WriteHeldBackPrologue(RenderPdev* record) {
   return WriteStraightFrontCover(record);
 }
 
-// The recorded pages go to each destination in its own job, which ends there.
-int EndFaxJobOutput(RenderPdev* record) {
+// A job whose recorded pages make their own streams at the end (one per fax destination, or the
+// registered form): the last sheet is counted as on every other road, before any job information.
+int EndReplayedJobOutput(RenderPdev* record, bool fax) {
   PageJobState& state = record->state;
-  // The last sheet is counted as on every other road, before any destination's job information.
   int sent = NeedsBlankBackFace(record, 1) && SkipDuplexBackFace(record, true) != 0 ? -1 : 0;
   ++state.sheetCount;
-  if (sent == 0) sent = WriteFaxJobs(record, FaxSteps());
-  DeleteFaxWorkFile(record);
+  if (sent == 0)
+    sent = fax ? WriteFaxJobs(record, FaxSteps()) : WriteFormRegistration(record, {WriteJobPrologue, FinishJobStream});
+  if (fax) DeleteFaxWorkFile(record);
   if (EndRange(record) != 0 || sent != 0) {
     const DWORD error = GetLastError();
     AbortJobOutput(record);
     SetLastError(error);
     return -1;
   }
-  CloseOutputSink(record->output.sink);
+  // The fax jobs were each closed and reported on their own; the form's trailer leaves the buffer
+  // only here, and a lost one fails the job.
+  bool failed = CloseOutputSink(record->output.sink) != 0 && !fax;
+  if (!fax && !failed) SendJobMonitorRecord(record);
   ReleaseJobResources(record);
   state.flags &= ~(kJobOpen | kOutputStarted);
-  return 0;
+  return failed ? -1 : 0;
 }
 
 }  // namespace
@@ -589,7 +592,10 @@ int EndJobOutput(RenderPdev* record) {
       return -1;
     }
   }
-  if (IsSeveralFaxDestinations(record) && (state.recordMode & kRecordRangeOpen)) return EndFaxJobOutput(record);
+  if (state.recordMode & kRecordRangeOpen) {
+    if (IsSeveralFaxDestinations(record)) return EndReplayedJobOutput(record, true);
+    if (record->jobSettings.formRegistration == 1) return EndReplayedJobOutput(record, false);
+  }
   // The last sheet's blank back face first: a recorded job replays it with its pages.
   if (NeedsBlankBackFace(record, 1) && SkipDuplexBackFace(record, true) != 0) {
     AbortJobOutput(record);

@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "platform/base/win_errors.h"
+#include "platform/base/utf.h"
 #include "platform/device/qnt_reader.h"
+#include "platform/kernel/files.h"
+#include "platform/user/recorder.h"
 #include "platform/testing/machine_fixture.h"
 #include "render/engine/image_spool.h"
 #include "render/engine/job_info.h"
@@ -22,6 +25,7 @@
 #include "render/engine/page_framing.h"
 #include "render/engine/raster_image.h"
 #include "render/engine/font_substitution.h"
+#include "render/engine/form_registration.h"
 #include "render/engine/record/tests/fake_device.h"
 #include "render/engine/render_engine.h"
 #include "render/engine/tests/drawing_fixture.h"
@@ -1305,19 +1309,126 @@ TEST_F(JobSequenceTest, ASheetDrawRequestKeepsTheJobRecordedThroughTheOutputStar
   EXPECT_EQ(std::count(records.begin(), records.end(), "Ec"), 1) << "the page is replayed once";
 }
 
-// The registration page has no writer: such a job is refused rather than sent as an ordinary page.
-TEST_F(JobSequenceTest, AFormRegistrationJobIsRefusedBeforeAnyByte) {
-  Job job;
-  job.device.numbers[336] = 1;
+// A form registration job: the form's name, a folder for its copy and one recorded page.
+struct FormJob : Job {
+  FormJob() {
+    device.numbers[336] = 1;
+    device.texts = {{338, u"LOGO"}, {1829, u"C:\\Forms\\Stored"}};
+  }
+};
+
+std::string ReadWholeFile(const char16_t* path) {
+  HANDLE file = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "(missing)";
+  std::string out;
+  char buffer[4096];
+  DWORD read = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) out.append(buffer, read);
+  CloseHandle(file);
+  return out;
+}
+
+// The page is held back until the job's end: then the form goes out between 'EE' and 'EF', in the
+// job's colour mode, and the folder gets a copy of the very bytes the printer got.
+TEST_F(JobSequenceTest, AFormRegistrationSendsItsRecordedPageAsTheFormAndCopiesIt) {
+  FormJob job;
   ASSERT_TRUE(job.StartDoc());
   ASSERT_EQ(job.record->jobSettings.formRegistration, 1);
-  SetLastError(0);
-  EXPECT_FALSE(job.Page());
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
-  EXPECT_TRUE(job.record->state.flags & kJobAborted);
+  ASSERT_TRUE(job.Page());
+  EXPECT_EQ(job.record->jobSettings.deferredPages, 1u);
+  EXPECT_TRUE(g_headerBooklets.empty()) << "no header before the job's end";
+  // The replay forces the job's colour mode over the one the page was recorded with.
+  job.record->jobSettings.colourMode = 2;
+  job.record->jobMonitorHandle = 9;
+  ASSERT_TRUE(job.EndDoc());
+  const Lines records = Job::Records();
+  // The form carries no resolution of its own; the page's end and sheet end come as recorded.
+  const Lines expected = {"version", "version", "EA", "EE", "Ec", "AA", "EP StartPage", "Aa", "FF", "AI",
+                          "EP EndPage of Logical", "ED", "EP EndPage of Physical", "EF", "EP EndJob", "EB"};
+  Lines framing;
+  for (const std::string& r : records)
+    if (r.rfind("EP [", 0) != 0 && r.rfind("EP \\", 0) != 0) framing.push_back(r);
+  ASSERT_GE(framing.size(), expected.size());
+  EXPECT_EQ(Lines(framing.begin(), framing.begin() + expected.size()), expected);
+  const std::vector<uint8_t> bytes(g_printer.bytes.begin(), g_printer.bytes.end());
+  for (const qv::device::QntRecord& r : qv::device::ReadQntJob(bytes).records)
+    if (r.kind == "Ec") EXPECT_NE(r.fields.find("mode=2"), std::string::npos) << r.fields;
+  EXPECT_EQ(g_monitorSends, 1);
+  EXPECT_EQ(ReadWholeFile(u"C:\\Forms\\Stored\\LOGO."), g_printer.bytes) << "the folder is made, the copy whole";
+}
+
+// How the copy's folder and name decide whether the form is registered.
+TEST_F(JobSequenceTest, TheFormsFolderCopyIsMadeSkippedOrFailsTheJob) {
+  HANDLE blocker = CreateFileW(u"C:\\file", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(blocker, INVALID_HANDLE_VALUE);
+  CloseHandle(blocker);
+  const std::u16string longFolder = u"C:\\" + std::u16string(240, u'f');  // a folder that can be made
+  const struct {
+    std::string name;
+    std::u16string folder, form;
+    bool suppressed;
+    const char* answers;
+    bool printed;
+    const char16_t* copy;  // the file expected to hold the stream, or null
+  } cases[] = {
+      {"made", u"C:\\Forms", u"LOGO", false, "", true, u"C:\\Forms\\LOGO."},
+      {"a folder ending in its separator", u"C:\\Forms\\", u"SEAL", false, "", true, u"C:\\Forms\\SEAL."},
+      {"suppressed by the application", u"C:\\Quiet", u"LOGO", true, "", true, nullptr},
+      {"no folder: OK prints without the copy", u"C:\\file\\x", u"LOGO", false, "IDOK", true, nullptr},
+      {"no folder: Cancel stops the job", u"C:\\file\\x", u"LOGO", false, "IDCANCEL", false, nullptr},
+      {"a name past 260 characters", longFolder, u"FORMNAMEOFTWENTYCHAR", false, "IDOK", false, nullptr},
+      {"a form name leading out of the folder", u"C:\\Forms", u"..\\..\\x", false, "", false, nullptr},
+  };
+  for (const auto& c : cases) {
+    qv::user::Recorder::Clear();
+    qv::user::Recorder::SetMessageBoxScript(c.answers);
+    FormJob job;
+    job.device.texts = {{338, c.form}, {1829, c.folder}};
+    ASSERT_TRUE(job.StartDoc()) << c.name;
+    job.record->jobSettings.formCopySuppressed = c.suppressed ? 1 : 0;
+    ASSERT_TRUE(job.Page()) << c.name;
+    EXPECT_EQ(job.EndDoc() != FALSE, c.printed) << c.name;
+    const Lines records = Job::Records();
+    EXPECT_EQ(std::count(records.begin(), records.end(), "EF"), c.printed ? 1 : 0) << c.name;
+    if (c.copy) EXPECT_EQ(ReadWholeFile(c.copy), g_printer.bytes) << c.name;
+  }
+  EXPECT_EQ(GetFileAttributesW(u"C:\\Quiet"), INVALID_FILE_ATTRIBUTES) << "a suppressed copy makes no folder";
+}
+
+TEST_F(JobSequenceTest, TheCopyFileNameIsTheFolderTheFormAndAShortExtension) {
+  const std::u16string folder250 = u"C:\\" + std::u16string(247, u'f');
+  const struct {
+    std::u16string folder, form, extension, name;
+  } cases[] = {
+      {u"C:\\Forms", u"LOGO", u"frm", u"C:\\Forms\\LOGO.frm"},
+      {u"C:\\Forms\\", u"LOGO", u"frm", u"C:\\Forms\\LOGO.frm"},
+      {u"C:/Forms/", u"LOGO", u"frm", u"C:/Forms/LOGO.frm"},
+      {u"C:\\Forms", u"LOGO", u"form", u"C:\\Forms\\LOGO.for"},
+      {u"C:\\Forms", u"LOGO", u"", u"C:\\Forms\\LOGO."},
+      {folder250, u"AB", u"frm", folder250 + u"\\AB.frm"},   // 257 characters
+      {folder250, u"ABCDE", u"frm", folder250 + u"\\ABCDE.frm"},  // 260
+      {folder250, u"ABCDEF", u"frm", u""},                       // 261
+      {u"C:\\Forms", u"", u"frm", u""},
+      {u"C:\\Forms", u"..", u"frm", u""},
+      {u"C:\\Forms", u"a/b", u"frm", u""},
+      {u"C:\\Forms", u"D:x", u"frm", u""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CopyToFolderFileName(c.folder, c.form, c.extension), c.name) << qv::Utf16ToUtf8(c.form);
+}
+
+// A form without the stream's header is no form: the job fails instead of passing as printed, and
+// leaves no copy that could be taken for the form.
+TEST_F(JobSequenceTest, AFormWhosePrologueFailsFailsTheJobAndLeavesNoCopy) {
+  FormJob job;
+  ASSERT_TRUE(job.StartDoc());
+  ASSERT_TRUE(job.Page());
+  g_headerFails = true;
+  job.record->jobMonitorHandle = 9;
   EXPECT_FALSE(job.EndDoc());
-  EXPECT_TRUE(g_headerBooklets.empty());
-  EXPECT_TRUE(g_printer.bytes.empty()) << "nothing reached the printer";
+  EXPECT_EQ(g_monitorSends, 0);
+  EXPECT_EQ(GetFileAttributesW(u"C:\\Forms\\Stored"), FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(GetFileAttributesW(u"C:\\Forms\\Stored\\LOGO."), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(JobSequenceTest, APosterPrintsEachPageOnItsOwnSheetsWhateverNUpIsKept) {
