@@ -82,16 +82,18 @@ CBitmapCtrl::~CBitmapCtrl() {
   images_.clear();
 }
 
-void CBitmapCtrl::FreeBackground() {
-  if (backgroundDc_) {
-    if (backgroundOld_) SelectObject(backgroundDc_, backgroundOld_);
-    DeleteDC(backgroundDc_);
+void FreeMemoryBitmap(HDC& dc, HBITMAP& bitmap, HGDIOBJ& old) {
+  if (dc) {
+    if (old) SelectObject(dc, old);
+    DeleteDC(dc);
   }
-  if (background_) DeleteObject(background_);
-  backgroundDc_ = nullptr;
-  background_ = nullptr;
-  backgroundOld_ = nullptr;
+  if (bitmap) DeleteObject(bitmap);
+  dc = nullptr;
+  bitmap = nullptr;
+  old = nullptr;
 }
+
+void CBitmapCtrl::FreeBackground() { FreeMemoryBitmap(backgroundDc_, background_, backgroundOld_); }
 
 // ---- refresh
 

@@ -60,6 +60,10 @@ struct MaskedImage {
 bool MaskPicture(MaskedImage& record);
 void FreeMaskedPicture(MaskedImage& record);
 
+// Frees a memory DC that holds a bitmap of its own: the DC's first object goes back in before either is
+// deleted; all three are left empty.
+void FreeMemoryBitmap(HDC& dc, HBITMAP& bitmap, HGDIOBJ& old);
+
 class CBitmapCtrl : public CCtrlBase, public CSubclassedBitmap {
  public:
   // Reads the screen's scale once.

@@ -80,16 +80,7 @@ COLORREF DensityCellColour(int target, int row) {
 
 CBitmapCtrl_Indicator::~CBitmapCtrl_Indicator() { FreeSurface(); }
 
-void CBitmapCtrl_Indicator::FreeSurface() {
-  if (surface_) {
-    if (surfaceOld_) SelectObject(surface_, surfaceOld_);
-    DeleteDC(surface_);
-  }
-  if (surfaceBitmap_) DeleteObject(surfaceBitmap_);
-  surface_ = nullptr;
-  surfaceBitmap_ = nullptr;
-  surfaceOld_ = nullptr;
-}
+void CBitmapCtrl_Indicator::FreeSurface() { FreeMemoryBitmap(surface_, surfaceBitmap_, surfaceOld_); }
 
 LRESULT CBitmapCtrl_Indicator::OnPageActivate(CMsgInfo* message) {
   if (!prepared_) {
