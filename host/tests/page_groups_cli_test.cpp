@@ -134,6 +134,13 @@ TEST_F(PageGroupsCliTest, SkippedBlankPagesLeaveNoFace) {
     ASSERT_EQ(printed.status, 0) << printed.err;
     EXPECT_EQ(FacePages(std::to_string(++job)), faces) << setting;
   }
+  // Only blank pages: nothing is left to send, and the job says so instead of failing at its end.
+  const auto blank = root_ / "blank.qvs";
+  std::ofstream(blank) << "paper A4\npage\n";
+  const auto printed = Run({"print", printer_, "--script", blank.string()});
+  EXPECT_EQ(printed.status, 1);
+  EXPECT_EQ(printed.err.find("EndDoc"), std::string::npos) << printed.err;
+  EXPECT_NE(printed.err.find("no data"), std::string::npos) << printed.err;
 }
 
 // A booklet of 10 pages in automatic sets of at most 2 sheets: a set of 2 sheets (pages 1-8), then

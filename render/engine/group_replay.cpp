@@ -11,10 +11,6 @@
 
 namespace {
 
-bool OutputStarted(const RenderPdev* record) {
-  return record && (record->state.flags & kOutputStarted) && record->output.writer && record->output.sink;
-}
-
 int Result(int32_t r) { return r == 0 ? 0 : -1; }
 
 }  // namespace

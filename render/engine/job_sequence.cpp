@@ -608,7 +608,10 @@ int EndJobOutput(RenderPdev* record) {
   }
   bool failed = false;
   ++state.sheetCount;
-  if (state.logicalPageCount > 0 || !state.logicalPageCountValid) {
+  // A job that skips blank pages may have had nothing else: its output never started, so there is no
+  // stream to end, and the job leaves no data rather than failing on an end it cannot write.
+  const bool allPagesSkipped = record->jobSettings.skipBlankPages && !OutputStarted(record);
+  if (!allPagesSkipped && (state.logicalPageCount > 0 || !state.logicalPageCountValid)) {
     // A recorded job's copies each bring their back cover; any other job gets it after its pages.
     if (!record->jobSettings.deferredPages && InsertBackCover(record) != 0) failed = true;
     if (FinishJobStream(record) != 0) failed = true;

@@ -22,10 +22,6 @@ namespace {
 
 constexpr DWORD kAttributeTypeNumber = qv::render::kAttrNumber;
 
-bool OutputStarted(const RenderPdev* record) {
-  return record && (record->state.flags & kOutputStarted) && record->output.writer && record->output.sink;
-}
-
 // All of `bits` in the record mode: the group records that framing call.
 bool Records(const RenderPdev* record, DWORD bits) { return (record->state.recordMode & bits) == bits; }
 
@@ -40,6 +36,11 @@ const JobMonitorOps kNoJobMonitor = {[](DWORD) { return 6; }, [](DWORD) {}};
 const JobMonitorOps* g_jobMonitor = &kNoJobMonitor;
 
 }  // namespace
+
+bool OutputStarted(const RenderPdev* record) {
+  return record && (record->state.flags & kOutputStarted) && record->output.writer && record->output.sink;
+}
+
 
 int BeginSheet(RenderPdev* record, LONG orientationCode, LONG width, LONG height, BYTE colourMode, BYTE source,
                BYTE sizeCode) {

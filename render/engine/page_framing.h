@@ -13,6 +13,9 @@
 
 #include "render/engine/render_pdev.h"
 
+// The job's output has started and its writer and sink are there: the framing may write.
+bool OutputStarted(const RenderPdev* record);
+
 // The page work file's record kinds.
 inline constexpr uint16_t kPageRecordBeginPage = 0;
 inline constexpr uint16_t kPageRecordEndPage = 1;

@@ -231,10 +231,6 @@ constexpr DWORD kGroupKinds = 0x3E;
 constexpr DWORD kKeepOpenToSheetEnd = 0x02;
 constexpr WORD kJobRangeCapacity = 80;
 
-bool OutputStarted(const RenderPdev* record) {
-  return record && (record->state.flags & kOutputStarted) && record->output.writer && record->output.sink;
-}
-
 bool RangeOpen(const RenderPdev* record) { return record->state.recordMode & kRecordRangeOpen; }
 bool GroupOpen(const RenderPdev* record) { return record->state.recordMode & kRecordGroupOpen; }
 
