@@ -68,8 +68,9 @@ bool CDevCapsKeptAnswers::Answer(const DevCapsQuestion& question, void* output, 
 
 void CDevCapsKeptAnswers::Keep(const DevCapsQuestion& question, const void* output, DWORD result,
                                const SYSTEMTIME& made) {
-  Kept kept{question, std::nullopt, result, made};
   const std::size_t entrySize = DevCapsEntrySize(question.index);
+  if (entrySize && result > kMaxKeptEntries) return;
+  Kept kept{question, std::nullopt, result, made};
   if (output && entrySize) {
     const auto* bytes = static_cast<const BYTE*>(output);
     kept.data.emplace(bytes, bytes + entrySize * result);

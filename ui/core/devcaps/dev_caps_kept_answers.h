@@ -63,6 +63,9 @@ std::size_t DevCapsEntrySize(WORD index);
 class CDevCapsKeptAnswers {
  public:
   static constexpr std::size_t kMaxKept = 32;
+  // A list longer than any the model can give (its counts are 16-bit) is not kept: such a count is no
+  // answer to copy.
+  static constexpr DWORD kMaxKeptEntries = 0xFFFF;
 
   static CDevCapsKeptAnswers& Instance();
 

@@ -58,6 +58,17 @@ TEST_F(DevCapsKeptAnswersTest, GivesBackExactlyTheWrittenEntriesAndOnlyToTheSame
   }
 }
 
+// An error answer (all bits set) or a count no list can have is no list to copy: nothing is kept and
+// nothing is read past the three entries the buffer holds.
+TEST_F(DevCapsKeptAnswersTest, ACountBeyondAnyListIsNotKept) {
+  const std::vector<WORD> papers{9, 8, 11};
+  DWORD count = 0;
+  for (DWORD result : {DWORD{0xFFFFFFFF}, DWORD{0x10000}}) {
+    Keep(Papers(), papers.data(), result);
+    EXPECT_FALSE(kept_.Answer(Papers(), nullptr, &count)) << result;
+  }
+}
+
 TEST_F(DevCapsKeptAnswersTest, ACountOnlyAnswerServesNoBufferAndKeepsTheDataOfAnAgreeingOne) {
   DWORD count = 0;
   std::vector<WORD> out(4, 0xEEEE);
