@@ -134,10 +134,20 @@ BYTE SheetColourMode(const RenderPdev* record) {
   return mode == 1 || mode == 2 ? static_cast<BYTE>(mode) : 3;
 }
 
-// After a reset of the device context the page is laid out anew; the job's counts go on.
+// After a reset of the device context the page is laid out anew; the job's counts go on. The tray
+// (and a per-page duplex state) stay the last sheet's: the next sheet's check must see them change,
+// or its page lands on the back of a sheet from another tray.
 int ApplyPendingPageSetup(RenderPdev* record) {
-  if (!(record->state.flags & kSetupPendingAfterReset)) return 0;
-  return SetUpPageGeometry(record);
+  PageJobState& state = record->state;
+  if (!(state.flags & kSetupPendingAfterReset)) return 0;
+  const WORD source = state.paperSourceId;
+  const LONG duplex = state.duplexState;
+  if (SetUpPageGeometry(record) != 0) return -1;
+  if (state.faceCount != 0) {
+    state.paperSourceId = source;
+    if (record->jobSettings.perPageDuplex) state.duplexState = duplex;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -255,9 +265,8 @@ const FaxJobSteps& FaxSteps();
 // The blank back face of the sheet just ended, from its tray: a recorded job records it as a group
 // of its own, so that every copy and a reversed replay keep the sheet's faces together. Poster and
 // booklet groups are placed on replay and have no sheet of their own to fill.
-int WriteBlankBackFace(RenderPdev* record) {
+int WriteBlankBackFace(RenderPdev* record, WORD source) {
   const JobSettings& job = record->jobSettings;
-  const WORD source = record->state.paperSourceId;
   if (!job.deferredPages) return InsertBlankSheet(record, source);
   if (job.poster || job.booklet) return 0;
   if (BeginGroup(record, kRecordBeginPage | 0x02) != 0) return -1;
@@ -381,11 +390,16 @@ int BeginPhysicalPage(RenderPdev* record) {
   TakeEscapePageColour(record);
   if (ResetGraphicsState(record, FALSE) != 0) return -1;
   ComputeOrientationCode(record, false);
+  // The sheet before keeps its own tray: a blank back face for it comes from there, not from the
+  // tray the check below picks for this sheet.
+  const WORD lastSheetSource = state.paperSourceId;
   bool changed = false, coverChanged = false, duplexChanged = false;
   if (CheckPageSetup(record, &changed, &coverChanged, &duplexChanged) != 0) return -1;
   const bool anyChange = changed || coverChanged || duplexChanged;
   // A reversed job keeps the lone face's back blank: its replay would put the page before on it.
-  if (anyChange && job.sides == 2 && SkipDuplexBackFace(record, NeedsBlankBackFace(record, 0)) != 0) return -1;
+  if (anyChange && job.sides == 2 &&
+      SkipDuplexBackFaceFrom(record, NeedsBlankBackFace(record, 0, lastSheetSource), lastSheetSource) != 0)
+    return -1;
   if (state.faceCount != 0 && (anyChange || state.facesOnSheet >= job.sides)) {
     ++state.sheetCount;
     if (state.facesOnSheet >= job.sides) state.facesOnSheet = 0;
@@ -491,6 +505,10 @@ int EndPhysicalPage(RenderPdev* record) {
 }
 
 int SkipDuplexBackFace(RenderPdev* record, bool force) {
+  return record ? SkipDuplexBackFaceFrom(record, force, record->state.paperSourceId) : -1;
+}
+
+int SkipDuplexBackFaceFrom(RenderPdev* record, bool force, WORD source) {
   if (!Usable(record)) return -1;
   PageJobState& state = record->state;
   if (state.facesOnSheet != 1) return 0;
@@ -498,7 +516,7 @@ int SkipDuplexBackFace(RenderPdev* record, bool force) {
   // A recorded job keeps its pages in the range: the blank face must be recorded there too, or the
   // replay pairs the lone front face with a page of another sheet.
   if (job.deferredPages && !(state.recordMode & kRecordRangeOpen)) return -1;
-  if (force && WriteBlankBackFace(record) != 0) return -1;
+  if (force && WriteBlankBackFace(record, source) != 0) return -1;
   if (WriteJobLogEvent(record, kLogSkipBackFace) != 0) return -1;
   if (state.faceCount != 0xFFFF) ++state.faceCount;
   ++state.facesOnSheet;

@@ -41,6 +41,8 @@ int BeginLogicalPage(RenderPdev* record);
 int EndLogicalPage(RenderPdev* record);
 int EndPhysicalPage(RenderPdev* record);
 int SkipDuplexBackFace(RenderPdev* record, bool force);
+// The same for a front face printed from `source` (the sheet before, when this one changes tray).
+int SkipDuplexBackFaceFrom(RenderPdev* record, bool force, WORD source);
 int EndPageOutput(RenderPdev* record);
 // Ends the pages still open, finishes the stream and closes the sink. Past the open pages every
 // step runs; -1 when any failed (the trailer or the sink's last bytes lost included), and then no

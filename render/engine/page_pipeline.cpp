@@ -633,13 +633,17 @@ bool BlankSheetNeedsBlankBack(RenderPdev* record, WORD tray) {
 }  // namespace
 
 bool NeedsBlankBackFace(RenderPdev* record, int kind) {
+  return record && NeedsBlankBackFace(record, kind, record->state.paperSourceId);
+}
+
+bool NeedsBlankBackFace(RenderPdev* record, int kind, WORD faceSource) {
   if (!record) return false;
   const JobSettings& job = record->jobSettings;
   if (job.sides != 2) return false;
   if (kind == 2) return BlankSheetNeedsBlankBack(record, job.coverTray);
   const PageJobState& state = record->state;
   if (state.facesOnSheet != 1 || job.booklet) return false;
-  if (IsDuplexAllowed(record, &record->pagePaper, state.paperSourceId) != 1) return false;
+  if (IsDuplexAllowed(record, &record->pagePaper, faceSource) != 1) return false;
   // The sheet's back face would otherwise take the next page printed: the page before it in a
   // reversed job, or the first page of the next copy on a level without 'FC'.
   return job.reverseOrder || (kind == 1 && job.driverCopies && !UsesNewSheetChange(record));

@@ -41,6 +41,8 @@ int OpenPageGroupIfNeeded(RenderPdev* record, bool* opened, bool jobGroupAllowed
 int OpenJobGroupIfNeeded(RenderPdev* record, bool* opened);
 // A duplex job whose last sheet must get a blank back face (kind 1 at the job's end).
 bool NeedsBlankBackFace(RenderPdev* record, int kind);
+// The same for a sheet whose front face was printed from `faceSource` (kinds 0 and 1).
+bool NeedsBlankBackFace(RenderPdev* record, int kind, WORD faceSource);
 // An empty sheet from paper source `source`: its header, the identity matrix, end page ('FE' 17
 // from level 0x01020000, else 'FB') and end sheet.
 int InsertBlankSheet(RenderPdev* record, WORD source);

@@ -566,9 +566,9 @@ TEST_F(JobSequenceTest, APlacementAtASheetOffsetSucceedsAndResetsOnlyAClipItFind
   EXPECT_EQ(std::count(records.begin(), records.end(), "AR"), 1) << "only the clip that was set is reset";
 }
 
-// Prints `pages` pages, each leaving "page k" in its stream.
-void PrintNumberedPages(Job& job, int pages) {
-  for (int k = 0; k < pages; ++k) {
+// Prints `pages` pages, each leaving "page k" in its stream, k counted from `first`.
+void PrintNumberedPages(Job& job, int pages, int first = 0) {
+  for (int k = first; k < first + pages; ++k) {
     ASSERT_TRUE(DrvStartPageImpl(&job.surface));
     ASSERT_TRUE(job.Draw());
     ASSERT_EQ(WriteJobLogComment(job.record, "page " + std::to_string(k), 0), 0);
@@ -916,6 +916,45 @@ std::vector<std::string> SheetSources() {
     if (r.kind == "Ec" && at != std::string::npos) out.push_back(r.fields.substr(at + 7, r.fields.find(' ', at) - at - 7));
   }
   return out;
+}
+
+// A reversed duplex job whose tray changes after a sheet with its front face alone: that sheet's
+// blank back comes from its own tray, and whether it needs one is asked of that tray's paper, so the
+// replay keeps the lone page and its blank on one sheet. The tray changes by the device's settings
+// or by a reset of the device context between pages.
+TEST_F(JobSequenceTest, ALoneFaceKeepsItsTrayForItsBlankBackWhenTheNextSheetChangesTray) {
+  const struct {
+    std::string name;
+    int64_t newTray;
+    bool byReset;
+  } cases[] = {
+      {"to a tray that takes duplex", 3, false},
+      {"to a one-sided tray", 4, false},
+      {"to a one-sided tray by a reset", 4, true},
+  };
+  for (const auto& c : cases) {
+    Job job, after;
+    for (Job* j : {&job, &after}) {
+      j->device.numbers[1312] = 1;
+      j->device.numbers[13] = 2;
+      j->device.bypassTypeDuplex = false;
+    }
+    after.device.numbers[13] = c.newTray;
+    ASSERT_TRUE(job.StartDoc());
+    PrintNumberedPages(job, 3);
+    Job* rest = &job;
+    if (c.byReset) {
+      ASSERT_TRUE(DrvResetPDEVImpl(job.record, after.record));
+      rest = &after;
+    } else {
+      job.device.numbers[13] = c.newTray;
+    }
+    PrintNumberedPages(*rest, 2, 3);
+    ASSERT_TRUE(rest->EndDoc()) << c.name;
+    EXPECT_EQ(PrintedFaces(), "[4] [3] [] [2] [1] [0]") << c.name;
+    const std::string tray = std::to_string(c.newTray);
+    EXPECT_EQ(SheetSources(), (std::vector<std::string>{tray, tray, "2", "2", "2", "2"})) << c.name;
+  }
 }
 
 TEST_F(JobSequenceTest, ConfiguredInsertsComeBeforeTheirSheetOnceEach) {
