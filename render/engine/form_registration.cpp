@@ -1,8 +1,11 @@
 #include "render/engine/form_registration.h"
 
+#include <string>
+
 #include "platform/base/win_errors.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/resources.h"
+#include "platform/user/debug_output.h"
 #include "render/engine/group_replay.h"
 #include "render/engine/page_framing.h"
 #include "render/engine/page_pipeline.h"
@@ -76,6 +79,16 @@ int WriteFormRegistration(RenderPdev* record, const FormJobSteps& steps) {
       !(record->state.recordMode & kRecordRangeOpen))
     return -1;
   if ((record->state.recordMode & kRecordGroupOpen) && EndGroup(record) != 0) return -1;
+  // The device stores one page as the form: a job of more pages is refused whole rather than
+  // registered with its other pages left out.
+  const PageJobState& state = record->state;
+  if (state.logicalPageCount > 1 || !state.logicalPageCountValid) {
+    const std::string text = "qvrender: a registered form is one page; this job has " +
+                             std::to_string(state.logicalPageCountValid ? state.logicalPageCount : 0xFFFF) + " pages\n";
+    OutputDebugStringW(std::u16string(text.begin(), text.end()).c_str());
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return -1;
+  }
   const qv::render::JobSettings& job = record->jobSettings;
   OutputSink* sink = record->output.sink;
   std::u16string copy;

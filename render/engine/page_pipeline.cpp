@@ -152,6 +152,7 @@ int SetUpPageGeometry(RenderPdev* record) {
   PageJobState& state = record->state;
   bool cancelsCover = false;
   state.paperSourceId = SheetPaperSource(record, &cancelsCover);
+  if (cancelsCover && record->jobSettings.coverMode == 1) record->jobSettings.coverMode = 0;
   const int32_t duplex = EngineAttribute(record, 16, qv::render::kAttrShort, 2);
   state.duplexState = duplex == 2 || duplex == 3 ? duplex : 1;
   return 0;
@@ -337,9 +338,10 @@ int OpenJobGroupIfNeeded(RenderPdev* record, bool* opened) {
 int OpenPageGroupIfNeeded(RenderPdev* record, bool* opened, bool jobGroupAllowed) {
   if (!record || !opened) return -1;
   *opened = false;
-  // The group an inserted sheet opened records the sheet after it too.
-  if (GroupOpen(record)) return jobGroupAllowed ? -1 : 0;
   JobSettings& job = record->jobSettings;
+  // The group an inserted sheet opened records the sheet after it too; a poster or booklet page
+  // never goes into a group it did not open.
+  if (GroupOpen(record)) return jobGroupAllowed || job.poster || job.booklet ? -1 : 0;
   const bool deferred = job.deferredPages != 0;
   DWORD kinds = 0;
   if (job.poster) {
@@ -443,11 +445,14 @@ int ReplayDeferredPages(RenderPdev* record) {
       if (ReplayBookletRange(record) != 0) return -1;
     } else {
       for (int k = 0; k < count; ++k) {
-        const int slot = first + (job.reverseOrder ? count - 1 - k : k);
-        if (job.poster && InsertSheetsBeforeReplayedSheet(record) != 0) return -1;
-        const int replayed = job.poster ? ReplayPosterTiles(record, slot)
-                                        : ReplayPageGroup(record, slot, kReplayBeginPage, ReplayPlacement{}, -1, 0, -1);
+        const int page = job.reverseOrder ? count - 1 - k : k;
+        // A poster's inserts name its pages.
+        if (job.poster && !job.reverseOrder && InsertSheetsAtReplayedSheet(record, page + 1) != 0) return -1;
+        const int replayed =
+            job.poster ? ReplayPosterTiles(record, first + page)
+                       : ReplayPageGroup(record, first + page, kReplayBeginPage, ReplayPlacement{}, -1, 0, -1);
         if (replayed != 0) return -1;
+        if (job.poster && job.reverseOrder && InsertSheetsAtReplayedSheet(record, page + 1) != 0) return -1;
       }
     }
     if (job.reverseOrder && job.coverMode == 2) {
@@ -530,11 +535,24 @@ bool IsBookletRangeComplete(int pages, int sheetsPerSet, bool separateCover, boo
 int ReplayBookletRange(RenderPdev* record) {
   if (!OutputStarted(record) || !RangeOpen(record) || GroupOpen(record)) return -1;
   const JobSettings& job = record->jobSettings;
-  const auto sets = DivideBookletRange(record->state.rangeFirst, record->state.rangeCount, job.bookletBinding,
-                                       job.bookletSheetsPerSet, job.separateCover, job.deferredPages,
-                                       job.reverseOrder);
-  for (const auto& [first, last] : sets)
-    if (ReplayBookletSet(record, first, last) != 0) return -1;
+  PageJobState& state = record->state;
+  // Sets print last to first in reverse order; an insert still names the sheets in document order.
+  const auto sets = DivideBookletRange(state.rangeFirst, state.rangeCount, job.bookletBinding, job.bookletSheetsPerSet,
+                                       job.separateCover, job.deferredPages, false);
+  std::vector<int> sheetsBefore;
+  int sheets = state.replayedSheets;
+  for (const auto& [first, last] : sets) {
+    sheetsBefore.push_back(sheets);
+    sheets += (BookletFaceCount(first, last, job.separateCover != 0) + 1) / 2;
+  }
+  if (sheets > 0xFFFF) return -1;
+  const int count = static_cast<int>(sets.size());
+  for (int k = 0; k < count; ++k) {
+    const int set = job.reverseOrder ? count - 1 - k : k;
+    if (ReplayBookletSet(record, sets[set].first, sets[set].second, sheetsBefore[set]) != 0) return -1;
+  }
+  // A booklet printed set by set counts on from here.
+  state.replayedSheets = static_cast<WORD>(sheets);
   return 0;
 }
 
@@ -558,8 +576,8 @@ int PlaceBookletPage(RenderPdev* record, int page, int otherPage, int position, 
   return ReplayPageGroup(record, page, flags, placement, otherPage, 0, forcedSource);
 }
 
-int ReplayBookletSet(RenderPdev* record, int first, int last) {
-  if (!record || first < 0 || last < first) return -1;
+int ReplayBookletSet(RenderPdev* record, int first, int last, int sheetsBefore) {
+  if (!record || first < 0 || last < first || sheetsBefore < 0) return -1;
   const JobSettings& job = record->jobSettings;
   const bool separate = job.separateCover != 0;
   const bool reversed = (job.bookletReverse != 0) != (job.reverseOrder != 0);
@@ -567,6 +585,11 @@ int ReplayBookletSet(RenderPdev* record, int first, int last) {
   const int faces = BookletFaceCount(first, last, separate);
   // Each set is folded on its own: creep counts the sheets of the set.
   const int lastSheet = (faces - 1) / 2;
+  // Reverse order turns the set's faces end for end: its sheets print in the document's order
+  // backwards, and an insert follows the sheet it belongs before.
+  const auto documentSheet = [&](int sheet) {
+    return sheetsBefore + (job.reverseOrder ? lastSheet - sheet : sheet) + 1;
+  };
   for (int face = 0; face < faces; ++face) {
     const int a = BookletPage(first, last, faces, face, 0, side, reversed, separate);
     const int b = BookletPage(first, last, faces, face, 1, side, reversed, separate);
@@ -580,7 +603,7 @@ int ReplayBookletSet(RenderPdev* record, int first, int last) {
       source = GetPaperSourceCode(record, job.coverTray, &code) == 0 ? code : job.coverTray;
     }
     const int sheet = face / 2;
-    if (face % 2 == 0 && InsertSheetsBeforeReplayedSheet(record) != 0) return -1;
+    if (!job.reverseOrder && face % 2 == 0 && InsertSheetsAtReplayedSheet(record, documentSheet(sheet)) != 0) return -1;
     if (hasA && hasB) {
       if (PlaceBookletPage(record, a, b, 0, face, sheet, lastSheet, kReplayBeginPage | kReplayTransform, source) != 0 ||
           PlaceBookletPage(record, b, a, 1, face, sheet, lastSheet,
@@ -592,6 +615,9 @@ int ReplayBookletSet(RenderPdev* record, int first, int last) {
     } else if (!reversed && InsertBlankSheet(record, record->state.paperSourceId) != 0) {
       return -1;
     }
+    if (job.reverseOrder && (face % 2 == 1 || face == faces - 1) &&
+        InsertSheetsAtReplayedSheet(record, documentSheet(sheet)) != 0)
+      return -1;
   }
   // An older level prints a one-page booklet of a driver-copies job with a blank page after it.
   if (last == first && job.driverCopies && !UsesNewSheetChange(record) &&
@@ -682,10 +708,11 @@ int InsertConfiguredSheets(RenderPdev* record, bool* mayOpenGroup) {
     // The sheets go into the group the page after them is recorded in, so copies and the colour
     // replay carry them too.
     if (*mayOpenGroup) {
+      // A group already open before the sheet began is out of order: the insert must not land in it.
+      if (GroupOpen(record)) return -1;
       bool opened = false;
-      // A poster's own group records only its page: the sheet goes out before the tiles. A group
-      // already open before the sheet began is out of order: the insert must not land in it.
-      if (!job.poster && (GroupOpen(record) || OpenJobGroupIfNeeded(record, &opened) != 0)) return -1;
+      // A poster's own group records only its page: the sheet goes out before the tiles.
+      if (!job.poster && OpenJobGroupIfNeeded(record, &opened) != 0) return -1;
       *mayOpenGroup = false;
     }
     if (InsertConfiguredSheet(record) != 0) return -1;
@@ -695,16 +722,13 @@ int InsertConfiguredSheets(RenderPdev* record, bool* mayOpenGroup) {
   return 0;
 }
 
-int InsertSheetsBeforeReplayedSheet(RenderPdev* record) {
-  if (!OutputStarted(record)) return -1;
+int InsertSheetsAtReplayedSheet(RenderPdev* record, int documentSheet) {
+  if (!OutputStarted(record) || documentSheet < 1 || documentSheet > 0xFFFF) return -1;
   const JobSettings& job = record->jobSettings;
   if (!job.sheetInserts || !InsertsPlacedOnReplay(job)) return 0;
-  PageJobState& state = record->state;
-  if (state.replayedSheets == 0xFFFF) return -1;
-  const WORD next = ++state.replayedSheets;
   // Entries stay: every copy of the job gets its inserts.
   for (const uint16_t entry : job.insertAfterSheet)
-    if (entry != 0 && entry == next && InsertConfiguredSheet(record) != 0) return -1;
+    if (entry != 0 && entry == documentSheet && InsertConfiguredSheet(record) != 0) return -1;
   return 0;
 }
 
@@ -750,5 +774,3 @@ bool NeedsImageRotation(RenderPdev* record) {
   return qv::render::NeedsImageRotation(facts, SourceFeedValue(record, record->state.paperSourceId, facts.paperCode)) ==
          1;
 }
-
-

@@ -49,9 +49,11 @@ int InsertBlankSheet(RenderPdev* record, WORD source);
 // The configured blank sheets (from the insert tray) due before the next sheet, each once. The
 // first opens the job's page group when `mayOpenGroup` allows, and clears it.
 int InsertConfiguredSheets(RenderPdev* record, bool* mayOpenGroup);
-// In jobs whose sheets exist only on replay (booklets, recorded posters): counts the sheet the
-// replay is about to print and inserts the configured blank sheets due before it, with every copy.
-int InsertSheetsBeforeReplayedSheet(RenderPdev* record);
+// In jobs whose sheets exist only on replay (booklets, recorded posters): the configured blank
+// sheets that belong before the document's sheet `documentSheet` (counted from 1 in the order the
+// job has without reverse order), with every copy. The replay calls it before that sheet, or in
+// reverse order right after it, so the finished stack has each insert where a plain job has it.
+int InsertSheetsAtReplayedSheet(RenderPdev* record, int documentSheet);
 // A blank back cover from its tray at the end of a job whose copies do not bring their own.
 int InsertBackCover(RenderPdev* record);
 // From level 0x01010903 'FC' (the next page starts a new sheet); before, a blank sheet when
@@ -84,7 +86,8 @@ int FlushColourGroupIfFound(RenderPdev* record);
 int ReplayForColour(RenderPdev* record);
 int ReplayDeferredPages(RenderPdev* record);
 int ReplayBookletRange(RenderPdev* record);
-int ReplayBookletSet(RenderPdev* record, int first, int last);
+// `sheetsBefore`: the document's sheets in the sets before this one.
+int ReplayBookletSet(RenderPdev* record, int first, int last, int sheetsBefore);
 // Page `page` in cell `position` (0 first) of booklet face `face`, on `sheet` of a set whose last
 // sheet is `lastSheet`; `otherPage` (-1 for none) shares the face's colour.
 int PlaceBookletPage(RenderPdev* record, int page, int otherPage, int position, int face, int sheet, int lastSheet,

@@ -221,7 +221,8 @@ struct PageJobState {
   WORD colourCount;
   WORD paperSourceId;
   WORD firstSheetSource;  // booklets and N-up keep it for every sheet
-  // Sheets a booklet's or poster's replay has printed: their configured inserts are placed by it.
+  // The document's booklet sheets already printed (earlier sets, in the copy being replayed): the
+  // configured inserts of the next set count its sheets on from there.
   WORD replayedSheets;
   LONG pageContent;  // 0 inserted empty page, 1 inserted page on an older level, 2 ordinary
   LONG orientationCode;

@@ -770,6 +770,15 @@ TEST_F(JobSequenceTest, EachSheetTakesItsTrayByTheSourceRulesAndTheCoverTray) {
   EXPECT_EQ(job.record->state.paperSourceId, 4);
   EXPECT_EQ(job.record->jobSettings.separateCover, 1u);
   EXPECT_EQ(job.record->state.firstSheetSource, 3) << "the sheet's own tray is the one kept";
+
+  // The job's set-up and a reset's apply the same rule: a tray that leaves no room drops the cover.
+  for (const int64_t tray : {2, 15}) {
+    Job setUp;
+    setUp.device.numbers[13] = tray;
+    setUp.record->jobSettings.coverMode = 1;
+    ASSERT_EQ(SetUpPageGeometry(setUp.record), 0);
+    EXPECT_EQ(setUp.record->jobSettings.coverMode, tray == 15 ? 1 : 0) << tray;
+  }
 }
 
 // A tray-sized paper's saved block follows a changed page paper, only when the paper is one of the
@@ -1033,22 +1042,37 @@ TEST_F(JobSequenceTest, AnInsertFromNoTrayStopsTheJob) {
 // A group left open before a sheet with an insert begins is out of order: the job stops rather than
 // record the insert into it.
 TEST_F(JobSequenceTest, AnInsertRefusesAGroupOpenedOutOfOrder) {
-  Job job;
-  job.device.capabilities = {qv::render::kCapInterposerByPdl};
-  job.device.numbers[270] = 0;
-  job.device.numbers[16] = 1;
-  job.device.numbers[406] = 1;
-  job.device.numbers[409] = 3;
-  job.device.numbers[1834] = 2;
-  ASSERT_TRUE(job.StartDoc());
-  PrintNumberedPages(job, 1);
-  ASSERT_EQ(job.record->state.recordMode, 0u) << "the first sheet went out with its colour";
-  ASSERT_EQ(BeginRange(job.record, 0, 1), 0);
-  ASSERT_EQ(BeginGroup(job.record, 0x04), 0);
-  ASSERT_TRUE(DrvStartPageImpl(&job.surface));
-  EXPECT_FALSE(job.Draw());
-  EXPECT_TRUE(job.record->state.flags & kJobAborted);
-  EXPECT_FALSE(job.EndDoc());
+  const struct {
+    std::string name;
+    std::map<uint32_t, int64_t> numbers;
+  } cases[] = {
+      {"automatic colour", {{270, 0}}},
+      {"a poster written sheet by sheet", {{321, 1}, {296, 258}}},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    job.device.capabilities = {qv::render::kCapInterposerByPdl};
+    for (const auto& [id, value] : c.numbers) job.device.numbers[id] = value;
+    job.device.numbers[16] = 1;
+    job.device.numbers[406] = 1;
+    job.device.numbers[409] = 3;
+    job.device.numbers[1834] = 2;
+    ASSERT_TRUE(job.StartDoc());
+    PrintNumberedPages(job, 1);
+    ASSERT_EQ(job.record->state.recordMode, 0u) << c.name << ": the first sheet went out";
+    ASSERT_EQ(BeginRange(job.record, 0, 1), 0);
+    ASSERT_EQ(BeginGroup(job.record, 0x04), 0);
+    if (job.record->jobSettings.poster) {
+      // Nor does a poster's page go into a group it did not open when no other may open.
+      bool opened = true;
+      EXPECT_EQ(OpenPageGroupIfNeeded(job.record, &opened, false), -1) << c.name;
+      EXPECT_FALSE(opened) << c.name;
+    }
+    ASSERT_TRUE(DrvStartPageImpl(&job.surface));
+    EXPECT_FALSE(job.Draw()) << c.name;
+    EXPECT_TRUE(job.record->state.flags & kJobAborted) << c.name;
+    EXPECT_FALSE(job.EndDoc()) << c.name;
+  }
 }
 
 // Sheets that exist only on replay (booklet faces, recorded poster tiles) get their inserts there:
@@ -1066,6 +1090,13 @@ TEST_F(JobSequenceTest, InsertsOfSheetsPlacedOnReplayComeWithThoseSheets) {
        "[0] [1] [] [2] [3 4] [0] [1] [] [2] [3 4]", 2},
       {"poster copies made by the driver", {{321, 1}, {296, 258}, {12, 2}, {18, 1}, {16, 1}}, 2,
        "[0] [0] [] [1] [1] [0] [0] [] [1] [1]", 2},
+      // Reverse order prints the document's sheets last to first: each insert comes right after the
+      // sheet it belongs before, as in a plain reversed job, so the stack reads as without it.
+      {"a reversed booklet of three sheets", {{321, 2}, {1312, 1}}, 9, "[5 6] [7 4] [3 8] [2] [] [1] [0]", 1},
+      {"reversed booklet sets", {{321, 2}, {1312, 1}, {446, 1}, {4364, 1}, {12, 2}, {18, 1}}, 7,
+       "[5 6] [4] [] [1 2] [3 0] [5 6] [4] [] [1 2] [3 0]", 2},
+      {"reversed poster copies", {{321, 1}, {296, 258}, {12, 2}, {18, 1}, {16, 1}, {1312, 1}}, 3,
+       "[2] [2] [1] [1] [] [0] [0] [2] [2] [1] [1] [] [0] [0]", 2},
   };
   for (const auto& c : cases) {
     Job job;
@@ -1454,6 +1485,28 @@ TEST_F(JobSequenceTest, TheCopyFileNameIsTheFolderTheFormAndAShortExtension) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(CopyToFolderFileName(c.folder, c.form, c.extension), c.name) << qv::Utf16ToUtf8(c.form);
+}
+
+// The device stores one page as the form: a job of more pages is refused whole, with its reason,
+// rather than registered with the other pages left out.
+TEST_F(JobSequenceTest, AFormOfSeveralPagesIsRefusedWithItsReason) {
+  qv::user::Recorder::Clear();
+  FormJob job;
+  ASSERT_TRUE(job.StartDoc());
+  ASSERT_TRUE(job.Page());
+  ASSERT_TRUE(job.Page());
+  job.record->jobMonitorHandle = 9;
+  EXPECT_FALSE(job.EndDoc());
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(g_monitorSends, 0);
+  const Lines records = Job::Records();
+  EXPECT_EQ(std::count(records.begin(), records.end(), "EE"), 0) << "nothing is registered";
+  EXPECT_EQ(GetFileAttributesW(u"C:\\Forms\\Stored\\LOGO."), INVALID_FILE_ATTRIBUTES);
+  bool told = false;
+  for (const auto& call : qv::user::Recorder::Calls())
+    if (call.function == "OutputDebugStringW" && !call.texts.empty())
+      told = told || call.texts[0] == u"qvrender: a registered form is one page; this job has 2 pages\n";
+  EXPECT_TRUE(told);
 }
 
 // A form without the stream's header is no form: the job fails instead of passing as printed, and
