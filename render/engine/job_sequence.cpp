@@ -263,12 +263,15 @@ namespace {
 const FaxJobSteps& FaxSteps();
 
 // The blank back face of the sheet just ended, from its tray: a recorded job records it as a group
-// of its own, so that every copy and a reversed replay keep the sheet's faces together. Poster and
-// booklet groups are placed on replay and have no sheet of their own to fill.
+// of its own, so that every copy and a reversed replay keep the sheet's faces together. Booklet
+// faces are placed on replay and have no sheet of their own to fill. A recorded poster's page is
+// its tiles: only an odd count of them leaves the last tile's back face alone.
 int WriteBlankBackFace(RenderPdev* record, WORD source) {
   const JobSettings& job = record->jobSettings;
   if (!job.deferredPages) return InsertBlankSheet(record, source);
-  if (job.poster || job.booklet) return 0;
+  if (job.booklet) return 0;
+  const RenderPageGeometry& g = record->pageGeometry;
+  if (job.poster && (g.posterColumns * g.posterRows) % 2 == 0) return 0;
   if (BeginGroup(record, kRecordBeginPage | 0x02) != 0) return -1;
   const int written = InsertBlankSheet(record, source);
   const int closed = EndGroup(record);

@@ -424,6 +424,18 @@ int ReplayForColour(RenderPdev* record) {
   return replayed == 0 && closed == 0 ? 0 : -1;
 }
 
+namespace {
+
+// A recorded poster's slot: a page goes out in its tiles; a blank back face recorded between pages
+// is a sheet written whole (no records) and goes out once, as it was.
+int ReplayPosterSlot(RenderPdev* record, int slot) {
+  const int32_t records = GroupHasRecords(record->output.sink, static_cast<uint16_t>(slot));
+  if (records < 0) return -1;
+  return records ? ReplayPosterTiles(record, slot) : ReplayPageGroup(record, slot, 0, ReplayPlacement{}, -1, 0, -1);
+}
+
+}  // namespace
+
 int ReplayDeferredPages(RenderPdev* record) {
   if (!OutputStarted(record) || !RangeOpen(record) || GroupOpen(record)) return -1;
   const JobSettings& job = record->jobSettings;
@@ -448,9 +460,9 @@ int ReplayDeferredPages(RenderPdev* record) {
         const int page = job.reverseOrder ? count - 1 - k : k;
         // A poster's inserts name its pages.
         if (job.poster && !job.reverseOrder && InsertSheetsAtReplayedSheet(record, page + 1) != 0) return -1;
-        const int replayed =
-            job.poster ? ReplayPosterTiles(record, first + page)
-                       : ReplayPageGroup(record, first + page, kReplayBeginPage, ReplayPlacement{}, -1, 0, -1);
+        const int replayed = job.poster ? ReplayPosterSlot(record, first + page)
+                                        : ReplayPageGroup(record, first + page, kReplayBeginPage, ReplayPlacement{},
+                                                          -1, 0, -1);
         if (replayed != 0) return -1;
         if (job.poster && job.reverseOrder && InsertSheetsAtReplayedSheet(record, page + 1) != 0) return -1;
       }

@@ -368,6 +368,13 @@ int32_t BeginGroupRead(OutputSink* sink, uint16_t slot) {
                          static_cast<uint32_t>(group.end), group.firstRecord);
 }
 
+int32_t GroupHasRecords(OutputSink* sink, uint16_t slot) {
+  if (!sink || !HasRange(sink) || slot < sink->slotBase || slot - sink->slotBase >= sink->groupCount) return -1;
+  GroupEntry group;
+  if (!LoadGroup(sink, slot - sink->slotBase, group)) return -1;
+  return group.firstRecord >= 0 ? 1 : 0;
+}
+
 int32_t ReadGroupBytes(OutputSink* sink, uint32_t max, void* buffer) {
   return sink ? CursorReadRaw(&sink->recordWriter, &sink->pageWorkFile, max, buffer) : -1;
 }

@@ -158,6 +158,8 @@ int32_t WritePageSlot(OutputSink* sink, uint16_t slot, uint32_t size, const void
 // ReadRecordHeader answers 3 at the group's end.
 bool IsPageWorkFileOpen(const OutputSink* sink);
 int32_t BeginGroupRead(OutputSink* sink, uint16_t slot);
+// 1 when closed group `slot` holds records, 0 when it is raw bytes only (a sheet written whole), -1.
+int32_t GroupHasRecords(OutputSink* sink, uint16_t slot);
 int32_t ReadGroupBytes(OutputSink* sink, uint32_t max, void* buffer);
 int32_t ReadRecordHeader(OutputSink* sink, PageWorkFileRecord* header);
 int32_t ReadRecordData(OutputSink* sink, uint32_t length, void* buffer);

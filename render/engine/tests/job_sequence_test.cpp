@@ -916,6 +916,31 @@ TEST_F(JobSequenceTest, ALoneFrontFaceGetsItsBlankBackInTheReplay) {
   }
 }
 
+// A reversed duplex poster: each page is its tiles, so only an odd tile count on an odd page count
+// leaves the last tile's back face alone; that blank goes out once, before the reversed tiles.
+TEST_F(JobSequenceTest, AReversedDuplexPosterKeepsABlankBackOnlyForALoneTile) {
+  const struct {
+    int64_t grid;
+    int pages;
+    std::string faces;
+  } cases[] = {
+      {259, 1, "[] [0] [0] [0]"},
+      {259, 2, "[1] [1] [1] [0] [0] [0]"},
+      {258, 1, "[0] [0]"},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    job.device.numbers[321] = 1;
+    job.device.numbers[296] = c.grid;
+    job.device.numbers[1312] = 1;
+    ASSERT_TRUE(job.StartDoc());
+    ASSERT_TRUE(job.record->jobSettings.poster && job.record->jobSettings.deferredPages) << c.grid;
+    PrintNumberedPages(job, c.pages);
+    ASSERT_TRUE(job.EndDoc()) << c.grid;
+    EXPECT_EQ(PrintedFaces(), c.faces) << c.grid << ", " << c.pages << " pages";
+  }
+}
+
 // The trays of the printed sheets in order.
 std::vector<std::string> SheetSources() {
   const std::vector<uint8_t> bytes(g_printer.bytes.begin(), g_printer.bytes.end());
