@@ -127,18 +127,23 @@ std::string DrawPages(HDC dc, const qvhost::DrawScript& script, const std::strin
   return "";
 }
 
+// What the renderer last said on the debugger's output after `prefix`, why it refused a job; empty
+// when it said nothing so.
+std::string RendererSaid(std::u16string_view prefix) {
+  std::string reason;
+  for (const auto& call : qv::user::Recorder::Calls())
+    if (call.function == "OutputDebugStringW" && !call.texts.empty() && call.texts[0].starts_with(prefix)) {
+      const std::u16string rest = call.texts[0].substr(prefix.size());
+      reason = qvhost::Field(rest.substr(0, rest.find_last_not_of(u'\n') + 1));
+    }
+  return reason;
+}
+
 // A page that failed; a job whose page layout the driver refused points at the command that says why.
 [[noreturn]] void FailPage(int page, DWORD error, const std::string& printer) {
   const std::string what = "page " + std::to_string(page);
   if (error == ERROR_INVALID_PRINTER_COMMAND) {
-    // The renderer says why on the debugger's output.
-    constexpr std::u16string_view kRefused = u"qvrender: fax destinations refused: ";
-    std::string reason;
-    for (const auto& call : qv::user::Recorder::Calls())
-      if (call.function == "OutputDebugStringW" && !call.texts.empty() && call.texts[0].starts_with(kRefused)) {
-        const std::u16string rest = call.texts[0].substr(kRefused.size());
-        reason = qvhost::Field(rest.substr(0, rest.find_last_not_of(u'\n') + 1));
-      }
+    const std::string reason = RendererSaid(u"qvrender: fax destinations refused: ");
     throw qvhost::CommandError{what + ": fax destinations refused" + (reason.empty() ? "" : ": " + reason)};
   }
   if (error == ERROR_INVALID_DATA)
@@ -609,6 +614,9 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       // A document EndDoc could not end is given up, so that no half job stays with the spooler.
       AbortDoc(dc);
       DeleteDC(dc);
+      // A job the renderer refused whole at its end (a form of several pages) says why.
+      const std::string reason = error == ERROR_NOT_SUPPORTED ? RendererSaid(u"qvrender: ") : std::string();
+      if (!reason.empty()) throw qvhost::CommandError{"EndDoc: the driver refused the job: " + reason};
       FailWithError("EndDoc", error);
     }
     DeleteDC(dc);

@@ -163,20 +163,24 @@ TEST_F(PageGroupsCliTest, ABookletInAutomaticSetsFoldsEachSetOnItsOwn) {
 // before the second sheet and a back cover, as the printer's settings ask for them; a reversed
 // duplex job of an odd page count keeps each sheet's two faces together.
 TEST_F(PageGroupsCliTest, CoversInsertsAndBlankBackFacesFollowThePrintersSettings) {
+  // The trays' codes in 'Ec': 0 automatic, 1 Tray 1 and the bypass tray, 2 Tray 2.
   const struct {
     std::vector<std::string> settings;
     std::vector<std::string> attributes;
-    std::string faces;
+    std::string faces, sources;
   } cases[] = {
-      {{"Duplex=None", "InputBin=FormSource", "CoverSheet=Printed", "BackCoverSheet=On", "InsertSheets=On",
-        "InsertBeforeSheet=Sheet2"},
-       {"13 source model type 3 value 15", "332 source model type 3 value 1", "405 source model type 3 value 1",
-        "406 source model type 3 value 1", "1834 source model type 3 value 2"},
-       "[1] [] [2] [3] [4] [5] []"},
-      {{"Duplex=DuplexLongEdge", "InputBin=Auto", "CoverSheet=None", "BackCoverSheet=Off", "InsertSheets=Off",
-        "ReverseOrder=On"},
+      {{"Duplex=None", "InputBin=FormSource", "CoverSheet=Printed", "CoverSheetTray=Tray2", "BackCoverSheet=On",
+        "InsertSheets=On", "InsertBeforeSheet=Sheet2", "SecondInsertBeforeSheet=Sheet4"},
+       {"13 source model type 3 value 15", "332 source model type 3 value 1", "333 source model type 3 value 258",
+        "405 source model type 3 value 1", "406 source model type 3 value 1", "1834 source model type 3 value 2",
+        "1835 source model type 3 value 4"},
+       "[1] [] [2] [3] [] [4] [5] []", "2 1 1 1 1 1 1 1"},
+      {{"InputBin=Auto", "CoverSheet=Blank"},
+       {"13 source model type 3 value 7", "332 source model type 3 value 2"},
+       "[] [1] [] [2] [3] [] [4] [5] []", "2 0 1 0 0 1 0 0 1"},
+      {{"Duplex=DuplexLongEdge", "CoverSheet=None", "BackCoverSheet=Off", "InsertSheets=Off", "ReverseOrder=On"},
        {"16 source model type 3 value 2", "1312 source model type 3 value 1"},
-       "[] [5] [4] [3] [2] [1]"},
+       "[] [5] [4] [3] [2] [1]", "0 0 0 0 0 0"},
   };
   int job = 0;
   for (const auto& c : cases) {
@@ -191,6 +195,13 @@ TEST_F(PageGroupsCliTest, CoversInsertsAndBlankBackFacesFollowThePrintersSetting
     const auto printed = Run({"print", printer_, "--script", Numbered()});
     ASSERT_EQ(printed.status, 0) << printed.err;
     EXPECT_EQ(FacePages(std::to_string(++job)), c.faces);
+    std::string sources;
+    for (const std::string& line : qvhost::test::Lines(Run({"jobs", "ops", std::to_string(job), "--sheets"}).out)) {
+      const std::size_t at = line.find(" source ");
+      if (line.rfind("face ", 0) == 0 && at != std::string::npos)
+        sources += (sources.empty() ? "" : " ") + line.substr(at + 8, line.find(' ', at + 8) - at - 8);
+    }
+    EXPECT_EQ(sources, c.sources) << c.faces;
   }
 }
 
@@ -226,7 +237,7 @@ TEST_F(PageGroupsCliTest, AScriptsJobKeepsThePrintersLayout) {
 // and the folder gets a copy of the job under the form's name.
 TEST_F(PageGroupsCliTest, AFormRegistrationSendsThePageAsTheFormAndCopiesItToTheFolder) {
   const auto script = root_ / "form.qvs";
-  std::ofstream(script) << "paper A4\nbrush 1 0 0\nrect 80 60 30 30\npage\nbrush 2 0 0\nrect 80 60 30 30\n";
+  std::ofstream(script) << "paper A4\nbrush 1 0 0\nrect 80 60 30 30\n";
   ASSERT_EQ(Run({"model", "set", printer_, "FormRegistration=On", "FormRegistrationName=LOGO",
                  "FormFolder=C:\\Forms\\Stored"})
                 .status,
@@ -237,13 +248,22 @@ TEST_F(PageGroupsCliTest, AFormRegistrationSendsThePageAsTheFormAndCopiesItToThe
   for (const auto& r : Ops("1"))
     if (r[1] == "EE" || r[1] == "EF" || r[1] == "Ec" || r[1] == "EB")
       framing.push_back(r[1] + " " + (r.size() > 2 ? r[2] : ""));
-  EXPECT_EQ(framing, std::vector<std::string>({"EE name=\"LOGO\"", "Ec mode=1 source=0 size=9", "EF ", "EB "}))
-      << "only the first page is the form";
+  EXPECT_EQ(framing, std::vector<std::string>({"EE name=\"LOGO\"", "Ec mode=1 source=0 size=9", "EF ", "EB "}));
   EXPECT_EQ(FacePages("1"), "[1]");
   const auto copy = root_ / "drive_c" / "Forms" / "Stored" / "LOGO.frm";
   ASSERT_TRUE(std::filesystem::exists(copy));
   EXPECT_NE(printed.out.find("spool size: " + std::to_string(std::filesystem::file_size(copy))), std::string::npos)
       << "the copy is as long as the spooled job: " << printed.out;
+
+  // A form is one page: a job of two is refused whole, saying why, and leaves no copy.
+  std::filesystem::remove(copy);
+  std::ofstream(script, std::ios::app) << "page\nbrush 2 0 0\nrect 80 60 30 30\n";
+  const auto refused = Run({"print", printer_, "--script", script.string()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("EndDoc: the driver refused the job: a registered form is one page; this job has 2 pages"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(std::filesystem::exists(copy));
 }
 
 }  // namespace
