@@ -1020,6 +1020,9 @@ TEST_F(JobSequenceTest, ConfiguredInsertsComeBeforeTheirSheetOnceEach) {
       // The back face of the sheet after the insert must not bring it again.
       {"duplex copies: once each per copy", 0x01020013, 2, true, "[0] [1] [] [2] [3] [0] [1] [] [2] [3]",
        {"7", "7", "3", "7", "7", "7", "7", "3", "7", "7"}, 3, 3, false, false, 4},
+      // Reversed duplex: the insert follows the sheet it belongs before, that sheet's two faces kept.
+      {"duplex, reverse order", 0x01020013, 2, false, "[3] [2] [] [1] [0]", {"7", "7", "3", "7", "7"}, 1, 3, true,
+       false, 4},
   };
   for (const auto& c : cases) {
     Job job;
