@@ -1067,6 +1067,14 @@ TEST_F(JobSequenceTest, AnInsertFromNoTrayStopsTheJob) {
   EXPECT_EQ(SheetSources(), std::vector<std::string>{"7"});
 }
 
+// A device that feeds covers and inserts, with a case's attribute numbers and then the test's own.
+void SetInterposerNumbers(Job& job, const std::map<uint32_t, int64_t>& numbers,
+                          const std::map<uint32_t, int64_t>& common) {
+  job.device.capabilities = {qv::render::kCapInterposerByPdl};
+  for (const auto& table : {numbers, common})
+    for (const auto& [id, value] : table) job.device.numbers[id] = value;
+}
+
 // A group left open before a sheet with an insert begins is out of order: the job stops rather than
 // record the insert into it.
 TEST_F(JobSequenceTest, AnInsertRefusesAGroupOpenedOutOfOrder) {
@@ -1079,12 +1087,7 @@ TEST_F(JobSequenceTest, AnInsertRefusesAGroupOpenedOutOfOrder) {
   };
   for (const auto& c : cases) {
     Job job;
-    job.device.capabilities = {qv::render::kCapInterposerByPdl};
-    for (const auto& [id, value] : c.numbers) job.device.numbers[id] = value;
-    job.device.numbers[16] = 1;
-    job.device.numbers[406] = 1;
-    job.device.numbers[409] = 3;
-    job.device.numbers[1834] = 2;
+    SetInterposerNumbers(job, c.numbers, {{16, 1}, {406, 1}, {409, 3}, {1834, 2}});
     ASSERT_TRUE(job.StartDoc());
     PrintNumberedPages(job, 1);
     ASSERT_EQ(job.record->state.recordMode, 0u) << c.name << ": the first sheet went out";
@@ -1159,10 +1162,7 @@ TEST_F(JobSequenceTest, ABackCoverComesFromItsTrayAfterThePages) {
   };
   for (const auto& c : cases) {
     Job job;
-    job.device.capabilities = {qv::render::kCapInterposerByPdl};
-    for (const auto& [id, value] : c.numbers) job.device.numbers[id] = value;
-    job.device.numbers[405] = 1;
-    job.device.numbers[408] = 3;
+    SetInterposerNumbers(job, c.numbers, {{405, 1}, {408, 3}});
     ASSERT_TRUE(job.StartDoc()) << c.name;
     ASSERT_EQ(job.record->jobSettings.backCover, 1) << c.name;
     PrintNumberedPages(job, 2);
