@@ -268,12 +268,12 @@ const FaxJobSteps& FaxSteps();
 // its tiles: only an odd count of them leaves the last tile's back face alone.
 int WriteBlankBackFace(RenderPdev* record, WORD source) {
   const JobSettings& job = record->jobSettings;
-  if (!job.deferredPages) return InsertBlankSheet(record, source);
+  if (!job.deferredPages) return InsertBlankBackOfLastSheet(record, source);
   if (job.booklet) return 0;
   const RenderPageGeometry& g = record->pageGeometry;
   if (job.poster && (g.posterColumns * g.posterRows) % 2 == 0) return 0;
   if (BeginGroup(record, kRecordBeginPage | 0x02) != 0) return -1;
-  const int written = InsertBlankSheet(record, source);
+  const int written = InsertBlankBackOfLastSheet(record, source);
   const int closed = EndGroup(record);
   return written == 0 && closed == 0 ? 0 : -1;
 }
@@ -426,6 +426,7 @@ int BeginPhysicalPage(RenderPdev* record) {
   if (GetPaperSourceCode(record, state.paperSourceId, &source) != 0) source = static_cast<BYTE>(state.paperSourceId);
   if (RecordOrBeginSheet(record, SheetColourMode(record), source, sizeCode, width, height, state.orientationCode) != 0)
     return -1;
+  KeepSheetForBlankBack(record);
   if (job.externalFilter) {
     if (ResetGraphicsState(record, FALSE) != 0) return -1;
     return SendResolutionValue(record, static_cast<SHORT>(GetDefaultResolution(record)));

@@ -681,7 +681,12 @@ bool NeedsBlankBackFace(RenderPdev* record, int kind, WORD faceSource) {
   if (kind == 2) return BlankSheetNeedsBlankBack(record, job.coverTray);
   const PageJobState& state = record->state;
   if (state.facesOnSheet != 1 || job.booklet) return false;
-  if (IsDuplexAllowed(record, &record->pagePaper, faceSource) != 1) return false;
+  // The sheet last begun was asked when it began: the paper may have changed since, by a reset.
+  const KeptSheet& kept = state.lastSheet;
+  const bool takesBackFace = kept.valid && kept.source == faceSource
+                                 ? kept.takesBackFace != 0
+                                 : IsDuplexAllowed(record, &record->pagePaper, faceSource) == 1;
+  if (!takesBackFace) return false;
   // The sheet's back face would otherwise take the next page printed: the page before it in a
   // reversed job, or the first page of the next copy on a level without 'FC'.
   return job.reverseOrder || (kind == 1 && job.driverCopies && !UsesNewSheetChange(record));
@@ -744,23 +749,53 @@ int InsertSheetsAtReplayedSheet(RenderPdev* record, int documentSheet) {
   return 0;
 }
 
-int InsertBlankSheet(RenderPdev* record, WORD source) {
-  if (!OutputStarted(record)) return -1;
-  BYTE sizeCode = 0, code = 0;
-  LONG width = 0, height = 0;
-  if (GetPaperSizeCode(record, &sizeCode, &width, &height) != 0) return -1;
-  if (GetPaperSourceCode(record, source, &code) != 0) code = static_cast<BYTE>(source);
+namespace {
+
+int WriteBlankSheet(RenderPdev* record, BYTE sourceCode, LONG orientation, BYTE sizeCode, LONG width, LONG height) {
   const bool marker = record->jobSettings.qntVersion >= 0x01020000;
   const LONG content = record->state.pageContent;
   record->state.pageContent = marker ? 0 : 1;
   static constexpr float kIdentity[6] = {1, 0, 0, 1, 0, 0};
-  int result = BeginSheet(record, record->state.orientationCode, width, height, 1, code, sizeCode);
+  int result = BeginSheet(record, orientation, width, height, 1, sourceCode, sizeCode);
   if (result == 0) result = SendPageMatrix(record, kIdentity);
   if (result == 0)
     result = marker ? SendPageMarker(record, 17) : (qv::render::QntEndPage(record->output.writer) == 0 ? 0 : -1);
   if (result == 0) result = qv::render::QntEndSheet(record->output.writer) == 0 ? 0 : -1;
   record->state.pageContent = content;
   return result;
+}
+
+BYTE SourceCode(RenderPdev* record, WORD source) {
+  BYTE code = 0;
+  return GetPaperSourceCode(record, source, &code) == 0 ? code : static_cast<BYTE>(source);
+}
+
+}  // namespace
+
+int InsertBlankSheet(RenderPdev* record, WORD source) {
+  if (!OutputStarted(record)) return -1;
+  BYTE sizeCode = 0;
+  LONG width = 0, height = 0;
+  if (GetPaperSizeCode(record, &sizeCode, &width, &height) != 0) return -1;
+  return WriteBlankSheet(record, SourceCode(record, source), record->state.orientationCode, sizeCode, width, height);
+}
+
+int InsertBlankBackOfLastSheet(RenderPdev* record, WORD source) {
+  if (!OutputStarted(record)) return -1;
+  const KeptSheet& sheet = record->state.lastSheet;
+  if (!sheet.valid) return InsertBlankSheet(record, source);
+  return WriteBlankSheet(record, SourceCode(record, source), sheet.orientationCode, sheet.sizeCode, sheet.width,
+                         sheet.height);
+}
+
+void KeepSheetForBlankBack(RenderPdev* record) {
+  if (!record) return;
+  KeptSheet& sheet = record->state.lastSheet;
+  sheet = KeptSheet{};
+  sheet.source = record->state.paperSourceId;
+  sheet.orientationCode = record->state.orientationCode;
+  sheet.takesBackFace = IsDuplexAllowed(record, &record->pagePaper, sheet.source) == 1;
+  sheet.valid = GetPaperSizeCode(record, &sheet.sizeCode, &sheet.width, &sheet.height) == 0;
 }
 
 int BlankBackFaceIfNeeded(RenderPdev* record, WORD source, int kind) {

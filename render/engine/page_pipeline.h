@@ -46,6 +46,11 @@ bool NeedsBlankBackFace(RenderPdev* record, int kind, WORD faceSource);
 // An empty sheet from paper source `source`: its header, the identity matrix, end page ('FE' 17
 // from level 0x01020000, else 'FB') and end sheet.
 int InsertBlankSheet(RenderPdev* record, WORD source);
+// The blank back face of the sheet last begun, from `source` (that sheet's tray): the size and
+// orientation that sheet had.
+int InsertBlankBackOfLastSheet(RenderPdev* record, WORD source);
+// Keeps the sheet just begun (its tray, size, orientation and duplex ability) for its blank back.
+void KeepSheetForBlankBack(RenderPdev* record);
 // The configured blank sheets (from the insert tray) due before the next sheet, each once. The
 // first opens the job's page group when `mayOpenGroup` allows, and clears it.
 int InsertConfiguredSheets(RenderPdev* record, bool* mayOpenGroup);

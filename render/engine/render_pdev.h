@@ -200,6 +200,18 @@ struct PageColourSet {
 static_assert(sizeof(PageColourSet) == kSlotColourSetSize);
 
 // The job and page state of the job sequencing, zeroed when a document starts.
+// What a blank back face repeats of the sheet it backs, kept when that sheet began: a reset of the
+// device context or a tray change before the next sheet must not give the blank another paper.
+struct KeptSheet {
+  BOOL valid;
+  WORD source;
+  BYTE sizeCode;
+  LONG width;
+  LONG height;
+  LONG orientationCode;
+  BOOL takesBackFace;  // that paper from that tray can be printed on both sides
+};
+
 struct PageJobState {
   DWORD flags;       // kJobOpen ... kJobAborted
   DWORD recordMode;  // kRecordRangeOpen ...
@@ -230,6 +242,7 @@ struct PageJobState {
   WORD sideNumber;
   DWORD countSuppressed;  // escape 0x5044: ended logical pages are not counted
   DWORD logicalPageCountValid;
+  KeptSheet lastSheet;
 };
 
 // The clip last sent on the page.

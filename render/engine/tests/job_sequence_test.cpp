@@ -941,30 +941,38 @@ TEST_F(JobSequenceTest, AReversedDuplexPosterKeepsABlankBackOnlyForALoneTile) {
   }
 }
 
-// The trays of the printed sheets in order.
-std::vector<std::string> SheetSources() {
+// Each printed sheet's 'Ec' fields from `name` on, in order: "source" its tray alone, "size" its paper
+// size code with a custom size's width and height.
+std::vector<std::string> SheetFields(const std::string& name) {
   const std::vector<uint8_t> bytes(g_printer.bytes.begin(), g_printer.bytes.end());
+  const std::string key = name + "=";
   std::vector<std::string> out;
   for (const qv::device::QntRecord& r : qv::device::ReadQntJob(bytes).records) {
-    const std::size_t at = r.fields.find("source=");
-    if (r.kind == "Ec" && at != std::string::npos) out.push_back(r.fields.substr(at + 7, r.fields.find(' ', at) - at - 7));
+    const std::size_t at = r.fields.find(key);
+    if (r.kind != "Ec" || at == std::string::npos) continue;
+    const std::size_t end = name == "source" ? r.fields.find(' ', at) : std::string::npos;
+    out.push_back(r.fields.substr(at + key.size(), end == std::string::npos ? end : end - at - key.size()));
   }
   return out;
 }
+std::vector<std::string> SheetSources() { return SheetFields("source"); }
 
 // A reversed duplex job whose tray changes after a sheet with its front face alone: that sheet's
 // blank back comes from its own tray, and whether it needs one is asked of that tray's paper, so the
 // replay keeps the lone page and its blank on one sheet. The tray changes by the device's settings
-// or by a reset of the device context between pages.
+// or by a reset of the device context between pages; a reset that also turns to another paper
+// leaves the blank the lone page's paper.
 TEST_F(JobSequenceTest, ALoneFaceKeepsItsTrayForItsBlankBackWhenTheNextSheetChangesTray) {
   const struct {
     std::string name;
     int64_t newTray;
     bool byReset;
+    bool newPaper = false;
   } cases[] = {
       {"to a tray that takes duplex", 3, false},
       {"to a one-sided tray", 4, false},
       {"to a one-sided tray by a reset", 4, true},
+      {"to a one-sided tray and A4 by a reset", 4, true, true},
   };
   for (const auto& c : cases) {
     Job job, after;
@@ -974,6 +982,13 @@ TEST_F(JobSequenceTest, ALoneFaceKeepsItsTrayForItsBlankBackWhenTheNextSheetChan
       j->device.bypassTypeDuplex = false;
     }
     after.device.numbers[13] = c.newTray;
+    if (c.newPaper) {
+      RenderPaperRecord& paper = after.record->pagePaper;
+      paper.width = MicronsToInternalUnits(210000);
+      paper.height = MicronsToInternalUnits(297000);
+      paper.imageable[2] = paper.width;
+      paper.imageable[3] = paper.height;
+    }
     ASSERT_TRUE(job.StartDoc());
     PrintNumberedPages(job, 3);
     Job* rest = &job;
@@ -988,6 +1003,10 @@ TEST_F(JobSequenceTest, ALoneFaceKeepsItsTrayForItsBlankBackWhenTheNextSheetChan
     EXPECT_EQ(PrintedFaces(), "[4] [3] [] [2] [1] [0]") << c.name;
     const std::string tray = std::to_string(c.newTray);
     EXPECT_EQ(SheetSources(), (std::vector<std::string>{tray, tray, "2", "2", "2", "2"})) << c.name;
+    const std::vector<std::string> sizes = SheetFields("size");
+    ASSERT_EQ(sizes.size(), 6u) << c.name;
+    for (std::size_t k = 3; k < sizes.size(); ++k) EXPECT_EQ(sizes[k], sizes[2]) << c.name << ", sheet " << k;
+    EXPECT_EQ(sizes[0] != sizes[2], c.newPaper) << c.name;
   }
 }
 
