@@ -434,6 +434,19 @@ int ReplayPosterSlot(RenderPdev* record, int slot) {
   return records ? ReplayPosterTiles(record, slot) : ReplayPageGroup(record, slot, 0, ReplayPlacement{}, -1, 0, -1);
 }
 
+// The document page (from 1) of each recorded poster slot; 0 for a blank back face recorded between
+// pages, which configured inserts neither count nor stand beside.
+int PosterPageNumbers(RenderPdev* record, int first, int count, std::vector<int>* pages) {
+  pages->assign(static_cast<std::size_t>(count), 0);
+  int page = 0;
+  for (int k = 0; k < count; ++k) {
+    const int32_t records = GroupHasRecords(record->output.sink, static_cast<uint16_t>(first + k));
+    if (records < 0) return -1;
+    if (records) (*pages)[static_cast<std::size_t>(k)] = ++page;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int ReplayDeferredPages(RenderPdev* record) {
@@ -442,6 +455,8 @@ int ReplayDeferredPages(RenderPdev* record) {
   // A DEVMODE may hold a count below 1: that still prints the job once.
   const int copies = job.driverCopies ? std::max<int>(job.copies, 1) : 1;
   const int first = record->state.rangeFirst, count = record->state.rangeCount;
+  std::vector<int> posterPages;
+  if (job.poster && PosterPageNumbers(record, first, count, &posterPages) != 0) return -1;
   for (int copy = 0; copy < copies; ++copy) {
     record->state.replayedSheets = 0;
     if (copy > 0 && BlankBackFaceIfNeeded(record, record->state.paperSourceId, 1) != 0) return -1;
@@ -457,14 +472,15 @@ int ReplayDeferredPages(RenderPdev* record) {
       if (ReplayBookletRange(record) != 0) return -1;
     } else {
       for (int k = 0; k < count; ++k) {
-        const int page = job.reverseOrder ? count - 1 - k : k;
-        // A poster's inserts name its pages.
-        if (job.poster && !job.reverseOrder && InsertSheetsAtReplayedSheet(record, page + 1) != 0) return -1;
-        const int replayed = job.poster ? ReplayPosterSlot(record, first + page)
-                                        : ReplayPageGroup(record, first + page, kReplayBeginPage, ReplayPlacement{},
+        const int slot = job.reverseOrder ? count - 1 - k : k;
+        // A poster's inserts name its pages; a blank back face between them is no page.
+        const int page = job.poster ? posterPages[slot] : 0;
+        if (page && !job.reverseOrder && InsertSheetsAtReplayedSheet(record, page) != 0) return -1;
+        const int replayed = job.poster ? ReplayPosterSlot(record, first + slot)
+                                        : ReplayPageGroup(record, first + slot, kReplayBeginPage, ReplayPlacement{},
                                                           -1, 0, -1);
         if (replayed != 0) return -1;
-        if (job.poster && job.reverseOrder && InsertSheetsAtReplayedSheet(record, page + 1) != 0) return -1;
+        if (page && job.reverseOrder && InsertSheetsAtReplayedSheet(record, page) != 0) return -1;
       }
     }
     if (job.reverseOrder && job.coverMode == 2) {
@@ -597,10 +613,14 @@ int ReplayBookletSet(RenderPdev* record, int first, int last, int sheetsBefore) 
   const int faces = BookletFaceCount(first, last, separate);
   // Each set is folded on its own: creep counts the sheets of the set.
   const int lastSheet = (faces - 1) / 2;
+  // The sheets as they leave the printer: two faces each, but a separate cover printed first stands
+  // alone on its sheet, so the faces after it pair one later.
+  const int coverShift = reversed && separate && first == 0 ? 1 : 0;
+  const int lastPrintedSheet = (faces - 1 + coverShift) / 2;
   // Reverse order turns the set's faces end for end: its sheets print in the document's order
   // backwards, and an insert follows the sheet it belongs before.
-  const auto documentSheet = [&](int sheet) {
-    return sheetsBefore + (job.reverseOrder ? lastSheet - sheet : sheet) + 1;
+  const auto documentSheet = [&](int printed) {
+    return sheetsBefore + (job.reverseOrder ? lastPrintedSheet - printed : printed) + 1;
   };
   for (int face = 0; face < faces; ++face) {
     const int a = BookletPage(first, last, faces, face, 0, side, reversed, separate);
@@ -615,7 +635,11 @@ int ReplayBookletSet(RenderPdev* record, int first, int last, int sheetsBefore) 
       source = GetPaperSourceCode(record, job.coverTray, &code) == 0 ? code : job.coverTray;
     }
     const int sheet = face / 2;
-    if (!job.reverseOrder && face % 2 == 0 && InsertSheetsAtReplayedSheet(record, documentSheet(sheet)) != 0) return -1;
+    const int printed = (face + coverShift) / 2;
+    const bool loneCover = coverShift && face == 0;
+    const bool opensSheet = loneCover || (face + coverShift) % 2 == 0;
+    const bool endsSheet = loneCover || (face + coverShift) % 2 == 1 || face == faces - 1;
+    if (!job.reverseOrder && opensSheet && InsertSheetsAtReplayedSheet(record, documentSheet(printed)) != 0) return -1;
     if (hasA && hasB) {
       if (PlaceBookletPage(record, a, b, 0, face, sheet, lastSheet, kReplayBeginPage | kReplayTransform, source) != 0 ||
           PlaceBookletPage(record, b, a, 1, face, sheet, lastSheet,
@@ -627,9 +651,7 @@ int ReplayBookletSet(RenderPdev* record, int first, int last, int sheetsBefore) 
     } else if (!reversed && InsertBlankSheet(record, record->state.paperSourceId) != 0) {
       return -1;
     }
-    if (job.reverseOrder && (face % 2 == 1 || face == faces - 1) &&
-        InsertSheetsAtReplayedSheet(record, documentSheet(sheet)) != 0)
-      return -1;
+    if (job.reverseOrder && endsSheet && InsertSheetsAtReplayedSheet(record, documentSheet(printed)) != 0) return -1;
   }
   // An older level prints a one-page booklet of a driver-copies job with a blank page after it.
   if (last == first && job.driverCopies && !UsesNewSheetChange(record) &&

@@ -1147,6 +1147,15 @@ TEST_F(JobSequenceTest, InsertsOfSheetsPlacedOnReplayComeWithThoseSheets) {
        "[5 6] [4] [] [1 2] [3 0] [5 6] [4] [] [1 2] [3 0]", 2},
       {"reversed poster copies", {{321, 1}, {296, 258}, {12, 2}, {18, 1}, {16, 1}, {1312, 1}}, 3,
        "[2] [2] [1] [1] [] [0] [0] [2] [2] [1] [1] [] [0] [0]", 2},
+      // The blank back of a lone tile is no page: no insert stands beside it, and none comes for a
+      // second sheet the job does not have.
+      {"a reversed duplex poster of one page in three tiles", {{321, 1}, {296, 259}, {1312, 1}}, 1, "[] [0] [0] [0]", 0},
+      {"a reversed duplex poster of two pages in three tiles", {{321, 1}, {296, 259}, {1312, 1}}, 2,
+       "[1] [1] [1] [] [0] [0] [0]", 1},
+      // A separate cover printed first is a sheet of its own: the sheets are {cover} {1, 2 7} {6 3, 4 5},
+      // and the insert before the second sheet never splits one.
+      {"a booklet with a separate cover", {{321, 2}, {332, 1}, {333, 4}, {13, 15}, {265, 7}}, 8,
+       "[0] [] [1] [2 7] [6 3] [4 5]", 1},
   };
   for (const auto& c : cases) {
     Job job;
@@ -1155,6 +1164,7 @@ TEST_F(JobSequenceTest, InsertsOfSheetsPlacedOnReplayComeWithThoseSheets) {
     job.device.numbers[406] = 1;
     job.device.numbers[409] = 3;
     job.device.numbers[1834] = 2;
+    job.device.bypassTypeDuplex = false;
     ASSERT_TRUE(job.StartDoc()) << c.name;
     PrintNumberedPages(job, c.pages);
     ASSERT_TRUE(job.EndDoc()) << c.name;
