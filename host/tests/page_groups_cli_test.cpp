@@ -260,7 +260,7 @@ TEST_F(PageGroupsCliTest, AFormRegistrationSendsThePageAsTheFormAndCopiesItToThe
   std::ofstream(script, std::ios::app) << "page\nbrush 2 0 0\nrect 80 60 30 30\n";
   const auto refused = Run({"print", printer_, "--script", script.string()});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("EndDoc: the driver refused the job: a registered form is one page; this job has 2 pages"),
+  EXPECT_NE(refused.err.find("EndDoc: the driver refused the job: a registered form is one sheet; this job has 2 sheets"),
             std::string::npos)
       << refused.err;
   EXPECT_FALSE(std::filesystem::exists(copy));

@@ -79,12 +79,12 @@ int WriteFormRegistration(RenderPdev* record, const FormJobSteps& steps) {
       !(record->state.recordMode & kRecordRangeOpen))
     return -1;
   if ((record->state.recordMode & kRecordGroupOpen) && EndGroup(record) != 0) return -1;
-  // The device stores one page as the form: a job of more pages is refused whole rather than
-  // registered with its other pages left out.
+  // The device stores one sheet as the form (an N-up form's pages are on it): a job of more sheets
+  // is refused whole rather than registered with its other sheets left out.
   const PageJobState& state = record->state;
-  if (state.logicalPageCount > 1 || !state.logicalPageCountValid) {
-    const std::string text = "qvrender: a registered form is one page; this job has " +
-                             std::to_string(state.logicalPageCountValid ? state.logicalPageCount : 0xFFFF) + " pages\n";
+  if (state.rangeCount > 1) {
+    const std::string text = "qvrender: a registered form is one sheet; this job has " +
+                             std::to_string(state.rangeCount) + " sheets\n";
     OutputDebugStringW(std::u16string(text.begin(), text.end()).c_str());
     SetLastError(ERROR_NOT_SUPPORTED);
     return -1;

@@ -1544,8 +1544,8 @@ TEST_F(JobSequenceTest, TheCopyFileNameIsTheFolderTheFormAndAShortExtension) {
     EXPECT_EQ(CopyToFolderFileName(c.folder, c.form, c.extension), c.name) << qv::Utf16ToUtf8(c.form);
 }
 
-// The device stores one page as the form: a job of more pages is refused whole, with its reason,
-// rather than registered with the other pages left out.
+// The device stores one sheet as the form: a job of more sheets is refused whole, with its reason,
+// rather than registered with the other sheets left out.
 TEST_F(JobSequenceTest, AFormOfSeveralPagesIsRefusedWithItsReason) {
   qv::user::Recorder::Clear();
   FormJob job;
@@ -1562,8 +1562,17 @@ TEST_F(JobSequenceTest, AFormOfSeveralPagesIsRefusedWithItsReason) {
   bool told = false;
   for (const auto& call : qv::user::Recorder::Calls())
     if (call.function == "OutputDebugStringW" && !call.texts.empty())
-      told = told || call.texts[0] == u"qvrender: a registered form is one page; this job has 2 pages\n";
+      told = told || call.texts[0] == u"qvrender: a registered form is one sheet; this job has 2 sheets\n";
   EXPECT_TRUE(told);
+  // Two pages laid 2-up are one sheet: that is a form.
+  FormJob twoUp;
+  twoUp.device.numbers[295] = 2;
+  ASSERT_TRUE(twoUp.StartDoc());
+  ASSERT_EQ(twoUp.record->jobSettings.pagesPerSheet, 2u);
+  ASSERT_TRUE(twoUp.Page());
+  ASSERT_TRUE(twoUp.Page());
+  EXPECT_TRUE(twoUp.EndDoc());
+  EXPECT_NE(GetFileAttributesW(u"C:\\Forms\\Stored\\LOGO."), INVALID_FILE_ATTRIBUTES);
 }
 
 // A form without the stream's header is no form: the job fails instead of passing as printed, and
