@@ -93,10 +93,14 @@ bool SavePreviousSettings(IDataMgr_UI* dataMgr) {
   const std::u16string previous = store.GetPreviousName();
   if (previous.empty() || !store.Exists(previous)) return false;
   store.ClearEntryValues(previous);
+  WriteCurrentSettings(dataMgr, store, previous);
+  return true;
+}
+
+void WriteCurrentSettings(IDataMgr_UI* dataMgr, CUICmd_Favorite& store, const std::u16string& name) {
   // A saved feature this model lacks has no value to keep; the store refuses it.
   for (const std::string& feature : store.GetSavedFeatures())
-    store.SetEntryValue(previous, feature, ReadWide(dataMgr, feature));
-  return true;
+    store.SetEntryValue(name, feature, ReadWide(dataMgr, feature));
 }
 
 // ---- the display info
@@ -356,36 +360,42 @@ std::u16string CComboBox_SelectFavoriteName::ItemText(unsigned index, bool inEdi
   return text;
 }
 
-UINT CComboBox_SelectFavoriteName::ItemIconId(unsigned index) {
-  CDspInfo* info = GetDspInfo();
-  IDataMgr_UI* dataMgr = GetDataMgr();
-  if (!info || !dataMgr || !store_ || index >= info->GetCount()) return 0;
-  const std::u16string& name = info->GetOptionDisplayName(index);
-  if (!store_->IsPredefined(name)) return kUserFavoriteIcon;
+UINT FavoriteIconId(IDataMgr_UI* dataMgr, CUICmd_Favorite& store, const std::u16string& name, bool predefined) {
+  if (!predefined) return kUserFavoriteIcon;
   std::string option;
   std::vector<std::string> values;
   UINT id = 0;
-  if (!store_->GetPredefinedOption(name, option) ||
+  if (!dataMgr || !store.GetPredefinedOption(name, option) ||
       dataMgr->GetOptionKeyword(kDefaultList, option, "*Bitmap:", values) != S_OK || values.empty() ||
       !ParseResourceId(values.back(), id))
     return 0;
   return id;
 }
 
-void CComboBox_SelectFavoriteName::DrawItemIcons(DRAWITEMSTRUCT& item) {
-  unsigned index = 0;
-  IDataMgr_UI* dataMgr = GetDataMgr();
-  if (!dataMgr || !OptionIndexOfItem(item, index)) return;
-  const UINT id = ItemIconId(index);
+bool DrawFavoriteIcon(IDataMgr_UI* dataMgr, UINT id, HDC dc, int left, int top) {
   std::u16string library;
-  if (id == 0 || FAILED(dataMgr->GetResourceDllName(u"Layout", library))) return;
+  if (!dataMgr || id == 0 || FAILED(dataMgr->GetResourceDllName(u"Layout", library))) return false;
   HMODULE module = dataMgr->LoadResourceDll(library, kFavoriteIconGroup, RT_GROUP_ICON);
-  if (!module) return;
+  if (!module) return false;
   const int width = GetSystemMetrics(SM_CXICON), height = GetSystemMetrics(SM_CYICON);
   auto icon = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_ICON, width, height, LR_DEFAULTCOLOR));
-  if (!icon) return;
-  DrawIconEx(item.hDC, item.rcItem.left - 1, item.rcItem.top - 1, icon, width, height, 0, nullptr, DI_NORMAL);
+  if (!icon) return false;
+  DrawIconEx(dc, left, top, icon, width, height, 0, nullptr, DI_NORMAL);
   DestroyIcon(icon);
+  return true;
+}
+
+UINT CComboBox_SelectFavoriteName::ItemIconId(unsigned index) {
+  CDspInfo* info = GetDspInfo();
+  if (!info || !GetDataMgr() || !store_ || index >= info->GetCount()) return 0;
+  const std::u16string& name = info->GetOptionDisplayName(index);
+  return FavoriteIconId(GetDataMgr(), *store_, name, store_->IsPredefined(name));
+}
+
+void CComboBox_SelectFavoriteName::DrawItemIcons(DRAWITEMSTRUCT& item) {
+  unsigned index = 0;
+  if (!GetDataMgr() || !OptionIndexOfItem(item, index)) return;
+  DrawFavoriteIcon(GetDataMgr(), ItemIconId(index), item.hDC, item.rcItem.left - 1, item.rcItem.top - 1);
 }
 
 void CComboBox_SelectFavoriteName::DrawItemText(DRAWITEMSTRUCT& item) {

@@ -50,6 +50,15 @@ inline constexpr UINT kFavoriteIconGroup = 20503;
 // "PS" nor while "IsIEProtectedProcess" reads "True". True when the entry was written.
 bool SavePreviousSettings(IDataMgr_UI* dataMgr);
 
+// The icon of a saved setting in its lists: a predefined entry's "*Bitmap:" of its
+// "FavoriteDefaultList" option (the decimal id at its end), 20642 for the user's; 0 when none.
+UINT FavoriteIconId(IDataMgr_UI* dataMgr, CUICmd_Favorite& store, const std::u16string& name, bool predefined);
+// Draws that icon of the layout resource library at the standard icon size; false when not drawn.
+bool DrawFavoriteIcon(IDataMgr_UI* dataMgr, UINT id, HDC dc, int left, int top);
+
+// The current value of every saved feature into the entry `name` (the default deletes its value).
+void WriteCurrentSettings(IDataMgr_UI* dataMgr, CUICmd_Favorite& store, const std::u16string& name);
+
 // The features never compared with the chosen entry: they follow the device, the application or the
 // job rather than the user's choice.
 bool IsIgnoredByFavoriteComparison(const std::string& feature);
