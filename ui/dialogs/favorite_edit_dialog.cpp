@@ -155,7 +155,8 @@ void CListBox_FavoriteList::DrawItemIcon(DRAWITEMSTRUCT& item) {
   if (!entry) return;
   const bool predefined = entry->inStore && cache_->IsPredefined(entry->storedName);
   const UINT id = FavoriteIconId(GetDataMgr(), cache_->Store(), entry->storedName, predefined);
-  DrawFavoriteIcon(GetDataMgr(), id, item.hDC, item.rcItem.left - 2, item.rcItem.top - 2);
+  // The small size: the text starts right after the small-icon width.
+  DrawFavoriteIcon(GetDataMgr(), id, item.hDC, item.rcItem.left - 2, item.rcItem.top - 2, true);
 }
 
 void CListBox_FavoriteList::DrawItemText(DRAWITEMSTRUCT& item) {

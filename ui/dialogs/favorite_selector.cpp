@@ -372,12 +372,13 @@ UINT FavoriteIconId(IDataMgr_UI* dataMgr, CUICmd_Favorite& store, const std::u16
   return id;
 }
 
-bool DrawFavoriteIcon(IDataMgr_UI* dataMgr, UINT id, HDC dc, int left, int top) {
+bool DrawFavoriteIcon(IDataMgr_UI* dataMgr, UINT id, HDC dc, int left, int top, bool smallSize) {
   std::u16string library;
   if (!dataMgr || id == 0 || FAILED(dataMgr->GetResourceDllName(u"Layout", library))) return false;
   HMODULE module = dataMgr->LoadResourceDll(library, kFavoriteIconGroup, RT_GROUP_ICON);
   if (!module) return false;
-  const int width = GetSystemMetrics(SM_CXICON), height = GetSystemMetrics(SM_CYICON);
+  const int width = GetSystemMetrics(smallSize ? SM_CXSMICON : SM_CXICON);
+  const int height = GetSystemMetrics(smallSize ? SM_CYSMICON : SM_CYICON);
   auto icon = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_ICON, width, height, LR_DEFAULTCOLOR));
   if (!icon) return false;
   DrawIconEx(dc, left, top, icon, width, height, 0, nullptr, DI_NORMAL);

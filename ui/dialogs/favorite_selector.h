@@ -53,8 +53,9 @@ bool SavePreviousSettings(IDataMgr_UI* dataMgr);
 // The icon of a saved setting in its lists: a predefined entry's "*Bitmap:" of its
 // "FavoriteDefaultList" option (the decimal id at its end), 20642 for the user's; 0 when none.
 UINT FavoriteIconId(IDataMgr_UI* dataMgr, CUICmd_Favorite& store, const std::u16string& name, bool predefined);
-// Draws that icon of the layout resource library at the standard icon size; false when not drawn.
-bool DrawFavoriteIcon(IDataMgr_UI* dataMgr, UINT id, HDC dc, int left, int top);
+// Draws that icon of the layout resource library at the standard (or the small) icon size; false when
+// not drawn.
+bool DrawFavoriteIcon(IDataMgr_UI* dataMgr, UINT id, HDC dc, int left, int top, bool smallSize = false);
 
 // The current value of every saved feature into the entry `name` (the default deletes its value).
 void WriteCurrentSettings(IDataMgr_UI* dataMgr, CUICmd_Favorite& store, const std::u16string& name);
