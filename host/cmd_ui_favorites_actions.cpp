@@ -88,21 +88,24 @@ const char* AnswerName(std::int64_t answer) {
   }
 }
 
-// The sheet with the steps and the one dialog's; prints the steps and the message boxes. The sheet's
-// answer.
-int RunInSheet(const std::string& printer, const std::string& sheetSteps, const std::string& dialogSteps) {
+// The sheet with the steps and the one dialog's; prints the steps and the message boxes. True when
+// every step was done, no dialog had to be cancelled for want of steps and the sheet ended with OK.
+bool RunInSheet(const std::string& printer, const std::string& sheetSteps, const std::string& dialogSteps) {
   SheetOptions options;
   options.printer = printer;
   options.steps = sheetSteps;
   if (!dialogSteps.empty()) options.dialogs = {dialogSteps};
   const SheetRun run = RunSheet(options);
   const bool failed = PrintDialogSteps("the sheet");
+  bool spent = false;
   for (const auto& call : qv::user::Recorder::Calls()) {
+    // A dialog still open when its steps ran out was cancelled: it refused what it was asked.
+    spent = spent || (call.function == "DialogStep" && call.flags);
     if ((call.function != "MessageBoxW" && call.function != "SHMessageBoxCheckW") || call.texts.size() < 2) continue;
     std::cout << "  message " << QuotedField(call.texts[1]) << " -> " << AnswerName(call.result) << "\n";
   }
   if (run.unusedDialogs) std::cout << "  the saved-settings dialog did not open\n";
-  return failed ? -1 : run.outcome.answer;
+  return !failed && !spent && run.unusedDialogs == 0 && run.outcome.answer == 1;
 }
 
 void Outcome(const std::string& action, bool done) {
@@ -130,9 +133,9 @@ void RunFavoriteActions(const std::string& printer, const FavoriteActions& a, Qv
     const std::string sheet =
         make.Page(kPaperOutputTab) + ";click:" + make.Item("BTN_T003_SaveSetting") + ";ok";
     std::cout << "save " << QuotedField(name) << "\n";
-    const int answer = RunInSheet(printer, sheet, steps + ";ok");
+    const bool done = RunInSheet(printer, sheet, steps + ";ok");
     std::u16string comment;
-    Outcome("save", answer == 1 && store.Exists(name) && (!a.withComment || (store.GetComment(name, comment) &&
+    Outcome("save", done && store.Exists(name) && (!a.withComment || (store.GetComment(name, comment) &&
                                                                                comment == Wide(a.comment))));
   }
   if (!a.rename.empty()) {
@@ -141,8 +144,8 @@ void RunFavoriteActions(const std::string& printer, const FavoriteActions& a, Qv
     const std::string steps = pick(oldName, "--rename") + ";type:" + make.Item("EDT_D048_FavoriteNameEdit") + "=" +
                               Escaped(to) + ";focus:" + list + ";ok";
     std::cout << "rename " << QuotedField(oldName) << " -> " << QuotedField(newName) << "\n";
-    const int answer = RunInSheet(printer, openEdit(), steps);
-    Outcome("rename", answer == 1 && store.Exists(newName) && (oldName == newName || !store.Exists(oldName)));
+    const bool done = RunInSheet(printer, openEdit(), steps);
+    Outcome("rename", done && store.Exists(newName) && (oldName == newName || !store.Exists(oldName)));
   }
   if (!a.move.empty()) {
     const auto [what, way] = SplitAt(a.move, '=', "--move", "NAME=up|down");
@@ -151,16 +154,17 @@ void RunFavoriteActions(const std::string& printer, const FavoriteActions& a, Qv
     const std::size_t before = PositionOf(store, name, "--move");
     const std::string button = make.Item(way == "up" ? "BTN_D048_FavoriteUp" : "BTN_D048_FavoriteDown");
     std::cout << "move " << QuotedField(name) << " " << way << "\n";
-    const int answer = RunInSheet(printer, openEdit(), pick(name, "--move") + ";click:" + button + ";ok");
+    const bool done = RunInSheet(printer, openEdit(), pick(name, "--move") + ";click:" + button + ";ok");
     const auto names = Entries(store);
     const auto after = std::find(names.begin(), names.end(), name);
-    Outcome("move", answer == 1 && after != names.end() &&
+    Outcome("move", done && after != names.end() &&
                         static_cast<std::size_t>(after - names.begin()) == (way == "up" ? before - 1 : before + 1));
   }
   if (!a.remove.empty()) {
     const std::u16string name = Wide(a.remove);
     const std::string steps = pick(name, "--delete") + ";click:" + make.Item("BTN_D048_FavoriteDelete") + ";ok";
     std::cout << "delete " << QuotedField(name) << "\n";
+    // The deletion reaches the store at once, whatever ends the dialog.
     RunInSheet(printer, openEdit(), steps);
     Outcome("delete", !store.Exists(name));
   }
@@ -172,20 +176,20 @@ void RunFavoriteActions(const std::string& printer, const FavoriteActions& a, Qv
       throw CommandError{std::string("--import: ") + e.what(), 2};
     }
     std::cout << "import " << Field(a.import) << "\n";
-    const int answer = RunInSheet(printer, openEdit(), "click:" + make.Item("BTN_D048_FavoriteFileRead") + ";ok");
+    const bool done = RunInSheet(printer, openEdit(), "click:" + make.Item("BTN_D048_FavoriteFileRead") + ";ok");
     qv::user::SetFileDialogScript("");
-    Outcome("import", answer == 1 && Entries(store).size() == before + 1);
+    Outcome("import", done && Entries(store).size() == before + 1);
   }
   if (!a.edit.empty()) {
     std::cout << "edit\n";
-    Outcome("edit", RunInSheet(printer, openEdit(), a.edit) == 1);
+    Outcome("edit", RunInSheet(printer, openEdit(), a.edit));
   }
   if (!a.load.empty()) {
     const std::u16string name = Wide(a.load);
     const std::string sheet = make.Page(kBasicTab) + ";select:" + make.Item("CMB_T013_SelectFavoriteName") + "=#" +
                               std::to_string(PositionOf(store, name, "--load")) + ";ok";
     std::cout << "load " << QuotedField(name) << "\n";
-    Outcome("load", RunInSheet(printer, sheet, "") == 1);
+    Outcome("load", RunInSheet(printer, sheet, ""));
   }
 }
 
