@@ -9,6 +9,7 @@
 #include "framework/description/support/text_format.h"
 #include "platform/base/utf.h"
 #include "ui/core/data/data_mgr.h"
+#include "ui/dialogs/favorite_selector.h"
 
 namespace Qvpf {
 
@@ -16,13 +17,6 @@ namespace {
 
 constexpr char kCurrentSelName[] = "FavoriteCurrentSelName";
 constexpr char kChangedFlag[] = "IsFavoriteChanged";
-constexpr char kDefaultList[] = "FavoriteDefaultList";
-
-std::u16string ReadWide(IDataMgr_UI* dataMgr, const char* feature) {
-  std::u16string value;
-  if (!dataMgr || dataMgr->GetCurrentOptionW(feature, value) != S_OK) value.clear();
-  return value;
-}
 
 bool IsBlankOnly(const std::u16string& name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](char16_t c) {
@@ -48,8 +42,8 @@ void CFavoriteDataCache::Load() {
     if (!store_.GetComment(name, entry.comment)) entry.comment.clear();
     entries_.push_back(std::move(entry));
   }
-  std::u16string changed = ReadWide(dataMgr_, kChangedFlag);
-  if (changed == u"False") current_ = IndexOf(ReadWide(dataMgr_, kCurrentSelName));
+  std::u16string changed = ReadWideSetting(dataMgr_, kChangedFlag);
+  if (changed == u"False") current_ = IndexOf(ReadWideSetting(dataMgr_, kCurrentSelName));
 }
 
 const SavedSettingEntry* CFavoriteDataCache::EntryAt(std::size_t index) const {
@@ -108,23 +102,14 @@ std::size_t CFavoriteDataCache::UserEntryCount() {
   }));
 }
 
-std::u16string CFavoriteDataCache::DefaultEntryName() {
-  std::vector<std::string> defaults;
-  std::u16string display;
-  if (!dataMgr_ || dataMgr_->GetFeatureKeyword(kDefaultList, "DefaultOption", defaults) != S_OK || defaults.empty() ||
-      !dataMgr_->GetOptionDisplayName(kDefaultList, defaults.front(), display))
-    return {};
-  return display;
-}
-
 void CFavoriteDataCache::DeleteCurrent() {
   if (current_ >= entries_.size() || IsCurrentPredefined()) return;
   const SavedSettingEntry gone = entries_[current_];
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(current_));
-  const std::u16string defaultName = DefaultEntryName();
+  const std::u16string defaultName = DefaultFavoriteName(dataMgr_);
   if (gone.inStore) {
     store_.DeleteEntry(gone.storedName);
-    if (dataMgr_ && ReadWide(dataMgr_, kCurrentSelName) == gone.storedName && !defaultName.empty())
+    if (dataMgr_ && ReadWideSetting(dataMgr_, kCurrentSelName) == gone.storedName && !defaultName.empty())
       dataMgr_->SetCurrentOptionW(kCurrentSelName, defaultName);
   }
   current_ = IndexOf(defaultName);
@@ -154,7 +139,7 @@ bool CFavoriteDataCache::GetCurrentValue(const std::string& feature, std::u16str
     }
   }
   if (IsExternal(feature)) {
-    value = ReadWide(dataMgr_, feature.c_str());
+    value = ReadWideSetting(dataMgr_, feature.c_str());
     usedDefault = store_.IsDefaultValue(feature, value);
     return true;
   }

@@ -89,8 +89,6 @@ class CFavoriteDataCache : public ISavedSettingList {
 
  private:
   bool IsExternal(const std::string& feature);
-  // The display name of the "FavoriteDefaultList" default option; empty when unreadable.
-  std::u16string DefaultEntryName();
   // An entry name no stored entry and no listed entry has.
   std::u16string UnusedName(std::size_t seed);
   bool RenameInTwoSteps(const std::vector<std::size_t>& renamed);

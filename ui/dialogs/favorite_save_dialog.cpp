@@ -28,12 +28,6 @@ constexpr char kCommentFeature[] = "FavoriteCommentSave";
 constexpr char kSelectedName[] = "FavoriteCurrentSelName";
 constexpr char kUserLimitFeature[] = "SelectFavoriteName";
 
-std::u16string ReadText(IDataMgr_UI* dataMgr, const char* feature) {
-  std::u16string value;
-  if (!dataMgr || dataMgr->GetCurrentOptionW(feature, value) != S_OK) value.clear();
-  return value;
-}
-
 }  // namespace
 
 // ---- the name's display info
@@ -101,7 +95,7 @@ void CEditComboBox_Favoriate_PCLQNT::FocusBox() {
 
 LRESULT CEditComboBox_Favoriate_PCLQNT::OnPageActivate(CMsgInfo* message) {
   const LRESULT result = CEditComboBox_FavoriteLimits::OnPageActivate(message);
-  std::u16string name = ReadText(GetDataMgr(), kSelectedName);
+  std::u16string name = ReadWideSetting(GetDataMgr(), kSelectedName);
   if (store_ && store_->IsPredefined(name)) name.clear();
   SetText(name);
   accepted_ = name;
@@ -185,7 +179,7 @@ LRESULT CDlgFavoriteSaveSetting::OnInitDialog(CMsgInfo* message) {
   if (dataMgr_) {
     CUICmd_Favorite store(dataMgr_);
     std::u16string comment;
-    const std::u16string name = ReadText(dataMgr_, kSelectedName);
+    const std::u16string name = ReadWideSetting(dataMgr_, kSelectedName);
     if (store.IsPredefined(name) || !store.GetComment(name, comment)) comment.clear();
     SetTextValue(dataMgr_, kCommentFeature, comment);
   }
@@ -201,10 +195,10 @@ LRESULT CDlgFavoriteSaveSetting::OnOK(CMsgInfo*) {
 
 bool CDlgFavoriteSaveSetting::Commit() {
   if (!dataMgr_) return false;
-  const std::u16string name = ReadText(dataMgr_, kNameFeature);
+  const std::u16string name = ReadWideSetting(dataMgr_, kNameFeature);
   CUICmd_Favorite store(dataMgr_);
   if (store.Exists(name) ? !store.ClearEntryValues(name) : !store.AddEntry(name)) return false;
-  const bool commented = store.SetComment(name, ReadText(dataMgr_, kCommentFeature));
+  const bool commented = store.SetComment(name, ReadWideSetting(dataMgr_, kCommentFeature));
   WriteCurrentSettings(dataMgr_, store, name);
   dataMgr_->SetCurrentOptionW(kSelectedName, name);
   return commented;

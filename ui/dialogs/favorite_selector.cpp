@@ -63,11 +63,6 @@ std::string ReadValue(IDataMgr_UI* dataMgr, const char* feature) {
   return value;
 }
 
-std::u16string ReadWide(IDataMgr_UI* dataMgr, const std::string& feature) {
-  std::u16string value;
-  if (!dataMgr || dataMgr->GetCurrentOptionW(feature, value) != S_OK) value.clear();
-  return value;
-}
 
 // The decimal id at the end of a resource reference ("20643", "ICO.20643", "name=20643").
 bool ParseResourceId(const std::string& text, UINT& id) {
@@ -81,6 +76,21 @@ bool ParseResourceId(const std::string& text, UINT& id) {
 }
 
 }  // namespace
+
+std::u16string ReadWideSetting(IDataMgr_UI* dataMgr, const std::string& feature) {
+  std::u16string value;
+  if (!dataMgr || dataMgr->GetCurrentOptionW(feature, value) != S_OK) value.clear();
+  return value;
+}
+
+std::u16string DefaultFavoriteName(IDataMgr_UI* dataMgr) {
+  std::vector<std::string> defaults;
+  std::u16string display;
+  if (!dataMgr || dataMgr->GetFeatureKeyword(kDefaultList, "DefaultOption", defaults) != S_OK || defaults.empty() ||
+      !dataMgr->GetOptionDisplayName(kDefaultList, defaults.front(), display))
+    return {};
+  return display;
+}
 
 bool IsIgnoredByFavoriteComparison(const std::string& feature) {
   return std::find(std::begin(kIgnoredFeatures), std::end(kIgnoredFeatures), feature) != std::end(kIgnoredFeatures);
@@ -100,7 +110,7 @@ bool SavePreviousSettings(IDataMgr_UI* dataMgr) {
 void WriteCurrentSettings(IDataMgr_UI* dataMgr, CUICmd_Favorite& store, const std::u16string& name) {
   // A saved feature this model lacks has no value to keep; the store refuses it.
   for (const std::string& feature : store.GetSavedFeatures())
-    store.SetEntryValue(name, feature, ReadWide(dataMgr, feature));
+    store.SetEntryValue(name, feature, ReadWideSetting(dataMgr, feature));
 }
 
 // ---- the display info
@@ -126,29 +136,20 @@ bool CDspInfo_SelectFavoriteName::RebuildOptions() {
   return true;
 }
 
-std::u16string CDspInfo_SelectFavoriteName::DefaultEntryName() {
-  std::vector<std::string> defaults;
-  std::u16string display;
-  if (!dataMgr_ || dataMgr_->GetFeatureKeyword(kDefaultList, "DefaultOption", defaults) != S_OK || defaults.empty() ||
-      !dataMgr_->GetOptionDisplayName(kDefaultList, defaults.front(), display))
-    return {};
-  return display;
-}
-
 std::u16string CDspInfo_SelectFavoriteName::ChosenName() {
   // From the store itself: a refresh compares before it rebuilds the list.
   std::vector<std::u16string> names;
   if (store_) store_->EnumEntries(names);
   if (names.empty()) return {};
-  std::u16string name = ReadWide(dataMgr_, kSelectedName);
-  if (name.empty()) name = DefaultEntryName();
+  std::u16string name = ReadWideSetting(dataMgr_, kSelectedName);
+  if (name.empty()) name = DefaultFavoriteName(dataMgr_);
   return std::find(names.begin(), names.end(), name) != names.end() ? name : names.front();
 }
 
 bool CDspInfo_SelectFavoriteName::LoadValue() {
-  std::u16string name = ReadWide(dataMgr_, kSelectedName);
+  std::u16string name = ReadWideSetting(dataMgr_, kSelectedName);
   if (name.empty()) {
-    name = DefaultEntryName();
+    name = DefaultFavoriteName(dataMgr_);
     if (dataMgr_ && !name.empty()) dataMgr_->SetCurrentOptionW(kSelectedName, name);
   }
   // The first entry of that name; the first entry when none has it.
@@ -210,7 +211,7 @@ std::string CComboBox_SelectFavoriteName::FindChangedFeature() {
   bool fontRead = false;
   for (std::size_t i = 0; i < compared.size(); ++i) {
     const std::string& feature = compared[i];
-    const std::u16string current = ReadWide(dataMgr, feature);
+    const std::u16string current = ReadWideSetting(dataMgr, feature);
     if (current == stored[i].value) continue;
     if (feature == "HFFont" && stored[i].value.empty()) {
       if (!fontRead && !dataMgr->GetResourceString(kDefaultHeaderFooterFontString, defaultFont)) defaultFont.clear();
@@ -244,14 +245,14 @@ FavoriteLoadResult CComboBox_SelectFavoriteName::ApplyFavorite(const std::u16str
     const std::u16string& value = values[i].value;
     // What follows the device or the application keeps its value unless the entry names one.
     if (values[i].usedDefault && IsIgnoredByFavoriteComparison(feature)) continue;
-    const std::u16string before = ReadWide(dataMgr, feature);
+    const std::u16string before = ReadWideSetting(dataMgr, feature);
     if (before == value) continue;
     // Registry values are outside input: one the customisation or the model refuses is not loaded,
     // nor one the model would keep only in part (a text cut to the feature's length names another
     // user or form).
     if (!IsOptionAllowedByCustomization(dataMgr, feature, qv::Utf16ToUtf8(value)) ||
         !SetSavedValue(dataMgr, feature, value)) {
-      if (ReadWide(dataMgr, feature) != before) SetTextValue(dataMgr, feature, before);
+      if (ReadWideSetting(dataMgr, feature) != before) SetTextValue(dataMgr, feature, before);
       result.refused = true;
       result.refusedFeatures.push_back(feature);
     }

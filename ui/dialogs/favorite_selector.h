@@ -50,6 +50,11 @@ inline constexpr UINT kFavoriteIconGroup = 20503;
 // "PS" nor while "IsIEProtectedProcess" reads "True". True when the entry was written.
 bool SavePreviousSettings(IDataMgr_UI* dataMgr);
 
+// A setting's wide value; empty when it cannot be read.
+std::u16string ReadWideSetting(IDataMgr_UI* dataMgr, const std::string& feature);
+// The display name of the default option of "FavoriteDefaultList"; empty when unreadable.
+std::u16string DefaultFavoriteName(IDataMgr_UI* dataMgr);
+
 // The icon of a saved setting in its lists: a predefined entry's "*Bitmap:" of its
 // "FavoriteDefaultList" option (the decimal id at its end), 20642 for the user's; 0 when none.
 UINT FavoriteIconId(IDataMgr_UI* dataMgr, CUICmd_Favorite& store, const std::u16string& name, bool predefined);
@@ -86,9 +91,6 @@ class CDspInfo_SelectFavoriteName : public CDspInfo_Select {
   std::u16string ChosenName();
 
  private:
-  // The display name of the default option of "FavoriteDefaultList"; empty when unreadable.
-  std::u16string DefaultEntryName();
-
   CUICmd_Favorite* store_;
 };
 
