@@ -247,10 +247,17 @@ bool CFavoriteDataCache::Commit() {
   bool ok = store_.EnumEntries(stored);
   std::set<std::u16string> claimed;
   std::vector<std::size_t> added, renamed;
+  // An entry deleted behind the dialog's back took its values along: it is not made again, empty.
+  entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                [&](const SavedSettingEntry& entry) {
+                                  return entry.inStore &&
+                                         std::find(stored.begin(), stored.end(), entry.storedName) == stored.end();
+                                }),
+                 entries_.end());
+  current_ = std::min(current_, entries_.empty() ? 0 : entries_.size() - 1);
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     SavedSettingEntry& entry = entries_[i];
-    const bool present = entry.inStore && std::find(stored.begin(), stored.end(), entry.storedName) != stored.end();
-    if (!present || !claimed.insert(entry.storedName).second) {
+    if (!entry.inStore || !claimed.insert(entry.storedName).second) {
       entry.inStore = false;
       added.push_back(i);
     } else if (entry.name != entry.storedName) {

@@ -7,7 +7,8 @@
 //   from its own values even when its name is that of a stored entry.
 // - Commit renames in two steps (every renamed entry to an unused name first, then to its final
 //   name), so chains and swaps of names end where the list says. A new entry's values and comment are
-//   written only when its entry could be added: a failed add never changes the entry of that name.
+//   written only when its entry could be added: a failed add never changes the entry of that name. A
+//   stored entry that left the store while the dialog was open stays gone.
 // - A deletion reaches the store at once; when "FavoriteCurrentSelName" named the entry, it names the
 //   default entry of "FavoriteDefaultList" from then on.
 #pragma once

@@ -217,6 +217,20 @@ TEST_F(FavoriteDataCacheTest, AFailedAddWritesNothingIntoTheEntryOfThatName) {
   EXPECT_EQ(Stored().back(), u"Mine");
 }
 
+TEST_F(FavoriteDataCacheTest, AnEntryDeletedBehindTheDialogStaysGoneAndTheOrderStaysWhole) {
+  AddUser(u"Gone", u"", u"DuplexShortEdge");
+  AddUser(u"Kept", u"", u"None");
+  auto cache = Open();
+  cache->SetCurrentIndex(cache->IndexOf(u"Kept"));
+  cache->MoveUp();
+  ASSERT_TRUE(store_->DeleteEntry(u"Gone"));
+  AddUser(u"Late", u"", u"None");
+  EXPECT_TRUE(cache->Commit());
+  EXPECT_FALSE(store_->Exists(u"Gone"));
+  const Names names = Stored();
+  EXPECT_EQ(Names(names.end() - 2, names.end()), (Names{u"Kept", u"Late"}));
+}
+
 TEST_F(FavoriteDataCacheTest, ImportedEntriesAreAddedWithTheirValuesInListOrder) {
   AddUser(u"Mine", u"", u"None");
   auto cache = Open();
