@@ -227,14 +227,18 @@ void CButton_FavoriteFileRead::RunAction(CMsgInfo*) {
 
 // ---- the name box
 
+bool CDspInfo_FavoriteEntryText::Hold(const std::u16string& text) {
+  if (GetText() == text) return false;
+  SetText(text);
+  return true;
+}
+
 bool CDspInfo_FavoriteNameEdit::LoadValue() {
   const std::u16string name = cache_ ? cache_->CurrentName() : std::u16string();
   std::u16string model;
   if (dataMgr_ && (dataMgr_->GetCurrentOptionW(GetFeatureName(), model) != S_OK || model != name))
     SetTextValue(dataMgr_, GetFeatureName(), name);
-  if (GetText() == name) return false;
-  SetText(name);
-  return true;
+  return Hold(name);
 }
 
 std::unique_ptr<CDspInfo> CEditBox_SettingName::MakeDspInfo(const std::string&, ICstHandler* handler) {
@@ -307,12 +311,7 @@ bool CEditBox_SettingName::Validate() {
 
 // ---- the comment box
 
-bool CDspInfo_FavoriteCommentEdit::LoadValue() {
-  const std::u16string comment = cache_ ? cache_->CurrentComment() : std::u16string();
-  if (GetText() == comment) return false;
-  SetText(comment);
-  return true;
-}
+bool CDspInfo_FavoriteCommentEdit::LoadValue() { return Hold(cache_ ? cache_->CurrentComment() : std::u16string()); }
 
 bool CDspInfo_FavoriteCommentEdit::StoreValue() {
   if (!cache_ || !cache_->Current()) return false;

@@ -157,18 +157,27 @@ class CButton_FavoriteFileRead : public CButton_FavoriteAction {
   void RunAction(CMsgInfo* message) override;
 };
 
-// "FavoriteNameEdit" follows the current entry's name.
-class CDspInfo_FavoriteNameEdit : public CDspInfo_Text {
+// A text of the current entry: the text follows the working copy, not the model.
+class CDspInfo_FavoriteEntryText : public CDspInfo_Text {
  public:
-  CDspInfo_FavoriteNameEdit(IDataMgr_UI* dataMgr, ICstHandler* handler, CFavoriteDataCache* cache)
+  CDspInfo_FavoriteEntryText(IDataMgr_UI* dataMgr, ICstHandler* handler, CFavoriteDataCache* cache)
       : CDspInfo_Text(dataMgr, handler), cache_(cache) {}
+
+ protected:
+  // Holds `text`; true when it changed.
+  bool Hold(const std::u16string& text);
+
+  CFavoriteDataCache* cache_;
+};
+
+// "FavoriteNameEdit" follows the current entry's name.
+class CDspInfo_FavoriteNameEdit : public CDspInfo_FavoriteEntryText {
+ public:
+  using CDspInfo_FavoriteEntryText::CDspInfo_FavoriteEntryText;
 
   bool LoadValue() override;
   // The name reaches the working copy through the box's own checks, never the plain write.
   bool StoreValue() override { return false; }
-
- private:
-  CFavoriteDataCache* cache_;
 };
 
 class CEditBox_SettingName : public CFavoriteEditControl<CEditBoxMBCS> {
@@ -194,17 +203,13 @@ class CEditBox_SettingName : public CFavoriteEditControl<CEditBoxMBCS> {
 };
 
 // The current entry's comment, held in the working copy.
-class CDspInfo_FavoriteCommentEdit : public CDspInfo_Text {
+class CDspInfo_FavoriteCommentEdit : public CDspInfo_FavoriteEntryText {
  public:
-  CDspInfo_FavoriteCommentEdit(IDataMgr_UI* dataMgr, ICstHandler* handler, CFavoriteDataCache* cache)
-      : CDspInfo_Text(dataMgr, handler), cache_(cache) {}
+  using CDspInfo_FavoriteEntryText::CDspInfo_FavoriteEntryText;
 
   bool LoadValue() override;
   // Into the working copy, cut to "*MaxLength:" bytes of the device code page; true when it changed.
   bool StoreValue() override;
-
- private:
-  CFavoriteDataCache* cache_;
 };
 
 class CEditBox_CommentEdit : public CFavoriteEditControl<CEditBoxMBCS> {

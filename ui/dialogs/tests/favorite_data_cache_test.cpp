@@ -10,36 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry/registry.h"
+#include "framework/settings/stores/tests/store_test_support.h"
 #include "ui/core/tests/sample_data_fixture.h"
 
 namespace Qvpf {
 namespace {
 
 using Names = std::vector<std::u16string>;
-
-// Every key and value under `path`, as text, to tell that nothing changed.
-void Snapshot(HKEY parent, const std::u16string& path, std::map<std::u16string, std::vector<BYTE>>& out) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(parent, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
-  for (DWORD i = 0;; ++i) {
-    char16_t name[512];
-    DWORD length = 512;
-    BYTE data[4096];
-    DWORD size = sizeof data, type = 0;
-    if (RegEnumValueW(key, i, name, &length, nullptr, &type, data, &size) != ERROR_SUCCESS) break;
-    out[path + u"|" + std::u16string(name, length)] = std::vector<BYTE>(data, data + size);
-  }
-  std::vector<std::u16string> children;
-  for (DWORD i = 0;; ++i) {
-    char16_t name[512];
-    DWORD length = 512;
-    if (RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    children.emplace_back(name, length);
-  }
-  RegCloseKey(key);
-  for (const auto& child : children) Snapshot(parent, path + u"\\" + child, out);
-}
 
 class FavoriteDataCacheTest : public test::SampleDataMgrTest {
  protected:
@@ -83,9 +60,9 @@ class FavoriteDataCacheTest : public test::SampleDataMgrTest {
     store_->GetComment(name, comment);
     return comment;
   }
-  std::map<std::u16string, std::vector<BYTE>> Registry() {
-    std::map<std::u16string, std::vector<BYTE>> all;
-    Snapshot(HKEY_CURRENT_USER, store_->KeyPath(), all);
+  std::map<std::string, std::string> Registry() {
+    std::map<std::string, std::string> all;
+    qv::test::CollectRegistryValues(HKEY_CURRENT_USER, store_->KeyPath(), "", all);
     return all;
   }
   SavedSettingEntry Imported(const std::u16string& name, const std::u16string& duplex) {
