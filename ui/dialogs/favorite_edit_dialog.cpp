@@ -32,6 +32,7 @@ namespace {
 constexpr char kNameFeature[] = "FavoriteNameEdit";
 constexpr char kFavoritesFeature[] = "Favorites";
 constexpr char kUserLimitFeature[] = "SelectFavoriteName";
+constexpr char kSelectedName[] = "FavoriteCurrentSelName";
 constexpr char kNameBoxLayout[] = "EDT_D048_FavoriteNameEdit";
 
 bool IsWhiteSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r') || c == u'\u3000'; }
@@ -208,9 +209,9 @@ void CButton_FavoriteDown::RunAction(CMsgInfo*) {
 
 void CButton_FavoriteDelete::RunAction(CMsgInfo*) {
   if (cache_->IsCurrentPredefined()) return;
-  // The name box's feature holds the current entry's name: the one the user is asked about.
-  CCstMessage_36 question(GetDataMgr(), StringResourceLibrary(GetDataMgr()), GetDlgWindow(), kNameFeature);
-  if (question.Show() == IDOK) cache_->DeleteCurrent();
+  // Asked about the entry as the list holds it: a setting's copy may be cut to that setting's limits.
+  CCstMessage_36 question(GetDataMgr(), StringResourceLibrary(GetDataMgr()), GetDlgWindow(), kSelectedName);
+  if (question.ShowFor(cache_->CurrentName()) == IDOK) cache_->DeleteCurrent();
 }
 
 void CButton_OpenFavoriteFileSave::RunAction(CMsgInfo*) {

@@ -6,10 +6,16 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/description/dxd/resource_handler.h"
 #include "platform/base/utf.h"
+#include "platform/gdi/dc_attributes.h"
+#include "platform/gdi/device_context.h"
+#include "platform/gdi/text_model.h"
+#include "platform/user/list_box.h"
+#include "platform/user/window.h"
 #include "platform/machine/machine.h"
 #include "platform/user/common_dialogs.h"
 #include "platform/user/dialog.h"
@@ -18,8 +24,10 @@
 #include "ui/core/data/dialog_opener.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/pages/open_dlg_command.h"
+#include "ui/controls/tests/choice_test_data.h"
 #include "ui/core/tests/sample_data_fixture.h"
 #include "ui/dialogs/dialog_classes.h"
+#include "ui/dialogs/favorite_data_cache.h"
 #include "ui/dialogs/favorite_edit_dialog.h"
 #include "ui/dialogs/ui_cmd_favorite.h"
 
@@ -175,22 +183,80 @@ TEST_F(FavoriteDialogsTest, TheNameBoxKeepsNamesItsRulesAndTheListAllow) {
   EXPECT_NE(Item(kName).find("\"Standard\""), std::string::npos) << Item(kName);
 }
 
+TEST_F(FavoriteDialogsTest, DeleteAsksAboutTheEntryItDeletes) {
+  // A name the name box would not take (too long, a double quote, outside the device code page), stored
+  // by another path, is named whole; and the entry deleted, not the one applied last.
+  const std::u16string longName = u"The \"quarterly\" reports, café crème, double-sided";
+  ASSERT_GT(longName.size(), 30u);
+  for (const std::u16string& name : {std::u16string(u"Mine"), longName}) {
+    AddUser(name);
+    ASSERT_TRUE(data_.SetCurrentOptionW("FavoriteCurrentSelName", u"Standard") == S_OK);
+    EXPECT_EQ(Edit("select:#2202=#3;click:#2209;cancel", "IDCANCEL"), IDCANCEL);
+    std::u16string asked;
+    for (const auto& call : qv::user::Recorder::Calls())
+      if (call.function == "MessageBoxW" && !call.texts.empty()) asked = call.texts[0];
+    EXPECT_NE(asked.find(u"\"" + name + u"\""), std::u16string::npos) << qv::Utf16ToUtf8(asked);
+    EXPECT_EQ(asked.find(u"Standard"), std::u16string::npos) << qv::Utf16ToUtf8(asked);
+    EXPECT_TRUE(store_->Exists(name));
+    ASSERT_TRUE(store_->DeleteEntry(name));
+  }
+}
+
 TEST_F(FavoriteDialogsTest, TheListsLinesAreScaledFromTheTextHeight) {
-  EXPECT_EQ(CListBox_FavoriteList::LineHeight(16, 96), 13);
-  EXPECT_EQ(CListBox_FavoriteList::LineHeight(16, 144), 19);
+  // The list's own heights, in whole pixels: a rounding MulDiv would give 20 at 144 dpi.
+  const std::pair<int, int> cases[] = {{96, 13}, {144, 19}};
+  for (const auto& [dpi, height] : cases) {
+    SCOPED_TRACE(dpi);
+    qv::Machine::Current().SetKnob(qv::gdi::kDisplayDpiKnob, std::to_string(dpi));
+    HWND parent = CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    HWND list = CreateWindowExW(0, u"ListBox", u"", WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 0, 0,
+                                200, 100, parent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kList)), nullptr,
+                                nullptr);
+    ASSERT_NE(list, nullptr);
+    CFavoriteDataCache cache(&data_);
+    cache.Load();
+    CFavoriteDlgContext controlContext;
+    controlContext.firstObject = &cache;
+    CListBox_FavoriteList box(&context_, &data_, parent, "LST_D048_FavoriteList", &controlContext);
+    test::CSurface surface(10, 10);
+    LOGFONTW logFont{};
+    logFont.lfHeight = 16;
+    std::char_traits<char16_t>::copy(logFont.lfFaceName, u"MS Shell Dlg", 12);
+    HFONT font = CreateFontIndirectW(&logFont);
+    HGDIOBJ old = SelectObject(surface.Dc(), font);
+    TEXTMETRICW metrics{};
+    ASSERT_TRUE(GetTextMetricsW(surface.Dc(), &metrics));
+    ASSERT_EQ(metrics.tmHeight, 16);
+    box.SetItemHeights(surface.Dc());
+    EXPECT_EQ(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0), height);
+    SelectObject(surface.Dc(), old);
+    DeleteObject(font);
+    DestroyWindow(parent);
+  }
 }
 
 TEST_F(FavoriteDialogsTest, TheSaveDialogCutsTheTypedNameToItsBytes) {
-  const std::string typed(35, 'x');
-  EXPECT_EQ(Open("DLG_D058_SaveSetting", "type:#2220=" + typed + ";type:#2222=note;ok"), IDOK);
-  const std::u16string saved(30, u'x');
-  ASSERT_TRUE(store_->Exists(saved));
-  std::u16string comment;
-  store_->GetComment(saved, comment);
-  EXPECT_EQ(comment, u"note");
-  std::u16string current;
-  data_.GetCurrentOptionW("FavoriteCurrentSelName", current);
-  EXPECT_EQ(current, saved);
+  // The box takes 30 characters; the name is cut to 30 bytes of the device's code page (932 here).
+  const struct {
+    std::string typed;
+    std::u16string saved;
+  } cases[] = {{std::string(35, 'x'), std::u16string(30, u'x')},
+               {[] {
+                  std::string text;
+                  for (int i = 0; i < 20; ++i) text += "\xE3\x81\x82";  // 20 x U+3042, two bytes each
+                  return text;
+                }(),
+                std::u16string(15, u'\u3042')}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Open("DLG_D058_SaveSetting", "type:#2220=" + c.typed + ";type:#2222=note;ok"), IDOK);
+    ASSERT_TRUE(store_->Exists(c.saved)) << qv::Utf16ToUtf8(c.saved);
+    std::u16string comment;
+    store_->GetComment(c.saved, comment);
+    EXPECT_EQ(comment, u"note");
+    std::u16string current;
+    data_.GetCurrentOptionW("FavoriteCurrentSelName", current);
+    EXPECT_EQ(current, c.saved);
+  }
 }
 
 }  // namespace
