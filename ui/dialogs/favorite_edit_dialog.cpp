@@ -58,10 +58,11 @@ CFavoriteDataCache* FavoriteCacheOf(void* controlContext) {
 
 int CCstHandler_EditSetting::GetFeatureState(const std::string& feature) {
   if (cache_) {
-    const bool predefined = cache_->IsCurrentPredefined();
+    // An empty list has no entry to name, comment, delete or export: its boxes must not hold OK back.
+    const bool fixed = !cache_->Current() || cache_->IsCurrentPredefined();
     if ((feature == kNameFeature || feature == "FavoriteCommentEdit" || feature == "FavoriteDelete" ||
          feature == "OpenFavoriteFileSave") &&
-        predefined)
+        fixed)
       return kCstLevelDimout;
     if (feature == "OpenFavoriteFileRead" && cache_->UserEntryCount() >= UserEntryLimit(dataMgr_))
       return kCstLevelDimout;
@@ -268,7 +269,7 @@ void CEditBox_SettingName::ShowNameInUse(const std::u16string& text) {
 void CEditBox_SettingName::FocusName() { FocusBack(); }
 
 LRESULT CEditBox_SettingName::OnEditKillFocus(CMsgInfo* message) {
-  if (!cache_ || !ShouldCheckOnKillFocus(message)) return 1;
+  if (!cache_ || !cache_->Current() || !ShouldCheckOnKillFocus(message)) return 1;
   std::u16string text;
   GetEditText(text);
   if (text == cache_->CurrentName()) return 1;
@@ -291,7 +292,7 @@ LRESULT CEditBox_SettingName::OnEditKillFocus(CMsgInfo* message) {
 }
 
 bool CEditBox_SettingName::Validate() {
-  if (!cache_ || GetDspState() != 0) return true;
+  if (!cache_ || !cache_->Current() || GetDspState() != 0) return true;
   std::u16string text;
   GetEditText(text);
   if (!IsValidText(text)) {

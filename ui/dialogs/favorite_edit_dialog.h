@@ -44,7 +44,8 @@ class CCstHandler_EditSetting : public CCstHandler_Override {
   CCstHandler_EditSetting(ICstHandler* inner, IDataMgr_UI* dataMgr, CFavoriteDataCache* cache)
       : CCstHandler_Override(inner), dataMgr_(dataMgr), cache_(cache) {}
 
-  // 8 for the cases above; otherwise the inner handler's level (0 without one).
+  // 8 for the cases above, and for an entry's boxes while the list is empty; otherwise the inner
+  // handler's level (0 without one).
   int GetFeatureState(const std::string& feature) override;
 
  private:

@@ -246,6 +246,34 @@ TEST_F(FavoriteDataCacheTest, DeletionIsImmediateAndMovesTheCurrentSettingToTheD
   EXPECT_TRUE(store_->Exists(u"Standard"));
 }
 
+TEST_F(FavoriteDataCacheTest, DeletingAnotherEntryLeavesTheLastAppliedNameAlone) {
+  AddUser(u"Mine", u"", u"DuplexShortEdge");
+  AddUser(u"Other", u"", u"DuplexLongEdge");
+  ASSERT_EQ(data_.SetCurrentOptionW("FavoriteCurrentSelName", u"Other"), S_OK);
+  auto cache = Open();
+  cache->SetCurrentIndex(cache->IndexOf(u"Mine"));
+  cache->DeleteCurrent();
+  EXPECT_FALSE(store_->Exists(u"Mine"));
+  std::u16string selected;
+  data_.GetCurrentOptionW("FavoriteCurrentSelName", selected);
+  EXPECT_EQ(selected, u"Other");
+}
+
+TEST_F(FavoriteDataCacheTest, ARenameToANameTakenBehindTheDialogKeepsBothEntries) {
+  AddUser(u"Mine", u"first", u"DuplexShortEdge");
+  auto cache = Open();
+  cache->SetCurrentIndex(cache->IndexOf(u"Mine"));
+  cache->RenameCurrent(u"Yours");
+  AddUser(u"Yours", u"another's", u"DuplexLongEdge");  // by another program while the dialog was open
+  EXPECT_FALSE(cache->Commit());
+  // Each entry keeps its own name, values and comment; no temporary name is left behind.
+  EXPECT_EQ(StoredValue(u"Mine", "Duplex"), u"DuplexShortEdge");
+  EXPECT_EQ(StoredComment(u"Mine"), u"first");
+  EXPECT_EQ(StoredValue(u"Yours", "Duplex"), u"DuplexLongEdge");
+  EXPECT_EQ(StoredComment(u"Yours"), u"another's");
+  for (const auto& name : Stored()) EXPECT_EQ(name.find(u"~renaming"), std::u16string::npos);
+}
+
 TEST_F(FavoriteDataCacheTest, NamesThatCannotBeWrittenAreFound) {
   AddUser(u"Mine", u"", u"None");
   auto cache = Open();

@@ -183,6 +183,31 @@ TEST_F(FavoriteDialogsTest, TheNameBoxKeepsNamesItsRulesAndTheListAllow) {
   EXPECT_NE(Item(kName).find("\"Standard\""), std::string::npos) << Item(kName);
 }
 
+TEST_F(FavoriteDialogsTest, AnEmptyListHasNothingToNameSoOkIsNotHeldBack) {
+  // A description without predefined entries, its last user entry deleted: the boxes of an entry are
+  // dimmed, so the name box's check (which would refuse "") never holds OK back.
+  CFavoriteDataCache empty(&data_);
+  ASSERT_EQ(empty.Count(), 0u);
+  CCstHandler_EditSetting handler(nullptr, &data_, &empty);
+  for (const char* feature : {"FavoriteNameEdit", "FavoriteCommentEdit", "FavoriteDelete", "OpenFavoriteFileSave"})
+    EXPECT_EQ(handler.GetFeatureState(feature), kCstLevelDimout) << feature;
+  EXPECT_EQ(handler.GetFeatureState("OpenFavoriteFileRead"), 0);
+}
+
+TEST_F(FavoriteDialogsTest, SavingOverAUserEntryReplacesItsValuesAndCommentInPlace) {
+  AddUser(u"Mine");
+  AddUser(u"Other");
+  const Names before = Stored();
+  ASSERT_EQ(data_.SetValue("Duplex", "DuplexLongEdge"), S_OK);
+  EXPECT_EQ(Open("DLG_D058_SaveSetting", "type:#2220=Mine;type:#2222=second;ok"), IDOK);
+  EXPECT_EQ(Stored(), before);
+  EXPECT_EQ(Duplex(u"Mine"), u"DuplexLongEdge");
+  std::u16string comment;
+  store_->GetComment(u"Mine", comment);
+  EXPECT_EQ(comment, u"second");
+  EXPECT_EQ(Duplex(u"Other"), u"DuplexShortEdge");
+}
+
 TEST_F(FavoriteDialogsTest, DeleteAsksAboutTheEntryItDeletes) {
   // A name the name box would not take (too long, a double quote, outside the device code page), stored
   // by another path, is named whole; and the entry deleted, not the one applied last.
