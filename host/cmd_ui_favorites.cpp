@@ -33,7 +33,8 @@
 //   --import FILE     the edit dialog's import ("script.filedialog" = FILE; message boxes answered by
 //                     "script.messagebox"), then OK
 //   --edit STEPS      any steps in the edit dialog, after which the sheet's OK
-//   --load NAME       the Basic tab's saved-setting selector, then the sheet's OK
+//   --load NAME       the Basic tab's saved-setting selector, then the sheet's OK; true when the
+//                     printer's settings then hold the entry's values
 #include <iostream>
 #include <memory>
 #include <string>

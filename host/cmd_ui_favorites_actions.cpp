@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "host/command_registry.h"
+#include "framework/description/dxd/resource_handler.h"
+#include "framework/description/model/device_model_mgr.h"
 #include "host/favorite_actions.h"
+#include "host/host_model.h"
 #include "host/host_printer.h"
 #include "host/ui_sheet_run.h"
 #include "platform/base/utf.h"
@@ -12,6 +15,7 @@
 #include "platform/user/common_dialogs.h"
 #include "platform/user/recorder.h"
 #include "ui/core/data/data_mgr.h"
+#include "ui/dialogs/favorite_selector.h"
 #include "ui/dialogs/ui_cmd_favorite.h"
 
 namespace qvhost {
@@ -108,6 +112,22 @@ bool RunInSheet(const std::string& printer, const std::string& sheetSteps, const
   return !failed && !spent && run.unusedDialogs == 0 && run.outcome.answer == 1;
 }
 
+// The printer's settings as the sheet left them hold what the entry holds: a value the model refused
+// leaves the sheet's OK without the load.
+bool SettingsFollowEntry(const std::string& printer, const std::u16string& name) {
+  PrinterModel model(printer, PRINTER_ACCESS_USE);
+  auto& manager = model.Manager();
+  manager.LoadSettings(model.Handle(), 0, true, false);
+  CResourceHandler resources(manager.GetDescription()->GetFolder());
+  Qvpf::CDataMgr data;
+  data.SetModelMgr(&manager);
+  data.SetResourceHandler(&resources);
+  Qvpf::CUICmd_Favorite store(&data);
+  const bool same = store.Exists(name) && Qvpf::FirstFeatureUnlikeEntry(&data, store, name).empty();
+  data.SetResourceHandler(nullptr);
+  return same;
+}
+
 void Outcome(const std::string& action, bool done) {
   std::cout << action << " -> " << (done ? "true" : "false") << "\n";
 }
@@ -189,7 +209,8 @@ void RunFavoriteActions(const std::string& printer, const FavoriteActions& a, Qv
     const std::string sheet = make.Page(kBasicTab) + ";select:" + make.Item("CMB_T013_SelectFavoriteName") + "=#" +
                               std::to_string(PositionOf(store, name, "--load")) + ";ok";
     std::cout << "load " << QuotedField(name) << "\n";
-    Outcome("load", RunInSheet(printer, sheet, ""));
+    const bool done = RunInSheet(printer, sheet, "");
+    Outcome("load", done && SettingsFollowEntry(printer, name));
   }
 }
 

@@ -198,4 +198,21 @@ TEST_F(FavoritesCliTest, TheEditDialogSwapsTwoNames) {
   EXPECT_THAT(qvhost::test::Lines(swapped.out), Contains("Duplex=DuplexShortEdge"));
 }
 
+// A load is true only when the settings came out as the entry holds them: a value written into the
+// registry by another program, which the model refuses, makes it false though the sheet ended with OK.
+TEST_F(FavoritesCliTest, ALoadTheModelRefusesIsNotReportedDone) {
+  ASSERT_EQ(
+      Run({"ui", "favorites", printer_, "--store", "add:Mine", "--store", "set:Mine:Duplex=DuplexShortEdge"}).status,
+      0);
+  std::string key;
+  for (const auto& line : qvhost::test::Lines(Run({"reg", "export", "HKCU\\Software\\QV"}).out))
+    if (line.find("\\Favorite\\004d0069006e0065\tDuplex\t") != std::string::npos) key = line.substr(0, line.find('\t'));
+  ASSERT_FALSE(key.empty());
+  ASSERT_EQ(Run({"reg", "set", key, "Duplex", "Bogus"}).status, 0);
+  auto loaded = Run({"ui", "favorites", printer_, "--load", "Mine"});
+  ASSERT_EQ(loaded.status, 0) << loaded.err;
+  EXPECT_THAT(qvhost::test::Lines(loaded.out), Contains("  message \"Settings Not Accepted\" -> OK"));
+  EXPECT_THAT(qvhost::test::Lines(loaded.out), Contains("load -> false"));
+}
+
 }  // namespace

@@ -107,6 +107,31 @@ bool SavePreviousSettings(IDataMgr_UI* dataMgr) {
   return true;
 }
 
+std::string FirstFeatureUnlikeEntry(IDataMgr_UI* dataMgr, CUICmd_Favorite& store, const std::u16string& name) {
+  if (!dataMgr) return {};
+  const bool pcl = ReadValue(dataMgr, "PDLKind") == "PCL";
+  std::vector<std::string> compared;
+  for (const std::string& feature : store.GetSavedFeatures())
+    if (!IsIgnoredByFavoriteComparison(feature) && !(pcl && feature == "WarningDisplaying"))
+      compared.push_back(feature);
+  std::vector<FavoriteValue> stored;
+  if (!store.GetEntryValues(name, compared, stored)) return {};
+  std::u16string defaultFont;
+  bool fontRead = false;
+  for (std::size_t i = 0; i < compared.size(); ++i) {
+    const std::string& feature = compared[i];
+    const std::u16string current = ReadWideSetting(dataMgr, feature);
+    if (current == stored[i].value) continue;
+    if (feature == "HFFont" && stored[i].value.empty()) {
+      if (!fontRead && !dataMgr->GetResourceString(kDefaultHeaderFooterFontString, defaultFont)) defaultFont.clear();
+      fontRead = true;
+      if (!defaultFont.empty() && current == defaultFont) continue;
+    }
+    return feature;
+  }
+  return {};
+}
+
 void WriteCurrentSettings(IDataMgr_UI* dataMgr, CUICmd_Favorite& store, const std::u16string& name) {
   // A saved feature this model lacks has no value to keep; the store refuses it.
   for (const std::string& feature : store.GetSavedFeatures())
@@ -195,32 +220,9 @@ bool CComboBox_SelectFavoriteName::DetectChange() {
 }
 
 std::string CComboBox_SelectFavoriteName::FindChangedFeature() {
-  IDataMgr_UI* dataMgr = GetDataMgr();
   auto* info = dynamic_cast<CDspInfo_SelectFavoriteName*>(GetDspInfo());
-  if (!dataMgr || !store_ || !info) return {};
-  const std::u16string name = info->ChosenName();
-  if (name.empty()) return {};
-  const bool pcl = ReadValue(dataMgr, "PDLKind") == "PCL";
-  std::vector<std::string> compared;
-  for (const std::string& feature : store_->GetSavedFeatures())
-    if (!IsIgnoredByFavoriteComparison(feature) && !(pcl && feature == "WarningDisplaying"))
-      compared.push_back(feature);
-  std::vector<FavoriteValue> stored;
-  if (!store_->GetEntryValues(name, compared, stored)) return {};
-  std::u16string defaultFont;
-  bool fontRead = false;
-  for (std::size_t i = 0; i < compared.size(); ++i) {
-    const std::string& feature = compared[i];
-    const std::u16string current = ReadWideSetting(dataMgr, feature);
-    if (current == stored[i].value) continue;
-    if (feature == "HFFont" && stored[i].value.empty()) {
-      if (!fontRead && !dataMgr->GetResourceString(kDefaultHeaderFooterFontString, defaultFont)) defaultFont.clear();
-      fontRead = true;
-      if (!defaultFont.empty() && current == defaultFont) continue;
-    }
-    return feature;
-  }
-  return {};
+  if (!store_ || !info || info->ChosenName().empty()) return {};
+  return FirstFeatureUnlikeEntry(GetDataMgr(), *store_, info->ChosenName());
 }
 
 LRESULT CComboBox_SelectFavoriteName::UpdateFromDspInfo(CMsgInfo* message) {

@@ -68,6 +68,9 @@ void WriteCurrentSettings(IDataMgr_UI* dataMgr, CUICmd_Favorite& store, const st
 // The features never compared with the chosen entry: they follow the device, the application or the
 // job rather than the user's choice.
 bool IsIgnoredByFavoriteComparison(const std::string& feature);
+// The first compared saved feature whose current setting is not the entry's value; empty when the
+// settings are as the entry holds them (or the entry is missing).
+std::string FirstFeatureUnlikeEntry(IDataMgr_UI* dataMgr, CUICmd_Favorite& store, const std::u16string& name);
 
 // The options are the store's entry names (option and display name alike).
 class CDspInfo_SelectFavoriteName : public CDspInfo_Select {
