@@ -24,6 +24,17 @@
 //                        ("name", "comment", "value FEATURE "VALUE"" lines), one "message N" line per
 //                        box and "result add|duplicate|refused". The store is not changed.
 // With either of them and no NAME, the list of entries is left out.
+//
+// As a user does it in the document sheet (each action one sheet, its steps generated from the items'
+// layout names; see favorite_actions.h), in this order, each printing "ACTION -> true|false", the
+// steps and each message box shown ("message "TITLE" -> ANSWER"), then the list or NAME's values:
+//   --save NAME [--comment TEXT]   the Paper/Output tab's save dialog over the current settings
+//   --rename OLD=NEW  --move NAME=up|down  --delete NAME    the edit dialog's name box and buttons
+//   --import FILE     the edit dialog's import ("script.filedialog" = FILE; message boxes answered by
+//                     "script.messagebox"), then OK
+//   --edit STEPS      any steps in the edit dialog, after which the sheet's OK
+//   --load NAME       the Basic tab's saved-setting selector, then the sheet's OK; true when the
+//                     printer's settings then hold the entry's values
 #include <iostream>
 #include <memory>
 #include <string>
@@ -31,6 +42,7 @@
 
 #include "framework/settings/stores/current_user_reg_access.h"
 #include "host/command_registry.h"
+#include "host/favorite_actions.h"
 #include "host/host_model.h"
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
@@ -188,7 +200,7 @@ void ReadEntry(Qvpf::CDataMgr& data, Qvpf::CUICmd_Favorite& store, const std::st
 }
 
 void Favorites(const std::string& printer, const std::string& entry, const std::vector<std::string>& stepTexts,
-               const FileSteps& files) {
+               const FileSteps& files, const qvhost::FavoriteActions& actions) {
   std::vector<Step> steps;
   for (const auto& text : stepTexts) steps.push_back(Parse(text));
   std::u16string entryName;
@@ -205,7 +217,7 @@ void Favorites(const std::string& printer, const std::string& entry, const std::
   // The layout names the string library the message boxes take their texts from.
   Qvpf::CLayoutHandler layout;
   const bool withFiles = !files.exportTo.empty() || !files.readFrom.empty();
-  if (withFiles) {
+  if (withFiles || actions.Any()) {
     layout.Initialize(manager.GetDescription(), &manager);
     data.SetLayoutHandler(&layout);
     if (!manager.EnsureConstraintHandler() || !manager.GetCstHandler())
@@ -215,12 +227,17 @@ void Favorites(const std::string& printer, const std::string& entry, const std::
     data.SetCstHandler(manager.GetCstHandler());
     data.SetResourceHandler(resources.get());
   }
-  const auto lock = steps.empty() ? nullptr : qvhost::LockSettingsForChange();
   Qvpf::CUICmd_Favorite store(&data);
   if (store.KeyPath().empty())
     throw qvhost::CommandError{"\"" + Field(printer) + "\" has no per-user settings key for its saved settings"};
 
-  for (const auto& step : steps) std::cout << Field(step.text) << " -> " << (Run(store, step) ? "true" : "false") << "\n";
+  {
+    // Released before the actions, whose sheets take the lock themselves.
+    const auto lock = steps.empty() ? nullptr : qvhost::LockSettingsForChange();
+    for (const auto& step : steps)
+      std::cout << Field(step.text) << " -> " << (Run(store, step) ? "true" : "false") << "\n";
+  }
+  if (actions.Any()) qvhost::RunFavoriteActions(printer, actions, data, store);
   if (!files.exportTo.empty()) ExportEntry(data, store, files.exportTo);
   if (!files.readFrom.empty()) ReadEntry(data, store, files.readFrom);
   if (withFiles && entry.empty()) return;
@@ -257,6 +274,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   static std::string printer, entry;
   static std::vector<std::string> steps;
   static FileSteps files;
+  static qvhost::FavoriteActions actions;
   auto* command = group->add_subcommand("favorites", "the saved settings of a printer: list, show, change");
   command->add_option("PRINTER", printer, "installed printer")->required();
   command->add_option("NAME", entry, "a saved setting to show with its values");
@@ -269,7 +287,16 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   command->add_option("--export", files.exportTo,
                       "NAME=FILE (split at the last '='): the saved setting into an exchange file");
   command->add_option("--read", files.readFrom, "FILE: an exchange file checked and read, nothing changed");
-  command->callback([] { Favorites(printer, entry, steps, files); });
+  command->add_option("--save", actions.save, "NAME: the save dialog over the current settings");
+  command->add_option("--comment", actions.comment, "TEXT: the comment --save writes")
+      ->each([](const std::string&) { actions.withComment = true; });
+  command->add_option("--rename", actions.rename, "OLD=NEW: the edit dialog's name box, then OK");
+  command->add_option("--move", actions.move, "NAME=up|down: the edit dialog's Up or Down, then OK");
+  command->add_option("--delete", actions.remove, "NAME: the edit dialog's Delete, then OK");
+  command->add_option("--import", actions.import, "FILE: the edit dialog's Import of an exchange file, then OK");
+  command->add_option("--edit", actions.edit, "STEPS: any steps in the edit dialog");
+  command->add_option("--load", actions.load, "NAME: the Basic tab's saved-setting selector, then OK");
+  command->callback([] { Favorites(printer, entry, steps, files, actions); });
 });
 
 }  // namespace

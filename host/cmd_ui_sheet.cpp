@@ -55,6 +55,7 @@
 #include <vector>
 
 #include "host/command_registry.h"
+#include "host/ui_sheet_run.h"
 #include "host/host_model.h"
 #include "host/host_printer.h"
 #include "platform/base/devmode.h"
@@ -73,17 +74,7 @@
 
 namespace {
 
-struct SheetOptions {
-  std::string printer;
-  bool device = false;
-  std::string from = "preferences";
-  bool noPermission = false;
-  std::string steps = "cancel";
-  std::vector<std::string> dialogs;
-  bool dump = false;
-  bool controls = false;
-  std::string png;  // the folder of the pictures; empty: none
-};
+using qvhost::SheetOptions;
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -140,7 +131,11 @@ void PrintNamedControls(const std::string& printer, const std::string& sheet) {
   if (named == 0) std::cout << "  none\n";
 }
 
-void OpenSheet(const SheetOptions& o) {
+}  // namespace
+
+namespace qvhost {
+
+SheetRun RunSheet(const SheetOptions& o) {
   if (o.from != "preferences" && o.from != "app")
     throw qvhost::CommandError{"--from is \"preferences\" or \"app\" (got \"" + qvhost::Field(o.from) + "\")"};
   if (o.device && o.from == "app") throw qvhost::CommandError{"--from app opens a document sheet; not with --device"};
@@ -208,7 +203,17 @@ void OpenSheet(const SheetOptions& o) {
     ++unused;
   }
   unused = std::min(unused, o.dialogs.size());
+  return {std::move(outcome), unused};
+}
 
+}  // namespace qvhost
+
+namespace {
+
+void OpenSheet(const SheetOptions& o) {
+  qvhost::SheetRun run = qvhost::RunSheet(o);
+  const qv::coredriver::SheetOutcome& outcome = run.outcome;
+  const std::size_t unused = run.unusedDialogs;
   std::string kind = o.device ? "device" : o.from == "app" ? "document, application" : "document, printing preferences";
   if (o.noPermission) kind += ", no permission";
   std::cout << "sheet \"" << qvhost::Field(outcome.title) << "\" (" << kind << ")\n";

@@ -228,8 +228,10 @@ int CCstMessage_35::ShowWithArgs(const std::vector<CstSettingRecord*>& settings)
 int CCstMessage_36::Show() {
   std::u16string value;
   if (!GetDataMgr() || FAILED(GetDataMgr()->GetCurrentOptionW(feature_, value))) value.clear();
-  return ShowSimple(4022, 4023, kCstStyleOkCancel, {value});
+  return ShowFor(value);
 }
+
+int CCstMessage_36::ShowFor(const std::u16string& name) { return ShowSimple(4022, 4023, kCstStyleOkCancel, {name}); }
 
 bool CCstMessage_42_forNullMailboxNumber::ShowWithArgs(const std::string& feature, const std::string& option) {
   CMessage box = MakeBox(kCstStyleWarning);

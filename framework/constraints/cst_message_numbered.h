@@ -347,6 +347,8 @@ class CCstMessage_36 : public CCstMessage {
   CCstMessage_36(IDataMgr* dataMgr, const std::u16string& resourceName, HWND owner, const std::string& feature)
       : CCstMessage(dataMgr, resourceName, owner), feature_(feature) {}
   int Show() override;
+  // The entry is named as the caller holds it: a feature's value may be cut to the feature's limit.
+  int ShowFor(const std::u16string& name);
 
  private:
   std::string feature_;

@@ -135,4 +135,84 @@ TEST_F(FavoritesCliTest, TheBasicTabKeepsLoadsAndChecksItsSettings) {
   EXPECT_THAT(titles, ElementsAre("Setting Not Available", "Settings Changed"));
 }
 
+// The saved settings as a new user goes through them in the sheet and its dialogs: saved over the
+// current settings, renamed, moved, exported, deleted, imported back and loaded.
+TEST_F(FavoritesCliTest, ASavedSettingGoesThroughTheDialogsAndComesBackOnLoad) {
+  ASSERT_EQ(Run({"model", "set", printer_, "Duplex=DuplexShortEdge"}).status, 0);
+  auto saved = Run({"ui", "favorites", printer_, "--save", "Mine", "--comment", "first"});
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  EXPECT_THAT(qvhost::test::Lines(saved.out), Contains("save -> true"));
+  EXPECT_THAT(qvhost::test::Lines(saved.out), Contains("Mine\tuser\torder 3\tcomment \"first\""));
+  EXPECT_THAT(qvhost::test::Lines(Run({"ui", "favorites", printer_, "Mine"}).out), Contains("Duplex=DuplexShortEdge"));
+
+  auto renamed = Run({"ui", "favorites", printer_, "--rename", "Mine=Yours", "--move", "Yours=up"});
+  ASSERT_EQ(renamed.status, 0) << renamed.err;
+  EXPECT_THAT(qvhost::test::Lines(renamed.out), Contains("rename -> true"));
+  EXPECT_THAT(qvhost::test::Lines(renamed.out), Contains("move -> true"));
+  EXPECT_THAT(qvhost::test::Lines(renamed.out), Contains("Yours\tuser\torder 2\tcomment \"first\""));
+
+  ASSERT_EQ(Run({"ui", "favorites", printer_, "--export", "Yours=C:\\yours.vqj"}).status, 0);
+  auto deleted = Run({"ui", "favorites", printer_, "--delete", "Yours"});
+  EXPECT_THAT(qvhost::test::Lines(deleted.out), Contains("  message \"Confirm Delete\" -> OK"));
+  EXPECT_THAT(qvhost::test::Lines(deleted.out), Contains("delete -> true"));
+  auto imported = Run({"ui", "favorites", printer_, "--import", "C:\\yours.vqj"});
+  EXPECT_THAT(qvhost::test::Lines(imported.out), Contains("import -> true"));
+  EXPECT_THAT(qvhost::test::Lines(imported.out), Contains("Yours\tuser\torder 3\tcomment \"first\""));
+
+  ASSERT_EQ(Run({"model", "set", printer_, "Duplex=None"}).status, 0);
+  auto loaded = Run({"ui", "favorites", printer_, "--load", "Yours"});
+  EXPECT_THAT(qvhost::test::Lines(loaded.out), Contains("load -> true"));
+  EXPECT_THAT(Run({"model", "show", printer_}).out, HasSubstr("feature Duplex\tDuplex\tcurrent=DuplexShortEdge"));
+}
+
+// The save dialog takes no predefined name (57) and, once the user entries fill the list, only the
+// name of one of them (29); saving over an entry keeps its place.
+TEST_F(FavoritesCliTest, TheSaveDialogKeepsToTheUsersEntries) {
+  std::vector<std::string> fill = {"ui", "favorites", printer_};
+  for (const char* name : {"U1", "U2", "U3", "U4", "U5"})
+    for (const std::string step : {std::string("add:") + name, std::string("comment:") + name + "=old"})
+      fill.insert(fill.end(), {"--store", step});
+  ASSERT_EQ(Run(fill).status, 0);
+  auto full = Run({"ui", "favorites", printer_, "--save", "New"});
+  EXPECT_THAT(qvhost::test::Lines(full.out), Contains("  message \"Limit Reached\" -> OK"));
+  EXPECT_THAT(qvhost::test::Lines(full.out), Contains("save -> false"));
+  auto predefined = Run({"ui", "favorites", printer_, "--save", "Standard"});
+  EXPECT_THAT(qvhost::test::Lines(predefined.out), Contains("  message \"Name in Use\" -> OK"));
+  EXPECT_THAT(qvhost::test::Lines(predefined.out), Contains("save -> false"));
+  auto over = Run({"ui", "favorites", printer_, "--save", "U2", "--comment", "new"});
+  EXPECT_THAT(qvhost::test::Lines(over.out), Contains("save -> true"));
+  EXPECT_THAT(qvhost::test::Lines(over.out), Contains("U2\tuser\torder 4\tcomment \"new\""));
+}
+
+// Names swapped in the edit dialog through a third one end swapped, with their values.
+TEST_F(FavoritesCliTest, TheEditDialogSwapsTwoNames) {
+  ASSERT_EQ(Run({"ui", "favorites", printer_, "--store", "add:A", "--store", "set:A:Duplex=DuplexShortEdge", "--store",
+                 "add:B"}).status, 0);
+  const std::string rename = "type:#2203=";
+  auto swapped = Run({"ui", "favorites", printer_, "--edit",
+                      "select:#2202=#3;" + rename + "T;focus:#2202;select:#2202=#4;" + rename +
+                          "A;focus:#2202;select:#2202=#3;" + rename + "B;focus:#2202;ok",
+                      "B"});
+  ASSERT_EQ(swapped.status, 0) << swapped.err;
+  EXPECT_THAT(qvhost::test::Lines(swapped.out), Contains("edit -> true"));
+  EXPECT_THAT(qvhost::test::Lines(swapped.out), Contains("Duplex=DuplexShortEdge"));
+}
+
+// A load is true only when the settings came out as the entry holds them: a value written into the
+// registry by another program, which the model refuses, makes it false though the sheet ended with OK.
+TEST_F(FavoritesCliTest, ALoadTheModelRefusesIsNotReportedDone) {
+  ASSERT_EQ(
+      Run({"ui", "favorites", printer_, "--store", "add:Mine", "--store", "set:Mine:Duplex=DuplexShortEdge"}).status,
+      0);
+  std::string key;
+  for (const auto& line : qvhost::test::Lines(Run({"reg", "export", "HKCU\\Software\\QV"}).out))
+    if (line.find("\\Favorite\\004d0069006e0065\tDuplex\t") != std::string::npos) key = line.substr(0, line.find('\t'));
+  ASSERT_FALSE(key.empty());
+  ASSERT_EQ(Run({"reg", "set", key, "Duplex", "Bogus"}).status, 0);
+  auto loaded = Run({"ui", "favorites", printer_, "--load", "Mine"});
+  ASSERT_EQ(loaded.status, 0) << loaded.err;
+  EXPECT_THAT(qvhost::test::Lines(loaded.out), Contains("  message \"Settings Not Accepted\" -> OK"));
+  EXPECT_THAT(qvhost::test::Lines(loaded.out), Contains("load -> false"));
+}
+
 }  // namespace

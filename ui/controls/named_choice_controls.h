@@ -33,19 +33,6 @@ class CCheckBox_ShareCustomForm : public CCheckBox {
   CForm* forms_;
 };
 
-// The saved-settings editor's list, over its control context (not owned).
-class CListBox_FavoriteList : public CListBox {
- public:
-  CListBox_FavoriteList(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName,
-                        void* controlContext)
-      : CListBox(context, dataMgr, parent, std::move(layoutName)), controlContext_(controlContext) {}
-
-  void* GetControlContext() const { return controlContext_; }
-
- private:
-  void* controlContext_;
-};
-
 // The saved-settings editor's tree, over its control context (not owned).
 class CTreeView_Favorite : public CTreeView {
  public:

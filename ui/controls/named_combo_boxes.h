@@ -11,18 +11,14 @@
 
 namespace Qvpf {
 
-// The saved-setting name boxes take their limits from the feature ("*MaxLength:", "*MinLength:").
-class CEditComboBox_Favoriate_PCLQNT : public CEditComboBox_Favorite {
+// A saved-setting name box with its limits from the feature ("*MaxLength:", "*MinLength:"); the save
+// dialog's box (favorite_save_dialog.h) builds on it.
+class CEditComboBox_FavoriteLimits : public CEditComboBox_Favorite {
  public:
   using CEditComboBox_Favorite::CEditComboBox_Favorite;
 
   unsigned GetMaxLength() override { return FeatureMaxLength(); }
   unsigned GetMinLength() override { return FeatureMinLength(); }
-
-  const std::u16string& GetEditedName() const { return name_; }
-
- private:
-  std::u16string name_;
 };
 
 // The saved-settings name box of the saved-settings dialogs, over the two objects of the dialog's

@@ -15,31 +15,6 @@ namespace Qvpf {
 
 class CForm;
 
-// The saved-settings editor's boxes, over its control context (not owned).
-class CEditBox_SettingName : public CEditBoxMBCS {
- public:
-  CEditBox_SettingName(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName,
-                       void* controlContext)
-      : CEditBoxMBCS(context, dataMgr, parent, std::move(layoutName)), controlContext_(controlContext) {}
-
-  void* GetControlContext() const { return controlContext_; }
-
- private:
-  void* controlContext_;
-};
-
-class CEditBox_CommentEdit : public CEditBoxMBCS {
- public:
-  CEditBox_CommentEdit(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName,
-                       void* controlContext)
-      : CEditBoxMBCS(context, dataMgr, parent, std::move(layoutName)), controlContext_(controlContext) {}
-
-  void* GetControlContext() const { return controlContext_; }
-
- private:
-  void* controlContext_;
-};
-
 // The print-position summary: the chosen position and, for "Adjust", the two shifts, stored in
 // tenths of a millimetre and shown with one decimal in millimetres or two in inches (the unit the
 // "Units" default names).

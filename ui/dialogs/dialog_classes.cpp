@@ -10,6 +10,8 @@
 #include "ui/core/pages/dsp_makers.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/dsp_advanced.h"
+#include "ui/dialogs/favorite_edit_dialog.h"
+#include "ui/dialogs/favorite_save_dialog.h"
 #include "ui/dialogs/favorite_selector.h"
 #include "ui/dialogs/finisher_pictures.h"
 #include "ui/dialogs/finishing_bitmap.h"
@@ -64,6 +66,8 @@ void RegisterDialogClasses() {
     RegisterTrimmerClasses();
     RegisterPaperOutputClasses();
     RegisterFavoriteSelectorClasses();
+    RegisterFavoriteEditClasses();
+    RegisterFavoriteSaveClasses();
     RegisterFinisherPictureClasses();
     RegisterFinishingPreviewClasses();
   });

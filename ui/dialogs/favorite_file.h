@@ -32,6 +32,9 @@ struct SavedSettingEntry {
   std::u16string comment;
   // Feature keyword to value; a registry entry keeps its values in the store and leaves this empty.
   std::map<std::string, std::u16string> values;
+  // Read from the store: only such an entry is looked up, deleted or renamed there by its stored
+  // name. An imported entry that happens to carry a stored name must never reach the user's entry.
+  bool inStore = false;
 };
 
 // The value source over one in-memory entry.

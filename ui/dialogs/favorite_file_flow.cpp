@@ -104,6 +104,7 @@ bool CStoreSavedSettingList::CurrentEntry(SavedSettingEntry& entry) {
   if (!store_.Exists(current_)) return false;
   SavedSettingEntry read;
   read.storedName = read.name = current_;
+  read.inStore = true;
   store_.GetComment(current_, read.comment);
   std::vector<std::string> features;
   store_.GetStoredFeatures(current_, features);

@@ -63,11 +63,6 @@ std::string ReadValue(IDataMgr_UI* dataMgr, const char* feature) {
   return value;
 }
 
-std::u16string ReadWide(IDataMgr_UI* dataMgr, const std::string& feature) {
-  std::u16string value;
-  if (!dataMgr || dataMgr->GetCurrentOptionW(feature, value) != S_OK) value.clear();
-  return value;
-}
 
 // The decimal id at the end of a resource reference ("20643", "ICO.20643", "name=20643").
 bool ParseResourceId(const std::string& text, UINT& id) {
@@ -82,6 +77,21 @@ bool ParseResourceId(const std::string& text, UINT& id) {
 
 }  // namespace
 
+std::u16string ReadWideSetting(IDataMgr_UI* dataMgr, const std::string& feature) {
+  std::u16string value;
+  if (!dataMgr || dataMgr->GetCurrentOptionW(feature, value) != S_OK) value.clear();
+  return value;
+}
+
+std::u16string DefaultFavoriteName(IDataMgr_UI* dataMgr) {
+  std::vector<std::string> defaults;
+  std::u16string display;
+  if (!dataMgr || dataMgr->GetFeatureKeyword(kDefaultList, "DefaultOption", defaults) != S_OK || defaults.empty() ||
+      !dataMgr->GetOptionDisplayName(kDefaultList, defaults.front(), display))
+    return {};
+  return display;
+}
+
 bool IsIgnoredByFavoriteComparison(const std::string& feature) {
   return std::find(std::begin(kIgnoredFeatures), std::end(kIgnoredFeatures), feature) != std::end(kIgnoredFeatures);
 }
@@ -93,10 +103,39 @@ bool SavePreviousSettings(IDataMgr_UI* dataMgr) {
   const std::u16string previous = store.GetPreviousName();
   if (previous.empty() || !store.Exists(previous)) return false;
   store.ClearEntryValues(previous);
+  WriteCurrentSettings(dataMgr, store, previous);
+  return true;
+}
+
+std::string FirstFeatureUnlikeEntry(IDataMgr_UI* dataMgr, CUICmd_Favorite& store, const std::u16string& name) {
+  if (!dataMgr) return {};
+  const bool pcl = ReadValue(dataMgr, "PDLKind") == "PCL";
+  std::vector<std::string> compared;
+  for (const std::string& feature : store.GetSavedFeatures())
+    if (!IsIgnoredByFavoriteComparison(feature) && !(pcl && feature == "WarningDisplaying"))
+      compared.push_back(feature);
+  std::vector<FavoriteValue> stored;
+  if (!store.GetEntryValues(name, compared, stored)) return {};
+  std::u16string defaultFont;
+  bool fontRead = false;
+  for (std::size_t i = 0; i < compared.size(); ++i) {
+    const std::string& feature = compared[i];
+    const std::u16string current = ReadWideSetting(dataMgr, feature);
+    if (current == stored[i].value) continue;
+    if (feature == "HFFont" && stored[i].value.empty()) {
+      if (!fontRead && !dataMgr->GetResourceString(kDefaultHeaderFooterFontString, defaultFont)) defaultFont.clear();
+      fontRead = true;
+      if (!defaultFont.empty() && current == defaultFont) continue;
+    }
+    return feature;
+  }
+  return {};
+}
+
+void WriteCurrentSettings(IDataMgr_UI* dataMgr, CUICmd_Favorite& store, const std::u16string& name) {
   // A saved feature this model lacks has no value to keep; the store refuses it.
   for (const std::string& feature : store.GetSavedFeatures())
-    store.SetEntryValue(previous, feature, ReadWide(dataMgr, feature));
-  return true;
+    store.SetEntryValue(name, feature, ReadWideSetting(dataMgr, feature));
 }
 
 // ---- the display info
@@ -122,29 +161,20 @@ bool CDspInfo_SelectFavoriteName::RebuildOptions() {
   return true;
 }
 
-std::u16string CDspInfo_SelectFavoriteName::DefaultEntryName() {
-  std::vector<std::string> defaults;
-  std::u16string display;
-  if (!dataMgr_ || dataMgr_->GetFeatureKeyword(kDefaultList, "DefaultOption", defaults) != S_OK || defaults.empty() ||
-      !dataMgr_->GetOptionDisplayName(kDefaultList, defaults.front(), display))
-    return {};
-  return display;
-}
-
 std::u16string CDspInfo_SelectFavoriteName::ChosenName() {
   // From the store itself: a refresh compares before it rebuilds the list.
   std::vector<std::u16string> names;
   if (store_) store_->EnumEntries(names);
   if (names.empty()) return {};
-  std::u16string name = ReadWide(dataMgr_, kSelectedName);
-  if (name.empty()) name = DefaultEntryName();
+  std::u16string name = ReadWideSetting(dataMgr_, kSelectedName);
+  if (name.empty()) name = DefaultFavoriteName(dataMgr_);
   return std::find(names.begin(), names.end(), name) != names.end() ? name : names.front();
 }
 
 bool CDspInfo_SelectFavoriteName::LoadValue() {
-  std::u16string name = ReadWide(dataMgr_, kSelectedName);
+  std::u16string name = ReadWideSetting(dataMgr_, kSelectedName);
   if (name.empty()) {
-    name = DefaultEntryName();
+    name = DefaultFavoriteName(dataMgr_);
     if (dataMgr_ && !name.empty()) dataMgr_->SetCurrentOptionW(kSelectedName, name);
   }
   // The first entry of that name; the first entry when none has it.
@@ -190,32 +220,9 @@ bool CComboBox_SelectFavoriteName::DetectChange() {
 }
 
 std::string CComboBox_SelectFavoriteName::FindChangedFeature() {
-  IDataMgr_UI* dataMgr = GetDataMgr();
   auto* info = dynamic_cast<CDspInfo_SelectFavoriteName*>(GetDspInfo());
-  if (!dataMgr || !store_ || !info) return {};
-  const std::u16string name = info->ChosenName();
-  if (name.empty()) return {};
-  const bool pcl = ReadValue(dataMgr, "PDLKind") == "PCL";
-  std::vector<std::string> compared;
-  for (const std::string& feature : store_->GetSavedFeatures())
-    if (!IsIgnoredByFavoriteComparison(feature) && !(pcl && feature == "WarningDisplaying"))
-      compared.push_back(feature);
-  std::vector<FavoriteValue> stored;
-  if (!store_->GetEntryValues(name, compared, stored)) return {};
-  std::u16string defaultFont;
-  bool fontRead = false;
-  for (std::size_t i = 0; i < compared.size(); ++i) {
-    const std::string& feature = compared[i];
-    const std::u16string current = ReadWide(dataMgr, feature);
-    if (current == stored[i].value) continue;
-    if (feature == "HFFont" && stored[i].value.empty()) {
-      if (!fontRead && !dataMgr->GetResourceString(kDefaultHeaderFooterFontString, defaultFont)) defaultFont.clear();
-      fontRead = true;
-      if (!defaultFont.empty() && current == defaultFont) continue;
-    }
-    return feature;
-  }
-  return {};
+  if (!store_ || !info || info->ChosenName().empty()) return {};
+  return FirstFeatureUnlikeEntry(GetDataMgr(), *store_, info->ChosenName());
 }
 
 LRESULT CComboBox_SelectFavoriteName::UpdateFromDspInfo(CMsgInfo* message) {
@@ -240,14 +247,14 @@ FavoriteLoadResult CComboBox_SelectFavoriteName::ApplyFavorite(const std::u16str
     const std::u16string& value = values[i].value;
     // What follows the device or the application keeps its value unless the entry names one.
     if (values[i].usedDefault && IsIgnoredByFavoriteComparison(feature)) continue;
-    const std::u16string before = ReadWide(dataMgr, feature);
+    const std::u16string before = ReadWideSetting(dataMgr, feature);
     if (before == value) continue;
     // Registry values are outside input: one the customisation or the model refuses is not loaded,
     // nor one the model would keep only in part (a text cut to the feature's length names another
     // user or form).
     if (!IsOptionAllowedByCustomization(dataMgr, feature, qv::Utf16ToUtf8(value)) ||
         !SetSavedValue(dataMgr, feature, value)) {
-      if (ReadWide(dataMgr, feature) != before) SetTextValue(dataMgr, feature, before);
+      if (ReadWideSetting(dataMgr, feature) != before) SetTextValue(dataMgr, feature, before);
       result.refused = true;
       result.refusedFeatures.push_back(feature);
     }
@@ -356,36 +363,43 @@ std::u16string CComboBox_SelectFavoriteName::ItemText(unsigned index, bool inEdi
   return text;
 }
 
-UINT CComboBox_SelectFavoriteName::ItemIconId(unsigned index) {
-  CDspInfo* info = GetDspInfo();
-  IDataMgr_UI* dataMgr = GetDataMgr();
-  if (!info || !dataMgr || !store_ || index >= info->GetCount()) return 0;
-  const std::u16string& name = info->GetOptionDisplayName(index);
-  if (!store_->IsPredefined(name)) return kUserFavoriteIcon;
+UINT FavoriteIconId(IDataMgr_UI* dataMgr, CUICmd_Favorite& store, const std::u16string& name, bool predefined) {
+  if (!predefined) return kUserFavoriteIcon;
   std::string option;
   std::vector<std::string> values;
   UINT id = 0;
-  if (!store_->GetPredefinedOption(name, option) ||
+  if (!dataMgr || !store.GetPredefinedOption(name, option) ||
       dataMgr->GetOptionKeyword(kDefaultList, option, "*Bitmap:", values) != S_OK || values.empty() ||
       !ParseResourceId(values.back(), id))
     return 0;
   return id;
 }
 
+bool DrawFavoriteIcon(IDataMgr_UI* dataMgr, UINT id, HDC dc, int left, int top, bool smallSize) {
+  std::u16string library;
+  if (!dataMgr || id == 0 || FAILED(dataMgr->GetResourceDllName(u"Layout", library))) return false;
+  HMODULE module = dataMgr->LoadResourceDll(library, kFavoriteIconGroup, RT_GROUP_ICON);
+  if (!module) return false;
+  const int width = GetSystemMetrics(smallSize ? SM_CXSMICON : SM_CXICON);
+  const int height = GetSystemMetrics(smallSize ? SM_CYSMICON : SM_CYICON);
+  auto icon = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_ICON, width, height, LR_DEFAULTCOLOR));
+  if (!icon) return false;
+  DrawIconEx(dc, left, top, icon, width, height, 0, nullptr, DI_NORMAL);
+  DestroyIcon(icon);
+  return true;
+}
+
+UINT CComboBox_SelectFavoriteName::ItemIconId(unsigned index) {
+  CDspInfo* info = GetDspInfo();
+  if (!info || !GetDataMgr() || !store_ || index >= info->GetCount()) return 0;
+  const std::u16string& name = info->GetOptionDisplayName(index);
+  return FavoriteIconId(GetDataMgr(), *store_, name, store_->IsPredefined(name));
+}
+
 void CComboBox_SelectFavoriteName::DrawItemIcons(DRAWITEMSTRUCT& item) {
   unsigned index = 0;
-  IDataMgr_UI* dataMgr = GetDataMgr();
-  if (!dataMgr || !OptionIndexOfItem(item, index)) return;
-  const UINT id = ItemIconId(index);
-  std::u16string library;
-  if (id == 0 || FAILED(dataMgr->GetResourceDllName(u"Layout", library))) return;
-  HMODULE module = dataMgr->LoadResourceDll(library, kFavoriteIconGroup, RT_GROUP_ICON);
-  if (!module) return;
-  const int width = GetSystemMetrics(SM_CXICON), height = GetSystemMetrics(SM_CYICON);
-  auto icon = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_ICON, width, height, LR_DEFAULTCOLOR));
-  if (!icon) return;
-  DrawIconEx(item.hDC, item.rcItem.left - 1, item.rcItem.top - 1, icon, width, height, 0, nullptr, DI_NORMAL);
-  DestroyIcon(icon);
+  if (!GetDataMgr() || !OptionIndexOfItem(item, index)) return;
+  DrawFavoriteIcon(GetDataMgr(), ItemIconId(index), item.hDC, item.rcItem.left - 1, item.rcItem.top - 1);
 }
 
 void CComboBox_SelectFavoriteName::DrawItemText(DRAWITEMSTRUCT& item) {

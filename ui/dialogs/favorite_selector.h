@@ -50,9 +50,27 @@ inline constexpr UINT kFavoriteIconGroup = 20503;
 // "PS" nor while "IsIEProtectedProcess" reads "True". True when the entry was written.
 bool SavePreviousSettings(IDataMgr_UI* dataMgr);
 
+// A setting's wide value; empty when it cannot be read.
+std::u16string ReadWideSetting(IDataMgr_UI* dataMgr, const std::string& feature);
+// The display name of the default option of "FavoriteDefaultList"; empty when unreadable.
+std::u16string DefaultFavoriteName(IDataMgr_UI* dataMgr);
+
+// The icon of a saved setting in its lists: a predefined entry's "*Bitmap:" of its
+// "FavoriteDefaultList" option (the decimal id at its end), 20642 for the user's; 0 when none.
+UINT FavoriteIconId(IDataMgr_UI* dataMgr, CUICmd_Favorite& store, const std::u16string& name, bool predefined);
+// Draws that icon of the layout resource library at the standard (or the small) icon size; false when
+// not drawn.
+bool DrawFavoriteIcon(IDataMgr_UI* dataMgr, UINT id, HDC dc, int left, int top, bool smallSize = false);
+
+// The current value of every saved feature into the entry `name` (the default deletes its value).
+void WriteCurrentSettings(IDataMgr_UI* dataMgr, CUICmd_Favorite& store, const std::u16string& name);
+
 // The features never compared with the chosen entry: they follow the device, the application or the
 // job rather than the user's choice.
 bool IsIgnoredByFavoriteComparison(const std::string& feature);
+// The first compared saved feature whose current setting is not the entry's value; empty when the
+// settings are as the entry holds them (or the entry is missing).
+std::string FirstFeatureUnlikeEntry(IDataMgr_UI* dataMgr, CUICmd_Favorite& store, const std::u16string& name);
 
 // The options are the store's entry names (option and display name alike).
 class CDspInfo_SelectFavoriteName : public CDspInfo_Select {
@@ -76,9 +94,6 @@ class CDspInfo_SelectFavoriteName : public CDspInfo_Select {
   std::u16string ChosenName();
 
  private:
-  // The display name of the default option of "FavoriteDefaultList"; empty when unreadable.
-  std::u16string DefaultEntryName();
-
   CUICmd_Favorite* store_;
 };
 

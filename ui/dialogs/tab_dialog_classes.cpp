@@ -151,8 +151,6 @@ void RegisterTabDialogClasses() {
       {"DLG_D018_SaveSetting", &MakeDisplay<CDspDlg, CDlgSaveSetting>},
       {"DLG_D019_LoadSetting", &MakeDisplay<CDspDlg, CDlgLoadSetting>},
       {"DLG_D026_EditWatermark", &MakeDisplay<CDspDlg, CDlgEditWatermark>},
-      {"DLG_D048_EditSetting", &MakeDisplay<CDspDlg, CDlgEditSetting>},
-      {"DLG_D058_SaveSetting", &MakeDisplay<CDspDlg, CDlgFavoriteSaveSetting>},
       {"DLG_D059_TrimmerSquareFold", &MakeDisplay<CDspDlg, CDlgTrimmerSquareFold>},
       {"DLG_D061_PosterBooklet", &MakeDisplay<CDspDlg, CDlgPosterBooklet>},
       {"DLG_D061_PosterBookletWithTrimmer", &MakeDisplay<CDspDlg, CDlgPosterBooklet>},

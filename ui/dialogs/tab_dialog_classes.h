@@ -153,8 +153,9 @@ class CDlgTrimmerSquareFold : public CDspDlg_OpenStateOnInit {
   LRESULT OnOK(CMsgInfo* message) override;
 };
 
-// The saved-settings dialogs (save, load, edit, save-as) get their members, their preparation and
-// release and the edit dialog's data cache with their own handlers; until then they are plain.
+// The PostScript saved-settings dialogs (save, load) get their members with their own handlers; until
+// then they are plain. The edit and save dialogs of the Unidrv host are favorite_edit_dialog.h and
+// favorite_save_dialog.h.
 #define QV_PLAIN_DLG(Name)  \
   class Name : public CDspDlg { \
    public:                  \
@@ -163,8 +164,6 @@ class CDlgTrimmerSquareFold : public CDspDlg_OpenStateOnInit {
 QV_PLAIN_DLG(CDlgMixedSizeSettings)
 QV_PLAIN_DLG(CDlgSaveSetting)
 QV_PLAIN_DLG(CDlgLoadSetting)
-QV_PLAIN_DLG(CDlgFavoriteSaveSetting)
-QV_PLAIN_DLG(CDlgEditSetting)
 #undef QV_PLAIN_DLG
 
 // The watermark editor: remembers the name being edited ("wmOldName" := "wmName") and marks itself

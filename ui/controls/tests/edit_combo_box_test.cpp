@@ -180,7 +180,7 @@ TEST_F(EditComboBoxTest, AFocusLossToACancelButtonOrAfterThePageWasLeftIsNotVali
 
 TEST_F(EditComboBoxTest, ANameFitsByItsBytesInTheCodePageAndIsValidByItsCharacters) {
   machine().SetKnob(qv::knob::kAnsiCodePage, "932");
-  auto box = Make<CEditComboBox_Favoriate_PCLQNT>({}, 0, u"", 4, 1);
+  auto box = Make<CEditComboBox_FavoriteLimits>({}, 0, u"", 4, 1);
   struct Case {
     const char16_t* text;
     bool fits;
@@ -209,7 +209,7 @@ TEST_F(EditComboBoxTest, ANameFitsByItsBytesInTheCodePageAndIsValidByItsCharacte
 
 TEST_F(EditComboBoxTest, TrimmingCutsCharactersOffTheEndUntilTheBytesFit) {
   machine().SetKnob(qv::knob::kAnsiCodePage, "932");
-  auto box = Make<CEditComboBox_Favoriate_PCLQNT>({}, 0, u"", 4, 1);
+  auto box = Make<CEditComboBox_FavoriteLimits>({}, 0, u"", 4, 1);
   struct Case {
     const char16_t* text;
     const char16_t* trimmed;
@@ -237,7 +237,7 @@ TEST_F(EditComboBoxTest, TrimmingCutsCharactersOffTheEndUntilTheBytesFit) {
 }
 
 TEST_F(EditComboBoxTest, TheInputRulesLimitTheFieldToTheMaximum) {
-  auto box = Make<CEditComboBox_Favoriate_PCLQNT>({}, 0, u"", 12, 1);
+  auto box = Make<CEditComboBox_FavoriteLimits>({}, 0, u"", 12, 1);
   box->UpdateFromDspInfo(nullptr);
   EXPECT_EQ(box->GetInputRules(), nullptr);
   box->ApplyInputRules();
@@ -246,7 +246,7 @@ TEST_F(EditComboBoxTest, TheInputRulesLimitTheFieldToTheMaximum) {
 }
 
 TEST_F(EditComboBoxTest, TheSelectionEndedFlagIsSetByAChoiceAndClearedByTheNextEditCloseOrCancel) {
-  auto box = Make<CEditComboBox_Favoriate_PCLQNT>({{"One", u"One", 0}, {"Two", u"Two", 0}}, 0, u"One", 16, 1);
+  auto box = Make<CEditComboBox_FavoriteLimits>({{"One", u"One", 0}, {"Two", u"Two", 0}}, 0, u"One", 16, 1);
   box->Refresh(kCtrlBindingChanged, true);
   struct Step {
     WORD code;

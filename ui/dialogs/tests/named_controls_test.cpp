@@ -5,6 +5,7 @@
 #include "ui/controls/named_combo_boxes.h"
 #include "ui/controls/named_edit_boxes.h"
 #include "ui/core/ctrlbase/named_controls.h"
+#include "ui/dialogs/favorite_edit_dialog.h"
 #include "ui/dialogs/finishing_bitmap.h"
 #include "ui/dialogs/paper_summary.h"
 #include "ui/dialogs/print_margins.h"
@@ -236,9 +237,12 @@ TEST_F(NamedControlsTest, SavedSettingsControlsTakeTheirContextWholeOrItsTwoObje
 
   int cache = 0;
   EXPECT_EQ(As<CTreeView_Favorite>(Make("TV_D048_FavoriteTreeView", "DLG", &cache))->GetControlContext(), &cache);
-  EXPECT_EQ(As<CButton_FavoriteBase>(Make("BTN_D048_FavoriteUp", "DLG", &cache))->GetControlContext(), &cache);
-  // The editor's controls are made whole even without one.
-  EXPECT_EQ(As<CListBox_FavoriteList>(Make("LST_D048_FavoriteList"))->GetControlContext(), nullptr);
+  // The editor's controls find the dialog's working copy as the context's first object.
+  CFavoriteDlgContext editor;
+  editor.firstObject = &cache;
+  EXPECT_EQ(static_cast<void*>(As<CButton_FavoriteUp>(Make("BTN_D048_FavoriteUp", "DLG", &editor))->Cache()), &cache);
+  // They are made whole even without one.
+  EXPECT_EQ(As<CListBox_FavoriteList>(Make("LST_D048_FavoriteList"))->Cache(), nullptr);
 }
 
 TEST_F(NamedControlsTest, OwnedMembersAreMadeAndSharedFormsOutliveTheControls) {

@@ -1,6 +1,8 @@
 // The tab and dialog classes the display factory makes, over a scripted data manager: which class
 // each layout name gets, and the open-state values and resets they keep in the model.
 #include "ui/dialogs/tab_dialog_classes.h"
+#include "ui/dialogs/favorite_edit_dialog.h"
+#include "ui/dialogs/favorite_save_dialog.h"
 
 #include <gtest/gtest.h>
 
