@@ -24,6 +24,7 @@
 
 #include "ui/core/pages/dsp_base.h"
 #include "ui/core/pages/dsp_dlg.h"
+#include "ui/dialogs/saved_setting_dialogs.h"
 
 namespace Qvpf {
 
@@ -153,7 +154,7 @@ class CDlgTrimmerSquareFold : public CDspDlg_OpenStateOnInit {
   LRESULT OnOK(CMsgInfo* message) override;
 };
 
-// The saved-settings dialogs (save, load, edit, save-as) get their members, their preparation and
+// The saved-settings dialogs of the other hosts (edit, save-as) get their members, their preparation and
 // release and the edit dialog's data cache with their own handlers; until then they are plain.
 #define QV_PLAIN_DLG(Name)  \
   class Name : public CDspDlg { \
@@ -161,8 +162,6 @@ class CDlgTrimmerSquareFold : public CDspDlg_OpenStateOnInit {
     using CDspDlg::CDspDlg; \
   };
 QV_PLAIN_DLG(CDlgMixedSizeSettings)
-QV_PLAIN_DLG(CDlgSaveSetting)
-QV_PLAIN_DLG(CDlgLoadSetting)
 QV_PLAIN_DLG(CDlgFavoriteSaveSetting)
 QV_PLAIN_DLG(CDlgEditSetting)
 #undef QV_PLAIN_DLG
