@@ -1,4 +1,5 @@
 // The name boxes of the PostScript host's save and load dialogs (named_combo_boxes.h).
+#include <stdexcept>
 #include <string>
 
 #include "framework/constraints/cst_message_creator.h"
@@ -155,7 +156,7 @@ void CEditComboBox_Favorite_PS::DrawItemText(DRAWITEMSTRUCT& item) {
   const int oldMode = SetBkMode(item.hDC, TRANSPARENT);
   RECT rect = item.rcItem;
   rect.left += 2;
-  DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &rect, DT_SINGLELINE | DT_VCENTER);
+  DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &rect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   SetBkMode(item.hDC, oldMode);
 }
 
@@ -163,7 +164,11 @@ HWND CEditComboBox_Favorite_PS::SaveButton() {
   IDataMgr_UI* dataMgr = GetDataMgr();
   std::u16string library;
   UINT id = 0;
-  if (!dataMgr || !dataMgr->GetResource(kSaveButton, "Resource", library, id)) return nullptr;
+  try {
+    if (!dataMgr || !dataMgr->GetResource(kSaveButton, "Resource", library, id)) return nullptr;
+  } catch (const std::invalid_argument&) {
+    return nullptr;  // a description without the button
+  }
   return GetDlgItem(GetDlgWindow(), static_cast<int>(id));
 }
 

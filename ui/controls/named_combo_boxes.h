@@ -79,8 +79,8 @@ class CEditComboBox_Favorite_PS : public CEditComboBox_Favorite {
   // Selects `index` in the display info when it holds that entry, with conflict messages.
   void SelectInDspInfo(unsigned index);
   void RefillList();
-  // The save dialog's save button; null in the load dialog.
-  HWND SaveButton();
+  // The save dialog's save button; null without one.
+  virtual HWND SaveButton();
 
  private:
   void* firstObject_;
@@ -99,6 +99,7 @@ class CComboBox_Favorite_PS : public CEditComboBox_Favorite_PS {
   // shows it.
   bool Validate() override { return true; }
   void UpdateText() override {}
+  HWND SaveButton() override { return nullptr; }
 };
 
 }  // namespace Qvpf

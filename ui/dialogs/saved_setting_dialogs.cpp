@@ -1,5 +1,6 @@
 #include "ui/dialogs/saved_setting_dialogs.h"
 
+#include <stdexcept>
 #include <vector>
 
 #include "framework/constraints/cst_info.h"
@@ -24,10 +25,15 @@ constexpr char kFavorites[] = "Favorites";
 // The store that keeps a saved setting under "SettingName".
 constexpr int kSavedSettingStoreKind = 5;
 
+// 0 when the layout has no such box: the dialog is still made, its box simply absent.
 UINT NameBoxId(IDataMgr_UI* dataMgr, const char* nameBox) {
   std::u16string library;
   UINT id = 0;
-  if (!dataMgr || !dataMgr->GetResource(nameBox, "Resource", library, id)) return 0;
+  try {
+    if (!dataMgr || !dataMgr->GetResource(nameBox, "Resource", library, id)) return 0;
+  } catch (const std::invalid_argument&) {
+    return 0;
+  }
   return id;
 }
 
@@ -115,9 +121,8 @@ bool CDlgLoadSetting::ResetLockedDeviceFeatures() {
         type.front() == "DOC_PROPERTY")
       continue;
     if (!customize.IsNotChangeFeature(feature)) continue;
-    std::vector<std::string> defaults;
-    if (FAILED(dataMgr_->GetFeatureKeyword(feature, "DefaultOption", defaults)) || defaults.empty()) continue;
-    if (SUCCEEDED(dataMgr_->SetValue(feature, defaults.front()))) set = true;
+    std::string option;
+    if (customize.GetDefaultOption(feature, option) && SUCCEEDED(dataMgr_->SetValue(feature, option))) set = true;
   }
   return set;
 }

@@ -1,0 +1,327 @@
+// The save and load dialogs of the PostScript host over the sample printer, as a user runs them:
+// what OK refuses and where the focus goes, what a name typed becomes, the list of saved names and
+// the delete button, and what a load puts right.
+#include "ui/dialogs/saved_setting_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/description/dxd/resource_handler.h"
+#include "framework/settings/stores/favorite_reg_info.h"
+#include "platform/base/utf.h"
+#include "platform/machine/machine.h"
+#include "platform/user/dialog_script.h"
+#include "platform/user/recorder.h"
+#include "ui/core/ctrlbase/dsp_info.h"
+#include "ui/core/data/dialog_opener.h"
+#include "ui/core/data/system_ui_info.h"
+#include "ui/core/pages/open_dlg_command.h"
+#include "ui/core/tests/sample_data_fixture.h"
+#include "ui/dialogs/dialog_classes.h"
+
+namespace Qvpf {
+namespace {
+
+constexpr char kSave[] = "DLG_D018_SaveSetting";
+constexpr char kLoad[] = "DLG_D019_LoadSetting";
+
+class SavedSettingDialogsTest : public test::SampleDataMgrTest {
+ protected:
+  void SetUp() override {
+    // The dialogs belong to the PostScript host.
+    core_ = qv::spooler::CoreKind::PostScript;
+    SampleDataMgrTest::SetUp();
+    if (HasFatalFailure()) return;
+    RegisterDialogClasses();
+    resources_ = std::make_unique<CResourceHandler>(Manager().GetDescription()->GetFolder());
+    data_.SetResourceHandler(resources_.get());
+    data_.SetPrinterHandle(printer_);
+    qv::user::Recorder::SetWanted(qv::user::kDialogDumpCall);
+    context_.SetPermission(true);
+  }
+  void TearDown() override {
+    qv::user::Recorder::SetWanted("");
+    data_.SetResourceHandler(nullptr);
+    SampleDataMgrTest::TearDown();
+  }
+
+  void Set(const std::string& feature, const std::string& value) {
+    ASSERT_EQ(data_.SetValue(feature, value), S_OK) << feature << "=" << value;
+  }
+  std::string Get(const std::string& feature) {
+    std::string value;
+    data_.GetValue(feature, value);
+    return value;
+  }
+  std::u16string Name() {
+    std::u16string value;
+    data_.GetCurrentOptionW("SettingName", value);
+    return value;
+  }
+  std::u16string Text(UINT id) {
+    std::u16string text;
+    data_.GetResourceString(id, text);
+    return text;
+  }
+  // Saves the settings in force under each name.
+  void SaveAs(const std::vector<std::u16string>& names) {
+    for (const auto& name : names) {
+      ASSERT_EQ(SetTextValue(&data_, "SettingName", name), S_OK);
+      ASSERT_EQ(data_.SaveSettings(printer_, 5), S_OK);
+    }
+    ASSERT_EQ(SetTextValue(&data_, "SettingName", u""), S_OK);
+  }
+  std::vector<std::u16string> Saved() {
+    CFavoriteRegInfo names(printer_);
+    std::vector<std::u16string> all;
+    for (size_t i = 0; i < names.GetCount(); ++i) all.push_back(names.GetName(i));
+    return all;
+  }
+  int Open(const char* dialog, const std::string& steps, const std::string& answers = "") {
+    qv::user::Recorder::Clear();
+    qv::Machine::Current().SetKnob(qv::user::kDialogScript, steps);
+    qv::user::Recorder::SetMessageBoxScript(answers);
+    ActionDialog request;
+    request.layout = dialog;
+    return opener_.OpenActionDialog(&context_, &data_, request);
+  }
+  // The message boxes shown, in order: title, then text.
+  std::vector<std::pair<std::u16string, std::u16string>> Boxes() {
+    std::vector<std::pair<std::u16string, std::u16string>> boxes;
+    for (const auto& call : qv::user::Recorder::Calls())
+      if (call.function == "MessageBoxW" && call.texts.size() > 1) boxes.emplace_back(call.texts[1], call.texts[0]);
+    return boxes;
+  }
+  std::vector<std::u16string> Titles() {
+    std::vector<std::u16string> titles;
+    for (const auto& box : Boxes()) titles.push_back(box.first);
+    return titles;
+  }
+  // The dialog's window dump as it ended.
+  std::string Dump() {
+    for (const auto& call : qv::user::Recorder::Calls())
+      if (call.function == qv::user::kDialogDumpCall && call.texts.size() == 2) return qv::Utf16ToUtf8(call.texts[1]);
+    return {};
+  }
+  // The line of the dump about item `id`.
+  std::string DumpLine(int id) {
+    std::istringstream dump(Dump());
+    const std::string key = std::to_string(id) + " ";
+    for (std::string line; std::getline(dump, line);) {
+      const auto start = line.find_first_not_of(' ');
+      if (start != std::string::npos && line.compare(start, key.size(), key) == 0) return line;
+    }
+    return {};
+  }
+  int FocusAtEnd() {
+    std::istringstream dump(Dump());
+    for (std::string line; std::getline(dump, line);)
+      if (line.find(" focus") != std::string::npos) return std::atoi(line.c_str() + line.find_first_not_of(' '));
+    return 0;
+  }
+
+  std::unique_ptr<CResourceHandler> resources_;
+  CSystemUIInfo context_{nullptr, nullptr, nullptr, kDocumentSheet};
+  CDspDialogOpener opener_;
+};
+
+std::vector<std::u16string> Numbered(int count) {
+  std::vector<std::u16string> names;
+  for (int i = 1; i <= count; ++i) names.push_back(u"Name " + qv::Utf8ToUtf16(std::to_string(i)));
+  return names;
+}
+
+// Three ideographic spaces: blanks a script keeps (it trims its steps' ASCII blanks).
+constexpr char kBlanks[] = "\u3000\u3000\u3000";
+// The focus ends in the name box's edit field.
+constexpr int kNameEdit = 1001;
+
+TEST_F(SavedSettingDialogsTest, SaveRefusesWithItsMessageAndFocusOrSavesUnderTheName) {
+  const std::u16string lengthTitle = Text(4016), fullTitle = Text(4018), overwriteTitle = Text(4020);
+  ASSERT_FALSE(lengthTitle.empty());
+  ASSERT_NE(fullTitle, overwriteTitle);
+  struct Case {
+    const char* what;
+    std::vector<std::u16string> saved;
+    std::string steps, answers;
+    std::vector<std::u16string> titles;
+    int answer;
+    int focus;  // 0: not checked
+    std::u16string savedAfter;  // empty: the list is unchanged
+  };
+  const std::vector<std::u16string> two = {u"One", u"Mine"};
+  const std::string type = "type:#1532=";
+  const Case cases[] = {
+      {"nothing typed: the save button stays disabled", {}, "ok;cancel", "", {}, 2, 0, u""},
+      {"blanks only", {}, type + kBlanks + ";ok;cancel", "", {lengthTitle}, 2, kNameEdit, u""},
+      {"the no-name entry's text", {}, type + "<New Setting>;ok;cancel", "", {lengthTitle}, 2, kNameEdit, u""},
+      {"a new name with room", two, type + "Fresh;ok", "", {}, 1, 0, u"Fresh"},
+      {"a saved name, cancelled", two, type + "Mine;ok;cancel", "IDCANCEL", {overwriteTitle}, 2, kNameEdit, u""},
+      {"a saved name, confirmed", two, type + "Mine;ok", "IDOK", {overwriteTitle}, 1, 0, u""},
+      {"a new name with the list full", Numbered(5), type + "Sixth;ok;cancel", "", {fullTitle}, 2, kNameEdit, u""},
+      {"a saved name with the list full", Numbered(5), type + "Name 3;ok", "IDOK", {overwriteTitle}, 1, 0, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& name : Saved()) CFavoriteRegInfo(printer_).Delete(name);
+    SaveAs(c.saved);
+    EXPECT_EQ(Open(kSave, c.steps, c.answers), c.answer);
+    EXPECT_EQ(Titles(), c.titles);
+    if (c.focus) EXPECT_EQ(FocusAtEnd(), c.focus);
+    std::vector<std::u16string> expected = c.saved;
+    if (!c.savedAfter.empty()) expected.push_back(c.savedAfter);
+    std::vector<std::u16string> saved = Saved();
+    std::sort(saved.begin(), saved.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(saved, expected);
+  }
+  // The full list's message gives the capacity.
+  for (const auto& name : Saved()) CFavoriteRegInfo(printer_).Delete(name);
+  SaveAs(Numbered(5));
+  Open(kSave, type + "Sixth;ok;cancel");
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_NE(Boxes()[0].second.find(u"5"), std::u16string::npos) << qv::Utf16ToUtf8(Boxes()[0].second);
+}
+
+// An overwrite stores the settings in force under the name: a later load of it brings them back.
+TEST_F(SavedSettingDialogsTest, AConfirmedOverwriteStoresTheSettingsInForce) {
+  Set("StapleInMenu", "Staple1");
+  SaveAs({u"Mine"});
+  Set("StapleInMenu", "Off");
+  EXPECT_EQ(Open(kSave, "type:#1532=Mine;ok", "IDOK"), 1);
+  Set("StapleInMenu", "Staple1");
+  ASSERT_EQ(SetTextValue(&data_, "SettingName", u"Mine"), S_OK);
+  data_.LoadSettings(printer_, 5, false, false);
+  EXPECT_EQ(Get("StapleInMenu"), "Off");
+}
+
+// A name typed is taken when the box is left: an invalid one is answered at once and the last valid
+// name comes back; typing never goes past the maximum length.
+TEST_F(SavedSettingDialogsTest, ATypedNameIsCheckedOnLeavingTheBoxAndCutToTheMaximum) {
+  EXPECT_EQ(Open(kSave, "type:#1532=Valid;focus:#1;type:#1532=" + std::string(kBlanks) + ";focus:#1;ok"), 1);
+  EXPECT_EQ(Titles(), std::vector<std::u16string>{Text(4016)});
+  EXPECT_EQ(Saved(), std::vector<std::u16string>{u"Valid"});
+
+  EXPECT_EQ(Open(kSave, "type:#1532=ABCDEFGHIJKLMNOPQRSTUVWXY;ok"), 1);
+  EXPECT_EQ(Titles(), std::vector<std::u16string>{});
+  size_t index = 0;
+  EXPECT_TRUE(CFavoriteRegInfo(printer_).FindName(u"ABCDEFGHIJKLMNOPQRST", index));
+}
+
+TEST_F(SavedSettingDialogsTest, TheListHoldsTheCapacityOfNamesAndTheNoNameEntry) {
+  SaveAs(Numbered(7));
+  const std::vector<std::u16string> saved = Saved();
+  ASSERT_EQ(saved.size(), 7u);
+  std::string items = "items";
+  for (size_t i = 0; i < 5; ++i) items += " \"" + qv::Utf16ToUtf8(saved[i]) + "\"";
+  Open(kSave, "cancel");
+  EXPECT_NE(DumpLine(1532).find(items + " \"<New Setting>\""), std::string::npos) << DumpLine(1532);
+  // The save dialog starts without a name and with its save button disabled.
+  EXPECT_NE(DumpLine(1).find("disabled"), std::string::npos) << DumpLine(1);
+
+  // Picking a name names the setting, which the delete button may then delete; the no-name entry
+  // empties the name.
+  Open(kLoad, "select:#1536=#1;cancel");
+  EXPECT_NE(DumpLine(1536).find("*\"" + qv::Utf16ToUtf8(saved[1]) + "\""), std::string::npos) << DumpLine(1536);
+  EXPECT_EQ(DumpLine(1538).find("disabled"), std::string::npos) << DumpLine(1538);
+  Open(kSave, "select:#1532=#1;select:#1532=#5;cancel");
+  EXPECT_EQ(DumpLine(1532).find("1532 ComboBox \"\""), DumpLine(1532).find_first_not_of(' ')) << DumpLine(1532);
+  EXPECT_NE(DumpLine(1535).find("disabled"), std::string::npos) << DumpLine(1535);
+}
+
+TEST_F(SavedSettingDialogsTest, DeleteWorksOnlyOnASavedNameAndRefillsTheList) {
+  SaveAs(Numbered(6));
+  const std::vector<std::u16string> saved = Saved();
+  // A typed name that is not saved leaves the button disabled: a click asks nothing.
+  Open(kSave, "type:#1532=Unsaved;focus:#1;click:#1535;cancel");
+  EXPECT_EQ(Titles(), std::vector<std::u16string>{});
+  EXPECT_NE(DumpLine(1535).find("disabled"), std::string::npos) << DumpLine(1535);
+  EXPECT_EQ(Saved().size(), 6u);
+
+  // Cancel on the question keeps the entry; OK removes its key and the list shows the others.
+  Open(kSave, "select:#1532=#0;click:#1535;cancel", "IDCANCEL");
+  EXPECT_EQ(Titles(), std::vector<std::u16string>{Text(4022)});
+  EXPECT_EQ(Saved().size(), 6u);
+  Open(kSave, "select:#1532=#0;click:#1535;cancel", "IDOK");
+  EXPECT_EQ(Titles(), std::vector<std::u16string>{Text(4022)});
+  const std::vector<std::u16string> left = Saved();
+  ASSERT_EQ(left.size(), 5u);
+  size_t index = 0;
+  EXPECT_FALSE(CFavoriteRegInfo(printer_).FindName(saved[0], index));
+  std::string items = "items";
+  for (const auto& name : left) items += " \"" + qv::Utf16ToUtf8(name) + "\"";
+  EXPECT_NE(DumpLine(1532).find(items + " *\"<New Setting>\""), std::string::npos) << DumpLine(1532);
+}
+
+// A customised build that locks the security kit, and whose opening rules take the staple off
+// transparencies (as they take two-sided printing off): an entry saved with both loads with changes.
+class SavedSettingLoadTest : public SavedSettingDialogsTest {
+ protected:
+  std::filesystem::path DriverFolder() override {
+    const std::filesystem::path copy = CustomisedSampleDriver("customised", "SecurityKit");
+    const std::filesystem::path description = copy / "qvsample.dxd";
+    std::stringstream read;
+    read << std::ifstream(description, std::ios::binary).rdbuf();
+    std::string text = read.str();
+    const std::string rule = "    *Constraint: (PaperType.Transparency, NORMAL, NONE)\r\n";
+    const std::size_t at = text.find(rule);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos)
+      text.insert(at + rule.size(), "    *Constraint: (DocProp:OPEN, SILENTCHANGE, StapleInMenu.Off)\r\n");
+    std::ofstream(description, std::ios::binary | std::ios::trunc) << text;
+    return copy;
+  }
+};
+
+// The locked printer feature is set to its default first (112), then the change is listed (59);
+// OK stores the corrected value in the entry, Cancel leaves the entry as it was.
+TEST_F(SavedSettingLoadTest, LoadListsWhatTheRulesChangedAndOkSavesTheCorrection) {
+  const std::u16string lockedTitle = Text(4166), changedTitle = Text(4139);
+  ASSERT_NE(lockedTitle, changedTitle);
+  std::u16string staple;
+  ASSERT_TRUE(data_.GetFeatureDisplayName("StapleInMenu", staple));
+  for (const char* answer : {"IDCANCEL", "IDOK"}) {
+    SCOPED_TRACE(answer);
+    for (const auto& name : Saved()) CFavoriteRegInfo(printer_).Delete(name);
+    Set("PaperType", "Transparency");
+    Set("StapleInMenu", "Staple1");
+    SaveAs({u"Clash"});
+    Set("PaperType", "Plain");
+    EXPECT_EQ(Open(kLoad, "select:#1536=Clash;ok", std::string("IDOK,") + answer), 1);
+    ASSERT_EQ(Titles(), (std::vector<std::u16string>{lockedTitle, changedTitle}));
+    EXPECT_NE(Boxes()[1].second.find(u"Clash"), std::u16string::npos);
+    EXPECT_NE(Boxes()[1].second.find(staple), std::u16string::npos) << qv::Utf16ToUtf8(Boxes()[1].second);
+    EXPECT_EQ(Get("SecurityKit"), "Installed");
+    EXPECT_EQ(Get("PaperType"), "Transparency");
+    EXPECT_EQ(Get("StapleInMenu"), "Off");
+    EXPECT_EQ(Name(), u"Clash");
+    // What the entry holds now.
+    Set("StapleInMenu", "Staple1");
+    data_.LoadSettings(printer_, 5, false, false);
+    EXPECT_EQ(Get("StapleInMenu"), std::string(answer) == "IDOK" ? "Off" : "Staple1");
+  }
+  // With nothing to put right, a load shows only the reset of the locked feature.
+  for (const auto& name : Saved()) CFavoriteRegInfo(printer_).Delete(name);
+  Set("PaperType", "Plain");
+  SaveAs({u"Plain"});
+  EXPECT_EQ(Open(kLoad, "select:#1536=Plain;ok"), 1);
+  EXPECT_EQ(Titles(), std::vector<std::u16string>{lockedTitle});
+}
+
+// Loading needs a saved name: the no-name entry is refused and the dialog stays.
+TEST_F(SavedSettingDialogsTest, LoadWithoutASavedNameStaysOpen) {
+  SaveAs({u"Mine"});
+  EXPECT_EQ(Open(kLoad, "select:#1536=#1;ok;cancel"), 2);
+  EXPECT_EQ(Titles(), std::vector<std::u16string>{Text(4016)});
+}
+
+}  // namespace
+}  // namespace Qvpf
