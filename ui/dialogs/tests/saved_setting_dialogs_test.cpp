@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -25,6 +26,7 @@
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/pages/open_dlg_command.h"
 #include "ui/core/tests/sample_data_fixture.h"
+#include "ui/core/tests/scripted_sheet_data.h"
 #include "ui/dialogs/dialog_classes.h"
 
 namespace Qvpf {
@@ -132,6 +134,54 @@ class SavedSettingDialogsTest : public test::SampleDataMgrTest {
   CSystemUIInfo context_{nullptr, nullptr, nullptr, kDocumentSheet};
   CDspDialogOpener opener_;
 };
+
+// The limits as the description gives them; what is missing or unreadable limits to nothing.
+class CLimitsData : public test::CScriptedSheetData {
+ public:
+  std::map<std::string, std::string> lengths;  // "*MaxLength:" / "*MinLength:" of "SettingName"
+  std::vector<std::string> slots;              // the options of "SettingNameSelect"
+  HRESULT GetFeatureKeyword(const std::string& feature, const std::string& keyword,
+                            std::vector<std::string>& out) override {
+    auto it = lengths.find(keyword);
+    if (feature != "SettingName" || it == lengths.end()) return E_FAIL;
+    out = {it->second};
+    return S_OK;
+  }
+  using CScriptedSheetData::EnumOptions;
+  HRESULT EnumOptions(const std::string& feature, std::vector<std::string>& names, int) override {
+    if (feature != "SettingNameSelect") return E_FAIL;
+    names = slots;
+    return S_OK;
+  }
+};
+
+TEST(FavoriteUIInfoTest, LimitsComeFromTheDescriptionAndMissingOnesAreZero) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> lengths;
+    std::vector<std::string> slots;
+    unsigned maxLength, minLength, capacity;
+  };
+  const Case cases[] = {
+      {"the sample's", {{"*MaxLength:", "20"}, {"*MinLength:", "1"}}, {"N", "1", "2", "3", "4", "5"}, 20, 1, 5},
+      {"none given", {}, {}, 0, 0, 0},
+      {"a zero maximum and one slot", {{"*MaxLength:", "0"}}, {"N"}, 0, 0, 0},
+      {"texts that are no numbers", {{"*MaxLength:", "20x"}, {"*MinLength:", "-1"}}, {"N", "1"}, 0, 0, 1},
+      {"a number past any text", {{"*MaxLength:", "99999999999"}}, {}, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CLimitsData data;
+    data.lengths = c.lengths;
+    data.slots = c.slots;
+    CFavoriteUIInfo limits(&data, 1532);
+    EXPECT_EQ(limits.GetControlID(), 1532u);
+    EXPECT_EQ(limits.GetMaxLength(), c.maxLength);
+    EXPECT_EQ(limits.GetMinLength(), c.minLength);
+    EXPECT_EQ(limits.GetCapacity(), c.capacity);
+    EXPECT_TRUE(limits.NeedsRefill());
+  }
+}
 
 std::vector<std::u16string> Numbered(int count) {
   std::vector<std::u16string> names;
