@@ -10,6 +10,7 @@
 #include "platform/user/dialog_items.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
+#include "ui/controls/hot_key_event.h"
 #include "ui/controls/named_combo_boxes.h"
 #include "ui/controls/owner_draw_item.h"
 #include "ui/core/ctrlbase/dsp_info.h"
@@ -222,6 +223,13 @@ bool CEditComboBox_Favorite_PS::Validate() {
   SetEditText(SettingName());
   if (HWND box = GetCtrlWindow()) SetFocus(box);
   return false;
+}
+
+LRESULT CEditComboBox_Favorite_PS::EditWindowProc(CMsgInfo* message) {
+  if (!message) return 0;
+  CHotKeyEvent_DeleteAction hotKey(message, GetDataMgr(), this, GetEditWindow(), GetDlgWindow());
+  if (const LRESULT handled = hotKey.Handle()) return handled;
+  return CallPreviousEditProc(message);
 }
 
 bool CEditComboBox_Favorite_PS::Revalidate() { return GetEditText().empty() || Validate(); }

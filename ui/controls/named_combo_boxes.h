@@ -60,6 +60,8 @@ class CEditComboBox_Favorite_PS : public CEditComboBox_Favorite {
   void DrawItemText(DRAWITEMSTRUCT& item) override;
   LRESULT OnEditUpdate(CMsgInfo* message) override;
   LRESULT OnEditKillFocus(CMsgInfo* message) override;
+  // Alt+D keeps the focus in the box while its name is not valid; other hot keys as any edit field.
+  LRESULT EditWindowProc(CMsgInfo* message) override;
 
   // "SettingName" = the listed name at `index`, empty for the extra entry or beyond.
   virtual void SetSettingNameFromIndex(unsigned index);

@@ -264,6 +264,11 @@ TEST_F(SavedSettingDialogsTest, ATypedNameIsCheckedOnLeavingTheBoxAndCutToTheMax
   EXPECT_EQ(Titles(), std::vector<std::u16string>{});
   size_t index = 0;
   EXPECT_TRUE(CFavoriteRegInfo(printer_).FindName(u"ABCDEFGHIJKLMNOPQRST", index));
+
+  // Alt+D (the delete button's key) checks the typed name first and keeps the focus on a bad one.
+  EXPECT_EQ(Open(kSave, "type:#1532=" + std::string(kBlanks) + ";key:#1532=Alt+D;cancel"), 2);
+  EXPECT_EQ(Titles(), std::vector<std::u16string>{Text(4016)});
+  EXPECT_EQ(FocusAtEnd(), kNameEdit);
 }
 
 TEST_F(SavedSettingDialogsTest, TheListHoldsTheCapacityOfNamesAndTheNoNameEntry) {
