@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/dxd/resource_handler.h"
 #include "framework/settings/stores/favorite_reg_info.h"
 #include "platform/base/utf.h"
 #include "platform/machine/machine.h"
@@ -25,7 +24,7 @@
 #include "ui/core/data/dialog_opener.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/pages/open_dlg_command.h"
-#include "ui/core/tests/sample_data_fixture.h"
+#include "ui/dialogs/tests/sample_dialog_fixture.h"
 #include "ui/core/tests/scripted_sheet_data.h"
 #include "ui/dialogs/dialog_classes.h"
 
@@ -35,34 +34,22 @@ namespace {
 constexpr char kSave[] = "DLG_D018_SaveSetting";
 constexpr char kLoad[] = "DLG_D019_LoadSetting";
 
-class SavedSettingDialogsTest : public test::SampleDataMgrTest {
+class SavedSettingDialogsTest : public test::SampleDialogTest {
  protected:
   void SetUp() override {
     // The dialogs belong to the PostScript host.
     core_ = qv::spooler::CoreKind::PostScript;
-    SampleDataMgrTest::SetUp();
+    SampleDialogTest::SetUp();
     if (HasFatalFailure()) return;
-    RegisterDialogClasses();
-    resources_ = std::make_unique<CResourceHandler>(Manager().GetDescription()->GetFolder());
-    data_.SetResourceHandler(resources_.get());
     data_.SetPrinterHandle(printer_);
     qv::user::Recorder::SetWanted(qv::user::kDialogDumpCall);
     context_.SetPermission(true);
   }
   void TearDown() override {
     qv::user::Recorder::SetWanted("");
-    data_.SetResourceHandler(nullptr);
-    SampleDataMgrTest::TearDown();
+    SampleDialogTest::TearDown();
   }
 
-  void Set(const std::string& feature, const std::string& value) {
-    ASSERT_EQ(data_.SetValue(feature, value), S_OK) << feature << "=" << value;
-  }
-  std::string Get(const std::string& feature) {
-    std::string value;
-    data_.GetValue(feature, value);
-    return value;
-  }
   std::u16string Name() {
     std::u16string value;
     data_.GetCurrentOptionW("SettingName", value);
@@ -130,8 +117,6 @@ class SavedSettingDialogsTest : public test::SampleDataMgrTest {
     return 0;
   }
 
-  std::unique_ptr<CResourceHandler> resources_;
-  CSystemUIInfo context_{nullptr, nullptr, nullptr, kDocumentSheet};
   CDspDialogOpener opener_;
 };
 
