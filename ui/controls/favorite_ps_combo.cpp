@@ -92,8 +92,9 @@ UINT CEditComboBox_Favorite_PS::GetStateFlags() {
 
 LRESULT CEditComboBox_Favorite_PS::OnPageActivate(CMsgInfo* message) {
   SetItemHeights();
-  ApplyInputRules();
   const UINT flags = GetStateFlags();
+  // The rules are the feature's: the box is bound to it only now.
+  ApplyInputRules();
   CDspInfo* info = GetDspInfo();
   const bool loaded = info && info->LoadValue();
   // A save starts from no name: the user types or picks one.

@@ -97,9 +97,7 @@ class CComboBox_Favorite_PS : public CEditComboBox_Favorite_PS {
   using CEditComboBox_Favorite_PS::CEditComboBox_Favorite_PS;
 
   LRESULT OnPageActivate(CMsgInfo* message) override;
-  // The name is chosen from the list, never typed: nothing to check, and the list's selection
-  // shows it.
-  bool Validate() override { return true; }
+  // The list's selection shows the name: no edit text to set.
   void UpdateText() override {}
   HWND SaveButton() override { return nullptr; }
 };

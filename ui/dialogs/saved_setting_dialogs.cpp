@@ -24,6 +24,9 @@ constexpr char kSettingName[] = "SettingName";
 constexpr char kFavorites[] = "Favorites";
 // The store that keeps a saved setting under "SettingName".
 constexpr int kSavedSettingStoreKind = 5;
+// The message of a save that failed (string library).
+constexpr UINT kNotSavedTitle = 4168;
+constexpr UINT kNotSavedText = 4169;
 
 // 0 when the layout has no such box: the dialog is still made, its box simply absent.
 UINT NameBoxId(IDataMgr_UI* dataMgr, const char* nameBox) {
@@ -101,8 +104,9 @@ LRESULT CDlgSaveSetting::OnOK(CMsgInfo*) {
     FocusNameBox();
     return 0;
   }
-  // A setting that was not saved is not reported as saved: the dialog stays.
+  // A setting that was not saved is not reported as saved: the user is told, and the dialog stays.
   if (FAILED(dataMgr_->SaveSettings(Printer(), kSavedSettingStoreKind))) {
+    CCstMessage_32(dataMgr_, library, window_).ShowWithArgs(kNotSavedTitle, kNotSavedText);
     FocusNameBox();
     return 0;
   }
@@ -132,13 +136,6 @@ LRESULT CDlgLoadSetting::OnOK(CMsgInfo*) {
   if (!dataMgr_ || !favorite || !Validate()) return 0;
   const std::u16string name = SettingName();
   const std::u16string library = StringResourceLibrary(dataMgr_);
-  // Loading no saved setting would change nothing yet end as if it had loaded one.
-  size_t index = 0;
-  if (name.empty() || !favorite->Names().FindName(name, index)) {
-    CCstMessage_24(dataMgr_, library, window_, kSettingName).Show();
-    FocusNameBox();
-    return 0;
-  }
   HANDLE printer = Printer();
   // The second load sees the values the first one's dependent settings brought.
   dataMgr_->LoadSettings(printer, kSavedSettingStoreKind, true, false);
@@ -159,7 +156,9 @@ LRESULT CDlgLoadSetting::OnOK(CMsgInfo*) {
     }
   }
   SetTextValue(dataMgr_, kSettingName, name);
-  if (!changes.empty()) {
+  // The extra entry loads nothing and names no entry a correction could be saved under: the rules
+  // still put the settings in force right, without offering a save that could not be made.
+  if (!changes.empty() && !name.empty()) {
     std::vector<CstSettingRecord*> listed;
     for (CstSettingRecord& change : changes) listed.push_back(&change);
     if (CCstMessage_59(dataMgr_, library, window_, kFavorites, name).ShowWithList(listed))

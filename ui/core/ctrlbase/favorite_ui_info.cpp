@@ -23,11 +23,21 @@ unsigned LengthKeyword(IDataMgr_UI* dataMgr, const char* keyword) {
   return static_cast<unsigned>(value);
 }
 
+// The longest name a saved setting's key can hold: a key name has at most 255 characters, and each
+// character of the name is written as four hexadecimal digits.
+constexpr unsigned kLongestStoredName = 255 / 4;
+
+// A description without a maximum (or with 0) would refuse every name: the store's own limit holds.
+unsigned MaxNameLength(IDataMgr_UI* dataMgr) {
+  const unsigned given = LengthKeyword(dataMgr, "*MaxLength:");
+  return given == 0 || given > kLongestStoredName ? kLongestStoredName : given;
+}
+
 }  // namespace
 
 CFavoriteUIInfo::CFavoriteUIInfo(IDataMgr_UI* dataMgr, UINT controlId)
     : controlId_(controlId),
-      maxLength_(LengthKeyword(dataMgr, "*MaxLength:")),
+      maxLength_(MaxNameLength(dataMgr)),
       minLength_(LengthKeyword(dataMgr, "*MinLength:")) {
   std::vector<std::string> options;
   if (dataMgr && SUCCEEDED(dataMgr->EnumOptions("SettingNameSelect", options, 0)) && !options.empty())

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/settings/stores/current_user_reg_access.h"
 #include "framework/settings/stores/favorite_reg_info.h"
+#include "framework/settings/stores/per_user_printer_keys.h"
 #include "platform/base/utf.h"
 #include "platform/machine/machine.h"
 #include "platform/user/dialog_script.h"
@@ -149,10 +151,12 @@ TEST(FavoriteUIInfoTest, LimitsComeFromTheDescriptionAndMissingOnesAreZero) {
   };
   const Case cases[] = {
       {"the sample's", {{"*MaxLength:", "20"}, {"*MinLength:", "1"}}, {"N", "1", "2", "3", "4", "5"}, 20, 1, 5},
-      {"none given", {}, {}, 0, 0, 0},
-      {"a zero maximum and one slot", {{"*MaxLength:", "0"}}, {"N"}, 0, 0, 0},
-      {"texts that are no numbers", {{"*MaxLength:", "20x"}, {"*MinLength:", "-1"}}, {"N", "1"}, 0, 0, 1},
-      {"a number past any text", {{"*MaxLength:", "99999999999"}}, {}, 0, 0, 0},
+      // Without a usable maximum, the longest name a saved setting's key holds (63 characters).
+      {"none given", {}, {}, 63, 0, 0},
+      {"a zero maximum and one slot", {{"*MaxLength:", "0"}}, {"N"}, 63, 0, 0},
+      {"texts that are no numbers", {{"*MaxLength:", "20x"}, {"*MinLength:", "-1"}}, {"N", "1"}, 63, 0, 1},
+      {"a number past any text", {{"*MaxLength:", "99999999999"}}, {}, 63, 0, 0},
+      {"more than a key holds", {{"*MaxLength:", "64"}}, {}, 63, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -241,9 +245,24 @@ TEST_F(SavedSettingDialogsTest, AConfirmedOverwriteStoresTheSettingsInForce) {
 // A name typed is taken when the box is left: an invalid one is answered at once and the last valid
 // name comes back; typing never goes past the maximum length.
 TEST_F(SavedSettingDialogsTest, ATypedNameIsCheckedOnLeavingTheBoxAndCutToTheMaximum) {
-  EXPECT_EQ(Open(kSave, "type:#1532=Valid;focus:#1;type:#1532=" + std::string(kBlanks) + ";focus:#1;ok"), 1);
-  EXPECT_EQ(Titles(), std::vector<std::u16string>{Text(4016)});
-  EXPECT_EQ(Saved(), std::vector<std::u16string>{u"Valid"});
+  // Refused: blanks only, and characters outside the name's code range (a double quote, a
+  // half-width katakana, which the device code page has as a single byte outside the range).
+  for (const char* refused : {kBlanks, "\\ \\ \\ ", "Bad\"Name", "Half\uFF71"}) {
+    SCOPED_TRACE(refused);
+    for (const auto& name : Saved()) CFavoriteRegInfo(printer_).Delete(name);
+    EXPECT_EQ(Open(kSave, "type:#1532=Valid;focus:#1;type:#1532=" + std::string(refused) + ";focus:#1;ok"), 1);
+    EXPECT_EQ(Titles(), std::vector<std::u16string>{Text(4016)});
+    EXPECT_EQ(Saved(), std::vector<std::u16string>{u"Valid"});
+  }
+  for (const auto& name : Saved()) CFavoriteRegInfo(printer_).Delete(name);
+
+  // Eleven double-byte characters are 22 bytes in the device code page: typing stops at ten.
+  std::string eleven;
+  for (int i = 0; i < 11; ++i) eleven += "\u540D";
+  EXPECT_EQ(Open(kSave, "type:#1532=" + eleven + ";ok"), 1);
+  EXPECT_EQ(Titles(), std::vector<std::u16string>{});
+  EXPECT_EQ(Saved(), std::vector<std::u16string>{std::u16string(10, u'\u540D')});
+  for (const auto& name : Saved()) CFavoriteRegInfo(printer_).Delete(name);
 
   EXPECT_EQ(Open(kSave, "type:#1532=ABCDEFGHIJKLMNOPQRSTUVWXY;ok"), 1);
   EXPECT_EQ(Titles(), std::vector<std::u16string>{});
@@ -316,8 +335,22 @@ class SavedSettingLoadTest : public SavedSettingDialogsTest {
     EXPECT_NE(at, std::string::npos);
     if (at != std::string::npos)
       text.insert(at + rule.size(), "    *Constraint: (DocProp:OPEN, SILENTCHANGE, StapleInMenu.Off)\r\n");
+    // One more device setting locked by the build.
+    Lock(text, "UniversalEmphasisPrint");
     std::ofstream(description, std::ios::binary | std::ios::trunc) << text;
     return copy;
+  }
+  static void Lock(std::string& text, const std::string& feature) {
+    const std::string open = "*Feature: " + feature + "\r\n{\r\n";
+    const std::size_t at = text.find(open);
+    ASSERT_NE(at, std::string::npos) << feature;
+    text.insert(at + open.size(), "    *CustomizeFlag: NotChange\r\n");
+  }
+  // Writes a value into a saved entry as another driver version might have left it.
+  void WriteIntoEntry(const std::u16string& name, const std::u16string& feature, const std::u16string& value) {
+    std::u16string path;
+    ASSERT_TRUE(GetPerUserPrinterKeyPath(printer_, path));
+    ASSERT_TRUE(CCurrentUserRegAccess(path + u"\\" + MakeFavoriteSubKey(name)).SetStringValue(feature, value));
   }
 };
 
@@ -335,11 +368,13 @@ TEST_F(SavedSettingLoadTest, LoadListsWhatTheRulesChangedAndOkSavesTheCorrection
     Set("StapleInMenu", "Staple1");
     SaveAs({u"Clash"});
     Set("PaperType", "Plain");
+    WriteIntoEntry(u"Clash", u"UniversalEmphasisPrint", u"UnderlineRedText");
     EXPECT_EQ(Open(kLoad, "select:#1536=Clash;ok", std::string("IDOK,") + answer), 1);
     ASSERT_EQ(Titles(), (std::vector<std::u16string>{lockedTitle, changedTitle}));
     EXPECT_NE(Boxes()[1].second.find(u"Clash"), std::u16string::npos);
     EXPECT_NE(Boxes()[1].second.find(staple), std::u16string::npos) << qv::Utf16ToUtf8(Boxes()[1].second);
-    EXPECT_EQ(Get("SecurityKit"), "Installed");
+    // A setting the build locks keeps its default whatever the entry holds.
+    EXPECT_EQ(Get("UniversalEmphasisPrint"), "Off");
     EXPECT_EQ(Get("PaperType"), "Transparency");
     EXPECT_EQ(Get("StapleInMenu"), "Off");
     EXPECT_EQ(Name(), u"Clash");
@@ -356,11 +391,62 @@ TEST_F(SavedSettingLoadTest, LoadListsWhatTheRulesChangedAndOkSavesTheCorrection
   EXPECT_EQ(Titles(), std::vector<std::u16string>{lockedTitle});
 }
 
-// Loading needs a saved name: the no-name entry is refused and the dialog stays.
-TEST_F(SavedSettingDialogsTest, LoadWithoutASavedNameStaysOpen) {
+// OK on the no-name entry loads nothing: the settings in force stay, and the dialog closes.
+TEST_F(SavedSettingDialogsTest, LoadOnTheNoNameEntryKeepsTheSettingsInForce) {
   SaveAs({u"Mine"});
-  EXPECT_EQ(Open(kLoad, "select:#1536=#1;ok;cancel"), 2);
+  Set("StapleInMenu", "Staple1");
+  Set("Collate", "Off");
+  EXPECT_EQ(Open(kLoad, "select:#1536=#1;ok"), 1);
+  EXPECT_EQ(Titles(), std::vector<std::u16string>{});
+  EXPECT_EQ(Get("StapleInMenu"), "Staple1");
+  EXPECT_EQ(Get("Collate"), "Off");
+  EXPECT_EQ(Name(), u"");
+}
+
+// An entry written under a name the rules now refuse is not loaded: the name is answered with the
+// length message and the dialog stays.
+TEST_F(SavedSettingDialogsTest, LoadRefusesAStoredNameTheRulesNowRefuse) {
+  SaveAs({u"Bad\"Name"});
+  EXPECT_EQ(Open(kLoad, "select:#1536=#0;ok;cancel"), 2);
   EXPECT_EQ(Titles(), std::vector<std::u16string>{Text(4016)});
+}
+
+// A data manager whose saves fail, as they do when the user's registry cannot be written.
+class CFailingSaveDataMgr : public CDataMgr {
+ public:
+  HRESULT SaveSettings(HANDLE, int) override { return E_FAIL; }
+};
+
+// A save that fails is told to the user, and the dialog stays for another try or Cancel.
+TEST_F(SavedSettingDialogsTest, AFailedSaveIsToldAndTheDialogStays) {
+  CFailingSaveDataMgr failing;
+  failing.SetModelMgr(&Manager());
+  failing.SetLayoutHandler(&layout_);
+  failing.SetCstHandler(cst_.get());
+  failing.SetResourceHandler(resources_.get());
+  failing.SetPrinterHandle(printer_);
+  qv::user::Recorder::Clear();
+  qv::Machine::Current().SetKnob(qv::user::kDialogScript, "type:#1532=Mine;ok;cancel");
+  ActionDialog request;
+  request.layout = kSave;
+  EXPECT_EQ(opener_.OpenActionDialog(&context_, &failing, request), 2);
+  std::u16string title;
+  failing.GetResourceString(4168, title);
+  ASSERT_FALSE(title.empty());
+  EXPECT_EQ(Titles(), std::vector<std::u16string>{title});
+  EXPECT_EQ(FocusAtEnd(), kNameEdit);
+}
+
+// The no-name entry with settings the rules put right: they are corrected, and no save is offered,
+// since there is no entry to save the correction under.
+TEST_F(SavedSettingLoadTest, LoadOnTheNoNameEntryCorrectsWithoutOfferingASave) {
+  SaveAs({u"Mine"});
+  Set("PaperType", "Transparency");
+  Set("StapleInMenu", "Staple1");
+  EXPECT_EQ(Open(kLoad, "select:#1536=#1;ok", "IDOK,IDOK"), 1);
+  EXPECT_EQ(Titles(), std::vector<std::u16string>{Text(4166)});
+  EXPECT_EQ(Get("StapleInMenu"), "Off");
+  EXPECT_EQ(Saved(), std::vector<std::u16string>{u"Mine"});
 }
 
 }  // namespace
