@@ -411,6 +411,42 @@ TEST_F(SavedSettingDialogsTest, LoadRefusesAStoredNameTheRulesNowRefuse) {
   EXPECT_EQ(Titles(), std::vector<std::u16string>{Text(4016)});
 }
 
+// A description that gives the name no maximum length and the printer no room for saved settings.
+class SavedSettingBareLimitsTest : public SavedSettingDialogsTest {
+ protected:
+  std::filesystem::path DriverFolder() override {
+    namespace fs = std::filesystem;
+    const fs::path copy = Root() / "bare";
+    fs::create_directories(copy);
+    for (const auto& entry : fs::directory_iterator(SamplesBuildDir() / "driver"))
+      if (entry.is_regular_file() && entry.path().extension() != ".dxdc")
+        fs::copy_file(entry.path(), copy / entry.path().filename());
+    std::stringstream part;
+    part << std::ifstream(copy / "qvsample_savedsettings.inc", std::ios::binary).rdbuf();
+    std::string include = part.str();
+    for (const std::string line : {"    *MaxLength: 20\r\n", "    *Option: Slot1 { *Name: \"1\" }\r\n",
+                                   "    *Option: Slot2 { *Name: \"2\" }\r\n", "    *Option: Slot3 { *Name: \"3\" }\r\n",
+                                   "    *Option: Slot4 { *Name: \"4\" }\r\n", "    *Option: Slot5 { *Name: \"5\" }\r\n"}) {
+      const std::size_t at = include.find(line);
+      EXPECT_NE(at, std::string::npos) << line;
+      if (at != std::string::npos) include.erase(at, line.size());
+    }
+    std::ofstream(copy / "qvsample_savedsettings.inc", std::ios::binary | std::ios::trunc) << include;
+    return copy;
+  }
+};
+
+// Without a maximum a long name is still taken whole; without room every new name is refused with
+// the full-list message giving 0.
+TEST_F(SavedSettingBareLimitsTest, NoMaximumTakesLongNamesAndNoRoomRefusesNewOnes) {
+  const std::string longName = "A name of thirty characters..";
+  EXPECT_EQ(Open(kSave, "type:#1532=" + longName + "x;focus:#1;ok;cancel"), 2);
+  ASSERT_EQ(Titles(), std::vector<std::u16string>{Text(4018)});
+  EXPECT_NE(Boxes()[0].second.find(u"0"), std::u16string::npos) << qv::Utf16ToUtf8(Boxes()[0].second);
+  EXPECT_NE(DumpLine(1532).find(longName + "x"), std::string::npos) << DumpLine(1532);
+  EXPECT_EQ(Saved(), std::vector<std::u16string>{});
+}
+
 // A data manager whose saves fail, as they do when the user's registry cannot be written.
 class CFailingSaveDataMgr : public CDataMgr {
  public:
