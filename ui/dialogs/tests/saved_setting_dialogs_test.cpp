@@ -352,6 +352,13 @@ class SavedSettingLoadTest : public SavedSettingDialogsTest {
     ASSERT_TRUE(GetPerUserPrinterKeyPath(printer_, path));
     ASSERT_TRUE(CCurrentUserRegAccess(path + u"\\" + MakeFavoriteSubKey(name)).SetStringValue(feature, value));
   }
+  std::u16string ReadFromEntry(const std::u16string& name, const std::u16string& feature) {
+    std::u16string path, value;
+    if (!GetPerUserPrinterKeyPath(printer_, path)) return u"(no key)";
+    if (!CCurrentUserRegAccess(path + u"\\" + MakeFavoriteSubKey(name)).QueryStringValue(feature, value))
+      return u"(no value)";
+    return value;
+  }
 };
 
 // The locked printer feature is set to its default first (112), then the change is listed (59);
@@ -378,10 +385,8 @@ TEST_F(SavedSettingLoadTest, LoadListsWhatTheRulesChangedAndOkSavesTheCorrection
     EXPECT_EQ(Get("PaperType"), "Transparency");
     EXPECT_EQ(Get("StapleInMenu"), "Off");
     EXPECT_EQ(Name(), u"Clash");
-    // What the entry holds now.
-    Set("StapleInMenu", "Staple1");
-    data_.LoadSettings(printer_, 5, false, false);
-    EXPECT_EQ(Get("StapleInMenu"), std::string(answer) == "IDOK" ? "Off" : "Staple1");
+    // What the entry's key holds now.
+    EXPECT_EQ(ReadFromEntry(u"Clash", u"StapleInMenu"), std::string(answer) == "IDOK" ? u"Off" : u"Staple1");
   }
   // With nothing to put right, a load shows only the reset of the locked feature.
   for (const auto& name : Saved()) CFavoriteRegInfo(printer_).Delete(name);
