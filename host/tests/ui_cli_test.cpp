@@ -47,6 +47,8 @@ TEST_F(UiCliTest, ShowsOneLayoutWithItsReferencesAndItems) {
             "  BTN_T013_JobNotification\ttype 14\tfeature none\n"
             "  BTN_T013_Accounting\ttype 14\tfeature OpenAccounting\n"
             "  BTN_T013_InvokeEWS\ttype 14\tfeature PrinterWebPage\n"
+            "  BTN_T013_SaveSetting\ttype 14\tfeature OpenSaveSetting\n"
+            "  BTN_T013_LoadSetting\ttype 14\tfeature OpenLoadSetting\n"
             "  BTN_T013_JobTypeSetup\ttype 14\tfeature none\n"
             "  SPN_T013_Copies\ttype 19\tfeature Copies\n"
             "  BMP_T013_FinishingBitmap\ttype 20\tfeature FinishingPreview\n"
@@ -59,7 +61,7 @@ TEST_F(UiCliTest, ShowsOneLayoutWithItsReferencesAndItems) {
             "CMB_T013_Duplex CMB_T013_JobType DTM_T013_DelayedPrintTime BTN_T013_About BMP_T013_Orientation BMP_T013_DuplexPicture "
             "BMP_T013_AboutPicture BTN_T013_Defaults BTN_T013_Help BTN_T013_QuickSettings "
             "BTN_T013_JobNotification BTN_T013_Accounting CMB_T013_SelectFavoriteName BTN_T013_InvokeEWS "
-            "BTN_T013_JobTypeSetup\n");
+            "BTN_T013_SaveSetting BTN_T013_LoadSetting BTN_T013_JobTypeSetup\n");
 
   // The button shows the passcode only while the job type is secure print, which is not the default.
   const auto button = Run({"ui", "layout", kPrinter, "BTN_T013_JobTypeSetup"});

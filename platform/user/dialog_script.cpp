@@ -30,8 +30,14 @@ namespace qv::user {
 namespace {
 
 std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n')) text.remove_suffix(1);
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  const std::string_view whole = text;
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  // A blank after an unescaped '\' is typed text ("type:#5=\ \ \ " types three blanks).
+  std::size_t slashes = 0;
+  while (slashes < text.size() && text[text.size() - 1 - slashes] == '\\') ++slashes;
+  if (slashes % 2 == 1 && text.size() < whole.size()) text = whole.substr(0, text.size() + 1);
   return text;
 }
 

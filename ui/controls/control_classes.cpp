@@ -84,7 +84,7 @@ void RegisterControlClasses() {
       {"CEditComboBox_FontSize", &MakePlain<CEditComboBox>},
       {"CEditComboBox_Favoriate_PCLQNT", &MakePlain<CEditComboBox_FavoriteLimits>},
       {"CEditComboBox_Favorite_PS", &MakeWithContextObjects<CEditComboBox_Favorite_PS>},
-      {"CComboBox_Favorite_PS", &MakeWithContextObjects<CEditComboBox_Favorite_PS>},
+      {"CComboBox_Favorite_PS", &MakeWithContextObjects<CComboBox_Favorite_PS>},
       {"CEditBox", &MakePlain<CEditBox>},
       {"CEditBox_Value", &MakePlain<CEditBox_Value>},
       {"CSpinEditBox", &MakePlain<CSpinEditBox>},

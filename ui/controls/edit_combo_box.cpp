@@ -96,7 +96,11 @@ LRESULT CEditComboBox::EditWindowProc(CMsgInfo* message) {
   if (!message) return 0;
   CHotKeyEvent hotKey(message, GetDataMgr(), this, edit_, GetDlgWindow());
   if (const LRESULT handled = hotKey.Handle()) return handled;
-  if (!previousProc_) return E_FAIL;
+  return CallPreviousEditProc(message);
+}
+
+LRESULT CEditComboBox::CallPreviousEditProc(CMsgInfo* message) {
+  if (!previousProc_ || !message) return E_FAIL;
   return CallWindowProcW(previousProc_, edit_, message->Message(), message->WParam(), message->LParam());
 }
 

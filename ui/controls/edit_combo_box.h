@@ -68,6 +68,10 @@ class CEditComboBox : public CComboBox, public CSubclassedControl {
   HWND GetEditWindow() const { return edit_; }
   BYTE GetStateBits() const { return stateBits_; }
 
+ protected:
+  // The message to the edit field's procedure before it was taken over (E_FAIL without one).
+  LRESULT CallPreviousEditProc(CMsgInfo* message);
+
  private:
   WNDPROC previousProc_ = nullptr;
   HWND edit_ = nullptr;

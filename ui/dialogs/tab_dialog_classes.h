@@ -24,6 +24,7 @@
 
 #include "ui/core/pages/dsp_base.h"
 #include "ui/core/pages/dsp_dlg.h"
+#include "ui/dialogs/saved_setting_dialogs.h"
 
 namespace Qvpf {
 
@@ -153,17 +154,13 @@ class CDlgTrimmerSquareFold : public CDspDlg_OpenStateOnInit {
   LRESULT OnOK(CMsgInfo* message) override;
 };
 
-// The PostScript saved-settings dialogs (save, load) get their members with their own handlers; until
-// then they are plain. The edit and save dialogs of the Unidrv host are favorite_edit_dialog.h and
-// favorite_save_dialog.h.
+// The dialogs without handlers of their own yet are plain.
 #define QV_PLAIN_DLG(Name)  \
   class Name : public CDspDlg { \
    public:                  \
     using CDspDlg::CDspDlg; \
   };
 QV_PLAIN_DLG(CDlgMixedSizeSettings)
-QV_PLAIN_DLG(CDlgSaveSetting)
-QV_PLAIN_DLG(CDlgLoadSetting)
 #undef QV_PLAIN_DLG
 
 // The watermark editor: remembers the name being edited ("wmOldName" := "wmName") and marks itself

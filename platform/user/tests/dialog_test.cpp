@@ -697,6 +697,11 @@ TEST_F(DialogTest, ScriptsAreCheckedWhenSet) {
   EXPECT_EQ(steps[1].verb, "release");
   EXPECT_EQ(qv::user::TakeDialogScript(), " cancel");
   EXPECT_EQ(qv::user::TakeDialogScript(), "");
+  // Blanks around a step go; an escaped one at its end is typed text.
+  steps = qv::user::ParseDialogScript("type:#1=\\ \\ ;  type:#1=a\\\\ ; ok ");
+  ASSERT_EQ(steps.size(), 3u);
+  EXPECT_EQ(steps[0].value, std::u16string(u"  "));
+  EXPECT_EQ(steps[1].value, std::u16string(u"a\\"));
 }
 
 }  // namespace

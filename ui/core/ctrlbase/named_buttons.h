@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "framework/constraints/cst_handler_override.h"
+#include "framework/settings/stores/favorite_reg_info.h"
 #include "ui/core/ctrlbase/button.h"
 #include "ui/docevents/jobdata/krw_handler.h"
 
@@ -63,8 +65,25 @@ class CButton_FavoriteBase : public CButton {
   void* controlContext_;
 };
 
+class CFavoriteUIInfo;
+
+// The delete button's hook: the rules' answer, but disabled (8) while "SettingName" is none of the
+// saved names, so that only a saved setting can be deleted.
+class CCstHandler_DeleteSetting : public CCstHandler_Override {
+ public:
+  CCstHandler_DeleteSetting(ICstHandler* inner, CFavoriteRegInfo* names, IDataMgr_UI* dataMgr)
+      : CCstHandler_Override(inner), names_(names), dataMgr_(dataMgr) {}
+
+  int GetFeatureState(const std::string& feature) override;
+
+ private:
+  CFavoriteRegInfo* names_;
+  IDataMgr_UI* dataMgr_;
+};
+
 // The delete button of the saved-settings dialogs, over the two objects of the dialog's control
-// context (neither owned).
+// context (neither owned): the names and the limits. A click asks (message 36), deletes the saved
+// setting "SettingName", marks the list for refilling and refreshes the dialog.
 class CButton_DeleteSetting : public CButton {
  public:
   CButton_DeleteSetting(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName,
@@ -73,12 +92,30 @@ class CButton_DeleteSetting : public CButton {
         firstObject_(firstObject),
         secondObject_(secondObject) {}
 
+  // Binds the display info through its own hook; hidden (state 7) and false when the feature is not
+  // available.
+  bool Initialize(CToolTip* toolTip) override;
+  LRESULT OnCommand(CMsgInfo* message) override;
+
   void* GetFirstContextObject() const { return firstObject_; }
   void* GetSecondContextObject() const { return secondObject_; }
+  CCstHandler_DeleteSetting* GetDeleteHandler() const { return handler_.get(); }
 
  private:
+  CFavoriteRegInfo* Names() const { return static_cast<CFavoriteRegInfo*>(firstObject_); }
+  CFavoriteUIInfo* Limits() const { return static_cast<CFavoriteUIInfo*>(secondObject_); }
+
   void* firstObject_;
   void* secondObject_;
+  std::unique_ptr<CCstHandler_DeleteSetting> handler_;
+};
+
+// The save button: disabled at every activation, until a name is typed.
+class CButton_FavoriteOk_PS : public CButton {
+ public:
+  using CButton::CButton;
+
+  LRESULT OnPageActivate(CMsgInfo* message) override;
 };
 
 }  // namespace Qvpf

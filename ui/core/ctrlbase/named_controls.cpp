@@ -70,7 +70,7 @@ const std::unordered_map<std::string_view, ControlMaker>& ControlMakers() {
       {"CButton_FavoriteDelete", &TargetContext<CButton_FavoriteBase>},
       {"CButton_FavoriteDown", &TargetContext<CButton_FavoriteBase>},
       {"CButton_FavoriteFileRead", &TargetContext<CButton_FavoriteBase>},
-      {"CButton_FavoriteOk_PS", &MakeWithPageLayout<CButton, 0>},
+      {"CButton_FavoriteOk_PS", &MakeWithPageLayout<CButton_FavoriteOk_PS, 0>},
       {"CButton_FavoriteUp", &TargetContext<CButton_FavoriteBase>},
       {"CButton_FaxExeTool", &MakeWithPageLayout<CButton, 0>},
       {"CButton_GetprinterInfomation", &MakeWithPageLayout<CButton, 0>},
