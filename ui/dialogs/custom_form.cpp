@@ -112,8 +112,9 @@ bool SwapShorterLength(IDataMgr_UI* dataMgr, HWND owner) {
 std::u16string FormSizeColumn(const std::u16string& sizeText) {
   const std::size_t open = sizeText.rfind(u'(');
   if (open == std::u16string::npos) return {};
-  const std::u16string part = sizeText.substr(open);
-  return part.size() > 2 ? part.substr(1, part.size() - 2) : std::u16string();
+  std::u16string part = sizeText.substr(open + 1);
+  if (!part.empty() && part.back() == u')') part.pop_back();
+  return part;
 }
 
 // ---- the hooks

@@ -56,8 +56,8 @@ bool FindSelectedForm(IDataMgr_UI* dataMgr, CForm* forms, FormRecord& form);
 // A length shorter than the width: message 87 and the two swapped; true when it swapped (or the
 // sizes cannot be read), so that nothing is saved.
 bool SwapShorterLength(IDataMgr_UI* dataMgr, HWND owner);
-// The size column of the list: the part of the size text from its last "(" without its first and
-// last characters; empty without a "(" or when nothing stands between the brackets.
+// The size column of the list: what follows the size text's last "(", without the closing ")";
+// empty without a "(".
 std::u16string FormSizeColumn(const std::u16string& sizeText);
 
 // Ticking "AddCustomForm" against the store limits (see the .cpp for the rules).

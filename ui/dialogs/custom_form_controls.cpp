@@ -578,9 +578,19 @@ LRESULT CButton_DeleteCustomForm::OnCommand(CMsgInfo* message) {
 
 // ---- OK and Cancel
 
+std::u16string CButton_CustomFormClose::GetDisplayText() {
+  if (!captionRead_) {
+    WCHAR buffer[64] = {};
+    if (HWND button = GetButtonWindow()) GetWindowTextW(button, buffer, 64);
+    caption_ = buffer;
+    captionRead_ = true;
+  }
+  return caption_;
+}
+
 int CButton_CustomFormOK::GetDisplayState() {
   if (GetContext() && GetContext()->SheetKind() != 1) return 7;
-  return CButton::GetDisplayState();
+  return CButton_CustomFormClose::GetDisplayState();
 }
 
 std::u16string CButton_CustomFormCancel::GetDisplayText() {
@@ -588,7 +598,7 @@ std::u16string CButton_CustomFormCancel::GetDisplayText() {
     std::u16string close = ResourceText(GetDataMgr(), kCloseText);
     if (!close.empty()) return close;
   }
-  return CButton::GetDisplayText();
+  return CButton_CustomFormClose::GetDisplayText();
 }
 
 // ---- the texts

@@ -156,17 +156,29 @@ class CButton_DeleteCustomForm : public CButton {
   CForm* forms_;
 };
 
-// Hidden on the device sheet, where the dialog only manages forms.
-class CButton_CustomFormOK : public CButton {
+// The dialog's own buttons keep their template's caption: the setting they are bound to is the
+// rules' pulse, not a label.
+class CButton_CustomFormClose : public CButton {
  public:
   using CButton::CButton;
+  std::u16string GetDisplayText() override;
+
+ private:
+  std::u16string caption_;
+  bool captionRead_ = false;
+};
+
+// Hidden on the device sheet, where the dialog only manages forms.
+class CButton_CustomFormOK : public CButton_CustomFormClose {
+ public:
+  using CButton_CustomFormClose::CButton_CustomFormClose;
   int GetDisplayState() override;
 };
 
 // "Close" (4008) on the device sheet.
-class CButton_CustomFormCancel : public CButton {
+class CButton_CustomFormCancel : public CButton_CustomFormClose {
  public:
-  using CButton::CButton;
+  using CButton_CustomFormClose::CButton_CustomFormClose;
   std::u16string GetDisplayText() override;
 };
 

@@ -1,0 +1,263 @@
+// The custom-form dialog over the sample printer ("*MaxLocalForm:" 20, "*MaxCommonForm:" 30, width
+// 900-2970 and length 1480-4320 tenths of a millimetre): the store rules of the new-form box, Save
+// into the local and the shared store, the range text in each unit, and the preview's geometry.
+#include "ui/dialogs/custom_form.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/constraints/cst_info.h"
+#include "framework/settings/devmode/form.h"
+#include "platform/registry/registry.h"
+#include "platform/user/controls.h"
+#include "platform/user/messages.h"
+#include "platform/user/recorder.h"
+#include "ui/core/ctrlbase/ctrl_makers.h"
+#include "ui/core/ctrlbase/msg_info.h"
+#include "ui/core/ctrlbase/named_controls.h"
+#include "ui/dialogs/custom_form_controls.h"
+#include "ui/dialogs/tests/sample_dialog_fixture.h"
+
+namespace Qvpf {
+namespace {
+
+using qv::user::Recorder;
+
+// Counts, maxima and access level as a test sets them.
+class CFixedForms : public CForm {
+ public:
+  DWORD CountLocalForms() override { return local; }
+  DWORD CountCommonForms() override { return shared; }
+  DWORD GetMaxLocalForm(IDeviceModelMgr*) override { return maxLocal; }
+  DWORD GetMaxCommonForm(IDeviceModelMgr*) override { return maxShared; }
+  int TestDatabaseAccess() override { return access; }
+
+  DWORD local = 0, shared = 0, maxLocal = 20, maxShared = 30;
+  int access = 3;
+};
+
+class CustomFormTest : public test::SampleDialogTest {
+ protected:
+  void SetUp() override {
+    CForm::ResetForTest();
+    SampleDialogTest::SetUp();
+    if (HasFatalFailure()) return;
+    Set("PaperSize", "A4");
+    Set("Units", "Millimeter");
+  }
+  void TearDown() override {
+    controls_.clear();
+    SampleDialogTest::TearDown();
+    CForm::ResetForTest();
+  }
+
+  template <class T>
+  T* Make(const char* name) {
+    const CtrlCatalogueEntry* entry = FindNamedControl(name);
+    if (!entry) return nullptr;
+    NamedCtrlArgs args{&context_, &data_, page_->Window(), name, kCustomFormLayout, nullptr};
+    controls_.push_back(MakeNamedControl(ChooseNamedClass(*entry, &data_, false), *entry, args));
+    auto* control = dynamic_cast<T*>(controls_.back().get());
+    if (control) control->Initialize(nullptr);
+    return control;
+  }
+  void Click(CCtrlBase* control, UINT id) {
+    CMsgInfo click(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0, page_->Window());
+    control->OnCommand(&click);
+  }
+  void Edit(const char16_t* name, int width, int length, bool shared) {
+    ASSERT_EQ(data_.SetCurrentOptionW("CustomFormName", name), S_OK);
+    ASSERT_EQ(data_.SetCurrentOptionInt("CustomFormWidth", width), S_OK);
+    ASSERT_EQ(data_.SetCurrentOptionInt("CustomFormLength", length), S_OK);
+    Set("ShareCustomForm", shared ? "On" : "Off");
+    Set("SaveCustomForm", "Enable");
+  }
+  std::vector<std::u16string> MessageTitles() {
+    std::vector<std::u16string> titles;
+    for (const auto& call : Recorder::Calls())
+      if (call.function == "MessageBoxW" && call.texts.size() == 2) titles.push_back(call.texts[1]);
+    return titles;
+  }
+
+  std::vector<std::unique_ptr<CCtrlBase>> controls_;
+};
+
+TEST_F(CustomFormTest, TheNewFormBoxHoldsTheStoreLimits) {
+  struct Case {
+    const char* what;
+    DWORD shared, local;
+    const char* share;
+    int access;
+    int level;
+    const char* key;
+    bool shareOffSolution;
+  };
+  const Case cases[] = {
+      {"shared full, local room, sharing: ask to share off", 30, 5, "On", 3, 4, "WARNING_99", true},
+      {"both full, sharing: refused", 30, 20, "On", 3, 5, "WARNING_100", false},
+      {"local full, not sharing: refused", 3, 20, "Off", 3, 5, "WARNING_100", false},
+      {"room everywhere", 3, 5, "On", 3, 0, "", false},
+      {"local full but sharing with room", 3, 20, "On", 3, 0, "", false},
+      {"no write access: silently local", 3, 5, "On", 1, 1, "", true},
+  };
+  CFixedForms forms;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    forms.shared = c.shared;
+    forms.local = c.local;
+    forms.access = c.access;
+    Set("ShareCustomForm", c.share);
+    Set("AddCustomForm", "Off");
+    CCstHandler_AddCustomForm hook(data_.GetCstHandler(), &data_, &forms);
+    CWhyCstInfo why;
+    ASSERT_TRUE(hook.WhyConstrained(0, 0, "AddCustomForm", "On", why));
+    EXPECT_EQ(why.GetLevel(), c.level);
+    EXPECT_EQ(why.GetMessageKey(), c.key);
+    const bool shareOff = !why.GetSolutions().empty() && why.GetSolutions()[0]->feature == "ShareCustomForm" &&
+                          why.GetSolutions()[0]->option == "Off";
+    EXPECT_EQ(shareOff, c.shareOffSolution);
+  }
+  // Unticking is never held back.
+  forms.shared = 30;
+  forms.local = 20;
+  Set("ShareCustomForm", "On");
+  Set("AddCustomForm", "On");
+  CCstHandler_AddCustomForm hook(data_.GetCstHandler(), &data_, &forms);
+  CWhyCstInfo why;
+  ASSERT_TRUE(hook.WhyConstrained(0, 0, "AddCustomForm", "Off", why));
+  EXPECT_EQ(why.GetMessageKey(), "");
+}
+
+TEST_F(CustomFormTest, SharingAndDeletingAreDimmedByAccessLevel) {
+  CFixedForms forms;
+  CCstHandler_ShareCustomForm share(data_.GetCstHandler(), &data_, &forms);
+  EXPECT_LT(share.GetFeatureState("ShareCustomForm"), 8);
+  forms.access = 1;
+  EXPECT_EQ(share.GetFeatureState("ShareCustomForm"), 8);
+  forms.access = 3;
+  forms.shared = 30;
+  Set("AddCustomForm", "On");
+  EXPECT_EQ(share.GetFeatureState("ShareCustomForm"), 8);
+  Set("AddCustomForm", "Off");
+  EXPECT_LT(share.GetFeatureState("ShareCustomForm"), 8);
+}
+
+TEST_F(CustomFormTest, SaveStoresALocalFormUnderItsHexKeyAndSelectsIt) {
+  auto* save = Make<CButton_SaveCustomForm>("BTN_D052_SaveCustomForm");
+  ASSERT_NE(save, nullptr);
+  Edit(u"Mine", 1000, 1500, false);
+  Click(save, 2080);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\QV\\QV Office MFP C4500\\CustomForms\\004d0069006e0065", 0,
+                          KEY_READ, &key),
+            ERROR_SUCCESS);
+  DWORD width = 0, length = 0, size = sizeof(DWORD);
+  EXPECT_EQ(RegQueryValueExW(key, u"FormWidth", nullptr, nullptr, reinterpret_cast<LPBYTE>(&width), &size),
+            ERROR_SUCCESS);
+  size = sizeof(DWORD);
+  EXPECT_EQ(RegQueryValueExW(key, u"FormLength", nullptr, nullptr, reinterpret_cast<LPBYTE>(&length), &size),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(width, 100000u);
+  EXPECT_EQ(length, 150000u);
+  EXPECT_EQ(Get("CustomFormListView"), "QVL_1");
+  EXPECT_EQ(Get("SaveCustomForm"), "Disable");
+
+  // A length shorter than the width is turned, and nothing is stored.
+  Recorder::Clear();
+  Edit(u"Turned", 3000, 2000, false);
+  Click(save, 2080);
+  EXPECT_EQ(MessageTitles(), std::vector<std::u16string>{u"Length Shorter Than Width"});
+  EXPECT_EQ(Get("CustomFormWidth"), "2000");
+  EXPECT_EQ(Get("CustomFormLength"), "3000");
+  FormRecord form;
+  EXPECT_FALSE(save->GetForms()->FindByFormName(u"Turned", kFormKindLocal, form));
+}
+
+TEST_F(CustomFormTest, SavingSharedFormsAsksBeforeReplacingAndNeverReplacesABuiltInOne) {
+  auto* save = Make<CButton_SaveCustomForm>("BTN_D052_SaveCustomForm");
+  ASSERT_NE(save, nullptr);
+  CForm* forms = save->GetForms();
+  Edit(u"Letter", 2159, 2794, true);
+  Click(save, 2080);
+  EXPECT_EQ(MessageTitles(), std::vector<std::u16string>{u"Custom Form"});
+  EXPECT_EQ(Get("CustomFormListView"), "None");
+
+  Edit(u"Shared", 1000, 1500, true);
+  Click(save, 2080);
+  FormRecord form;
+  ASSERT_TRUE(forms->FindByFormName(u"Shared", kFormKindCommon, form));
+  EXPECT_EQ(Get("CustomFormListView"), form.OptionName);
+
+  // Replacing: No keeps the form, Yes changes it.
+  Recorder::SetMessageBoxScript("IDNO,IDYES");
+  Edit(u"Shared", 1200, 1500, true);
+  Click(save, 2080);
+  ASSERT_TRUE(forms->FindByFormName(u"Shared", kFormKindCommon, form));
+  EXPECT_EQ(form.Width, 100000);
+  Click(save, 2080);
+  ASSERT_TRUE(forms->FindByFormName(u"Shared", kFormKindCommon, form));
+  EXPECT_EQ(form.Width, 120000);
+}
+
+TEST_F(CustomFormTest, TheRangeTextFollowsTheUnitAndTheSeparator) {
+  HWND item = page_->Add(u"Static", 2077, u"");
+  auto* info = Make<CStaticText_FormInfo>("TXT_D052_CustomFormInfo");
+  ASSERT_NE(info, nullptr);
+  CMsgInfo refresh(kMsgRefreshControls, 0, 0, page_->Window());
+  info->OnPageActivate(&refresh);
+  struct Case {
+    const char* units;
+    const char* comma;
+    const char16_t* text;
+  };
+  const Case cases[] = {
+      {"Inches", ".", u"Width: 3.54 - 11.69 inch, Length: 5.83 - 17.01 inch"},
+      {"Point", ".", u"Width: 255 - 842 pt, Length: 419 - 1225 pt"},
+      {"Millimeter", ".", u"Width: 90.0 - 297.0 mm, Length: 148.0 - 432.0 mm"},
+  };
+  for (const Case& c : cases) {
+    Set("Units", c.units);
+    info->UpdateFromDspInfo(&refresh);
+    WCHAR buffer[128] = {};
+    GetWindowTextW(item, buffer, 128);
+    EXPECT_EQ(std::u16string(buffer), c.text) << c.units;
+  }
+  ASSERT_EQ(data_.SetCurrentOptionW("DecimalComma", u","), S_OK);
+  EXPECT_EQ(info->RangeText(0), u"Width: 90,0 - 297,0 mm, Length: 148,0 - 432,0 mm");
+}
+
+TEST_F(CustomFormTest, ThePreviewFollowsTheLargestSheetAndSurvivesMissingMaxima) {
+  SIZE size{};
+  ASSERT_TRUE(FitPreviewToSheet(100, 100, 2970, 4320, size));
+  EXPECT_EQ(size.cx, 68);
+  EXPECT_EQ(size.cy, 100);
+  RECT outline{};
+  ASSERT_TRUE(PreviewOutline(68, 100, 2970, 4320, 2100, 2970, outline));
+  EXPECT_EQ(outline.right, 48);
+  EXPECT_EQ(outline.bottom, 68);
+  // The largest sheet itself is drawn inside the control.
+  ASSERT_TRUE(PreviewOutline(68, 100, 2970, 4320, 2970, 4320, outline));
+  EXPECT_LT(outline.bottom, 100);
+  // Without usable maxima nothing is resized or drawn, and nothing loops.
+  for (double maximum : {0.0, -10.0, 5.0}) {
+    EXPECT_FALSE(FitPreviewToSheet(100, 100, maximum, 4320, size)) << maximum;
+    EXPECT_FALSE(FitPreviewToSheet(100, 100, 2970, maximum, size)) << maximum;
+  }
+  EXPECT_FALSE(PreviewOutline(68, 100, 0, 4320, 2100, 2970, outline));
+  EXPECT_FALSE(PreviewOutline(68, 100, 2970, -1, 2100, 2970, outline));
+}
+
+TEST_F(CustomFormTest, SizeColumnIsTheLastParenthesisedPart) {
+  EXPECT_EQ(FormSizeColumn(u"Mine (100.0 x 150.0 mm)"), u"100.0 x 150.0 mm");
+  EXPECT_EQ(FormSizeColumn(u"A (b) (8.5 x 11 in)"), u"8.5 x 11 in");
+  EXPECT_EQ(FormSizeColumn(u"No size"), u"");
+  EXPECT_EQ(FormSizeColumn(u"Open (only"), u"only");
+  EXPECT_EQ(FormSizeColumn(u"Empty ()"), u"");
+}
+
+}  // namespace
+}  // namespace Qvpf
