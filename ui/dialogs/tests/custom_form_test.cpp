@@ -12,6 +12,7 @@
 #include "framework/constraints/cst_info.h"
 #include "framework/settings/devmode/form.h"
 #include "platform/registry/registry.h"
+#include "platform/spooler/forms.h"
 #include "platform/user/controls.h"
 #include "platform/user/messages.h"
 #include "platform/user/recorder.h"
@@ -34,6 +35,15 @@ class CFixedForms : public CForm {
   DWORD GetMaxLocalForm(IDeviceModelMgr*) override { return maxLocal; }
   DWORD GetMaxCommonForm(IDeviceModelMgr*) override { return maxShared; }
   int TestDatabaseAccess() override { return access; }
+  // "QVC_1" is a printer form of the spooler, "QVL_1" a local form.
+  bool FindByInternalName(const std::string& name, FormRecord& out) override {
+    if (name != "QVC_1" && name != "QVL_1") return false;
+    out = FormRecord{};
+    out.OptionName = name;
+    out.FormType = name == "QVC_1" ? kFormTypeCommon : kFormTypeLocal;
+    out.Flags = name == "QVC_1" ? FORM_PRINTER : FORM_USER;
+    return true;
+  }
 
   DWORD local = 0, shared = 0, maxLocal = 20, maxShared = 30;
   int access = 3;
@@ -143,6 +153,21 @@ TEST_F(CustomFormTest, SharingAndDeletingAreDimmedByAccessLevel) {
   EXPECT_EQ(share.GetFeatureState("ShareCustomForm"), 8);
   Set("AddCustomForm", "Off");
   EXPECT_LT(share.GetFeatureState("ShareCustomForm"), 8);
+
+  // Delete: a printer form where forms can only be added, a shared form without write access.
+  CCstHandler_DeleteCustomForm remove(data_.GetCstHandler(), &data_, &forms);
+  struct Case {
+    const char* selected;
+    int access;
+    bool dimmed;
+  };
+  const Case cases[] = {{"QVC_1", 2, true},  {"QVC_1", 1, true},  {"QVC_1", 3, false},
+                        {"QVL_1", 1, false}, {"QVL_1", 2, false}, {"None", 1, false}};
+  for (const Case& c : cases) {
+    Set("CustomFormListView", c.selected);
+    forms.access = c.access;
+    EXPECT_EQ(remove.GetFeatureState("DeleteCustomForm") == 8, c.dimmed) << c.selected << " " << c.access;
+  }
 }
 
 TEST_F(CustomFormTest, SaveStoresALocalFormUnderItsHexKeyAndSelectsIt) {
