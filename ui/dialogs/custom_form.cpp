@@ -12,8 +12,6 @@
 #include "platform/user/window.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/data/system_ui_info.h"
-#include "ui/core/pages/dsp_makers.h"
-#include "ui/dialogs/custom_form_controls.h"
 #include "ui/dialogs/poster_booklet.h"
 
 namespace Qvpf {
@@ -256,11 +254,6 @@ LRESULT CDlgCustomForm::OnOK(CMsgInfo* message) {
   if (poster.Prepare("PaperSize", "SpecifySize")) poster.Report("PaperSize", "SpecifySize");
   EndDialog(window_, IDOK);
   return 0;
-}
-
-void RegisterCustomFormClasses() {
-  RegisterDlgMaker(kCustomFormLayout, &MakeDisplay<CDspDlg, CDlgCustomForm>);
-  RegisterCustomFormControls();
 }
 
 }  // namespace Qvpf

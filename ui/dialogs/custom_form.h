@@ -126,7 +126,4 @@ class CDlgCustomForm : public CDspDlg {
   CForm* forms_;
 };
 
-// Fills the maker tables with the dialog and its controls. Called by RegisterDialogClasses.
-void RegisterCustomFormClasses();
-
 }  // namespace Qvpf

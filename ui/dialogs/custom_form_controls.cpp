@@ -32,6 +32,7 @@
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/data/margins.h"
 #include "ui/core/data/system_ui_info.h"
+#include "ui/core/pages/dsp_makers.h"
 #include "ui/dialogs/text_inserts.h"
 
 namespace Qvpf {
@@ -819,7 +820,8 @@ std::unique_ptr<CCtrlBase> MakeSizeField(const CtrlCatalogueEntry& row, const Na
 
 }  // namespace
 
-void RegisterCustomFormControls() {
+void RegisterCustomFormClasses() {
+  RegisterDlgMaker(kCustomFormLayout, &MakeDisplay<CDspDlg, CDlgCustomForm>);
   const std::pair<std::string_view, ControlMaker> makers[] = {
       {"CListView_FormList", &MakePlain<CListView_FormList>},
       {"CEditBox_CustomFormName", &MakePlain<CEditBox_CustomFormName>},

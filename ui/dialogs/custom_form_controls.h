@@ -224,7 +224,7 @@ class CBitmapCtrl_CustomFormPreview : public CBitmapCtrl {
   double maxLength_ = 0;
 };
 
-// The control makers of the dialog.
-void RegisterCustomFormControls();
+// Fills the maker tables with the dialog and its controls. Called by RegisterDialogClasses.
+void RegisterCustomFormClasses();
 
 }  // namespace Qvpf

@@ -9,7 +9,7 @@
 #include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/pages/dsp_makers.h"
 #include "ui/dialogs/about_dialog.h"
-#include "ui/dialogs/custom_form.h"
+#include "ui/dialogs/custom_form_controls.h"
 #include "ui/dialogs/dsp_advanced.h"
 #include "ui/dialogs/favorite_selector.h"
 #include "ui/dialogs/finisher_pictures.h"
