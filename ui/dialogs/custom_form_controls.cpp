@@ -333,13 +333,15 @@ bool CSpinEditBox_Decimal_CustomForm::Validate() {
 LRESULT CSpinEditBox_Decimal_CustomForm::UpdateFromDspInfo(CMsgInfo* message) {
   std::u16string text;
   GetEditText(text);
-  // Typing goes on undisturbed: a refresh while the field has the focus only notes the text.
-  if (GetCtrlWindow() && GetFocus() == GetCtrlWindow() && text != lastText_) {
+  // Typing goes on undisturbed: a refresh while the field has the focus and a text other than the
+  // one the last refresh showed only notes the text.
+  if (GetCtrlWindow() && GetFocus() == GetCtrlWindow() && text != shownText_) {
     lastText_ = text;
     return 0;
   }
   const LRESULT result = CSpinEditBox_Decimal::UpdateFromDspInfo(message);
-  GetEditText(lastText_);
+  GetEditText(shownText_);
+  lastText_ = shownText_;
   return result;
 }
 

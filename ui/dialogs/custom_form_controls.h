@@ -92,7 +92,8 @@ class CSpinEditBox_Decimal_CustomForm : public CSpinEditBox_Decimal {
 
   std::unique_ptr<CCstHandler_Decimal_CustomForm> hook_;
   CForm* forms_;
-  std::u16string lastText_;
+  std::u16string lastText_;   // the text last seen, by a refresh or while typing
+  std::u16string shownText_;  // the text the last full refresh put in the field
   int fixedMinimum_ = 0;
   int fixedMaximum_ = 0;
   bool unbounded_ = false;

@@ -228,6 +228,36 @@ TEST_F(CustomFormTest, SavingSharedFormsAsksBeforeReplacingAndNeverReplacesABuil
   EXPECT_EQ(form.Width, 120000);
 }
 
+// A refresh that the typing itself caused (Save enabled) leaves the typed text alone, and the text
+// is committed when the field is left.
+TEST_F(CustomFormTest, TypingASizeSurvivesTheRefreshItCauses) {
+  HWND edit = page_->Add(u"Edit", 2065, u"");
+  page_->Add(u"msctls_updown32", 2066, u"");
+  HWND other = page_->Add(u"Edit", 2063, u"");
+  auto* width = Make<CSpinEditBox_Decimal_CustomForm>("SPN_D052_CustomFormWidth");
+  ASSERT_NE(width, nullptr);
+  CMsgInfo refresh(kMsgRefreshControls, 0, 0, page_->Window());
+  width->OnPageActivate(&refresh);
+  WCHAR buffer[32] = {};
+  GetWindowTextW(edit, buffer, 32);
+  EXPECT_EQ(std::u16string(buffer), u"210.0");
+
+  Set("SaveCustomForm", "Disable");
+  SetFocus(edit);
+  SetWindowTextW(edit, u"100.0");
+  CMsgInfo change(WM_COMMAND, MAKEWPARAM(2065, EN_CHANGE), reinterpret_cast<LPARAM>(edit), page_->Window());
+  width->OnCommand(&change);
+  EXPECT_EQ(Get("SaveCustomForm"), "Enable");
+  width->UpdateFromDspInfo(&refresh);
+  GetWindowTextW(edit, buffer, 32);
+  EXPECT_EQ(std::u16string(buffer), u"100.0");
+
+  SetFocus(other);
+  CMsgInfo leave(WM_COMMAND, MAKEWPARAM(2065, EN_KILLFOCUS), reinterpret_cast<LPARAM>(edit), page_->Window());
+  width->OnCommand(&leave);
+  EXPECT_EQ(Get("CustomFormWidth"), "1000");
+}
+
 TEST_F(CustomFormTest, TheRangeTextFollowsTheUnitAndTheSeparator) {
   HWND item = page_->Add(u"Static", 2077, u"");
   auto* info = Make<CStaticText_FormInfo>("TXT_D052_CustomFormInfo");
