@@ -228,6 +228,35 @@ TEST_F(CustomFormTest, SavingSharedFormsAsksBeforeReplacingAndNeverReplacesABuil
   EXPECT_EQ(form.Width, 120000);
 }
 
+// Replacing a form on the document sheet needs a printable area inside the margins of its paper
+// (here the general entry: no numbered entry names the form) unless the printer speaks PostScript.
+TEST_F(CustomFormTest, AReplacementTheMarginsLeaveNoRoomOnIsRefusedExceptOnPostScript) {
+  auto* save = Make<CButton_SaveCustomForm>("BTN_D052_SaveCustomForm");
+  ASSERT_NE(save, nullptr);
+  Set("PDLKind", "PCL");
+  for (int entry = 1; entry <= 6; ++entry) Set("MarginsEntry" + std::to_string(entry) + "_PaperSize", "NotDefined");
+  Set("Margins_Left", "1100");
+  Set("Margins_Right", "1100");
+  Edit(u"Mine", 2100, 2970, false);
+  Click(save, 2080);  // a new form: no margin check
+  FormRecord form;
+  ASSERT_TRUE(save->GetForms()->FindByFormName(u"Mine", kFormKindLocal, form));
+
+  Recorder::Clear();
+  Recorder::SetMessageBoxScript("IDYES,IDOK");
+  Edit(u"Mine", 2100, 2900, false);
+  Click(save, 2080);
+  EXPECT_EQ(MessageTitles(), (std::vector<std::u16string>{u"Custom Form", u"Custom Form"}));
+  ASSERT_TRUE(save->GetForms()->FindByFormName(u"Mine", kFormKindLocal, form));
+  EXPECT_EQ(form.Length, 297000);
+
+  Set("PDLKind", "PS");
+  Recorder::SetMessageBoxScript("IDYES");
+  Click(save, 2080);
+  ASSERT_TRUE(save->GetForms()->FindByFormName(u"Mine", kFormKindLocal, form));
+  EXPECT_EQ(form.Length, 290000);
+}
+
 // A refresh that the typing itself caused (Save enabled) leaves the typed text alone, and the text
 // is committed when the field is left.
 TEST_F(CustomFormTest, TypingASizeSurvivesTheRefreshItCauses) {
