@@ -60,55 +60,46 @@ bool SwapShorterLength(IDataMgr_UI* dataMgr, HWND owner);
 // empty without a "(".
 std::u16string FormSizeColumn(const std::u16string& sizeText);
 
-// Ticking "AddCustomForm" against the store limits (see the .cpp for the rules).
-class CCstHandler_AddCustomForm : public CCstHandler_Override {
+// The hooks' common part: the data manager and the forms object they weigh.
+class CCstHandler_CustomForm : public CCstHandler_Override {
  public:
-  CCstHandler_AddCustomForm(ICstHandler* inner, IDataMgr_UI* dataMgr, CForm* forms)
+  CCstHandler_CustomForm(ICstHandler* inner, IDataMgr_UI* dataMgr, CForm* forms)
       : CCstHandler_Override(inner), dataMgr_(dataMgr), forms_(forms) {}
-  bool WhyConstrained(int a, int b, const std::string& feature, const std::string& option, CWhyCstInfo& why) override;
-  bool ResolveChange(int a, int b, const std::string& feature, const std::string& option,
-                     CFinalSolutionsInfo& solutions) override;
 
- private:
+ protected:
   IDataMgr_UI* dataMgr_;
   CForm* forms_;
 };
 
-// Dimmed (8) without write access to the spooler, or while a new form could go only locally.
-class CCstHandler_ShareCustomForm : public CCstHandler_Override {
+// Ticking "AddCustomForm" against the store limits (see the .cpp for the rules).
+class CCstHandler_AddCustomForm : public CCstHandler_CustomForm {
  public:
-  CCstHandler_ShareCustomForm(ICstHandler* inner, IDataMgr_UI* dataMgr, CForm* forms)
-      : CCstHandler_Override(inner), dataMgr_(dataMgr), forms_(forms) {}
-  int GetFeatureState(const std::string& feature) override;
+  using CCstHandler_CustomForm::CCstHandler_CustomForm;
+  bool WhyConstrained(int a, int b, const std::string& feature, const std::string& option, CWhyCstInfo& why) override;
+  bool ResolveChange(int a, int b, const std::string& feature, const std::string& option,
+                     CFinalSolutionsInfo& solutions) override;
+};
 
- private:
-  IDataMgr_UI* dataMgr_;
-  CForm* forms_;
+// Dimmed (8) without write access to the spooler, or while a new form could go only locally.
+class CCstHandler_ShareCustomForm : public CCstHandler_CustomForm {
+ public:
+  using CCstHandler_CustomForm::CCstHandler_CustomForm;
+  int GetFeatureState(const std::string& feature) override;
 };
 
 // Dimmed (8) when the selected form is shared without write access, or a printer form (flags 2)
 // where forms can only be added.
-class CCstHandler_DeleteCustomForm : public CCstHandler_Override {
+class CCstHandler_DeleteCustomForm : public CCstHandler_CustomForm {
  public:
-  CCstHandler_DeleteCustomForm(ICstHandler* inner, IDataMgr_UI* dataMgr, CForm* forms)
-      : CCstHandler_Override(inner), dataMgr_(dataMgr), forms_(forms) {}
+  using CCstHandler_CustomForm::CCstHandler_CustomForm;
   int GetFeatureState(const std::string& feature) override;
-
- private:
-  IDataMgr_UI* dataMgr_;
-  CForm* forms_;
 };
 
 // The size fields dimmed (8) while the selected form cannot be changed at the access level.
-class CCstHandler_Decimal_CustomForm : public CCstHandler_Override {
+class CCstHandler_Decimal_CustomForm : public CCstHandler_CustomForm {
  public:
-  CCstHandler_Decimal_CustomForm(ICstHandler* inner, IDataMgr_UI* dataMgr, CForm* forms)
-      : CCstHandler_Override(inner), dataMgr_(dataMgr), forms_(forms) {}
+  using CCstHandler_CustomForm::CCstHandler_CustomForm;
   int GetFeatureState(const std::string& feature) override;
-
- private:
-  IDataMgr_UI* dataMgr_;
-  CForm* forms_;
 };
 
 class CDlgCustomForm : public CDspDlg {
