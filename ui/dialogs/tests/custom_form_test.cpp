@@ -202,6 +202,52 @@ TEST_F(CustomFormTest, SaveStoresALocalFormUnderItsHexKeyAndSelectsIt) {
   EXPECT_FALSE(save->GetForms()->FindByFormName(u"Turned", kFormKindLocal, form));
 }
 
+// Delete asks, removes the selected form and clears the dialog; No keeps it, and nothing selected
+// deletes nothing.
+TEST_F(CustomFormTest, DeleteRemovesTheSelectedFormAfterAskingAndClearsTheDialog) {
+  auto* save = Make<CButton_SaveCustomForm>("BTN_D052_SaveCustomForm");
+  auto* remove = Make<CButton_DeleteCustomForm>("BTN_D052_DeleteCustomForm");
+  ASSERT_NE(save, nullptr);
+  ASSERT_NE(remove, nullptr);
+  Edit(u"Mine", 1000, 1500, false);
+  Click(save, 2080);
+  ASSERT_EQ(Get("CustomFormListView"), "QVL_1");
+  FormRecord form;
+
+  Recorder::SetMessageBoxScript("IDNO");
+  Click(remove, 2081);
+  EXPECT_TRUE(save->GetForms()->FindByFormName(u"Mine", kFormKindLocal, form));
+
+  Recorder::Clear();
+  Recorder::SetMessageBoxScript("IDYES");
+  Click(remove, 2081);
+  EXPECT_EQ(MessageTitles(), std::vector<std::u16string>{u"Custom Form"});
+  EXPECT_FALSE(save->GetForms()->FindByFormName(u"Mine", kFormKindLocal, form));
+  EXPECT_EQ(Get("CustomFormListView"), "None");
+  EXPECT_EQ(Get("CustomFormWidth"), "2100");
+  EXPECT_EQ(Get("CustomFormLength"), "2970");
+  std::u16string name;
+  data_.GetCurrentOptionW("CustomFormName", name);
+  EXPECT_EQ(name, u"Custom Form");
+
+  Recorder::Clear();
+  Click(remove, 2081);
+  EXPECT_TRUE(MessageTitles().empty());
+}
+
+TEST_F(CustomFormTest, ANameMayNotStartWithABlankOrABackslash) {
+  page_->Add(u"Edit", 2063, u"");
+  auto* name = Make<CEditBox_CustomFormName>("EDT_D052_CustomFormName");
+  ASSERT_NE(name, nullptr);
+  CMsgInfo refresh(kMsgRefreshControls, 0, 0, page_->Window());
+  name->OnPageActivate(&refresh);
+  const std::pair<const char16_t*, bool> cases[] = {
+      {u"Mine", true},   {u"My \\ form", true}, {u" Mine", false},
+      {u"\\Mine", false}, {u"", false},        {u"A name of thirty-two characters.", false},
+  };
+  for (const auto& [text, accepted] : cases) EXPECT_EQ(name->IsValidText(text), accepted) << std::u16string(text).size();
+}
+
 TEST_F(CustomFormTest, SavingSharedFormsAsksBeforeReplacingAndNeverReplacesABuiltInOne) {
   auto* save = Make<CButton_SaveCustomForm>("BTN_D052_SaveCustomForm");
   ASSERT_NE(save, nullptr);
