@@ -308,12 +308,13 @@ int CSpinEditBox_Decimal_CustomForm::GetMaxValue() const {
   return HasFixedRange() ? fixedMaximum_ : CSpinEditBox_Decimal::GetMaxValue();
 }
 
-bool CSpinEditBox_Decimal_CustomForm::ParseUnbounded(std::u16string text, int& value) {
+bool CSpinEditBox_Decimal_CustomForm::ParseUnbounded(std::u16string text, int& shown) {
   unbounded_ = true;
   const bool invalid = IsInvalidNumber(text);
   unbounded_ = false;
   if (invalid) return false;
-  value = AcceptedModelValue();
+  // The parsed number itself: the accepted-value path would clamp it into the range.
+  shown = GetEditValue();
   return true;
 }
 
@@ -321,11 +322,16 @@ bool CSpinEditBox_Decimal_CustomForm::Validate() {
   CDspInfo* info = GetDspInfo();
   std::u16string text;
   GetEditText(text);
-  int value = 0;
-  if (info && IsInvalidNumber(text) && Is(GetDataMgr(), "DisplayOversizedPaper", "On") && ParseUnbounded(text, value)) {
-    info->SetNumber(value);
-    info->StoreValue();
-    return true;
+  int shown = 0;
+  if (info && IsInvalidNumber(text) && Is(GetDataMgr(), "DisplayOversizedPaper", "On") && ParseUnbounded(text, shown)) {
+    int maximum = 0, minimum = 0;
+    GetRange(maximum, minimum);
+    // Only larger paper passes: a size below the range, zero or negative, is no sheet at all.
+    if (shown > maximum) {
+      info->SetNumber(ToModel(shown));
+      info->StoreValue();
+      return true;
+    }
   }
   return CSpinEditBox_Decimal::Validate();
 }
@@ -366,14 +372,15 @@ LRESULT CSpinEditBox_Decimal_CustomForm::OnEditKillFocus(CMsgInfo* message) {
     return CSpinEditBox_Decimal::OnEditKillFocus(message);
   RestoreModelNumber();
   IDataMgr_UI* dataMgr = GetDataMgr();
-  int value = 0;
+  int shown = 0;
   g_sizeMessageShowing = true;
-  if (ParseUnbounded(typed, value)) {
+  if (ParseUnbounded(typed, shown)) {
+    // Number and range both in the unit shown.
     int maximum = 0, minimum = 0;
     GetRange(maximum, minimum);
-    const bool inRange = value >= minimum && value <= maximum;
+    const bool inRange = shown >= minimum && shown <= maximum;
     if (!inRange) {
-      const int bound = value < minimum ? minimum : maximum;
+      const int bound = shown < minimum ? minimum : maximum;
       std::u16string boundText;
       FormatNumber(bound, boundText);
       CCstMessage_86 range(dataMgr, StringResourceLibrary(dataMgr), GetDlgWindow());

@@ -87,8 +87,8 @@ class CSpinEditBox_Decimal_CustomForm : public CSpinEditBox_Decimal {
 
  private:
   void ReadFixedRange();
-  // The typed text as a number in model units, whatever the range; false when it is none.
-  bool ParseUnbounded(std::u16string text, int& value);
+  // The typed text as a number in the unit shown, whatever the range; false when it is none.
+  bool ParseUnbounded(std::u16string text, int& shown);
 
   std::unique_ptr<CCstHandler_Decimal_CustomForm> hook_;
   CForm* forms_;

@@ -92,6 +92,13 @@ class CustomFormTest : public test::SampleDialogTest {
     return titles;
   }
 
+  std::vector<std::u16string> MessageTexts() {
+    std::vector<std::u16string> texts;
+    for (const auto& call : Recorder::Calls())
+      if (call.function == "MessageBoxW" && call.texts.size() == 2) texts.push_back(call.texts[0]);
+    return texts;
+  }
+
   std::vector<std::unique_ptr<CCtrlBase>> controls_;
 };
 
@@ -331,6 +338,94 @@ TEST_F(CustomFormTest, TypingASizeSurvivesTheRefreshItCauses) {
   CMsgInfo leave(WM_COMMAND, MAKEWPARAM(2065, EN_KILLFOCUS), reinterpret_cast<LPARAM>(edit), page_->Window());
   width->OnCommand(&leave);
   EXPECT_EQ(Get("CustomFormWidth"), "1000");
+}
+
+// A number outside the range brings message 86 with the typed text and the nearer bound, which then
+// stands in the field and in the setting; the bounds compare in the unit shown.
+TEST_F(CustomFormTest, AnOutOfRangeSizeIsReplacedByTheNearerBoundWithAMessage) {
+  HWND edit = page_->Add(u"Edit", 2065, u"");
+  page_->Add(u"msctls_updown32", 2066, u"");
+  HWND other = page_->Add(u"Edit", 2063, u"");
+  auto* width = Make<CSpinEditBox_Decimal_CustomForm>("SPN_D052_CustomFormWidth");
+  ASSERT_NE(width, nullptr);
+  struct Case {
+    const char* units;
+    const char16_t* typed;
+    const char16_t* bound;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"Millimeter", u"20.0", u"90.0", "900"},   {"Millimeter", u"400.0", u"297.0", "2970"},
+      {"Inches", u"3.00", u"3.54", "900"},       {"Inches", u"12.00", u"11.69", "2969"},
+      {"Point", u"200", u"255", "900"},          {"Point", u"900", u"842", "2970"},
+  };
+  CMsgInfo refresh(kMsgRefreshControls, 0, 0, page_->Window());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.units) + " " + std::to_string(std::u16string(c.typed).size()));
+    Set("Units", c.units);
+    ASSERT_EQ(data_.SetCurrentOptionInt("CustomFormWidth", 2100), S_OK);
+    Set("SaveCustomForm", "Disable");
+    SetFocus(other);
+    width->OnPageActivate(&refresh);
+    SetFocus(edit);
+    SetWindowTextW(edit, c.typed);
+    Recorder::Clear();
+    SetFocus(other);
+    CMsgInfo leave(WM_COMMAND, MAKEWPARAM(2065, EN_KILLFOCUS), reinterpret_cast<LPARAM>(edit), page_->Window());
+    width->OnCommand(&leave);
+    ASSERT_EQ(MessageTitles(), std::vector<std::u16string>{u"Custom Form Size"});
+    const std::u16string text = MessageTexts()[0];
+    EXPECT_NE(text.find(c.typed), std::u16string::npos);
+    EXPECT_NE(text.find(c.bound), std::u16string::npos);
+    WCHAR buffer[32] = {};
+    GetWindowTextW(edit, buffer, 32);
+    EXPECT_EQ(std::u16string(buffer), c.bound);
+    EXPECT_EQ(Get("CustomFormWidth"), c.stored);
+    EXPECT_EQ(Get("SaveCustomForm"), "Enable");
+  }
+}
+
+// A width field whose range is narrower than its setting's (up to 200.0 mm), as the PostScript
+// custom page can make it.
+class CNarrowWidthField : public CSpinEditBox_Decimal_CustomForm {
+ public:
+  using CSpinEditBox_Decimal_CustomForm::CSpinEditBox_Decimal_CustomForm;
+  int GetMaxValue() const override {
+    const int maximum = CSpinEditBox_Decimal_CustomForm::GetMaxValue();
+    return maximum > 2970 ? maximum : 2000;  // an unbounded parse keeps its own limit
+  }
+};
+
+// "DisplayOversizedPaper" "On" lets a number above the field's range through validation as typed
+// (in the unit shown); "Off" refuses it, and a number below the range is refused either way.
+TEST_F(CustomFormTest, OversizedPaperCommitsTheTypedNumber) {
+  HWND edit = page_->Add(u"Edit", 2065, u"");
+  page_->Add(u"msctls_updown32", 2066, u"");
+  CNarrowWidthField width(&context_, &data_, page_->Window(), "SPN_D052_CustomFormWidth", 1, 10);
+  ASSERT_TRUE(width.Initialize(nullptr));
+  CMsgInfo refresh(kMsgRefreshControls, 0, 0, page_->Window());
+  ASSERT_EQ(data_.SetCurrentOptionInt("CustomFormWidth", 1500), S_OK);
+  width.OnPageActivate(&refresh);
+  struct Case {
+    const char* oversized;
+    const char* units;
+    const char16_t* typed;
+    bool accepted;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"Off", "Millimeter", u"250.0", false, "1500"}, {"On", "Millimeter", u"250.0", true, "2500"},
+      {"On", "Inches", u"10.00", true, "2540"},       {"On", "Millimeter", u"50.0", false, "2540"},
+      {"On", "Millimeter", u"-5.0", false, "2540"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.oversized) + " " + c.units + " " + Get("CustomFormWidth"));
+    Set("DisplayOversizedPaper", c.oversized);
+    Set("Units", c.units);
+    SetWindowTextW(edit, c.typed);
+    EXPECT_EQ(width.Validate(), c.accepted);
+    EXPECT_EQ(Get("CustomFormWidth"), c.stored);
+  }
 }
 
 TEST_F(CustomFormTest, TheRangeTextFollowsTheUnitAndTheSeparator) {
