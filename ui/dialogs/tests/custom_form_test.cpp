@@ -259,10 +259,28 @@ TEST_F(CustomFormTest, SavingSharedFormsAsksBeforeReplacingAndNeverReplacesABuil
   auto* save = Make<CButton_SaveCustomForm>("BTN_D052_SaveCustomForm");
   ASSERT_NE(save, nullptr);
   CForm* forms = save->GetForms();
-  Edit(u"Letter", 2159, 2794, true);
+  HWND name = page_->Add(u"Edit", 2063, u"");
+  auto letterForm = [forms](FormRecord& out) {
+    std::vector<FormRecord> all;
+    forms->EnumForms(all, kEnumCommonForms, true);
+    for (const FormRecord& form : all)
+      if (form.FormName == u"Letter") out = form;
+    return !out.FormName.empty();
+  };
+  FormRecord letter;
+  ASSERT_TRUE(letterForm(letter));
+  // The built-in form is refused without a question, even when every answer would be yes.
+  Recorder::SetMessageBoxScript("IDYES,IDYES");
+  Edit(u"Letter", 2000, 2500, true);
   Click(save, 2080);
-  EXPECT_EQ(MessageTitles(), std::vector<std::u16string>{u"Custom Form"});
+  EXPECT_EQ(MessageTexts(), std::vector<std::u16string>{u"The form \"Letter\" cannot be replaced."});
+  EXPECT_EQ(GetFocus(), name);
   EXPECT_EQ(Get("CustomFormListView"), "None");
+  FormRecord after;
+  ASSERT_TRUE(letterForm(after));
+  EXPECT_EQ(after.Width, letter.Width);
+  EXPECT_EQ(after.Length, letter.Length);
+  Recorder::Clear();
 
   Edit(u"Shared", 1000, 1500, true);
   Click(save, 2080);
