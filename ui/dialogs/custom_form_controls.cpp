@@ -511,6 +511,17 @@ bool CButton_SaveCustomForm::MarginsLeaveRoom(const FormRecord& form) {
   return false;
 }
 
+bool CButton_SaveCustomForm::StoreHasRoom(const FormRecord& form) {
+  IDataMgr_UI* dataMgr = GetDataMgr();
+  const CustomFormLimits limits = ReadCustomFormLimits(dataMgr, forms_);
+  // A form past the maximum (none at all when the maximum is missing) would be written where no list
+  // ever shows it.
+  if (form.FormType == kFormTypeCommon ? !limits.SharedFull() : !limits.LocalFull()) return true;
+  CCstMessage_100 full(dataMgr, StringResourceLibrary(dataMgr), GetDlgWindow());
+  full.ShowSolutions(GetFeatureName(), "", {});
+  return false;
+}
+
 LRESULT CButton_SaveCustomForm::OnCommand(CMsgInfo* message) {
   IDataMgr_UI* dataMgr = GetDataMgr();
   HWND dialog = GetDlgWindow();
@@ -532,7 +543,7 @@ LRESULT CButton_SaveCustomForm::OnCommand(CMsgInfo* message) {
         refused.ShowWithArgs(form.FormName);
         FocusItem("EDT_D052_CustomFormName");
       }
-    } else {
+    } else if (StoreHasRoom(form)) {
       stored = forms_->AddForm(form);
     }
     if (stored && forms_->FindByFormName(form.FormName, kind, form)) {

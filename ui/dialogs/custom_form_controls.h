@@ -138,6 +138,8 @@ class CButton_SaveCustomForm : public CButton {
   // For a replacement on the document sheet of a non-PostScript printer: the margins of the form's
   // paper leave a printable area; message 51 otherwise.
   bool MarginsLeaveRoom(const FormRecord& form);
+  // A new form's store below its maximum; message 100 otherwise.
+  bool StoreHasRoom(const FormRecord& form);
   void FocusItem(const char* layoutName);
 
   CForm* forms_;

@@ -209,6 +209,46 @@ TEST_F(CustomFormTest, SaveStoresALocalFormUnderItsHexKeyAndSelectsIt) {
   EXPECT_FALSE(save->GetForms()->FindByFormName(u"Turned", kFormKindLocal, form));
 }
 
+// A new form goes only into a store below its maximum ("*MaxLocalForm:" 20, "*MaxCommonForm:" 30);
+// a full store brings message 100 and writes nothing.
+TEST_F(CustomFormTest, SaveRefusesANewFormWhenItsStoreIsFull) {
+  auto* save = Make<CButton_SaveCustomForm>("BTN_D052_SaveCustomForm");
+  ASSERT_NE(save, nullptr);
+  CForm* forms = save->GetForms();
+  struct Case {
+    bool shared;
+    const char16_t* message;
+  };
+  const Case cases[] = {{false, u"No more than 20 forms can be registered."},
+                        {true, u"No more than 30 forms can be registered."}};
+  int filled = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shared ? "shared" : "local");
+    const int kind = c.shared ? kFormKindCommon : kFormKindLocal;
+    while (c.shared ? forms->CountCommonForms() < 30 : forms->CountLocalForms() < 20) {
+      ASSERT_LT(filled, 60);
+      std::u16string name = u"Filler ";
+      name += static_cast<char16_t>(u'a' + filled / 26);
+      name += static_cast<char16_t>(u'a' + filled % 26);
+      ++filled;
+      Edit(name.c_str(), 1000, 1500, c.shared);
+      Click(save, 2080);
+    }
+    Recorder::Clear();
+    Edit(u"Extra", 1000, 1500, c.shared);
+    Click(save, 2080);
+    EXPECT_EQ(MessageTexts(), std::vector<std::u16string>{c.message});
+    FormRecord form;
+    EXPECT_FALSE(forms->FindByFormName(u"Extra", kind, form));
+    EXPECT_EQ(Get("SaveCustomForm"), "Enable");
+  }
+  // Not even an unlisted registry key.
+  HKEY key = nullptr;
+  EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\QV\\QV Office MFP C4500\\CustomForms\\00450078007400720061",
+                          0, KEY_READ, &key),
+            ERROR_SUCCESS);
+}
+
 // Delete asks, removes the selected form and clears the dialog; No keeps it, and nothing selected
 // deletes nothing.
 TEST_F(CustomFormTest, DeleteRemovesTheSelectedFormAfterAskingAndClearsTheDialog) {
