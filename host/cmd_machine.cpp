@@ -99,6 +99,10 @@ const std::vector<KnobSpec>& Knobs() {
        [](std::string_view v) {
          return OneOf(v, {"0", "1"});
        }},
+      {kFormsSetForm, "allow", "allow or deny (changing a spooler form)",
+       [](std::string_view v) {
+         return OneOf(v, {"allow", "deny"});
+       }},
       {kAnsiCodePage, "1252", "a code page number", [](std::string_view v) { return IsNumber(v, 1, 65535); }},
       {kWindowsVersion, "6.1.7601", "major.minor.build", IsVersion},
       {kServicePack, "1", "0 .. 255", [](std::string_view v) { return IsNumber(v, 0, 255); }},

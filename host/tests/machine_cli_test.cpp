@@ -26,8 +26,8 @@ TEST_F(MachineCliTest, InitCreatesTheRootAndShowListsEffectiveKnobs) {
   auto show = RunAt(fresh, {"machine", "show"});
   ASSERT_EQ(show.status, 0) << show.err;
   auto lines = Lines(show.out);
-  for (const char* expected : {"clock=real", "user=User", "computer=QVPC", "admin=1", "acp=1252", "winver=6.1.7601",
-                               "process.manifest=10", "locale=1033", "locale.LOCALE_IPAPERSIZE=1"}) {
+  for (const char* expected : {"clock=real", "user=User", "computer=QVPC", "admin=1", "forms.setform=allow", "acp=1252",
+                               "winver=6.1.7601", "process.manifest=10", "locale=1033", "locale.LOCALE_IPAPERSIZE=1"}) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
   }
 }

@@ -766,7 +766,8 @@ TEST_F(UiSheetCliTest, ComboBoxChoicesReachTheModelAndTheirDialogs) {
                                              "DTM_T013_DelayedPrintTime", "BTN_T013_About", "BMP_T013_Orientation",
                                              "BMP_T013_DuplexPicture",
                                              "BMP_T013_AboutPicture", "BTN_T013_Defaults", "BTN_T013_Help",
-                                             "BTN_T013_QuickSettings", "BTN_T013_JobNotification",
+                                             "BTN_T013_QuickSettings", "BTN_T013_CustomForm",
+                                             "BTN_T013_JobNotification",
                                              "BTN_T013_Accounting", "CMB_T013_SelectFavoriteName",
                                              "BTN_T013_InvokeEWS", "BTN_T013_SaveSetting", "BTN_T013_LoadSetting",
                                              "BTN_T013_JobTypeSetup"}));

@@ -11,6 +11,9 @@ inline constexpr const char* kClockStep = "clock.step";
 inline constexpr const char* kUser = "user";                // default "User"
 inline constexpr const char* kComputer = "computer";        // default "QVPC"
 inline constexpr const char* kAdministrator = "admin";      // "1" (default) or "0"
+// "allow" (default) or "deny": a server whose policy lets administrators add and delete forms but
+// not change them; SetFormW then fails with ERROR_ACCESS_DENIED whatever "admin" says.
+inline constexpr const char* kFormsSetForm = "forms.setform";
 inline constexpr const char* kAnsiCodePage = "acp";         // "1252" (default), "932", ...
 inline constexpr const char* kWindowsVersion = "winver";    // "major.minor.build", default "6.1.7601"
 inline constexpr const char* kServicePack = "winver.sp";    // service pack major, default "1"

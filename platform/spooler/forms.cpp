@@ -321,6 +321,7 @@ BOOL AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm) {
 BOOL SetFormW(HANDLE hPrinter, LPCWSTR pFormName, DWORD Level, LPBYTE pForm) {
   return Report([&]() -> DWORD {
     if (DWORD error = CheckChangeRights(hPrinter)) return error;
+    if (!store::FormsMayBeChanged()) return ERROR_ACCESS_DENIED;
     if (Level != 1) return ERROR_INVALID_LEVEL;
     std::u16string name;
     if (!forms_names::ReadName(pFormName, kMaxFormName, name)) return ERROR_INVALID_FORM_NAME;

@@ -32,7 +32,8 @@ BOOL GetFormW(HANDLE hPrinter, LPCWSTR pFormName, DWORD Level, LPBYTE pForm, DWO
 // for an empty or over-long name, ERROR_INVALID_FORM_SIZE for a size or imageable area that does not fit.
 BOOL AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm);
 // Predefined forms cannot be changed or deleted (ERROR_INVALID_PARAMETER); an unknown name fails with
-// ERROR_INVALID_FORM_NAME. SetFormW keeps the stored name and takes size, area and flags.
+// ERROR_INVALID_FORM_NAME. SetFormW keeps the stored name and takes size, area and flags; it also fails
+// with ERROR_ACCESS_DENIED while the machine's "forms.setform" knob is "deny".
 BOOL SetFormW(HANDLE hPrinter, LPCWSTR pFormName, DWORD Level, LPBYTE pForm);
 BOOL DeleteFormW(HANDLE hPrinter, LPCWSTR pFormName);
 

@@ -222,6 +222,11 @@ bool UserIsAdministrator() {
   return !admin || *admin != "0";
 }
 
+bool FormsMayBeChanged() {
+  auto policy = Machine::Current().Knob(knob::kFormsSetForm);
+  return !policy || *policy != "deny";
+}
+
 std::u16string PrinterKeyPath(std::u16string_view printerName) {
   std::u16string path = kPrintersKey;
   path += u'\\';

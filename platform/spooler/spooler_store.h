@@ -69,6 +69,8 @@ void StoreDriver(MachineDb& db, const Driver& driver);
 // The machine's current user (the "user" knob) and whether that user administers the machine.
 std::u16string CurrentUser();
 bool UserIsAdministrator();
+// False while the "forms.setform" knob is "deny": forms may be added and deleted but not changed.
+bool FormsMayBeChanged();
 
 // The registry path of a printer's key below HKEY_LOCAL_MACHINE.
 std::u16string PrinterKeyPath(std::u16string_view printerName);

@@ -27,11 +27,4 @@ class CListView : public CCtrlBase {
   virtual void FinishRefill();
 };
 
-// The custom-form list: its rows come with their own features. The special-pages summary is in
-// sp_summary_controls.h.
-class CListView_FormList : public CListView {
- public:
-  using CListView::CListView;
-};
-
 }  // namespace Qvpf

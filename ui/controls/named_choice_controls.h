@@ -10,29 +10,6 @@
 
 namespace Qvpf {
 
-class CForm;
-
-// The custom-form check boxes, beside the process-wide forms object (shared, never deleted here).
-class CCheckBox_AddCustomForm : public CCheckBox {
- public:
-  CCheckBox_AddCustomForm(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName);
-
-  CForm* GetForms() const { return forms_; }
-
- private:
-  CForm* forms_;
-};
-
-class CCheckBox_ShareCustomForm : public CCheckBox {
- public:
-  CCheckBox_ShareCustomForm(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName);
-
-  CForm* GetForms() const { return forms_; }
-
- private:
-  CForm* forms_;
-};
-
 // The saved-settings editor's tree, over its control context (not owned).
 class CTreeView_Favorite : public CTreeView {
  public:

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "framework/description/model/device_model_mgr.h"
-#include "framework/settings/devmode/form.h"
 #include "platform/base/utf.h"
 #include "platform/user/window.h"
 #include "ui/core/ctrlbase/dsp_info.h"
@@ -70,11 +69,5 @@ LRESULT CEditBox_ImageShiftSummary::UpdateFromDspInfo(CMsgInfo*) {
   ShowByCurrentState();
   return 0;
 }
-
-CSpinEditBox_Decimal_CustomForm::CSpinEditBox_Decimal_CustomForm(CSystemUIInfo* context, IDataMgr_UI* dataMgr,
-                                                                 HWND parent, std::string layoutName, int decimalPlaces,
-                                                                 int scaleFactor)
-    : CSpinEditBox_Decimal(context, dataMgr, parent, std::move(layoutName), decimalPlaces, scaleFactor, true),
-      forms_(CForm::GetInstance(dataMgr ? dataMgr->GetModelMgr() : nullptr)) {}
 
 }  // namespace Qvpf

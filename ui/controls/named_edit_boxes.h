@@ -13,8 +13,6 @@
 
 namespace Qvpf {
 
-class CForm;
-
 // The print-position summary: the chosen position and, for "Adjust", the two shifts, stored in
 // tenths of a millimetre and shown with one decimal in millimetres or two in inches (the unit the
 // "Units" default names).
@@ -33,18 +31,6 @@ class CEditBox_ImageShiftSummary : public CEditBox_Summary {
 
  private:
   int decimalPlaces_ = 1;
-};
-
-// A custom form's width or length, beside the process-wide forms object (shared, never deleted here).
-class CSpinEditBox_Decimal_CustomForm : public CSpinEditBox_Decimal {
- public:
-  CSpinEditBox_Decimal_CustomForm(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName,
-                                  int decimalPlaces, int scaleFactor);
-
-  CForm* GetForms() const { return forms_; }
-
- private:
-  CForm* forms_;
 };
 
 }  // namespace Qvpf

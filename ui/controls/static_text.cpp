@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "framework/description/model/device_model_mgr.h"
-#include "framework/settings/devmode/form.h"
 #include "platform/base/utf.h"
 #include "platform/user/window.h"
 #include "ui/core/ctrlbase/dsp_info.h"
@@ -57,11 +56,6 @@ LRESULT CStaticText_Units::UpdateFromDspInfo(CMsgInfo*) {
   ShowByCurrentState();
   return 1;
 }
-
-CStaticText_FormSizeInfo::CStaticText_FormSizeInfo(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent,
-                                                   std::string layoutName, std::string targetLayout)
-    : CStaticText(context, dataMgr, parent, std::move(layoutName), std::move(targetLayout), 0),
-      forms_(CForm::GetInstance(dataMgr ? dataMgr->GetModelMgr() : nullptr)) {}
 
 LRESULT CStaticControl::UpdateFromDspInfo(CMsgInfo*) {
   GetStateFlags();

@@ -18,8 +18,6 @@
 
 namespace Qvpf {
 
-class CForm;
-
 class CStaticText : public CCtrlBase {
  public:
   CStaticText(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName,
@@ -71,18 +69,6 @@ class CStaticText_Units : public CStaticText {
   using CStaticText::CStaticText;
 
   LRESULT UpdateFromDspInfo(CMsgInfo* message) override;
-};
-
-// Beside the process-wide forms object (shared, never deleted here).
-class CStaticText_FormSizeInfo : public CStaticText {
- public:
-  CStaticText_FormSizeInfo(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName,
-                           std::string targetLayout);
-
-  CForm* GetForms() const { return forms_; }
-
- private:
-  CForm* forms_;
 };
 
 class CStaticControl : public CCtrlBase {

@@ -9,6 +9,7 @@
 #include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/pages/dsp_makers.h"
 #include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/custom_form_controls.h"
 #include "ui/dialogs/dsp_advanced.h"
 #include "ui/dialogs/favorite_edit_dialog.h"
 #include "ui/dialogs/favorite_save_dialog.h"
@@ -64,6 +65,7 @@ void RegisterDialogClasses() {
     RegisterPrintMarginsClasses();
     RegisterPosterBookletClasses();
     RegisterTrimmerClasses();
+    RegisterCustomFormClasses();
     RegisterPaperOutputClasses();
     RegisterFavoriteSelectorClasses();
     RegisterFavoriteEditClasses();

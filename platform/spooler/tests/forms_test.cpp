@@ -264,4 +264,18 @@ TEST_F(FormsTest, OnlyAnAdministratorChangesTheFormsAndEveryoneReadsThem) {
   EXPECT_EQ(forms.back().size.cx, 100000);
 }
 
+TEST_F(FormsTest, ADenyingSetFormPolicyLeavesAddAndDeleteToTheAdministrator) {
+  ASSERT_TRUE(Add(u"Shared", 100000, 150000));
+  machine().SetKnob(qv::knob::kFormsSetForm, "deny");
+  FORM_INFO_1W info{FORM_USER, const_cast<LPWSTR>(u"Shared"), SIZEL{120000, 150000}, RECTL{0, 0, 120000, 150000}};
+  EXPECT_FALSE(SetFormW(printer_, u"Shared", 1, reinterpret_cast<LPBYTE>(&info)));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(Enum().back().size.cx, 100000);
+  EXPECT_TRUE(Add(u"Other", 100000, 150000));
+  EXPECT_TRUE(DeleteFormW(printer_, u"Other")) << GetLastError();
+  machine().SetKnob(qv::knob::kFormsSetForm, "allow");
+  EXPECT_TRUE(SetFormW(printer_, u"Shared", 1, reinterpret_cast<LPBYTE>(&info))) << GetLastError();
+  EXPECT_EQ(Enum().back().size.cx, 120000);
+}
+
 }  // namespace

@@ -67,7 +67,7 @@ class ListViewCtrlTest : public qv::test::MachineTest {
 
 TEST_F(ListViewCtrlTest, TheReportSetUpShowsGridLinesAndWholeRows) {
   SetWindowLongPtrW(view_, GWL_STYLE, GetWindowLongW(view_, GWL_STYLE) & ~static_cast<LONG>(LVS_REPORT));
-  CListView_FormList view(&context_, &data_, page_->Window(), kLayout);
+  CListView view(&context_, &data_, page_->Window(), kLayout);
   view.SetReportStyle();
   EXPECT_NE(static_cast<DWORD>(GetWindowLongW(view_, GWL_STYLE)) & LVS_REPORT, 0u);
   EXPECT_EQ(SendMessageW(view_, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);

@@ -13,31 +13,6 @@
 
 namespace Qvpf {
 
-class CForm;
-
-// The custom-form buttons, beside the process-wide forms object (shared, never deleted here).
-class CButton_SaveCustomForm : public CButton {
- public:
-  CButton_SaveCustomForm(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName,
-                         std::string targetLayout);
-
-  CForm* GetForms() const { return forms_; }
-
- private:
-  CForm* forms_;
-};
-
-class CButton_DeleteCustomForm : public CButton {
- public:
-  CButton_DeleteCustomForm(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName,
-                           std::string targetLayout);
-
-  CForm* GetForms() const { return forms_; }
-
- private:
-  CForm* forms_;
-};
-
 // Owns the security-marking handler over the sheet's printer and device model.
 class CButton_OpenSigmarkSettings : public CButton {
  public:

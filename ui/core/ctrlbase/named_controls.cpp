@@ -3,15 +3,12 @@
 #include <unordered_map>
 
 #include "framework/description/model/device_model_mgr.h"
-#include "framework/settings/devmode/form.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/data/system_ui_info.h"
 
 namespace Qvpf {
 
 namespace {
-
-CForm* SharedForms(IDataMgr_UI* dataMgr) { return CForm::GetInstance(dataMgr ? dataMgr->GetModelMgr() : nullptr); }
 
 using Row = CtrlCatalogueEntry;
 using Args = NamedCtrlArgs;
@@ -62,7 +59,7 @@ const std::unordered_map<std::string_view, ControlMaker>& ControlMakers() {
       {"CButton_DefaultT014", &MakeWithPageLayout<CButton, 0>},
       {"CButton_DefaultWatermark", &MakeWithPageLayout<CButton, 0>},
       {"CButton_DelWM", &MakeWithPageLayout<CButton, 0>},
-      {"CButton_DeleteCustomForm", &MakeWithPageLayout<CButton_DeleteCustomForm>},
+      {"CButton_DeleteCustomForm", &MakeWithPageLayout<CButton, 0>},
       {"CButton_DeleteSetting", &TargetObjects<CButton_DeleteSetting>},
       {"CButton_EditWM", &MakeWithPageLayout<CButton, 0>},
       {"CButton_EmailAddressOk", &MakeWithPageLayout<CButton, 0>},
@@ -97,7 +94,7 @@ const std::unordered_map<std::string_view, ControlMaker>& ControlMakers() {
       {"CButton_SP_Edit", &MakeWithPageLayout<CButton_DOT, 0>},
       {"CButton_SP_Help", &MakeWithPageLayout<CButton, 0>},
       {"CButton_SP_Undo", &MakeWithPageLayout<CButton, 0>},
-      {"CButton_SaveCustomForm", &MakeWithPageLayout<CButton_SaveCustomForm>},
+      {"CButton_SaveCustomForm", &MakeWithPageLayout<CButton, 0>},
       {"CButton_SelectPaper", &Summary<CButtonSummary, 0>},
       {"CButton_URLOk", &MakeWithPageLayout<CButton, 0>},
   };
@@ -113,16 +110,6 @@ std::unique_ptr<CCtrlBase> MakeNamedControl(std::string_view className, const Ct
   auto found = makers.find(className);
   return found == makers.end() ? nullptr : found->second(entry, args);
 }
-
-CButton_SaveCustomForm::CButton_SaveCustomForm(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent,
-                                               std::string layoutName, std::string targetLayout)
-    : CButton(context, dataMgr, parent, std::move(layoutName), std::move(targetLayout), 0),
-      forms_(SharedForms(dataMgr)) {}
-
-CButton_DeleteCustomForm::CButton_DeleteCustomForm(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent,
-                                                   std::string layoutName, std::string targetLayout)
-    : CButton(context, dataMgr, parent, std::move(layoutName), std::move(targetLayout), 0),
-      forms_(SharedForms(dataMgr)) {}
 
 CButton_OpenSigmarkSettings::CButton_OpenSigmarkSettings(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent,
                                                          std::string layoutName, std::string targetLayout)

@@ -38,7 +38,7 @@ constexpr DlgRow kDlgRows[] = {
     QV_DLG_ROW("DLG_D045_SpecialPages", CDspDlg),
     QV_DLG_ROW("DLG_D040_SPSpecifyPaperSize", CDspDlg),
     QV_DLG_ROW("DLG_D040_SPSpecifyPaperSize2nd", CDspDlg),
-    QV_DLG_ROW("DLG_D052_CustomForm", CDlgCustomForm),
+    QV_DLG_ROW("DLG_D052_CustomForm", CDspDlg),
 };
 #undef QV_DLG_ROW
 

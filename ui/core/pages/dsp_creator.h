@@ -1,8 +1,8 @@
 // CDspCreator: the one place that makes tabs from layout names. A name the display maker table
 // holds (dsp_makers.h, filled by ui/dialogs and ui/extrapages) gets that class; any other name of a
 // "*Tab:" layout gets the generic CDspTab, with the default life cycle; anything else gets none.
-// Dialogs and property pages likewise; the custom-form dialog keeps its least form below, and the
-// special pages' dialogs are the generic dialog until their library registers them.
+// Dialogs and property pages likewise; the special pages' and custom-form dialogs are the generic
+// dialog until their library registers them.
 #pragma once
 
 #include <memory>
@@ -12,18 +12,6 @@
 #include "ui/core/pages/dsp_dlg.h"
 
 namespace Qvpf {
-
-// The custom-form dialog in its least form over CDspDlg, until its own class comes: the generic life
-// cycle under its own class. The other tabs and dialogs of the product come from ui/dialogs and
-// ui/extrapages/dialogs through the maker table.
-#define QV_LEAST_DISPLAY(Name, Base)                                                            \
-  class Name : public Base {                                                                    \
-   public:                                                                                      \
-    Name(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify) \
-        : Base(context, dataMgr, std::move(layoutName), mayModify) {}                           \
-  };
-QV_LEAST_DISPLAY(CDlgCustomForm, CDspDlg)
-#undef QV_LEAST_DISPLAY
 
 class CDspCreator {
  public:
@@ -36,7 +24,7 @@ class CDspCreator {
   // not hold it.
   std::unique_ptr<CDspBase> CreateTab(CSystemUIInfo* context, IDataMgr_UI* dataMgr, bool mayModify,
                                       const std::string& name);
-  // The dialog of `name`: the display maker table's class, else its least form, else a nested
+  // The dialog of `name`: the display maker table's class, else the core's row, else a nested
   // sheet for a "*PropSheet:" layout or a generic dialog for a "*Dialog:" one; none otherwise.
   // Throws as CreateTab does.
   std::unique_ptr<CDspDlg> CreateDlg(CSystemUIInfo* context, IDataMgr_UI* dataMgr, bool mayModify,

@@ -349,8 +349,8 @@ TEST_F(DspDlgTest, TheFactoryMakesDialogsSheetsAndPagesByNameThenByLayoutType) {
 }
 
 // Every name of the core's own rows, spelled as the descriptions spell them, gets its class without
-// a look into the layout index: the special pages' dialogs the generic one until their library
-// registers them, the custom form its own.
+// a look into the layout index: the special pages' and custom-form dialogs the generic one until
+// their library registers them.
 TEST_F(DspDlgTest, EveryNamedTabDialogAndPageGetsItsOwnClass) {
   CDspCreator creator;
   const std::pair<const char*, const std::type_info*> dialogs[] = {
@@ -362,7 +362,7 @@ TEST_F(DspDlgTest, EveryNamedTabDialogAndPageGetsItsOwnClass) {
       {"DLG_D045_SpecialPages", &typeid(CDspDlg)},
       {"DLG_D040_SPSpecifyPaperSize", &typeid(CDspDlg)},
       {"DLG_D040_SPSpecifyPaperSize2nd", &typeid(CDspDlg)},
-      {"DLG_D052_CustomForm", &typeid(CDlgCustomForm)},
+      {"DLG_D052_CustomForm", &typeid(CDspDlg)},
   };
   for (const auto& [name, type] : dialogs) {
     SCOPED_TRACE(name);

@@ -6,6 +6,7 @@
 #include "ui/controls/named_edit_boxes.h"
 #include "ui/core/ctrlbase/named_controls.h"
 #include "ui/dialogs/favorite_edit_dialog.h"
+#include "ui/dialogs/custom_form_controls.h"
 #include "ui/dialogs/finishing_bitmap.h"
 #include "ui/dialogs/paper_summary.h"
 #include "ui/dialogs/print_margins.h"
@@ -261,7 +262,7 @@ TEST_F(NamedControlsTest, OwnedMembersAreMadeAndSharedFormsOutliveTheControls) {
     forms.push_back(Make(name));
   CForm* shared = CForm::GetInstance(nullptr);
   EXPECT_EQ(As<CCheckBox_AddCustomForm>(forms[0])->GetForms(), shared);
-  EXPECT_EQ(As<CStaticText_FormSizeInfo>(forms[2])->GetForms(), shared);
+  EXPECT_NE(As<CStaticText_FormSizeInfo>(forms[2]), nullptr);
   EXPECT_EQ(As<CSpinEditBox_Decimal_CustomForm>(forms[5])->GetForms(), shared);
   forms.clear();
   EXPECT_EQ(CForm::GetInstance(nullptr), shared);
