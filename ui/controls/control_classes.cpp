@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ui/controls/adc_controls.h"
+#include "ui/controls/address_controls.h"
 #include "ui/controls/bitmap_ctrl.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/combo_box.h"
@@ -100,7 +101,7 @@ void RegisterControlClasses() {
       {"CEditBox_CommentEdit", &MakeWithControlContext<CEditBox_CommentEdit>},
       {"CEditBox_CommentSave", &MakePlain<CEditBoxMBCS>},
       {"CEditBox_CustomFormName", &MakePlain<CEditBoxMBCS>},
-      {"CEditBox_EmailAddress", &MakePlain<CEditBoxSBCS>},
+      {"CEditBox_EmailAddress", &MakePlain<CEditBox_EmailAddress>},
       {"CEditBox_FinishingSummary", &MakePlain<CEditBox_Summary>},
       {"CEditBox_FormFolder", &MakePlain<CEditBoxMBCS>},
       {"CEditBox_FormName", &MakePlain<CEditBoxSBCS>},
@@ -117,7 +118,7 @@ void RegisterControlClasses() {
       {"CEditBox_SeparatorLocations", &MakePlain<CEditBoxSBCS>},
       {"CEditBox_SettingName", &MakeWithControlContext<CEditBox_SettingName>},
       {"CEditBox_SheetsPerSubsets", &MakePlain<CEditBox_Value>},
-      {"CEditBox_URL", &MakePlain<CEditBoxSBCS>},
+      {"CEditBox_URL", &MakePlain<CEditBox_URL>},
       {"CEditBox_WatermarkSummary", &MakePlain<CEditBox_Summary>},
       {"CEditBox_WmName", &MakePlain<CEditBoxMBCS>},
       {"CEdit_ADCResult", &MakePlain<CEdit_ADCResult>},
@@ -191,6 +192,8 @@ void RegisterControlClasses() {
       {"CListBox_FavoriteList", &MakeWithControlContext<CListBox_FavoriteList>},
       {"CListBox_GraphicsMode", &MakePlain<CListBox_GraphicsMode>},
       {"CButton_PrintPosition_Default", &MakeWithPageLayout<CButton_PrintPosition_Default, 0>},
+      {"CButton_EmailAddressOk", &MakeWithPageLayout<CButton_EmailAddressOk, 0>},
+      {"CButton_URLOk", &MakeWithPageLayout<CButton_URLOk, 0>},
       {"CButton_DefaultColor", &MakeWithPageLayout<CButton_DefaultColor, 0>},
       {"CButton_DefaultProFile", &MakeWithPageLayout<CButton_DefaultProFile, 0>},
       {"CListBox_HFPrintedItems", &MakePlain<CListBox>},

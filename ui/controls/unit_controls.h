@@ -24,9 +24,8 @@
 #include "ui/controls/edit_box.h"
 #include "ui/controls/radio_buttons.h"
 #include "ui/controls/static_text.h"
+#include "ui/controls/wrapped_ctrl.h"
 #include "ui/core/ctrlbase/button.h"
-#include "ui/core/ctrlbase/dsp_info.h"
-#include "ui/core/data/data_mgr.h"
 
 namespace Qvpf {
 
@@ -98,28 +97,6 @@ class CCstHandler_TabMarginShift : public CCstHandler_Override {
 
  private:
   IDataMgr_UI* dataMgr_;
-};
-
-// A control of family `Base` whose option states come through a `Handler` over the data manager's
-// constraint handler: the family binds first, then the display info is made again over the wrapper.
-template <class Base, class Handler>
-class CWrappedCtrl : public Base {
- public:
-  using Base::Base;
-  // The display info asks the handler until it goes.
-  ~CWrappedCtrl() override { this->SetDspInfo(nullptr); }
-
-  bool Initialize(CToolTip* toolTip) override {
-    if (this->HasDspInfo()) return true;
-    if (!Base::Initialize(toolTip)) return false;
-    IDataMgr_UI* dataMgr = this->GetDataMgr();
-    handler_ = std::make_unique<Handler>(dataMgr ? dataMgr->GetCstHandler() : nullptr, dataMgr);
-    this->SetDspInfo(std::unique_ptr<CDspInfo>(CreateDspInfo(dataMgr, this->LayoutFeature(), handler_.get())));
-    return true;
-  }
-
- private:
-  std::unique_ptr<Handler> handler_;
 };
 
 class CRadioButtons_PrintPositionUnits : public CWrappedCtrl<CRadioButtons_Units, CCstHandler_PrintPositionUnits> {
