@@ -12,6 +12,7 @@
 #include "ui/controls/density_controls.h"
 #include "ui/controls/edit_combo_box.h"
 #include "ui/controls/edit_box.h"
+#include "ui/controls/form_browse.h"
 #include "ui/controls/graphics_controls.h"
 #include "ui/controls/image_settings_preview.h"
 #include "ui/controls/list_box.h"
@@ -104,8 +105,8 @@ void RegisterControlClasses() {
       {"CEditBox_EmailAddress", &MakePlain<CEditBox_EmailAddress>},
       {"CEditBox_FinishingSummary", &MakePlain<CEditBox_Summary>},
       {"CEditBox_FormFolder", &MakePlain<CEditBoxMBCS>},
-      {"CEditBox_FormName", &MakePlain<CEditBoxSBCS>},
-      {"CEditBox_FormOverlayName", &MakePlain<CEditBoxSBCS>},
+      {"CEditBox_FormName", &MakePlain<CEditBox_FormName>},
+      {"CEditBox_FormOverlayName", &MakePlain<CEditBox_FormOverlayName>},
       {"CEditBox_ImageShiftSummary", &MakePlain<CEditBox_ImageShiftSummary>},
       {"CEditBox_JobOwnerNamePassword", &MakePlain<CEditBoxSBCS>},
       {"CEditBox_JobOwnerName_Init", &MakePlain<CEditBoxMBCS>},
@@ -194,6 +195,7 @@ void RegisterControlClasses() {
       {"CButton_PrintPosition_Default", &MakeWithPageLayout<CButton_PrintPosition_Default, 0>},
       {"CButton_EmailAddressOk", &MakeWithPageLayout<CButton_EmailAddressOk, 0>},
       {"CButton_URLOk", &MakeWithPageLayout<CButton_URLOk, 0>},
+      {"CButton_BrowseForm", &MakeWithPageLayout<CButton_BrowseForm, 0>},
       {"CButton_DefaultColor", &MakeWithPageLayout<CButton_DefaultColor, 0>},
       {"CButton_DefaultProFile", &MakeWithPageLayout<CButton_DefaultProFile, 0>},
       {"CListBox_HFPrintedItems", &MakePlain<CListBox>},
