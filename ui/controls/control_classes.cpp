@@ -12,6 +12,7 @@
 #include "ui/controls/density_controls.h"
 #include "ui/controls/edit_combo_box.h"
 #include "ui/controls/edit_box.h"
+#include "ui/controls/font_controls.h"
 #include "ui/controls/form_browse.h"
 #include "ui/controls/graphics_controls.h"
 #include "ui/controls/image_settings_preview.h"
@@ -64,8 +65,8 @@ void RegisterControlClasses() {
       {"CComboBox_AccountingSystem", &MakePlain<CComboBox>},
       {"CComboBox_CoverOptions", &MakePlain<CComboBox>},
       {"CComboBox_CreepPaperType", &MakePlain<CComboBox_CreepPaperType>},
-      {"CComboBox_HFFont", &MakePlain<CComboBox>},
-      {"CComboBox_HFFontColor", &MakePlain<CComboBox>},
+      {"CComboBox_HFFont", &MakePlain<CComboBox_HFFont>},
+      {"CComboBox_HFFontColor", &MakePlain<CComboBox_HFFontColor>},
       {"CComboBox_ImageOrder", &MakePlain<CComboBox>},
       {"CComboBox_InsertOptions", &MakePlain<CComboBox>},
       {"CComboBox_JobType", &MakePlain<CComboBox>},
@@ -83,8 +84,8 @@ void RegisterControlClasses() {
       {"CComboBox_InputBinAndPaperInfo", &MakeWithValue<CComboBox_InputBinAndPaperInfo>},
       {"CIconicComboBox_ImageOrder", &MakePlain<CIconicComboBox>},
       {"CIconicComboBox_PosterMode", &MakePlain<CIconicComboBox>},
-      {"CEditComboBox_HFFontSize", &MakePlain<CEditComboBox>},
-      {"CEditComboBox_FontSize", &MakePlain<CEditComboBox>},
+      {"CEditComboBox_HFFontSize", &MakePlain<CEditComboBox_HFFontSize>},
+      {"CEditComboBox_FontSize", &MakePlain<CEditComboBox_FontSize>},
       {"CEditComboBox_Favoriate_PCLQNT", &MakePlain<CEditComboBox_Favoriate_PCLQNT>},
       {"CEditComboBox_Favorite_PS", &MakeWithContextObjects<CEditComboBox_Favorite_PS>},
       {"CComboBox_Favorite_PS", &MakeWithContextObjects<CEditComboBox_Favorite_PS>},
@@ -187,7 +188,7 @@ void RegisterControlClasses() {
       {"CTreeView", &MakePlain<CTreeView>},
       {"CCheckBox_AddCustomForm", &MakePlain<CCheckBox_AddCustomForm>},
       {"CCheckBox_ApplicationZoom", &MakePlain<CCheckBox, 0>},
-      {"CCheckBox_HFFontBoldItalic", &MakePlain<CCheckBox, 0>},
+      {"CCheckBox_HFFontBoldItalic", &MakePlain<CCheckBox_HFFontBoldItalic, 0>},
       {"CCheckBox_ShareCustomForm", &MakePlain<CCheckBox_ShareCustomForm>},
       {"CCheckBox_TonerSave", &MakePlain<CCheckBox_TonerSave, 0>},
       {"CListBox_FavoriteList", &MakeWithControlContext<CListBox_FavoriteList>},
@@ -198,7 +199,7 @@ void RegisterControlClasses() {
       {"CButton_BrowseForm", &MakeWithPageLayout<CButton_BrowseForm, 0>},
       {"CButton_DefaultColor", &MakeWithPageLayout<CButton_DefaultColor, 0>},
       {"CButton_DefaultProFile", &MakeWithPageLayout<CButton_DefaultProFile, 0>},
-      {"CListBox_HFPrintedItems", &MakePlain<CListBox>},
+      {"CListBox_HFPrintedItems", &MakePlain<CListBox_HFPrintedItems>},
       {"CListBox_ImageType", &MakePlain<CListBox>},
       {"CListBox_OptionList", &MakePlain<CListBox_OptionList>},
       {"CButton_DefaultOptions", &MakeWithPageLayout<CButton_DefaultOptions, 0>},
