@@ -12,6 +12,7 @@
 #include "ui/controls/density_controls.h"
 #include "ui/controls/edit_combo_box.h"
 #include "ui/controls/edit_box.h"
+#include "ui/controls/fax_image_type.h"
 #include "ui/controls/font_controls.h"
 #include "ui/controls/form_browse.h"
 #include "ui/controls/graphics_controls.h"
@@ -197,10 +198,11 @@ void RegisterControlClasses() {
       {"CButton_EmailAddressOk", &MakeWithPageLayout<CButton_EmailAddressOk, 0>},
       {"CButton_URLOk", &MakeWithPageLayout<CButton_URLOk, 0>},
       {"CButton_BrowseForm", &MakeWithPageLayout<CButton_BrowseForm, 0>},
+      {"CButton_FaxExeTool", &MakeWithPageLayout<CButton_FaxExeTool, 0>},
       {"CButton_DefaultColor", &MakeWithPageLayout<CButton_DefaultColor, 0>},
       {"CButton_DefaultProFile", &MakeWithPageLayout<CButton_DefaultProFile, 0>},
       {"CListBox_HFPrintedItems", &MakePlain<CListBox_HFPrintedItems>},
-      {"CListBox_ImageType", &MakePlain<CListBox>},
+      {"CListBox_ImageType", &MakePlain<CListBox_ImageType>},
       {"CListBox_OptionList", &MakePlain<CListBox_OptionList>},
       {"CButton_DefaultOptions", &MakeWithPageLayout<CButton_DefaultOptions, 0>},
       {"CButton_GetprinterInfomation", &MakeWithPageLayout<CButton_GetprinterInfomation, 0>},
