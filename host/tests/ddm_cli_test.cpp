@@ -31,9 +31,8 @@ TEST_F(DdmCliTest, ReadsIdsOfTheDefaultDevmode) {
   EXPECT_EQ(Get("0x10102"), "0x102: 0x6113 (24851)\n");  // only the low 16 bits count
   EXPECT_EQ(Get("0x200C"), "0x200C: 0x6113 (24851)\n");
   EXPECT_EQ(Get("1"), "0x1: \"QV Office MFP C4500\"\n");
-  // The sample has no "FontSetupNotAppFontSize": the adapter succeeds without a value, and no
-  // number is made up for it.
-  EXPECT_EQ(Get("0x181"), "0x181: no value\n");
+  // The sample's font size "10.0" in tenths of a point.
+  EXPECT_EQ(Get("0x181"), "0x181: 0x64 (100)\n");
 }
 
 TEST_F(DdmCliTest, WritesAnIdAndSavesTheDevmode) {

@@ -129,6 +129,7 @@ TEST_F(HeaderCliTest, TheSamplePrintersHeaderIsWhatItsSettingsSay) {
             "@PJL SET JOBATTR=\"@OCSN=0\"\\n\n"
             "@PJL SET SLIPSHEET=OFF\\n\n"
             "@PJL SET JOBATTR=\"@EMOD=OFF\"\\n\n"
+            "@PJL SET JOBATTR=\"@TABS=OFF\"\\n\n"
             "@PJL SET JOBATTR=\"@MDOC=1\"\\n\n"
             "@PJL SET JOBATTR=\"@TABD=OFF\"\\n\n"
             "@PJL ENTER LANGUAGE=QNT\\n\n"

@@ -28,7 +28,7 @@ TEST_F(PrintCliTest, TheSamplePrinterPrintsThroughItsRenderingPlugin) {
                 // The spool holds the job-control header (naming the document, the user, the computer and,
                 // from the document events' job record, its address), the QNT prologue, one sheet per
                 // empty page and the job-information trailer.
-                "job: 1", "spool size: 2338", "calls:", "  LoadLibraryExW qvrender.dll",
+                "job: 1", "spool size: 2367", "calls:", "  LoadLibraryExW qvrender.dll",
                 "  DllGetClassObject CLSID_OEMRENDER", "  IClassFactory::CreateInstance IPrintOemUni3",
                 "  PublishDriverInterface", "  GetInfo 1", "  GetInfo 3", "  GetInfo 5", "  EnableDriver",
                 "  DevMode SIZE", "  DevMode DEFAULT", "  DevMode MERGE", "  GetPDEVAdjustment 8",

@@ -91,7 +91,7 @@ TEST_F(PrintJobDataCliTest, AnAnnouncedJobTakesThePackageAndAnswersEscapes) {
                                                          "escape 0x53524B6D: " + settingsSize,
                                                          "  output: " + Spaced(Settings()),
                                                          "job: 1",
-                                                         "spool size: 1981"}));
+                                                         "spool size: 2010"}));
 }
 
 TEST_F(PrintJobDataCliTest, AJobNotAnnouncedReadsItsJobInformationFileAndAnAnnouncedOneLeavesIt) {
@@ -103,7 +103,7 @@ TEST_F(PrintJobDataCliTest, AJobNotAnnouncedReadsItsJobInformationFileAndAnAnnou
   EXPECT_EQ(Lines(plain.out), (std::vector<std::string>{"jobfile: read and deleted",
                                                         "escape 0x53524B6D: " + std::to_string(Settings().size()),
                                                         "  output: " + Spaced(Settings()), "job: 1",
-                                                        "spool size: 1981"}));
+                                                        "spool size: 2010"}));
   EXPECT_TRUE(JobInfoFiles().empty());
 
   auto announced = Run({"print", kPrinter, "--announce", "--jobfile", file, "--escape", query});
@@ -111,7 +111,7 @@ TEST_F(PrintJobDataCliTest, AJobNotAnnouncedReadsItsJobInformationFileAndAnAnnou
   EXPECT_EQ(Lines(announced.out), (std::vector<std::string>{"announce: 1", "jobfile: left in place",
                                                             "escape 0x53524B6D: 0", "  output: " +
                                                                 std::string(Spaced(std::vector<BYTE>(Settings().size(), 0))),
-                                                            "job: 2", "spool size: 1981"}));
+                                                            "job: 2", "spool size: 2010"}));
   EXPECT_EQ(JobInfoFiles().size(), 1u);
 }
 

@@ -153,6 +153,7 @@ constexpr const char* kNamedControlsAfterPaperSize =
     "  BTN_T011_Defaults on TAB_T005_Graphics: CButton_DefaultColor\n"
     "  CHK_T005_TonerSave on TAB_T005_Graphics: CCheckBox_TonerSave\n"
     "  BMP_T009_ImageTypePreview on TAB_T005_Graphics: CBitmapCtrl_ImageTypePreview\n"
+    "  BTN_T012_FaxExeTool on TAB_T012_Fax: CButton_FaxExeTool\n"
     "  LST_T010_SpecialPagesSummary on TAB_T010_SpecialPages: CListView_SP_Summary\n"
     "  BTN_T010_SpecialPagesEdit on TAB_T010_SpecialPages: CButton_SP_Edit\n"
     "  BTN_T010_SpecialPagesDelete on TAB_T010_SpecialPages: CButton_SP_Delete\n"

@@ -35,23 +35,9 @@ namespace {
 constexpr UINT kInformationIcon = 32516;
 constexpr UINT kWarningIcon = 32515;
 constexpr int kMinVisibleItems = 10;
-constexpr WORD kGroupIconType = 14;
 
 using LoadIconWithScaleDownProc = HRESULT (*)(HINSTANCE, LPCWSTR, int, int, HICON*);
 
-// A 96-dpi pixel value at the context's resolution, truncated.
-int Scaled(int pixels, HDC dc, int axis) {
-  const int dpi = dc ? GetDeviceCaps(dc, axis) : 96;
-  return pixels * (dpi > 0 ? dpi : 96) / 96;
-}
-
-// A decimal id: digits only, at most five.
-bool ParseIconId(const std::string& text, UINT& id) {
-  if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return false;
-  id = static_cast<UINT>(std::stoul(text));
-  return id != 0 && id <= 0xFFFF;
-}
 
 }  // namespace
 
@@ -336,26 +322,22 @@ void CIconicComboBox::DrawOptionIcon(DRAWITEMSTRUCT& item) {
   if (dataMgr->GetOptionKeyword(GetFeatureName(), info->GetOptionName(index), "*Icon:", values) != S_OK ||
       values.size() != 2 || !ParseIconId(values[1], id))
     return;
-  std::u16string library;
-  if (FAILED(dataMgr->GetResourceDllName(u"Layout", library))) return;
-  HMODULE module = dataMgr->LoadResourceDll(library, id, MAKEINTRESOURCEW(kGroupIconType));
-  if (!module) return;
-  auto icon = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
+  HICON icon = LoadLayoutIcon(dataMgr, id);
   if (!icon) return;
   OffsetOptionIcon(item);
   DrawIcon(item.hDC, item.rcItem.left, item.rcItem.top, icon);
   DestroyIcon(icon);
 }
 
-void CIconicComboBox::OffsetStateIcon(DRAWITEMSTRUCT& item) { item.rcItem.left += Scaled(6, item.hDC, LOGPIXELSY); }
+void CIconicComboBox::OffsetStateIcon(DRAWITEMSTRUCT& item) { item.rcItem.left += ScaleFrom96(6, item.hDC, LOGPIXELSY); }
 
 void CIconicComboBox::OffsetOptionIcon(DRAWITEMSTRUCT& item) {
-  item.rcItem.left += Scaled(16, item.hDC, LOGPIXELSX);
-  item.rcItem.top += Scaled(1, item.hDC, LOGPIXELSY);
+  item.rcItem.left += ScaleFrom96(16, item.hDC, LOGPIXELSX);
+  item.rcItem.top += ScaleFrom96(1, item.hDC, LOGPIXELSY);
 }
 
-void CIconicComboBox::SetTextLeft(DRAWITEMSTRUCT& item) { item.rcItem.left = Scaled(20 + 27, item.hDC, LOGPIXELSX); }
+void CIconicComboBox::SetTextLeft(DRAWITEMSTRUCT& item) { item.rcItem.left = ScaleFrom96(20 + 27, item.hDC, LOGPIXELSX); }
 
-int CIconicComboBox::GetItemHeight(HDC dc) { return Scaled(26, dc, LOGPIXELSY); }
+int CIconicComboBox::GetItemHeight(HDC dc) { return ScaleFrom96(26, dc, LOGPIXELSY); }
 
 }  // namespace Qvpf

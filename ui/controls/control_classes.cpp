@@ -5,12 +5,16 @@
 #include <utility>
 
 #include "ui/controls/adc_controls.h"
+#include "ui/controls/address_controls.h"
 #include "ui/controls/bitmap_ctrl.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/combo_box.h"
 #include "ui/controls/density_controls.h"
 #include "ui/controls/edit_combo_box.h"
 #include "ui/controls/edit_box.h"
+#include "ui/controls/fax_image_type.h"
+#include "ui/controls/font_controls.h"
+#include "ui/controls/form_browse.h"
 #include "ui/controls/graphics_controls.h"
 #include "ui/controls/image_settings_preview.h"
 #include "ui/controls/list_box.h"
@@ -26,6 +30,7 @@
 #include "ui/controls/static_text.h"
 #include "ui/controls/time_ctrl.h"
 #include "ui/controls/tree_view.h"
+#include "ui/controls/unit_controls.h"
 #include "ui/controls/zoom_info.h"
 #include "ui/core/ctrlbase/ctrl_makers.h"
 
@@ -60,9 +65,9 @@ void RegisterControlClasses() {
       {"CEditComboBox", &MakePlain<CEditComboBox>},
       {"CComboBox_AccountingSystem", &MakePlain<CComboBox>},
       {"CComboBox_CoverOptions", &MakePlain<CComboBox>},
-      {"CComboBox_CreepPaperType", &MakePlain<CComboBox>},
-      {"CComboBox_HFFont", &MakePlain<CComboBox>},
-      {"CComboBox_HFFontColor", &MakePlain<CComboBox>},
+      {"CComboBox_CreepPaperType", &MakePlain<CComboBox_CreepPaperType>},
+      {"CComboBox_HFFont", &MakePlain<CComboBox_HFFont>},
+      {"CComboBox_HFFontColor", &MakePlain<CComboBox_HFFontColor>},
       {"CComboBox_ImageOrder", &MakePlain<CComboBox>},
       {"CComboBox_InsertOptions", &MakePlain<CComboBox>},
       {"CComboBox_JobType", &MakePlain<CComboBox>},
@@ -75,14 +80,20 @@ void RegisterControlClasses() {
       {"CComboBox_RGBColorCorrection", &MakePlain<CComboBox_RGBColorCorrection>},
       {"CComboBox_SettingsToChange", &MakePlain<CComboBox_SettingsToChange>},
       {"CComboBox_SpecifyJobOwnerName", &MakePlain<CComboBox>},
-      {"CComboBox_TabMarginShift", &MakePlain<CComboBox>},
+      {"CComboBox_TabMarginShift", &MakePlain<CComboBox_TabMarginShift>},
       {"CComboBox_TonerSave", &MakePlain<CComboBox_TonerSave>},
       {"CComboBox_InputBinAndPaperInfo", &MakeWithValue<CComboBox_InputBinAndPaperInfo>},
       {"CIconicComboBox_ImageOrder", &MakePlain<CIconicComboBox>},
       {"CIconicComboBox_PosterMode", &MakePlain<CIconicComboBox>},
+<<<<<<< HEAD
       {"CEditComboBox_HFFontSize", &MakePlain<CEditComboBox>},
       {"CEditComboBox_FontSize", &MakePlain<CEditComboBox>},
       {"CEditComboBox_Favoriate_PCLQNT", &MakePlain<CEditComboBox_FavoriteLimits>},
+=======
+      {"CEditComboBox_HFFontSize", &MakePlain<CEditComboBox_HFFontSize>},
+      {"CEditComboBox_FontSize", &MakePlain<CEditComboBox_FontSize>},
+      {"CEditComboBox_Favoriate_PCLQNT", &MakePlain<CEditComboBox_Favoriate_PCLQNT>},
+>>>>>>> h113
       {"CEditComboBox_Favorite_PS", &MakeWithContextObjects<CEditComboBox_Favorite_PS>},
       {"CComboBox_Favorite_PS", &MakeWithContextObjects<CComboBox_Favorite_PS>},
       {"CEditBox", &MakePlain<CEditBox>},
@@ -99,11 +110,11 @@ void RegisterControlClasses() {
       {"CEditBox_CommentEdit", &MakePlain<CEditBoxMBCS>},
       {"CEditBox_CommentSave", &MakePlain<CEditBoxMBCS>},
       {"CEditBox_CustomFormName", &MakePlain<CEditBoxMBCS>},
-      {"CEditBox_EmailAddress", &MakePlain<CEditBoxSBCS>},
+      {"CEditBox_EmailAddress", &MakePlain<CEditBox_EmailAddress>},
       {"CEditBox_FinishingSummary", &MakePlain<CEditBox_Summary>},
       {"CEditBox_FormFolder", &MakePlain<CEditBoxMBCS>},
-      {"CEditBox_FormName", &MakePlain<CEditBoxSBCS>},
-      {"CEditBox_FormOverlayName", &MakePlain<CEditBoxSBCS>},
+      {"CEditBox_FormName", &MakePlain<CEditBox_FormName>},
+      {"CEditBox_FormOverlayName", &MakePlain<CEditBox_FormOverlayName>},
       {"CEditBox_ImageShiftSummary", &MakePlain<CEditBox_ImageShiftSummary>},
       {"CEditBox_JobOwnerNamePassword", &MakePlain<CEditBoxSBCS>},
       {"CEditBox_JobOwnerName_Init", &MakePlain<CEditBoxMBCS>},
@@ -116,17 +127,17 @@ void RegisterControlClasses() {
       {"CEditBox_SeparatorLocations", &MakePlain<CEditBoxSBCS>},
       {"CEditBox_SettingName", &MakePlain<CEditBoxMBCS>},
       {"CEditBox_SheetsPerSubsets", &MakePlain<CEditBox_Value>},
-      {"CEditBox_URL", &MakePlain<CEditBoxSBCS>},
+      {"CEditBox_URL", &MakePlain<CEditBox_URL>},
       {"CEditBox_WatermarkSummary", &MakePlain<CEditBox_Summary>},
       {"CEditBox_WmName", &MakePlain<CEditBoxMBCS>},
       {"CEdit_ADCResult", &MakePlain<CEdit_ADCResult>},
       {"CSpinEditBox_CenterMarginWidth", &MakePlain<CSpinEditBox_Decimal, 0, 10, true>},
       {"CSpinEditBox_Copies", &MakePlain<CSpinEditBox>},
-      {"CSpinEditBox_CreepMarginSize", &MakeDecimalWith<CSpinEditBox_Decimal, true>},
+      {"CSpinEditBox_CreepMarginSize", &MakeDecimalWith<CSpinEditBox_CreepMarginSize, true>},
       {"CSpinEditBox_Decimal", &MakeDecimal<CSpinEditBox_Decimal>},
       {"CSpinEditBox_Decimal_CustomForm", &MakeDecimalWith<CSpinEditBox_Decimal, true>},
       {"CSpinEditBox_Density", &MakePlain<CSpinEditBox_Density>},
-      {"CSpinEditBox_TabMarginShiftValue", &MakeDecimalWith<CSpinEditBox_Decimal, true>},
+      {"CSpinEditBox_TabMarginShiftValue", &MakeDecimalWith<CSpinEditBox_TabMarginShiftValue, true>},
       {"CBitmapCtrl", &MakePlain<CBitmapCtrl>},
       {"CClickBitmap", &MakePlain<CClickBitmap>},
       {"CActionBitmap", &MakePlain<CActionBitmap>},
@@ -147,14 +158,14 @@ void RegisterControlClasses() {
       {"CRadioButtons_BiDirectionalCommunication", &MakePlain<CRadioButtons_BiDirectionalCommunication, 3>},
       {"CRadioButtons_BookletCreationUnits", &MakePlain<CRadioButtons, 3>},
       {"CRadioButtons_BookletFinishing", &MakePlain<CRadioButtons, 3>},
-      {"CRadioButtons_BookletFinishingUnits", &MakePlain<CRadioButtons, 3>},
-      {"CRadioButtons_CreepSettingUnits", &MakePlain<CRadioButtons, 3>},
+      {"CRadioButtons_BookletFinishingUnits", &MakePlain<CRadioButtons_BookletFinishingUnits, 3>},
+      {"CRadioButtons_CreepSettingUnits", &MakePlain<CRadioButtons_CreepSettingUnits, 3>},
       {"CRadioButtons_Divide", &MakePlain<CRadioButtons, 3>},
       {"CRadioButtons_FoldingType", &MakePlain<CRadioButtons, 3>},
       {"CRadioButtons_PageLayout", &MakePlain<CRadioButtons, 3>},
-      {"CRadioButtons_PrintPositionUnits", &MakePlain<CRadioButtons, 3>},
+      {"CRadioButtons_PrintPositionUnits", &MakePlain<CRadioButtons_PrintPositionUnits, 3>},
       {"CRadioButtons_ProFileSettings", &MakePlain<CRadioButtons, 3>},
-      {"CRadioButtons_TabMarginShiftUnits", &MakePlain<CRadioButtons, 3>},
+      {"CRadioButtons_TabMarginShiftUnits", &MakePlain<CRadioButtons_TabMarginShiftUnits, 3>},
       {"CRadioButtons_WmPosition", &MakePlain<CRadioButtons, 3>},
       {"CStaticText", &MakeWithPageLayout<CStaticText, 0>},
       {"CStaticTextWithGroup", &MakeWithPageLayout<CStaticTextWithGroup, 0>},
@@ -163,16 +174,16 @@ void RegisterControlClasses() {
       {"CStaticControl", &MakePlain<CStaticControl>},
       {"CStaticTextTitle_FoldingType", &MakeWithPageLayout<CStaticTextTitle, 3>},
       {"CStaticText_BookletCreationUnits", &MakeWithPageLayout<CStaticText, 0>},
-      {"CStaticText_BookletFinishingUnits", &MakeWithPageLayout<CStaticText, 0>},
+      {"CStaticText_BookletFinishingUnits", &MakeWithPageLayout<CStaticText_BookletFinishingUnits, 0>},
       {"CStaticText_Favorites", &MakeWithPageLayout<CStaticTextTitle, 3>},
       {"CStaticText_FormInfo", &MakeWithPageLayout<CStaticText, 0>},
       {"CStaticText_FormSizeInfo", &MakeWithPageLayout<CStaticText, 0>},
       {"CStaticText_Info", &MakeWithPageLayout<CStaticText, 0>},
       {"CStaticText_MixPageInfo", &MakeWithPageLayout<CStaticText, 0>},
       {"CStaticText_MixPageSize", &MakeWithPageLayout<CStaticText, 3>},
-      {"CStaticText_PrintPositionUnits", &MakeWithPageLayout<CStaticText, 0>},
+      {"CStaticText_PrintPositionUnits", &MakeWithPageLayout<CStaticText_PrintPositionUnits, 0>},
       {"CStaticText_ProductName", &MakeWithPageLayout<CStaticText_ProductName, 0>},
-      {"CStaticText_TabMarginShiftUnitsText", &MakeWithPageLayout<CStaticText, 0>},
+      {"CStaticText_TabMarginShiftUnitsText", &MakeWithPageLayout<CStaticText_TabMarginShiftUnitsText, 0>},
       {"CStaticText_Units", &MakeWithPageLayout<CStaticText_Units, 0>},
       {"CStaticText_ZoomInfo_AdvancePaperSelection",
        &MakeWithPageLayout<CStaticText_ZoomInfo_AdvancePaperSelection, 3>},
@@ -184,15 +195,25 @@ void RegisterControlClasses() {
       {"CTreeView", &MakePlain<CTreeView>},
       {"CCheckBox_AddCustomForm", &MakePlain<CCheckBox, 0>},
       {"CCheckBox_ApplicationZoom", &MakePlain<CCheckBox, 0>},
+<<<<<<< HEAD
       {"CCheckBox_HFFontBoldItalic", &MakePlain<CCheckBox, 0>},
       {"CCheckBox_ShareCustomForm", &MakePlain<CCheckBox, 0>},
+=======
+      {"CCheckBox_HFFontBoldItalic", &MakePlain<CCheckBox_HFFontBoldItalic, 0>},
+      {"CCheckBox_ShareCustomForm", &MakePlain<CCheckBox_ShareCustomForm>},
+>>>>>>> h113
       {"CCheckBox_TonerSave", &MakePlain<CCheckBox_TonerSave, 0>},
       {"CListBox_FavoriteList", &MakePlain<CListBox>},
       {"CListBox_GraphicsMode", &MakePlain<CListBox_GraphicsMode>},
+      {"CButton_PrintPosition_Default", &MakeWithPageLayout<CButton_PrintPosition_Default, 0>},
+      {"CButton_EmailAddressOk", &MakeWithPageLayout<CButton_EmailAddressOk, 0>},
+      {"CButton_URLOk", &MakeWithPageLayout<CButton_URLOk, 0>},
+      {"CButton_BrowseForm", &MakeWithPageLayout<CButton_BrowseForm, 0>},
+      {"CButton_FaxExeTool", &MakeWithPageLayout<CButton_FaxExeTool, 0>},
       {"CButton_DefaultColor", &MakeWithPageLayout<CButton_DefaultColor, 0>},
       {"CButton_DefaultProFile", &MakeWithPageLayout<CButton_DefaultProFile, 0>},
-      {"CListBox_HFPrintedItems", &MakePlain<CListBox>},
-      {"CListBox_ImageType", &MakePlain<CListBox>},
+      {"CListBox_HFPrintedItems", &MakePlain<CListBox_HFPrintedItems>},
+      {"CListBox_ImageType", &MakePlain<CListBox_ImageType>},
       {"CListBox_OptionList", &MakePlain<CListBox_OptionList>},
       {"CButton_DefaultOptions", &MakeWithPageLayout<CButton_DefaultOptions, 0>},
       {"CButton_GetprinterInfomation", &MakeWithPageLayout<CButton_GetprinterInfomation, 0>},

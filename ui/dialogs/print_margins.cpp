@@ -16,6 +16,7 @@
 #include "platform/user/controls.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
+#include "platform/user/window_paint.h"
 #include "ui/controls/tray_texts.h"
 #include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/ctrlbase/msg_info.h"
@@ -315,6 +316,12 @@ int CSpinEditBox_PrintMargins::AcceptedModelValue() {
 }
 
 // ---- the entry list
+
+LRESULT CListBox_MarginsEntry::UpdateFromDspInfo(CMsgInfo* message) {
+  const LRESULT answer = CListBox::UpdateFromDspInfo(message);
+  if (HWND list = GetCtrlWindow()) InvalidateRect(list, nullptr, TRUE);
+  return answer;
+}
 
 std::u16string CListBox_MarginsEntry::ItemText(unsigned index) {
   CDspInfo* info = GetDspInfo();

@@ -144,6 +144,8 @@ class CListBox_MarginsEntry : public CListBox {
   // The texts follow the entries' papers, which the list's own setting does not show: a change of
   // any text fills the list again.
   void Refresh(UINT flags, bool valueChanged) override;
+  // The refresh, then every row repainted: a row shows its entry's margins, not the list's setting.
+  LRESULT UpdateFromDspInfo(CMsgInfo* message) override;
 
  private:
   std::vector<std::u16string> texts_;

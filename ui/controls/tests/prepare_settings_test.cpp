@@ -974,7 +974,7 @@ TEST_F(OpeningSampleTest, EachMissingInputOpensItsDialogOnItsOwnField) {
        false,
        {u"::4314"},
        {u"Form Name"},
-       "1079",
+       "1385",
        u""},
   };
   CDspTab& page = Page();

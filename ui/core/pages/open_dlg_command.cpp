@@ -69,15 +69,20 @@ void CUICmd_OpenDlg_CustomPaperSize::OnCancelled() {
     dataMgr_->ChangeOption("OutputPaperSize", value, dataMgr_->GetCstHandler(), owner_);
 }
 
-void CUICmd_OpenDlg_EmailJobConfirmation::OnCancelled() {
-  if (!dataMgr_) return;
+// Without an address the switch that needs one goes off with everything its rules move along.
+// An address that cannot be read counts as none: nothing could be sent or opened.
+void SwitchOffWithoutAddress(IDataMgr_UI* dataMgr, const char* addressFeature, const char* switchFeature) {
+  if (!dataMgr) return;
   std::u16string address;
-  // An address that cannot be read counts as none: nothing could be sent.
-  if (dataMgr_->GetCurrentOptionW("EMailAddress", address) == S_OK && !address.empty()) return;
+  if (dataMgr->GetCurrentOptionW(addressFeature, address) == S_OK && !address.empty()) return;
   CFinalSolutionsInfo solutions;
-  if (dataMgr_->ResolveAndCheckLocks("MailNotify", "Off", solutions) != S_OK) return;
-  for (const auto* entry : solutions.GetEntries()) dataMgr_->SetValue(entry->feature, entry->option);
+  if (dataMgr->ResolveAndCheckLocks(switchFeature, "Off", solutions) != S_OK) return;
+  for (const auto* entry : solutions.GetEntries()) dataMgr->SetValue(entry->feature, entry->option);
 }
+
+void CUICmd_OpenDlg_EmailJobConfirmation::OnCancelled() { SwitchOffWithoutAddress(dataMgr_, "EMailAddress", "MailNotify"); }
+
+void CUICmd_OpenDlg_SpecifyURL::OnCancelled() { SwitchOffWithoutAddress(dataMgr_, "SpecifyURL", "LaunchWebBrowser"); }
 
 CUICmd_OpenPropSheet::CUICmd_OpenPropSheet(CDspPropSheet* sheet, IDataMgr_UI* dataMgr, std::string feature)
     : CUICmd_OpenDlg(sheet, dataMgr), sheet_(sheet), feature_(std::move(feature)) {}

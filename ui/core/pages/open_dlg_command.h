@@ -78,6 +78,11 @@ class CUICmd_OpenDlg_EmailJobConfirmation : public CUICmd_OpenDlg {
 class CUICmd_OpenDlg_SpecifyURL : public CUICmd_OpenDlg {
  public:
   using CUICmd_OpenDlg::CUICmd_OpenDlg;
+  int Execute() override { return Run(false); }
+
+ protected:
+  // Without a "SpecifyURL", the solutions of ("LaunchWebBrowser", "Off").
+  void OnCancelled() override;
 };
 
 class CUICmd_OpenPropSheet : public CUICmd_OpenDlg {

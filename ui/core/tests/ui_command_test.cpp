@@ -239,20 +239,29 @@ TEST_F(UICommandTest, ACancelledCustomSizeDialogPassesThePaperSettingsThroughThe
   EXPECT_EQ(data_.values["IsCustomDlgReadyToClose"], "False");
 }
 
-TEST_F(UICommandTest, ACancelledMailDialogWithoutAnAddressAppliesTheSolutionsOfMailNotifyOff) {
+// A cancelled address dialog turns its switch off through the rules only when no address is
+// stored; an OK keeps whatever the dialog left.
+TEST_F(UICommandTest, ACancelledAddressDialogWithoutAnAddressAppliesTheSolutionsOfItsSwitchOff) {
   data_.solutions["MailNotify=Off"] = {{"MailNotify", "Off"}, {"MailNotifyTiming", "None"}};
+  data_.solutions["LaunchWebBrowser=Off"] = {{"LaunchWebBrowser", "Off"}, {"MailNotifyTiming", "None"}};
   struct Case {
+    bool url;
     const char* address;
-    const char* notify;
-  } cases[] = {{"", "Off"}, {"me@example.com", "On"}};
+    INT_PTR answer;
+    const char* on;
+  } cases[] = {{false, "", IDCANCEL, "Off"},           {false, "me@example.com", IDCANCEL, "On"},
+               {true, "", IDCANCEL, "Off"},            {true, "http://example.com/", IDCANCEL, "On"},
+               {true, "", IDOK, "On"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.address);
-    data_.values = {{"MailNotify", "On"}, {"EMailAddress", c.address}, {"MailNotifyTiming", "End"}};
-    CScriptedDialog dialog(&context_, &data_, {}, IDCANCEL);
-    CUICmd_OpenDlg_EmailJobConfirmation command(&dialog, &data_);
-    command.Execute();
-    EXPECT_EQ(data_.values["MailNotify"], c.notify);
-    EXPECT_EQ(data_.values["MailNotifyTiming"], std::string(c.address).empty() ? "None" : "End");
+    SCOPED_TRACE(std::string(c.url ? "url " : "mail ") + c.address + " " + std::to_string(c.answer));
+    const char* address = c.url ? "SpecifyURL" : "EMailAddress";
+    const char* on = c.url ? "LaunchWebBrowser" : "MailNotify";
+    data_.values = {{on, "On"}, {address, c.address}, {"MailNotifyTiming", "End"}};
+    CScriptedDialog dialog(&context_, &data_, {}, c.answer);
+    if (c.url) EXPECT_EQ(CUICmd_OpenDlg_SpecifyURL(&dialog, &data_).Execute(), c.answer);
+    else EXPECT_EQ(CUICmd_OpenDlg_EmailJobConfirmation(&dialog, &data_).Execute(), c.answer);
+    EXPECT_EQ(data_.values[on], c.on);
+    EXPECT_EQ(data_.values["MailNotifyTiming"], std::string(c.on) == "Off" ? "None" : "End");
   }
 }
 
