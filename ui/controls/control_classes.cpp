@@ -85,15 +85,9 @@ void RegisterControlClasses() {
       {"CComboBox_InputBinAndPaperInfo", &MakeWithValue<CComboBox_InputBinAndPaperInfo>},
       {"CIconicComboBox_ImageOrder", &MakePlain<CIconicComboBox>},
       {"CIconicComboBox_PosterMode", &MakePlain<CIconicComboBox>},
-<<<<<<< HEAD
-      {"CEditComboBox_HFFontSize", &MakePlain<CEditComboBox>},
-      {"CEditComboBox_FontSize", &MakePlain<CEditComboBox>},
-      {"CEditComboBox_Favoriate_PCLQNT", &MakePlain<CEditComboBox_FavoriteLimits>},
-=======
       {"CEditComboBox_HFFontSize", &MakePlain<CEditComboBox_HFFontSize>},
       {"CEditComboBox_FontSize", &MakePlain<CEditComboBox_FontSize>},
-      {"CEditComboBox_Favoriate_PCLQNT", &MakePlain<CEditComboBox_Favoriate_PCLQNT>},
->>>>>>> h113
+      {"CEditComboBox_Favoriate_PCLQNT", &MakePlain<CEditComboBox_FavoriteLimits>},
       {"CEditComboBox_Favorite_PS", &MakeWithContextObjects<CEditComboBox_Favorite_PS>},
       {"CComboBox_Favorite_PS", &MakeWithContextObjects<CComboBox_Favorite_PS>},
       {"CEditBox", &MakePlain<CEditBox>},
@@ -195,13 +189,8 @@ void RegisterControlClasses() {
       {"CTreeView", &MakePlain<CTreeView>},
       {"CCheckBox_AddCustomForm", &MakePlain<CCheckBox, 0>},
       {"CCheckBox_ApplicationZoom", &MakePlain<CCheckBox, 0>},
-<<<<<<< HEAD
-      {"CCheckBox_HFFontBoldItalic", &MakePlain<CCheckBox, 0>},
-      {"CCheckBox_ShareCustomForm", &MakePlain<CCheckBox, 0>},
-=======
       {"CCheckBox_HFFontBoldItalic", &MakePlain<CCheckBox_HFFontBoldItalic, 0>},
-      {"CCheckBox_ShareCustomForm", &MakePlain<CCheckBox_ShareCustomForm>},
->>>>>>> h113
+      {"CCheckBox_ShareCustomForm", &MakePlain<CCheckBox, 0>},
       {"CCheckBox_TonerSave", &MakePlain<CCheckBox_TonerSave, 0>},
       {"CListBox_FavoriteList", &MakePlain<CListBox>},
       {"CListBox_GraphicsMode", &MakePlain<CListBox_GraphicsMode>},
