@@ -47,7 +47,7 @@ std::u16string WideValue(IDataMgr* dataMgr, const std::string& feature) {
 
 // The role's profile back to its fall-back and its file forgotten.
 void DropProfile(IDataMgr_UI* dataMgr, const ProfileRole& role) {
-  dataMgr->SetCurrentOptionW(role.pathSetting, u"");
+  dataMgr->SetValue(role.pathSetting, "");
   dataMgr->SetValue(role.profileSetting, role.fallback);
 }
 
@@ -224,7 +224,7 @@ bool CCstHandler_ProFile::ResolveChange(int a, int b, const std::string& feature
                                         CFinalSolutionsInfo& solutions) {
   if (!CCstHandler_Override::ResolveChange(a, b, feature, option, solutions)) return false;
   for (const FailingProfile& failing : FailingFilesOf(feature, option)) {
-    dataMgr_->SetCurrentOptionW(failing.role->pathSetting, u"");
+    dataMgr_->SetValue(failing.role->pathSetting, "");
     ShowProfileError(dataMgr_, owner_, failing.path, failing.code);
     std::vector<std::string> defaults;
     if (dataMgr_->GetFeatureKeyword(failing.role->profileSetting, "DefaultOption", defaults) == S_OK &&
