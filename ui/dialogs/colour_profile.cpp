@@ -310,10 +310,8 @@ bool CComboBox_ProFile::Initialize(CToolTip* toolTip) {
   const std::string feature = LayoutFeature();
   const char* path = feature == kInputImageRole.profileSetting ? kInputImageRole.pathSetting : kMonitorRole.pathSetting;
   hook_ = std::make_unique<CCstHandler_ProFile>(dataMgr ? dataMgr->GetCstHandler() : nullptr, dataMgr, GetDlgWindow());
-  auto info = std::make_unique<CDspInfo_ProFile>(dataMgr, hook_.get(), path);
-  info->Update(feature);
-  info->LoadValue();
-  SetDspInfo(std::move(info));
+  // Bound by the first refresh, which then fills the list.
+  SetDspInfo(std::make_unique<CDspInfo_ProFile>(dataMgr, hook_.get(), path));
   return available;
 }
 

@@ -14,10 +14,13 @@
 #include "framework/description/model/device_model_mgr.h"
 #include "platform/base/utf.h"
 #include "platform/kernel/files.h"
+#include "platform/user/combo_box.h"
 #include "platform/user/common_dialogs.h"
+#include "platform/user/messages.h"
 #include "platform/user/recorder.h"
 #include "platform/user/window.h"
 #include "ui/core/data/system_ui_info.h"
+#include "ui/core/tests/control_test_data.h"
 #include "ui/core/tests/sample_data_fixture.h"
 #include "ui/dialogs/dialog_classes.h"
 
@@ -250,6 +253,35 @@ TEST_F(ColourProfileTest, BrowsingAsksAgainUntilAValidFileOrCancel) {
   EXPECT_EQ(Messages().size(), 2u);
   EXPECT_EQ(GetPath("MonitorICCSetting"), kFolder + u"valid.icm");
   DestroyWindow(owner);
+}
+
+std::vector<std::u16string> Items(HWND box) {
+  std::vector<std::u16string> items;
+  const auto count = SendMessageW(box, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    char16_t text[300] = {};
+    SendMessageW(box, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    items.emplace_back(text);
+  }
+  return items;
+}
+
+TEST_F(ColourProfileTest, TheListsShowTheStoredFileByItsName) {
+  test::CTestPage page;
+  HWND box = page.Add(u"ComboBox", 2116, u"");
+  CComboBox_ProFile list(nullptr, &data_, page.Window(), "CMB_C002_PRO_INPUTIMAGE");
+  ASSERT_TRUE(list.Initialize(nullptr));
+  Set("ProfileInputImage", "Monitor");
+  list.UpdateFromDspInfo(nullptr);
+  // Without a file the file entry is left out.
+  EXPECT_EQ(Items(box), (std::vector<std::u16string>{u"None", u"Same as Monitor"}));
+  EXPECT_EQ(SendMessageW(box, CB_GETCURSEL, 0, 0), 1);
+
+  SetPath("InputImageICCSetting", kFolder + u"photo.icm");
+  Set("ProfileInputImage", "FileName");
+  list.UpdateFromDspInfo(nullptr);
+  EXPECT_EQ(Items(box), (std::vector<std::u16string>{u"None", u"Same as Monitor", u"photo.icm"}));
+  EXPECT_EQ(SendMessageW(box, CB_GETCURSEL, 0, 0), 2);
 }
 
 }  // namespace
