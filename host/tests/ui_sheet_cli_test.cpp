@@ -768,7 +768,9 @@ TEST_F(UiSheetCliTest, ComboBoxChoicesReachTheModelAndTheirDialogs) {
                                              "BMP_T013_AboutPicture", "BTN_T013_Defaults", "BTN_T013_Help",
                                              "BTN_T013_QuickSettings", "BTN_T013_JobNotification",
                                              "BTN_T013_Accounting", "CMB_T013_SelectFavoriteName",
-                                             "BTN_T013_InvokeEWS", "BTN_T013_JobTypeSetup"}));
+                                             "BTN_T013_InvokeEWS", "CMB_T013_OutputPaperSize",
+                                             "CHK_T013_ApplicationZoom", "EDT_T013_SpecifyZoomValue",
+                                             "BTN_T013_JobTypeSetup"}));
   EXPECT_NE(controls.find("  TAB_T013_Basic CMB_T013_Duplex CComboBox Duplex #1018: 1018 ComboBox \"Short Edge\" "),
             std::string::npos)
       << controls;
