@@ -40,6 +40,8 @@ TEST_F(UiCliTest, ShowsOneLayoutWithItsReferencesAndItems) {
             "  CMB_T013_Duplex\ttype 9\tfeature Duplex\n"
             "  CMB_T013_JobType\ttype 9\tfeature JobType\n"
             "  CMB_T013_SelectFavoriteName\ttype 9\tfeature FavoriteCurrentSelName\n"
+            "  CMB_T013_OutputPaperSize\ttype 9\tfeature OutputPaperSize\n"
+            "  EDT_T013_SpecifyZoomValue\ttype 12\tfeature SpecifyZoomValue\n"
             "  BTN_T013_About\ttype 14\tfeature About\n"
             "  BTN_T013_Defaults\ttype 14\tfeature Defaults\n"
             "  BTN_T013_Help\ttype 14\tfeature Help\n"
@@ -48,6 +50,7 @@ TEST_F(UiCliTest, ShowsOneLayoutWithItsReferencesAndItems) {
             "  BTN_T013_Accounting\ttype 14\tfeature OpenAccounting\n"
             "  BTN_T013_InvokeEWS\ttype 14\tfeature PrinterWebPage\n"
             "  BTN_T013_JobTypeSetup\ttype 14\tfeature none\n"
+            "  CHK_T013_ApplicationZoom\ttype 18\tfeature ApplicationZoom\n"
             "  SPN_T013_Copies\ttype 19\tfeature Copies\n"
             "  BMP_T013_FinishingBitmap\ttype 20\tfeature FinishingPreview\n"
             "  BMP_T013_Orientation\ttype 20\tfeature Orientation\n"
@@ -59,7 +62,7 @@ TEST_F(UiCliTest, ShowsOneLayoutWithItsReferencesAndItems) {
             "CMB_T013_Duplex CMB_T013_JobType DTM_T013_DelayedPrintTime BTN_T013_About BMP_T013_Orientation BMP_T013_DuplexPicture "
             "BMP_T013_AboutPicture BTN_T013_Defaults BTN_T013_Help BTN_T013_QuickSettings "
             "BTN_T013_JobNotification BTN_T013_Accounting CMB_T013_SelectFavoriteName BTN_T013_InvokeEWS "
-            "BTN_T013_JobTypeSetup\n");
+            "CMB_T013_OutputPaperSize CHK_T013_ApplicationZoom EDT_T013_SpecifyZoomValue BTN_T013_JobTypeSetup\n");
 
   // The button shows the passcode only while the job type is secure print, which is not the default.
   const auto button = Run({"ui", "layout", kPrinter, "BTN_T013_JobTypeSetup"});
@@ -77,6 +80,9 @@ TEST_F(UiCliTest, ShowsTheSheetsHierarchies) {
             "    DLG_D050_JobNotification\n"
             "  TAB_T003_PaperOutput\n"
             "    DLG_D066_AdvancedTraySelection\n"
+            "    DLG_D090_ColorSettings\n"
+            "      CTAB_C002_ProFileSettings\n"
+            "      CTAB_C004_EdgeErase\n"
             "  TAB_T004_Finishing\n"
             "  TAB_T006_LayoutWatermark\n"
             "    DLG_D016_BookletCreation\n"
@@ -93,9 +99,10 @@ TEST_F(UiCliTest, ShowsTheSheetsHierarchies) {
             "    DLG_D036_AddInserts\n"
             "    DLG_D037_AddExceptions\n"
             "  TAB_T014_WatermarkForm\n"
-            "top-levels DLG_D016_BookletCreation DLG_D022_ColorCorrection DLG_D023_TonerDensity "
+            "top-levels CTAB_C002_ProFileSettings CTAB_C004_EdgeErase DLG_D016_BookletCreation "
+            "DLG_D022_ColorCorrection DLG_D023_TonerDensity "
             "DLG_D026_EditWatermark DLG_D029_About DLG_D035_AddCovers DLG_D036_AddInserts DLG_D037_AddExceptions "
-            "DLG_D049_ImageSettings DLG_D050_JobNotification DLG_D066_AdvancedTraySelection "
+            "DLG_D049_ImageSettings DLG_D050_JobNotification DLG_D066_AdvancedTraySelection DLG_D090_ColorSettings "
             "TAB_T003_PaperOutput TAB_T004_Finishing TAB_T005_Graphics TAB_T006_LayoutWatermark TAB_T007_Advanced "
             "TAB_T010_SpecialPages TAB_T012_Fax TAB_T013_Basic TAB_T014_WatermarkForm TAB_T017_ImageSettings\n"
             "sheet DEVPROP\n"
