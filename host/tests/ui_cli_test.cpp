@@ -155,3 +155,35 @@ TEST_F(UiCliTest, UnknownLayoutsAndPrintersAreErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// qvhost ui icc: one line per profile, refused files named by why, and a failing exit.
+TEST_F(UiCliTest, IccChecksEachProfileAndFailsWhenOneIsRefused) {
+  const std::filesystem::path drive = machine().Root() / "drive_c";
+  std::string header(132, '\0');
+  header.replace(12, 4, "mntr");
+  header.replace(16, 4, "RGB ");
+  header.replace(20, 4, "XYZ ");
+  header.replace(36, 4, "acsp");
+  std::string cmyk = header;
+  cmyk.replace(16, 4, "CMYK");
+  std::ofstream(drive / "valid.icm", std::ios::binary) << header;
+  std::ofstream(drive / "cmyk.icm", std::ios::binary) << cmyk;
+  std::ofstream(drive / "short.icm", std::ios::binary) << header.substr(0, 131);
+
+  const auto valid = Run({"ui", "icc", kPrinter, "valid.icm"});
+  EXPECT_EQ(valid.status, 0) << valid.err;
+  EXPECT_EQ(valid.out, "valid.icm -> 1 valid acsp\n");
+
+  const std::string tooLong = "C:\\" + std::string(257, 'a');
+  const auto shown = Run({"ui", "icc", kPrinter, "valid.icm", "cmyk.icm", "short.icm", "C:\\gone.icm", tooLong});
+  EXPECT_EQ(shown.status, 1);
+  EXPECT_EQ(shown.out, "valid.icm -> 1 valid acsp\ncmyk.icm -> -6 colour space\nshort.icm -> -3 short\n"
+                       "C:\\gone.icm -> -2 cannot open\n" + tooLong + " -> -10 path length 260 > 259\n");
+  EXPECT_NE(shown.err.find("4 of 5 files refused"), std::string::npos) << shown.err;
+
+  EXPECT_EQ(Run({"ui", "icc", kPrinter, "valid.icm", "--setting", "NoSuchSetting"}).status, 2);
+}
+
+}  // namespace
