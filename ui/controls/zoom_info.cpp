@@ -24,7 +24,8 @@ constexpr UINT kZoomFormat = 13502;
 constexpr std::size_t kZoomPartLimit = 9;
 constexpr std::size_t kCustomTextLimit = 255;
 constexpr const char* kCustomSizeOption = "SpecifySize";
-// The custom-size dialog opens while the rules only warn or change other settings; above that they refuse.
+// The custom-size dialog opens while the rules only warn or change other settings; above that
+// they refuse.
 constexpr int kCustomSizeDialogLevel = 3;
 
 constexpr const char* kToolTipPages[] = {"TXT_T013_PaperSizeZoomInfo", "TXT_T016_PaperSizeZoomInfo",
@@ -158,15 +159,11 @@ bool CComboBox_PaperSize::CustomSizeResolves() {
 }
 
 LRESULT CComboBox_PaperSize::ApplySelection(CMsgInfo* message) {
-  CDspInfo* info = GetDspInfo();
-  HWND box = GetCtrlWindow();
-  const LRESULT position = box ? SendMessageW(box, CB_GETCURSEL, 0, 0) : CB_ERR;
-  if (!info || position < 0 || static_cast<unsigned>(position) >= info->CountVisible())
+  unsigned visible = 0, index = 0;
+  if (!GetPick(visible, index) || GetDspInfo()->GetOptionName(index) != kCustomSizeOption || !CustomSizeResolves())
     return CComboBox::ApplySelection(message);
-  const unsigned index = info->VisibleToIndex(static_cast<unsigned>(position));
-  if (info->GetOptionName(index) != kCustomSizeOption || !CustomSizeResolves()) return CComboBox::ApplySelection(message);
   // The custom size is set by its dialog, never by the list.
-  info->SetCurrentIndex(index);
+  GetDspInfo()->SetCurrentIndex(index);
   RunAction(index);
   if (message) message->PostUpdate();
   return 1;

@@ -119,15 +119,10 @@ LRESULT CCheckBox_ApplicationZoom::OnCommand(CMsgInfo* message) {
 // ---- job type and copies
 
 LRESULT CComboBox_JobType::ApplySelection(CMsgInfo* message) {
-  CDspInfo* info = GetDspInfo();
-  HWND box = GetCtrlWindow();
-  const LRESULT position = box ? SendMessageW(box, CB_GETCURSEL, 0, 0) : CB_ERR;
-  if (!info || position < 0 || static_cast<unsigned>(position) >= info->CountVisible())
+  unsigned visible = 0, index = 0;
+  if (!GetPick(visible, index) || GetDspInfo()->GetOptionName(index) != "SamplePrint" || !IsFeatureValue("Copies", "1"))
     return CComboBox::ApplySelection(message);
-  const unsigned index = info->VisibleToIndex(static_cast<unsigned>(position));
-  if (info->GetOptionName(index) != "SamplePrint" || !IsFeatureValue("Copies", "1"))
-    return CComboBox::ApplySelection(message);
-  info->SetCurrentIndex(index);
+  GetDspInfo()->SetCurrentIndex(index);
   IDataMgr_UI* dataMgr = GetDataMgr();
   CCstMessage_106(dataMgr, StringResourceLibrary(dataMgr), GetDlgWindow()).Show();
   // The refresh reads the job type back from the model, which never took the sample print.
@@ -184,7 +179,8 @@ bool CButton_JobType::IsJobTypeFixed() {
   CSystemUIInfo* context = GetContext();
   const CPreConfigInfo preConfig(context ? context->Printer() : nullptr);
   for (const char* jobType : {"SamplePrint", "SecurePrint"})
-    if (customize.IsDefaultAndCurrentOption("JobType", jobType) || preConfig.MatchesDefault("JobType", jobType, dataMgr))
+    if (customize.IsDefaultAndCurrentOption("JobType", jobType) ||
+        preConfig.MatchesDefault("JobType", jobType, dataMgr))
       return true;
   return false;
 }

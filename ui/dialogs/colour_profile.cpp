@@ -7,9 +7,9 @@
 #include <string_view>
 #include <utility>
 
+#include "framework/constraints/cst_action.h"
 #include "framework/constraints/cst_message_numbered.h"
 #include "framework/description/support/qv_file.h"
-#include "framework/constraints/cst_action.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/system_folders.h"
 #include "ui/controls/file_dialogs.h"

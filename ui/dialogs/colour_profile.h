@@ -50,7 +50,16 @@ class CCommCheckICCProFile {
     kPathLength = -10,
   };
   // Why a file was refused: -6 stands both for the colour space and for the device class.
-  enum class Reason { kValid, kPathLength, kCannotOpen, kShort, kSignature, kColourSpace, kConnectionSpace, kDeviceClass };
+  enum class Reason {
+    kValid,
+    kPathLength,
+    kCannotOpen,
+    kShort,
+    kSignature,
+    kColourSpace,
+    kConnectionSpace,
+    kDeviceClass
+  };
 
   static constexpr std::size_t kHeaderSize = 132;
   static constexpr std::size_t kDefaultMaxLength = 259;

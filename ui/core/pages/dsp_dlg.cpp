@@ -14,7 +14,7 @@
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/data/ui_support.h"
-#include "ui/core/pages/dsp_makers.h"
+#include "ui/core/pages/page_maker_table.h"
 
 namespace Qvpf {
 

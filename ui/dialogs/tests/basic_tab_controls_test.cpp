@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/dxd/resource_handler.h"
 #include "platform/base/utf.h"
 #include "platform/user/combo_box.h"
 #include "platform/user/controls.h"
@@ -20,8 +19,7 @@
 #include "platform/user/window.h"
 #include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/tests/control_test_data.h"
-#include "ui/core/tests/sample_data_fixture.h"
-#include "ui/dialogs/dialog_classes.h"
+#include "ui/dialogs/tests/sample_dialog_fixture.h"
 
 namespace Qvpf {
 namespace {
@@ -40,34 +38,7 @@ LRESULT RowOf(HWND box, const std::u16string& text) {
   return SendMessageW(box, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-class BasicTabControlsTest : public test::SampleDataMgrTest {
- protected:
-  void SetUp() override {
-    SampleDataMgrTest::SetUp();
-    if (HasFatalFailure()) return;
-    RegisterDialogClasses();
-    resources_ = std::make_unique<CResourceHandler>(Manager().GetDescription()->GetFolder());
-    data_.SetResourceHandler(resources_.get());
-    page_ = std::make_unique<test::CTestPage>();
-    Recorder::Clear();
-  }
-  void TearDown() override {
-    page_.reset();
-    data_.SetResourceHandler(nullptr);
-    resources_.reset();
-    SampleDataMgrTest::TearDown();
-  }
-
-  void Set(const std::string& feature, const std::string& value) { ASSERT_EQ(data_.SetValue(feature, value), S_OK); }
-  std::string Get(const std::string& feature) {
-    std::string value;
-    data_.GetValue(feature, value);
-    return value;
-  }
-
-  std::unique_ptr<CResourceHandler> resources_;
-  std::unique_ptr<test::CTestPage> page_;
-};
+using BasicTabControlsTest = test::SampleDialogTest;
 
 TEST_F(BasicTabControlsTest, ChoosingSamplePrintWithOneCopyIsRefused) {
   HWND box = page_->Add(u"ComboBox", 1028, u"");
@@ -135,9 +106,9 @@ TEST_F(CopiesTest, OneCopyIsNoNumberForASamplePrint) {
     const char16_t* text;
     bool invalid;
   } rows[] = {
-      {"SamplePrint", u"1", true},   {"SamplePrint", u"2", false}, {"SamplePrint", u"0", true},
-      {"SamplePrint", u"", true},    {"SamplePrint", u"1 ", true}, {"SamplePrint", u"01", false},
-      {"NormalPrint", u"1", false},  {"NormalPrint", u"0", true},  {"NormalPrint", u"1000", true},
+      {"SamplePrint", u"1", true},  {"SamplePrint", u"2", false}, {"SamplePrint", u"0", true},
+      {"SamplePrint", u"", true},   {"SamplePrint", u"1 ", true}, {"SamplePrint", u"01", false},
+      {"NormalPrint", u"1", false}, {"NormalPrint", u"0", true},  {"NormalPrint", u"1000", true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.jobType) + " \"" + qv::Utf16ToUtf8(row.text) + "\"");
@@ -197,8 +168,8 @@ TEST_F(BasicTabControlsTest, TheZoomFieldIsWritableOnlyWhileSomethingZooms) {
     const char* layout;
     bool readOnly;
   } rows[] = {
-      {"Off", "None", "None", true},   {"Off", "None", "Poster", true}, {"Off", "2Up", "None", false},
-      {"On", "None", "None", false},   {"On", "None", "Poster", false}, {"Off", "None", "Booklet", false},
+      {"Off", "None", "None", true}, {"Off", "None", "Poster", true}, {"Off", "2Up", "None", false},
+      {"On", "None", "None", false}, {"On", "None", "Poster", false}, {"Off", "None", "Booklet", false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.zoom) + " " + row.nup + " " + row.layout);

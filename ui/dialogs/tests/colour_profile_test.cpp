@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "framework/constraints/cst_info.h"
-#include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/device_model_mgr.h"
 #include "platform/base/utf.h"
 #include "platform/kernel/files.h"
@@ -21,8 +20,7 @@
 #include "platform/user/window.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/control_test_data.h"
-#include "ui/core/tests/sample_data_fixture.h"
-#include "ui/dialogs/dialog_classes.h"
+#include "ui/dialogs/tests/sample_dialog_fixture.h"
 
 namespace Qvpf {
 namespace {
@@ -60,29 +58,14 @@ std::vector<std::string> Messages() {
   return shown;
 }
 
-class ColourProfileTest : public test::SampleDataMgrTest {
+class ColourProfileTest : public test::SampleDialogTest {
  protected:
   void SetUp() override {
-    SampleDataMgrTest::SetUp();
+    SampleDialogTest::SetUp();
     if (HasFatalFailure()) return;
-    RegisterDialogClasses();
-    resources_ = std::make_unique<CResourceHandler>(Manager().GetDescription()->GetFolder());
-    data_.SetResourceHandler(resources_.get());
     ASSERT_TRUE(CreateDirectoryW(kFolder.c_str(), nullptr));
-    Recorder::Clear();
-  }
-  void TearDown() override {
-    data_.SetResourceHandler(nullptr);
-    resources_.reset();
-    SampleDataMgrTest::TearDown();
   }
 
-  void Set(const std::string& feature, const std::string& value) { ASSERT_EQ(data_.SetValue(feature, value), S_OK); }
-  std::string Get(const std::string& feature) {
-    std::string value;
-    data_.GetValue(feature, value);
-    return value;
-  }
   void SetPath(const std::string& feature, const std::u16string& path) {
     ASSERT_EQ(data_.SetCurrentOptionW(feature, path), S_OK);
   }
@@ -99,8 +82,6 @@ class ColourProfileTest : public test::SampleDataMgrTest {
     if (meaning) *meaning = DescribeProfileReason(checker.LastReason(), code);
     return code;
   }
-
-  std::unique_ptr<CResourceHandler> resources_;
 };
 
 TEST_F(ColourProfileTest, HeadersAreJudgedInTheirOrder) {
@@ -237,8 +218,8 @@ TEST_F(ColourProfileTest, AChangeThatWouldUseAFailingFileTakesTheDefaultInstead)
 TEST_F(ColourProfileTest, BrowsingAsksAgainUntilAValidFileOrCancel) {
   WriteBytes(kFolder + u"cmyk.icm", Header("mntr", "CMYK", "XYZ ", "acsp"));
   WriteBytes(kFolder + u"valid.icm", ValidHeader());
-  HWND owner = CreateWindowExW(0, u"Static", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  CButton_BrowseProFile button(nullptr, &data_, owner, "BTN_C002_Pro_BrowseMonitor", "CTAB_C002_ProFileSettings", 0);
+  CButton_BrowseProFile button(nullptr, &data_, page_->Window(), "BTN_C002_Pro_BrowseMonitor",
+                               "CTAB_C002_ProFileSettings", 0);
 
   qv::user::SetFileDialogScript("C:\\Profiles\\cmyk.icm;C:\\Profiles\\valid.icm");
   EXPECT_TRUE(button.Browse());
@@ -252,7 +233,6 @@ TEST_F(ColourProfileTest, BrowsingAsksAgainUntilAValidFileOrCancel) {
   EXPECT_FALSE(button.Browse());
   EXPECT_EQ(Messages().size(), 2u);
   EXPECT_EQ(GetPath("MonitorICCSetting"), kFolder + u"valid.icm");
-  DestroyWindow(owner);
 }
 
 std::vector<std::u16string> Items(HWND box) {
@@ -267,9 +247,8 @@ std::vector<std::u16string> Items(HWND box) {
 }
 
 TEST_F(ColourProfileTest, TheListsShowTheStoredFileByItsName) {
-  test::CTestPage page;
-  HWND box = page.Add(u"ComboBox", 2116, u"");
-  CComboBox_ProFile list(nullptr, &data_, page.Window(), "CMB_C002_PRO_INPUTIMAGE");
+  HWND box = page_->Add(u"ComboBox", 2116, u"");
+  CComboBox_ProFile list(nullptr, &data_, page_->Window(), "CMB_C002_PRO_INPUTIMAGE");
   ASSERT_TRUE(list.Initialize(nullptr));
   Set("ProfileInputImage", "Monitor");
   list.UpdateFromDspInfo(nullptr);
