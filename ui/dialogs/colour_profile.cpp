@@ -180,33 +180,31 @@ bool ShowProfileError(IDataMgr_UI* dataMgr, HWND owner, const std::u16string& pa
   return true;
 }
 
-bool FindFailingProfile(IDataMgr_UI* dataMgr, const ProfileRole& role, FailingProfile& failure) {
-  if (!dataMgr || Value(dataMgr, role.profileSetting) != "FileName") return false;
+bool FindFailingFile(IDataMgr_UI* dataMgr, const ProfileRole& role, FailingProfile& failure) {
   const std::u16string path = WideValue(dataMgr, role.pathSetting);
-  if (path.empty()) return false;
+  if (!dataMgr || path.empty()) return false;
   int code = 0;
   if (CCommCheckICCProFile(dataMgr, role.pathSetting).Check(path, code)) return false;
   failure = {&role, path, code};
   return true;
 }
 
+bool FindFailingProfile(IDataMgr_UI* dataMgr, const ProfileRole& role, FailingProfile& failure) {
+  return Value(dataMgr, role.profileSetting) == "FileName" && FindFailingFile(dataMgr, role, failure);
+}
+
 // ---- the hook
 
 std::vector<FailingProfile> CCstHandler_ProFile::FailingFilesOf(const std::string& feature, const std::string& option) {
   std::vector<FailingProfile> failing;
-  if (!dataMgr_) return failing;
-  auto check = [&](const ProfileRole& role, bool named) {
-    const std::u16string path = WideValue(dataMgr_, role.pathSetting);
-    if (!named || path.empty()) return;
-    int code = 0;
-    if (!CCommCheckICCProFile(dataMgr_, role.pathSetting).Check(path, code)) failing.push_back({&role, path, code});
-  };
-  if (feature == "ProFileSettings" && option == "ICCFile") {
-    for (const ProfileRole* role : {&kMonitorRole, &kInputImageRole})
-      check(*role, Value(dataMgr_, role->profileSetting) == "FileName");
-  } else if (option == "FileName") {
-    for (const ProfileRole* role : {&kMonitorRole, &kInputImageRole})
-      if (feature == role->profileSetting) check(*role, true);
+  const bool allRoles = feature == "ProFileSettings" && option == "ICCFile";
+  for (const ProfileRole* role : {&kMonitorRole, &kInputImageRole}) {
+    FailingProfile failure{};
+    // The profile settings change to files: each role that names one; a role changes to its file.
+    const bool found =
+        allRoles ? FindFailingProfile(dataMgr_, *role, failure)
+                 : option == "FileName" && feature == role->profileSetting && FindFailingFile(dataMgr_, *role, failure);
+    if (found) failing.push_back(failure);
   }
   return failing;
 }

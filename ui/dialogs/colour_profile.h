@@ -108,8 +108,10 @@ struct FailingProfile {
   int code;
 };
 
-// Checks the role's stored file when its profile option is "FileName" and the path is not empty;
-// true with `failure` filled when that file fails.
+// Checks the role's stored file when the path is not empty; true with `failure` filled when that
+// file fails.
+bool FindFailingFile(IDataMgr_UI* dataMgr, const ProfileRole& role, FailingProfile& failure);
+// The same, only while the role's profile option is "FileName".
 bool FindFailingProfile(IDataMgr_UI* dataMgr, const ProfileRole& role, FailingProfile& failure);
 
 // The rules of the radio buttons and of the two profile lists: a change that would bring a failing
