@@ -129,7 +129,7 @@ bool CCommCheckICCProFile::Check(const std::u16string& path, int& code) {
     code = Refuse(kCannotOpen, Reason::kCannotOpen);
     return false;
   }
-  // A pipe or a large file may hand over the header in pieces.
+  // A pipe or a large file may hand over the header over several reads.
   std::array<std::uint8_t, kHeaderSize> header{};
   std::size_t read = 0;
   while (read < header.size()) {
