@@ -40,6 +40,8 @@ TEST_F(UiCliTest, ShowsOneLayoutWithItsReferencesAndItems) {
             "  CMB_T013_Duplex\ttype 9\tfeature Duplex\n"
             "  CMB_T013_JobType\ttype 9\tfeature JobType\n"
             "  CMB_T013_SelectFavoriteName\ttype 9\tfeature FavoriteCurrentSelName\n"
+            "  CMB_T013_OutputPaperSize\ttype 9\tfeature OutputPaperSize\n"
+            "  EDT_T013_SpecifyZoomValue\ttype 12\tfeature SpecifyZoomValue\n"
             "  BTN_T013_About\ttype 14\tfeature About\n"
             "  BTN_T013_Defaults\ttype 14\tfeature Defaults\n"
             "  BTN_T013_Help\ttype 14\tfeature Help\n"
@@ -50,6 +52,7 @@ TEST_F(UiCliTest, ShowsOneLayoutWithItsReferencesAndItems) {
             "  BTN_T013_SaveSetting\ttype 14\tfeature OpenSaveSetting\n"
             "  BTN_T013_LoadSetting\ttype 14\tfeature OpenLoadSetting\n"
             "  BTN_T013_JobTypeSetup\ttype 14\tfeature none\n"
+            "  CHK_T013_ApplicationZoom\ttype 18\tfeature ApplicationZoom\n"
             "  SPN_T013_Copies\ttype 19\tfeature Copies\n"
             "  BMP_T013_FinishingBitmap\ttype 20\tfeature FinishingPreview\n"
             "  BMP_T013_Orientation\ttype 20\tfeature Orientation\n"
@@ -61,7 +64,8 @@ TEST_F(UiCliTest, ShowsOneLayoutWithItsReferencesAndItems) {
             "CMB_T013_Duplex CMB_T013_JobType DTM_T013_DelayedPrintTime BTN_T013_About BMP_T013_Orientation BMP_T013_DuplexPicture "
             "BMP_T013_AboutPicture BTN_T013_Defaults BTN_T013_Help BTN_T013_QuickSettings "
             "BTN_T013_JobNotification BTN_T013_Accounting CMB_T013_SelectFavoriteName BTN_T013_InvokeEWS "
-            "BTN_T013_SaveSetting BTN_T013_LoadSetting BTN_T013_JobTypeSetup\n");
+            "BTN_T013_SaveSetting BTN_T013_LoadSetting CMB_T013_OutputPaperSize CHK_T013_ApplicationZoom "
+            "EDT_T013_SpecifyZoomValue BTN_T013_JobTypeSetup\n");
 
   // The button shows the passcode only while the job type is secure print, which is not the default.
   const auto button = Run({"ui", "layout", kPrinter, "BTN_T013_JobTypeSetup"});
@@ -79,6 +83,9 @@ TEST_F(UiCliTest, ShowsTheSheetsHierarchies) {
             "    DLG_D050_JobNotification\n"
             "  TAB_T003_PaperOutput\n"
             "    DLG_D066_AdvancedTraySelection\n"
+            "    DLG_D090_ColorSettings\n"
+            "      CTAB_C002_ProFileSettings\n"
+            "      CTAB_C004_EdgeErase\n"
             "  TAB_T004_Finishing\n"
             "  TAB_T006_LayoutWatermark\n"
             "    DLG_D016_BookletCreation\n"
@@ -95,9 +102,10 @@ TEST_F(UiCliTest, ShowsTheSheetsHierarchies) {
             "    DLG_D036_AddInserts\n"
             "    DLG_D037_AddExceptions\n"
             "  TAB_T014_WatermarkForm\n"
-            "top-levels DLG_D016_BookletCreation DLG_D022_ColorCorrection DLG_D023_TonerDensity "
+            "top-levels CTAB_C002_ProFileSettings CTAB_C004_EdgeErase DLG_D016_BookletCreation "
+            "DLG_D022_ColorCorrection DLG_D023_TonerDensity "
             "DLG_D026_EditWatermark DLG_D029_About DLG_D035_AddCovers DLG_D036_AddInserts DLG_D037_AddExceptions "
-            "DLG_D049_ImageSettings DLG_D050_JobNotification DLG_D066_AdvancedTraySelection "
+            "DLG_D049_ImageSettings DLG_D050_JobNotification DLG_D066_AdvancedTraySelection DLG_D090_ColorSettings "
             "TAB_T003_PaperOutput TAB_T004_Finishing TAB_T005_Graphics TAB_T006_LayoutWatermark TAB_T007_Advanced "
             "TAB_T010_SpecialPages TAB_T012_Fax TAB_T013_Basic TAB_T014_WatermarkForm TAB_T017_ImageSettings\n"
             "sheet DEVPROP\n"
@@ -147,6 +155,38 @@ TEST_F(UiCliTest, UnknownLayoutsAndPrintersAreErrors) {
   const auto printer = Run({"ui", "layout", "Nobody", "TAB_T013_Basic"});
   EXPECT_NE(printer.status, 0);
   EXPECT_NE(printer.err.find("Nobody"), std::string::npos) << printer.err;
+}
+
+}  // namespace
+
+namespace {
+
+// qvhost ui icc: one line per profile, refused files named by why, and a failing exit.
+TEST_F(UiCliTest, IccChecksEachProfileAndFailsWhenOneIsRefused) {
+  const std::filesystem::path drive = machine().Root() / "drive_c";
+  std::string header(132, '\0');
+  header.replace(12, 4, "mntr");
+  header.replace(16, 4, "RGB ");
+  header.replace(20, 4, "XYZ ");
+  header.replace(36, 4, "acsp");
+  std::string cmyk = header;
+  cmyk.replace(16, 4, "CMYK");
+  std::ofstream(drive / "valid.icm", std::ios::binary) << header;
+  std::ofstream(drive / "cmyk.icm", std::ios::binary) << cmyk;
+  std::ofstream(drive / "short.icm", std::ios::binary) << header.substr(0, 131);
+
+  const auto valid = Run({"ui", "icc", kPrinter, "valid.icm"});
+  EXPECT_EQ(valid.status, 0) << valid.err;
+  EXPECT_EQ(valid.out, "valid.icm -> 1 valid acsp\n");
+
+  const std::string tooLong = "C:\\" + std::string(257, 'a');
+  const auto shown = Run({"ui", "icc", kPrinter, "valid.icm", "cmyk.icm", "short.icm", "C:\\gone.icm", tooLong});
+  EXPECT_EQ(shown.status, 1);
+  EXPECT_EQ(shown.out, "valid.icm -> 1 valid acsp\ncmyk.icm -> -6 colour space\nshort.icm -> -3 short\n"
+                       "C:\\gone.icm -> -2 cannot open\n" + tooLong + " -> -10 path length 260 > 259\n");
+  EXPECT_NE(shown.err.find("4 of 5 files refused"), std::string::npos) << shown.err;
+
+  EXPECT_EQ(Run({"ui", "icc", kPrinter, "valid.icm", "--setting", "NoSuchSetting"}).status, 2);
 }
 
 }  // namespace

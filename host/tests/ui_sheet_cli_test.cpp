@@ -107,9 +107,12 @@ constexpr const char* kZoomInfoControl =
 constexpr const char* kNamedControlsAfterPaperSize =
     "  CMB_T013_JobType on TAB_T013_Basic: CComboBox_JobType\n"
     "  CMB_T013_SelectFavoriteName on TAB_T013_Basic: CComboBox_SelectFavoriteName\n"
+    "  CMB_T013_OutputPaperSize on TAB_T013_Basic: CComboBox_PaperSizeQNT\n"
+    "  EDT_T013_SpecifyZoomValue on TAB_T013_Basic: CEditBox_ApplicationZoom\n"
     "  BTN_T013_Defaults on TAB_T013_Basic: CButton_DefaultPaperOutput\n"
     "  BTN_T013_InvokeEWS on TAB_T013_Basic: CButton_PrinterStatus\n"
     "  BTN_T013_JobTypeSetup on TAB_T013_Basic: CButton_JobType\n"
+    "  CHK_T013_ApplicationZoom on TAB_T013_Basic: CCheckBox_ApplicationZoom\n"
     "  SPN_T013_Copies on TAB_T013_Basic: CSpinEditBox_Copies\n"
     "  BMP_T013_FinishingBitmap on TAB_T013_Basic: CFinishingBitmap\n"
     "  TXT_T003_Favorites on TAB_T003_PaperOutput: CStaticText_Favorites\n"
@@ -521,7 +524,10 @@ TEST_F(UiSheetCliTest, WithoutARegSubKeyTheFilesAreListedUnderTheUndefinedKey) {
 TEST_F(UiSheetCliTest, ALayoutWithoutDocumentTabsOpensASheetWithoutPages) {
   Install("    *Tab: TAB_T013_Basic\r\n    {\r\n        *Dialog: DLG_D029_About\r\n"
           "        *Dialog: DLG_D050_JobNotification\r\n    }\r\n"
-          "    *Tab: TAB_T003_PaperOutput\r\n    {\r\n        *Dialog: DLG_D066_AdvancedTraySelection\r\n    }\r\n"
+          "    *Tab: TAB_T003_PaperOutput\r\n    {\r\n        *Dialog: DLG_D066_AdvancedTraySelection\r\n"
+          "        *PropSheet: DLG_D090_ColorSettings\r\n        {\r\n"
+          "            *PropPage: CTAB_C002_ProFileSettings\r\n            *PropPage: CTAB_C004_EdgeErase\r\n"
+          "        }\r\n    }\r\n"
           "    *Tab: TAB_T004_Finishing\r\n    *Tab: TAB_T006_LayoutWatermark\r\n    {\r\n"
           "        *Dialog: DLG_D016_BookletCreation\r\n        *Dialog: DLG_D026_EditWatermark\r\n    }\r\n"
           "    *Tab: TAB_T017_ImageSettings\r\n    {\r\n        *Dialog: DLG_D049_ImageSettings\r\n"
@@ -771,6 +777,7 @@ TEST_F(UiSheetCliTest, ComboBoxChoicesReachTheModelAndTheirDialogs) {
                                              "BTN_T013_JobNotification",
                                              "BTN_T013_Accounting", "CMB_T013_SelectFavoriteName",
                                              "BTN_T013_InvokeEWS", "BTN_T013_SaveSetting", "BTN_T013_LoadSetting",
+                                             "CMB_T013_OutputPaperSize", "CHK_T013_ApplicationZoom", "EDT_T013_SpecifyZoomValue",
                                              "BTN_T013_JobTypeSetup"}));
   EXPECT_NE(controls.find("  TAB_T013_Basic CMB_T013_Duplex CComboBox Duplex #1018: 1018 ComboBox \"Short Edge\" "),
             std::string::npos)

@@ -303,8 +303,10 @@ Machine::Machine(std::filesystem::path root, unsigned generation) : root_(std::m
   std::error_code ec;
   std::filesystem::create_directories(root_, ec);
   if (ec) throw std::runtime_error("cannot create machine root " + root_.string() + ": " + ec.message());
+  // The colour folder is where the colour-profile page's browser starts.
   for (const char* dir :
-       {"drive_c/Windows/System32/spool/drivers/W32X86/3", "drive_c/Windows/Temp", "drive_c/Users", "spool"}) {
+       {"drive_c/Windows/System32/spool/drivers/W32X86/3", "drive_c/Windows/System32/spool/drivers/color",
+        "drive_c/Windows/Temp", "drive_c/Users", "spool"}) {
     std::filesystem::create_directories(root_ / dir, ec);
     if (ec) throw std::runtime_error("cannot prepare machine root " + root_.string() + ": " + ec.message());
   }

@@ -87,14 +87,21 @@ bool CComboBox::IsToolTipEnabled() {
 
 // ---- choosing
 
-LRESULT CComboBox::ApplySelection(CMsgInfo* message) {
+bool CComboBox::GetPick(unsigned& visible, unsigned& index) {
   CDspInfo* info = GetDspInfo();
   const LRESULT position = GetCtrlWindow() ? SendMessageW(GetCtrlWindow(), CB_GETCURSEL, 0, 0) : CB_ERR;
+  if (!info || position < 0 || static_cast<unsigned>(position) >= info->CountVisible()) return false;
+  visible = static_cast<unsigned>(position);
+  index = info->VisibleToIndex(visible);
+  return true;
+}
+
+LRESULT CComboBox::ApplySelection(CMsgInfo* message) {
+  CDspInfo* info = GetDspInfo();
+  unsigned visible = 0, index = 0;
   // No pick (or one the list does not hold) chooses nothing: reading it as position 0 would change
   // the setting behind the user's back.
-  if (info && position >= 0 && static_cast<unsigned>(position) < info->CountVisible()) {
-    const unsigned visible = static_cast<unsigned>(position);
-    const unsigned index = info->VisibleToIndex(visible);
+  if (GetPick(visible, index)) {
     const unsigned before = info->GetCurrentIndex();
     CCstMessageCreator creator(GetDataMgr(), StringResourceLibrary(GetDataMgr()), GetDlgWindow());
     const bool changed = info->SelectIndex(&creator, visible);

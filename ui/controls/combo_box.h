@@ -51,6 +51,9 @@ class CComboBox : public CCtrlBase {
   void Refresh(UINT flags, bool valueChanged) override;
 
   virtual LRESULT ApplySelection(CMsgInfo* message);
+  // The row the list shows selected and the display info's entry of it; false without a pick the
+  // list holds (no selection, or a row beyond the visible entries).
+  bool GetPick(unsigned& visible, unsigned& index);
   virtual void SetItemTextColour(DRAWITEMSTRUCT& item, COLORREF& oldColour);
   virtual void FillItemBackground(DRAWITEMSTRUCT& item, COLORREF& oldColour);
   virtual void DrawItemIcons(DRAWITEMSTRUCT& item);

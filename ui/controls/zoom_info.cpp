@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "framework/constraints/cst_handler_interface.h"
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/settings/devmode/paper_info.h"
 #include "platform/base/utf.h"
+#include "platform/user/combo_box.h"
 #include "platform/user/dialog_items.h"
+#include "platform/user/messages.h"
 #include "platform/user/tooltip.h"
 #include "ui/controls/text_placeholders.h"
 #include "ui/core/ctrlbase/msg_info.h"
@@ -20,6 +23,10 @@ constexpr UINT kLayoutScaleText = 13501;
 constexpr UINT kZoomFormat = 13502;
 constexpr std::size_t kZoomPartLimit = 9;
 constexpr std::size_t kCustomTextLimit = 255;
+constexpr const char* kCustomSizeOption = "SpecifySize";
+// The custom-size dialog opens while the rules only warn or change other settings; above that
+// they refuse.
+constexpr int kCustomSizeDialogLevel = 3;
 
 constexpr const char* kToolTipPages[] = {"TXT_T013_PaperSizeZoomInfo", "TXT_T016_PaperSizeZoomInfo",
                                          "TXT_D061_PaperSizeZoomInfo", "TXT_D060_PaperSizeZoomInfo"};
@@ -141,6 +148,25 @@ bool CComboBox_PaperSize::Initialize(CToolTip* toolTip) {
     return false;
   }
   return true;
+}
+
+bool CComboBox_PaperSize::CustomSizeResolves() {
+  IDataMgr_UI* dataMgr = GetDataMgr();
+  ICstHandler* handler = dataMgr ? dataMgr->GetCstHandler() : nullptr;
+  CWhyCstInfo why;
+  return handler && handler->WhyConstrained(0, 0, GetFeatureName(), kCustomSizeOption, why) &&
+         why.GetLevel() <= kCustomSizeDialogLevel;
+}
+
+LRESULT CComboBox_PaperSize::ApplySelection(CMsgInfo* message) {
+  unsigned visible = 0, index = 0;
+  if (!GetPick(visible, index) || GetDspInfo()->GetOptionName(index) != kCustomSizeOption || !CustomSizeResolves())
+    return CComboBox::ApplySelection(message);
+  // The custom size is set by its dialog, never by the list.
+  GetDspInfo()->SetCurrentIndex(index);
+  RunAction(index);
+  if (message) message->PostUpdate();
+  return 1;
 }
 
 }  // namespace Qvpf

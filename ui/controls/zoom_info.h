@@ -15,7 +15,9 @@
 //
 // CComboBox_PaperSize lists the paper sizes through CDspInfo_PaperSize, whose "SpecifySize" entry
 // shows the custom width and length in millimetres: its display text is a format whose first two
-// "%s" take them; the result is at most 255 characters.
+// "%s" take them; the result is at most 255 characters. Choosing "SpecifySize" in the list does not
+// apply it while the rules would let it through (level 3 or less): the option's "*Action:" runs
+// instead (the custom-size dialog) and the page refreshes, so the list shows what the model holds.
 #pragma once
 
 #include <string>
@@ -68,6 +70,11 @@ class CComboBox_PaperSize : public CComboBox {
   // True at once when bound; else binds a CDspInfo_PaperSize, registers the tooltip, and answers
   // whether the feature is available (an unavailable one is hidden).
   bool Initialize(CToolTip* toolTip) override;
+  LRESULT ApplySelection(CMsgInfo* message) override;
+
+ protected:
+  // True when the rules answer for the custom size at a level that lets it through.
+  virtual bool CustomSizeResolves();
 };
 
 }  // namespace Qvpf

@@ -9,6 +9,8 @@
 #include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/pages/dsp_makers.h"
 #include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/basic_tab_controls.h"
+#include "ui/dialogs/colour_profile.h"
 #include "ui/dialogs/custom_form_controls.h"
 #include "ui/dialogs/dsp_advanced.h"
 #include "ui/dialogs/favorite_edit_dialog.h"
@@ -64,6 +66,8 @@ void RegisterDialogClasses() {
     RegisterLayoutClasses();
     RegisterPrintMarginsClasses();
     RegisterPosterBookletClasses();
+    RegisterBasicTabClasses();
+    RegisterColourProfileClasses();
     RegisterTrimmerClasses();
     RegisterCustomFormClasses();
     RegisterPaperOutputClasses();

@@ -14,6 +14,7 @@
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/data/ui_support.h"
+#include "ui/core/pages/page_maker_table.h"
 
 namespace Qvpf {
 
@@ -108,14 +109,8 @@ std::unique_ptr<CDspPropPage> MakePropPage(CSystemUIInfo* context, IDataMgr_UI* 
                                            const std::string& name) {
   constexpr int kLayoutTypePage = 4;
   if (!dataMgr || dataMgr->GetLayoutTypeID(name) != kLayoutTypePage) return nullptr;
-  CDspPropPage* page = nullptr;
-  if (name == "CTAB_C002_ProFileSettings")
-    page = new (std::nothrow) CDlgProFileSettings(context, dataMgr, name, mayModify);
-  else if (name == "CTAB_C004_EdgeErase")
-    page = new (std::nothrow) CPropPageEdgeErase(context, dataMgr, name, mayModify);
-  else
-    page = new (std::nothrow) CDspPropPage(context, dataMgr, name, mayModify);
-  return std::unique_ptr<CDspPropPage>(page);
+  if (PropPageMaker maker = FindPropPageMaker(name)) return maker(context, dataMgr, name, mayModify);
+  return std::unique_ptr<CDspPropPage>(new (std::nothrow) CDspPropPage(context, dataMgr, name, mayModify));
 }
 
 CDspPropSheet::CDspPropSheet(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify)

@@ -56,19 +56,9 @@ class CDspPropPage : public CDspTab {
   virtual bool FillPageHeader(PROPSHEETPAGEW& record);
 };
 
-// The pages of their own that nested sheets hold.
-class CDlgProFileSettings : public CDspPropPage {
- public:
-  using CDspPropPage::CDspPropPage;
-};
-
-class CPropPageEdgeErase : public CDspPropPage {
- public:
-  using CDspPropPage::CDspPropPage;
-};
-
-// The page of a nested sheet: only for a "*PropPage:" layout (its class of its own or the generic
-// page); the type is read first, so a name missing from the layout index always throws.
+// The page of a nested sheet: only for a "*PropPage:" layout (the class the page maker table holds
+// for it, else the generic page); the type is read first, so a name missing from the layout index
+// always throws.
 std::unique_ptr<CDspPropPage> MakePropPage(CSystemUIInfo* context, IDataMgr_UI* dataMgr, bool mayModify,
                                            const std::string& name);
 

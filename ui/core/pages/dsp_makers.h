@@ -14,12 +14,12 @@
 
 #include "ui/core/pages/dsp_base.h"
 #include "ui/core/pages/dsp_dlg.h"
+#include "ui/core/pages/page_maker_table.h"
 
 namespace Qvpf {
 
 using TabMaker = std::unique_ptr<CDspBase> (*)(CSystemUIInfo*, IDataMgr_UI*, const std::string&, bool);
 using DlgMaker = std::unique_ptr<CDspDlg> (*)(CSystemUIInfo*, IDataMgr_UI*, const std::string&, bool);
-using PropPageMaker = std::unique_ptr<CDspPropPage> (*)(CSystemUIInfo*, IDataMgr_UI*, const std::string&, bool);
 
 // The maker of a display class with the display objects' constructor, as the Base the factory
 // answers; null when memory runs out.
@@ -31,10 +31,8 @@ std::unique_ptr<Base> MakeDisplay(CSystemUIInfo* context, IDataMgr_UI* dataMgr, 
 
 void RegisterTabMaker(std::string_view layoutName, TabMaker maker);
 void RegisterDlgMaker(std::string_view layoutName, DlgMaker maker);
-void RegisterPropPageMaker(std::string_view layoutName, PropPageMaker maker);
 // The registered maker of the layout name; null when none is.
 TabMaker FindTabMaker(std::string_view layoutName);
 DlgMaker FindDlgMaker(std::string_view layoutName);
-PropPageMaker FindPropPageMaker(std::string_view layoutName);
 
 }  // namespace Qvpf

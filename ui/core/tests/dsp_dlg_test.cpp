@@ -343,14 +343,15 @@ TEST_F(DspDlgTest, TheFactoryMakesDialogsSheetsAndPagesByNameThenByLayoutType) {
 
   auto profile = creator.CreatePropPage(&context_, &data_, true, "CTAB_C002_ProFileSettings");
   ASSERT_NE(profile, nullptr);
-  EXPECT_EQ(typeid(*profile), typeid(CDlgProFileSettings));
+  // Without the dialogs' library the colour-profile page is the generic page.
+  EXPECT_EQ(typeid(*profile), typeid(CDspPropPage));
   EXPECT_EQ(creator.CreatePropPage(&context_, &data_, true, "DLG_D099_Extra"), nullptr);
   EXPECT_THROW(creator.CreatePropPage(&context_, &data_, true, "CTAB_C004_EdgeErase"), std::invalid_argument);
 }
 
 // Every name of the core's own rows, spelled as the descriptions spell them, gets its class without
 // a look into the layout index: the special pages' and custom-form dialogs the generic one until
-// their library registers them.
+// their library registers them; the nested sheets' pages are generic until theirs does.
 TEST_F(DspDlgTest, EveryNamedTabDialogAndPageGetsItsOwnClass) {
   CDspCreator creator;
   const std::pair<const char*, const std::type_info*> dialogs[] = {
@@ -373,8 +374,8 @@ TEST_F(DspDlgTest, EveryNamedTabDialogAndPageGetsItsOwnClass) {
   }
   data_.layouts["CTAB_C004_EdgeErase"] = {4, {{"Resource", kPaperTemplate}}, {}, ""};
   const std::pair<const char*, const std::type_info*> pages[] = {
-      {"CTAB_C002_ProFileSettings", &typeid(CDlgProFileSettings)},
-      {"CTAB_C004_EdgeErase", &typeid(CPropPageEdgeErase)},
+      {"CTAB_C002_ProFileSettings", &typeid(CDspPropPage)},
+      {"CTAB_C004_EdgeErase", &typeid(CDspPropPage)},
       {"CTAB_C001_First", &typeid(CDspPropPage)},
   };
   for (const auto& [name, type] : pages) {
