@@ -68,15 +68,6 @@ void SetUserDefaultOutputMethod(CJobInfo& record, CDeviceModelMgr* model, HANDLE
     record.SetString(kJobInfoOutputMethod, method);
 }
 
-// Step 1: port and printer name.
-void FillFromPrinter(CJobInfo& record, HANDLE printer) {
-  CPrinterInfoBuffer info(printer, 5);
-  if (!info.Load()) return;
-  const auto* printer5 = reinterpret_cast<const PRINTER_INFO_5W*>(info.Buffer());
-  record.SetStringW(kJobInfoPortName, Wide(printer5->pPortName));
-  record.SetStringW(kJobInfoPrinterName, Wide(printer5->pPrinterName));
-}
-
 // Step 4: the host's address text, IPv4 with the security marking on.
 void FillHostAddress(CJobInfo& record, CDeviceModelMgr* model) {
   std::string address;
@@ -149,6 +140,15 @@ bool FillOutputDestination(CJobInfo& record, HANDLE printer) {
     if (!CurrentOptionDisplayName(model, "OutputBin", destination)) destination.clear();
   }
   return record.SetStringW(kJobInfoOutputDestination, destination);
+}
+
+bool FillFromPrinter(CJobInfo& record, HANDLE printer) {
+  CPrinterInfoBuffer info(printer, 5);
+  if (!info.Load()) return false;
+  const auto* printer5 = reinterpret_cast<const PRINTER_INFO_5W*>(info.Buffer());
+  record.SetStringW(kJobInfoPortName, Wide(printer5->pPortName));
+  record.SetStringW(kJobInfoPrinterName, Wide(printer5->pPrinterName));
+  return true;
 }
 
 bool FillFromSpoolerJob(CJobInfo& record, HANDLE printer, DWORD jobId) {

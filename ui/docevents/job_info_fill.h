@@ -25,6 +25,10 @@ namespace Qvpf {
 // bound model or when field 11 was not set.
 bool FillOutputDestination(CJobInfo& record, HANDLE printer);
 
+// Step 1 alone: PRINTER_INFO_5 of the printer gives the port name (7) and the printer name (4).
+// False when the spooler does not give it.
+bool FillFromPrinter(CJobInfo& record, HANDLE printer);
+
 // The record of spooler job `jobId` on `printer`, steps 1 to 8. False without a bound model; the
 // steps that cannot read their source leave their fields alone.
 bool FillFromJob(CJobInfo& record, HANDLE printer, DWORD jobId);
