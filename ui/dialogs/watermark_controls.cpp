@@ -41,8 +41,12 @@ std::u16string NoWatermarkName(IDataMgr_UI* dataMgr) {
 
 bool CDspInfo_WaterMarkList::BindFeature(const std::string& feature) {
   const bool changed = CDspInfo::BindFeature(feature);
-  ClearOptions();
-  RebuildEntries();
+  // Rebuilt only for a new binding: a later change of the names is UpdateOptionStates' to report, so
+  // that a list control refills itself.
+  if (changed || options_.empty()) {
+    ClearOptions();
+    RebuildEntries();
+  }
   return changed;
 }
 
