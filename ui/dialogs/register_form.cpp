@@ -19,7 +19,7 @@
 #include "ui/dialogs/form_file.h"
 #include "ui/docevents/jobdata/dorrik_job_record.h"
 #include "ui/docevents/jobdata/dorrik_loader.h"
-#include "ui/docevents/print_time_account.h"
+#include "ui/docevents/jobdata/print_time_account.h"
 #include "ui/docevents/watermarks/watermark_defs.h"
 
 namespace Qvpf {

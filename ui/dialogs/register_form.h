@@ -16,7 +16,7 @@
 #include "platform/user/window_types.h"
 #include "ui/core/ctrlbase/button.h"
 #include "ui/core/ctrlbase/ui_command.h"
-#include "ui/docevents/job_info_fill.h"
+#include "ui/docevents/jobdata/job_info_sources.h"
 
 namespace Qvpf {
 

@@ -5,7 +5,9 @@
 //   FillFromJob            fields 7, 4 (printer), 2, 3, 5 (spooler job), 3, 5 (this process),
 //                          6 (host address), 8 (pages per sheet), 16, 12, 13 (account), 17-19, 21
 //                          (job type), 14, 15 (job-owner library)
-//   MergeAccountToolAnswer the accounting tool's answer over the account block
+//
+// The printer's names and the accounting tool's answer come from jobdata/job_info_sources.h, which
+// the form registration shares.
 //
 // Every step reads what it can: a spooler or setting that does not answer leaves its fields as
 // they were.
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "framework/jobheader/job_info.h"
+#include "ui/docevents/jobdata/job_info_sources.h"
 #include "platform/base/win_types.h"
 
 namespace Qvpf {
@@ -25,10 +28,6 @@ namespace Qvpf {
 // bound model or when field 11 was not set.
 bool FillOutputDestination(CJobInfo& record, HANDLE printer);
 
-// Step 1 alone: PRINTER_INFO_5 of the printer gives the port name (7) and the printer name (4).
-// False when the spooler does not give it.
-bool FillFromPrinter(CJobInfo& record, HANDLE printer);
-
 // The record of spooler job `jobId` on `printer`, steps 1 to 8. False without a bound model; the
 // steps that cannot read their source leave their fields alone.
 bool FillFromJob(CJobInfo& record, HANDLE printer, DWORD jobId);
@@ -37,17 +36,5 @@ bool FillFromJob(CJobInfo& record, HANDLE printer, DWORD jobId);
 // character boundary), user name and machine name (without one leading "\\"). False when the
 // spooler does not give the job.
 bool FillFromSpoolerJob(CJobInfo& record, HANDLE printer, DWORD jobId);
-
-// The accounting tool's answer (Part of the print-time dialogs).
-struct AccountToolAnswer {
-  std::u16string userId;
-  std::u16string accountId;
-  std::u16string password;
-};
-// Before the fill: marks the account block as the tool's, so that the fill keeps the mark.
-void MarkAccountFromTool(CJobInfo& record);
-// After the fill: the tool's user id, account id and password into the first three slots, the
-// billing id and billing password emptied, the mark set.
-void MergeAccountToolAnswer(CJobInfo& record, const AccountToolAnswer& answer);
 
 }  // namespace Qvpf

@@ -1,4 +1,4 @@
-#include "ui/docevents/print_time_account.h"
+#include "ui/docevents/jobdata/print_time_account.h"
 
 namespace Qvpf {
 

@@ -10,7 +10,7 @@
 
 #include "platform/base/win_types.h"
 #include "platform/user/window_types.h"
-#include "ui/docevents/job_info_fill.h"
+#include "ui/docevents/jobdata/job_info_sources.h"
 
 namespace Qvpf {
 
