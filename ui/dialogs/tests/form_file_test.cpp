@@ -15,9 +15,11 @@
 #include "framework/jobheader/jcl_maker.h"
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/printers.h"
+#include "platform/machine/call_log.h"
 #include "platform/spooler/spool_files.h"
 #include "ui/core/tests/sample_data_fixture.h"
 #include "ui/dialogs/register_form.h"
+#include "ui/docevents/jobdata/tests/monitor_library_fixture.h"
 
 namespace Qvpf {
 namespace {
@@ -217,6 +219,28 @@ TEST_F(FormRegistrationTest, AFileThatCannotBeSentStartsNoJobThatStays) {
   data_.SetPrinterHandle(nullptr);
   EXPECT_EQ(CUICmd_RegisterForm(&data_, nullptr, Write("good.frm", kStart + "DATA" + kUel)).Execute(), 0);
   EXPECT_TRUE(Jobs().empty());
+}
+
+TEST_F(FormRegistrationTest, TheJobMonitorHearsOnlyOfAFormThatWasSent) {
+  test::CopyMonitorLibrary(SamplesBuildDir(), machine().Root() / "drive_c" / "Tools");
+  test::SetMonitorFolderValue(HKEY_CURRENT_USER, REG_SZ, u"C:\\Tools");
+  ASSERT_EQ(data_.SetValue("UseTallyglass", "On"), S_OK);
+  const auto calls = [](const char* entry) {
+    int count = 0;
+    for (const auto& call : qv::ProcessLoggedCalls()) count += call.function == entry;
+    return count;
+  };
+  const std::u16string path = Write("Invoice.frm", kStart + Data(600) + kUel);
+  ASSERT_EQ(CUICmd_RegisterForm(&data_, nullptr, path).Execute(), 1);
+  EXPECT_EQ(calls("Dorrik_SetW"), 1);
+  EXPECT_EQ(calls("Dorrik_Send"), 1);
+  // A write that fails aborts the job; the monitor's record is let go without being sent.
+  machine().SetKnob(qv::spooler::kFaultWritePrinterKnob, "2");
+  EXPECT_EQ(CUICmd_RegisterForm(&data_, nullptr, path).Execute(), 0);
+  EXPECT_EQ(calls("Dorrik_SetW"), 2);
+  EXPECT_EQ(calls("Dorrik_Send"), 1);
+  EXPECT_EQ(calls("Dorrik_Uninit"), calls("Dorrik_Init"));
+  EXPECT_EQ(Jobs().size(), 1u);
 }
 
 TEST(FormOverlayName, IsTheFileNameUpToItsLastDot) {
