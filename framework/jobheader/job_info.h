@@ -14,8 +14,8 @@
 // A text's value size is its length plus its NUL, a block's its capacity.
 //
 // Filling the record from the printer, the spooler and the settings belongs to the document
-// events (ui/docevents/job_info_fill.h); SetJobOwnerStrings is defined there too, beside the
-// job-owner library proxy that the header builder and the renderer do not link.
+// events (ui/docevents/job_info_fill.h); SetJobOwnerStrings is defined beside the job-owner library
+// proxy (ui/controls/outside), which the header builder and the renderer do not link.
 #pragma once
 
 #include <array>

@@ -98,7 +98,7 @@ constexpr const char* kTreePage =
 // The Special Pages tab and the Watermark/Form tab, last on the document sheet.
 constexpr const char* kSpecialPagesPage =
     "  page 9 dwSize=56 dwFlags=0x4008 template=qvres.dll:171 title=Special Pages actctx=8\n"
-    "  page 10 dwSize=56 dwFlags=0x4008 template=qvres.dll:151 title=Watermark actctx=9\n";
+    "  page 10 dwSize=56 dwFlags=0x4008 template=qvres.dll:206 title=Watermark/Form actctx=9\n";
 
 // The Basic tab's first named control, its zoom information.
 constexpr const char* kZoomInfoControl =
@@ -172,6 +172,13 @@ constexpr const char* kNamedControlsAfterPaperSize =
     "  BMP_T010_AddInserts on TAB_T010_SpecialPages: CActionBitmap_Inserts\n"
     "  BMP_T010_AddExceptions on TAB_T010_SpecialPages: CActionBitmap_Exceptions\n"
     "  LST_T014_Watermark on TAB_T014_WatermarkForm: CListBox_WaterMark\n"
+    "  EDT_T014_FormOverlayName on TAB_T014_WatermarkForm: CEditBox_FormOverlayName\n"
+    "  BTN_T014_NewWatermark on TAB_T014_WatermarkForm: CButton_NewWM\n"
+    "  BTN_T014_EditWatermark on TAB_T014_WatermarkForm: CButton_EditWM\n"
+    "  BTN_T014_DeleteWatermark on TAB_T014_WatermarkForm: CButton_DelWM\n"
+    "  BTN_T014_Defaults on TAB_T014_WatermarkForm: CButton_DefaultT014\n"
+    "  BTN_T014_RegisterForm on TAB_T014_WatermarkForm: CButton_OpenRegisterForm\n"
+    "  BTN_T014_OpenSigmarkSettings on TAB_T014_WatermarkForm: CButton_OpenSigmarkSettings\n"
     "  BMP_T014_wmPreviewBitmap on TAB_T014_WatermarkForm: CBitmapCtrl_WatermarkPreview\n";
 
 TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsPages) {

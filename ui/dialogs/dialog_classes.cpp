@@ -24,11 +24,13 @@
 #include "ui/dialogs/poster_booklet.h"
 #include "ui/dialogs/accounting_dialogs.h"
 #include "ui/dialogs/print_margins.h"
+#include "ui/dialogs/register_form.h"
 #include "ui/dialogs/tab_dialog_classes.h"
 #include "ui/dialogs/trimmer_square_fold.h"
 #include "ui/dialogs/watermark_controls.h"
 #include "ui/dialogs/watermark_editor_controls.h"
 #include "ui/dialogs/watermark_preview.h"
+#include "ui/dialogs/watermark_tab_controls.h"
 #include "ui/dialogs/watermark_tabs.h"
 
 namespace Qvpf {
@@ -63,6 +65,8 @@ void RegisterDialogClasses() {
     RegisterWatermarkClasses();
     RegisterWatermarkEditorClasses();
     RegisterWatermarkTabs();
+    RegisterWatermarkTabClasses();
+    RegisterFormClasses();
     RegisterLayoutClasses();
     RegisterPrintMarginsClasses();
     RegisterPosterBookletClasses();

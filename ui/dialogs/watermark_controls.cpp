@@ -41,8 +41,12 @@ std::u16string NoWatermarkName(IDataMgr_UI* dataMgr) {
 
 bool CDspInfo_WaterMarkList::BindFeature(const std::string& feature) {
   const bool changed = CDspInfo::BindFeature(feature);
-  ClearOptions();
-  RebuildEntries();
+  // Rebuilt only for a new binding: a later change of the names is UpdateOptionStates' to report, so
+  // that a list control refills itself.
+  if (changed || options_.empty()) {
+    ClearOptions();
+    RebuildEntries();
+  }
   return changed;
 }
 
@@ -134,13 +138,7 @@ bool CMenuAction_NewWM::OnMenuCommand(UINT commandId) {
   IDataMgr_UI* dataMgr = GetDataMgr();
   CWaterMarkList* list = List();
   if (!list || !dataMgr) return false;
-  if (list->GetCount() < list->GetCapacity(dataMgr)) {
-    dataMgr->SetValue("IsNewWatermark", "True");
-    return CMenuAction::OnMenuCommand(commandId);
-  }
-  CCstMessage_29(dataMgr, StringResourceLibrary(dataMgr), GetDlgWindow(), kWatermark, list->GetUserCapacity(dataMgr))
-      .Show();
-  return true;
+  return !PrepareNewWatermark(dataMgr, list, GetDlgWindow()) || CMenuAction::OnMenuCommand(commandId);
 }
 
 UINT CMenuAction_NewWM::GetItemState() {
@@ -164,16 +162,13 @@ bool CMenuAction_DelWM::OnMenuCommand(UINT commandId) {
   IDataMgr_UI* dataMgr = GetDataMgr();
   CWaterMarkList* list = List();
   if (!dataMgr || !list) return false;
-  CCstMessage_36 question(dataMgr, StringResourceLibrary(dataMgr), GetDlgWindow(), kWmName);
-  if (question.Show() != kAnswerOk) return true;
-  return SUCCEEDED(list->Delete(dataMgr, CurrentWatermarkName(dataMgr)));
+  return SUCCEEDED(AskAndDeleteWatermark(dataMgr, list, GetDlgWindow()));
 }
 
 UINT CMenuAction_DelWM::GetItemState() {
   int state = GetDspState();
   // Predefined watermarks belong to the description: there is nothing of the user's to delete.
-  CWaterMarkList* list = List();
-  if (state != 6 && state != 7 && list && list->IsPreDefined(CurrentWatermarkName(GetDataMgr()))) state = 6;
+  if (state != 6 && state != 7 && !IsDeletableWatermark(GetDataMgr(), List())) state = 6;
   if (CSystemUIInfo* context = GetContext(); context && !context->Permission()) state = 6;
   return StateToMenuState(state);
 }
@@ -202,6 +197,32 @@ std::string CEditBox_WatermarkSummary::GetSummaryMenuName() {
     if (!button || !IsWindowEnabled(button)) return {};
   }
   return "MN_SelectWatermark";
+}
+
+// ---- the list's operations
+
+bool PrepareNewWatermark(IDataMgr_UI* dataMgr, CWaterMarkList* list, HWND owner) {
+  if (!dataMgr || !list) return false;
+  if (list->GetCount() < list->GetCapacity(dataMgr)) {
+    dataMgr->SetValue("IsNewWatermark", "True");
+    return true;
+  }
+  CCstMessage_29(dataMgr, StringResourceLibrary(dataMgr), owner, kWatermark, list->GetUserCapacity(dataMgr)).Show();
+  return false;
+}
+
+HRESULT AskAndDeleteWatermark(IDataMgr_UI* dataMgr, CWaterMarkList* list, HWND owner) {
+  if (!dataMgr || !list) return E_FAIL;
+  CCstMessage_36 question(dataMgr, StringResourceLibrary(dataMgr), owner, kWmName);
+  if (question.Show() != kAnswerOk) return S_FALSE;
+  return list->Delete(dataMgr, CurrentWatermarkName(dataMgr));
+}
+
+bool IsDeletableWatermark(IDataMgr_UI* dataMgr, CWaterMarkList* list) {
+  if (!list) return false;
+  const std::u16string name = CurrentWatermarkName(dataMgr);
+  // A name neither store holds (none chosen, or one the user's store lost) has nothing to delete.
+  return !list->IsPreDefined(name) && list->IsUserDefined(name);
 }
 
 // ---- activation

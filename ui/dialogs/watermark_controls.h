@@ -95,6 +95,15 @@ class CEditBox_WatermarkSummary : public CEditBox_Summary {
   std::string GetSummaryMenuName() override;
 };
 
+// New: while the list has room, "IsNewWatermark" becomes "True" and the answer is true (the caller
+// opens the editor); a full list shows message 29 with the user capacity instead.
+bool PrepareNewWatermark(IDataMgr_UI* dataMgr, CWaterMarkList* list, HWND owner);
+// Delete: message 36 for "wmName", then the delete of that watermark; S_FALSE when the user
+// declined, else the delete's result.
+HRESULT AskAndDeleteWatermark(IDataMgr_UI* dataMgr, CWaterMarkList* list, HWND owner);
+// Whether "wmName" names a watermark of the user's that Delete may remove (no predefined one).
+bool IsDeletableWatermark(IDataMgr_UI* dataMgr, CWaterMarkList* list);
+
 // The editor's preview follows the job: its colour default, the job's paper and orientation.
 void SetWatermarkPreviewDefaults(IDataMgr_UI* dataMgr);
 void ReconcileCurrentWatermark(IDataMgr_UI* dataMgr, HWND owner);

@@ -1,6 +1,5 @@
 #include "ui/docevents/job_info_fill.h"
 
-#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -17,7 +16,6 @@
 #include "platform/kernel/codepage.h"
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/printers.h"
-#include "ui/controls/outside/job_owner_library.h"
 
 namespace Qvpf {
 namespace {
@@ -68,15 +66,6 @@ void SetUserDefaultOutputMethod(CJobInfo& record, CDeviceModelMgr* model, HANDLE
     record.SetString(kJobInfoOutputMethod, method);
 }
 
-// Step 1: port and printer name.
-void FillFromPrinter(CJobInfo& record, HANDLE printer) {
-  CPrinterInfoBuffer info(printer, 5);
-  if (!info.Load()) return;
-  const auto* printer5 = reinterpret_cast<const PRINTER_INFO_5W*>(info.Buffer());
-  record.SetStringW(kJobInfoPortName, Wide(printer5->pPortName));
-  record.SetStringW(kJobInfoPrinterName, Wide(printer5->pPrinterName));
-}
-
 // Step 4: the host's address text, IPv4 with the security marking on.
 void FillHostAddress(CJobInfo& record, CDeviceModelMgr* model) {
   std::string address;
@@ -111,21 +100,6 @@ void FillAccount(CJobInfo& record, CDeviceModelMgr* model) {
 }
 
 }  // namespace
-
-// Defined here rather than beside the record: the job-owner library proxy lies above the header
-// builder and the renderer, which never call it.
-bool CJobInfo::SetJobOwnerStrings() {
-  if (!model_) return false;
-  CJobOwnerLibrary library(model_);
-  char text[64] = {};
-  // A 64-byte answer has no room for the NUL: the field refuses it, and so does this answer.
-  const bool owner = library.GetJobOwnerString(text, sizeof text) &&
-                     SetString(kJobInfoJobOwnerString, std::string_view(text, strnlen(text, sizeof text)));
-  char address[64] = {};
-  const bool host = library.GetHostAddressString(address, sizeof address) &&
-                    SetString(kJobInfoHostAddress, std::string_view(address, strnlen(address, sizeof address)));
-  return owner && host;
-}
 
 bool FillOutputDestination(CJobInfo& record, HANDLE printer) {
   CDeviceModelMgr* model = record.BoundModel();
@@ -184,23 +158,6 @@ bool FillFromJob(CJobInfo& record, HANDLE printer, DWORD jobId) {
   record.SetJobTypeFields(1);
   record.SetJobOwnerStrings();
   return true;
-}
-
-void MarkAccountFromTool(CJobInfo& record) {
-  AccountBlock block = record.GetAccountBlock();
-  block.flags |= kAccountFlagFromTool;
-  record.SetAccountBlock(block);
-}
-
-void MergeAccountToolAnswer(CJobInfo& record, const AccountToolAnswer& answer) {
-  AccountBlock block = record.GetAccountBlock();
-  block.flags |= kAccountFlagFromTool;
-  block.sets[0][AccountBlock::kOwner] = answer.userId;
-  block.sets[0][AccountBlock::kAccountId] = answer.accountId;
-  block.sets[0][AccountBlock::kOwnerPassword] = answer.password;
-  block.sets[0][AccountBlock::kBillingId].clear();
-  block.sets[0][AccountBlock::kBillingPassword].clear();
-  record.SetAccountBlock(block);
 }
 
 }  // namespace Qvpf

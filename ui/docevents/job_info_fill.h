@@ -5,7 +5,9 @@
 //   FillFromJob            fields 7, 4 (printer), 2, 3, 5 (spooler job), 3, 5 (this process),
 //                          6 (host address), 8 (pages per sheet), 16, 12, 13 (account), 17-19, 21
 //                          (job type), 14, 15 (job-owner library)
-//   MergeAccountToolAnswer the accounting tool's answer over the account block
+//
+// The printer's names and the accounting tool's answer come from jobdata/job_info_sources.h, which
+// the form registration shares.
 //
 // Every step reads what it can: a spooler or setting that does not answer leaves its fields as
 // they were.
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "framework/jobheader/job_info.h"
+#include "ui/docevents/jobdata/job_info_sources.h"
 #include "platform/base/win_types.h"
 
 namespace Qvpf {
@@ -33,17 +36,5 @@ bool FillFromJob(CJobInfo& record, HANDLE printer, DWORD jobId);
 // character boundary), user name and machine name (without one leading "\\"). False when the
 // spooler does not give the job.
 bool FillFromSpoolerJob(CJobInfo& record, HANDLE printer, DWORD jobId);
-
-// The accounting tool's answer (Part of the print-time dialogs).
-struct AccountToolAnswer {
-  std::u16string userId;
-  std::u16string accountId;
-  std::u16string password;
-};
-// Before the fill: marks the account block as the tool's, so that the fill keeps the mark.
-void MarkAccountFromTool(CJobInfo& record);
-// After the fill: the tool's user id, account id and password into the first three slots, the
-// billing id and billing password emptied, the mark set.
-void MergeAccountToolAnswer(CJobInfo& record, const AccountToolAnswer& answer);
 
 }  // namespace Qvpf

@@ -37,6 +37,10 @@ class CQvFile {
 
   bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
 
+ protected:
+  // For the file kinds that seek or need the whole 64-bit size.
+  HANDLE GetHandle() const { return handle_; }
+
  private:
   HANDLE handle_ = INVALID_HANDLE_VALUE;
 };

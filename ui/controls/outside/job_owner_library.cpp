@@ -1,7 +1,10 @@
 #include "ui/controls/outside/job_owner_library.h"
 
+#include <cstring>
 #include <string>
+#include <string_view>
 
+#include "framework/jobheader/job_info.h"
 #include "platform/base/utf.h"
 #include "platform/kernel/modules.h"
 #include "ui/controls/outside/outside_library_path.h"
@@ -69,6 +72,21 @@ bool CJobOwnerLibrary::GetHostAddressString(LPSTR buffer, WORD size) {
   DWORD bufferSize = size;
   DWORD third = 0;
   return hostAddress_(buffer, &bufferSize, &third) != FALSE;
+}
+
+// Defined beside the proxy rather than the record: the proxy lies above the header builder and the
+// renderer, which never call it.
+bool CJobInfo::SetJobOwnerStrings() {
+  if (!model_) return false;
+  CJobOwnerLibrary library(model_);
+  char text[64] = {};
+  // A 64-byte answer has no room for the NUL: the field refuses it, and so does this answer.
+  const bool owner = library.GetJobOwnerString(text, sizeof text) &&
+                     SetString(kJobInfoJobOwnerString, std::string_view(text, strnlen(text, sizeof text)));
+  char address[64] = {};
+  const bool host = library.GetHostAddressString(address, sizeof address) &&
+                    SetString(kJobInfoHostAddress, std::string_view(address, strnlen(address, sizeof address)));
+  return owner && host;
 }
 
 }  // namespace Qvpf

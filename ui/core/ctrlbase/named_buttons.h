@@ -13,11 +13,15 @@
 
 namespace Qvpf {
 
-// Owns the security-marking handler over the sheet's printer and device model.
+// Owns the security-marking handler over the sheet's printer and device model. Hidden unless the
+// handler is enabled; a click opens the handler's settings and refreshes the page when it took them.
 class CButton_OpenSigmarkSettings : public CButton {
  public:
   CButton_OpenSigmarkSettings(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName,
                               std::string targetLayout);
+
+  LRESULT OnCommand(CMsgInfo* message) override;
+  int GetDisplayState() override;
 
   CKrwHandler* GetKrwHandler() const { return krw_.get(); }
 

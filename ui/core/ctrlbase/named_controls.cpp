@@ -4,6 +4,7 @@
 
 #include "framework/description/model/device_model_mgr.h"
 #include "ui/core/data/data_mgr.h"
+#include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/data/system_ui_info.h"
 
 namespace Qvpf {
@@ -116,5 +117,14 @@ CButton_OpenSigmarkSettings::CButton_OpenSigmarkSettings(CSystemUIInfo* context,
     : CButton(context, dataMgr, parent, std::move(layoutName), std::move(targetLayout), 0),
       krw_(std::make_unique<CKrwHandler>(context ? context->Printer() : nullptr,
                                          dataMgr ? dataMgr->GetModelMgr() : nullptr)) {}
+
+LRESULT CButton_OpenSigmarkSettings::OnCommand(CMsgInfo* message) {
+  if (krw_ && krw_->ShowSettingsDialog(GetDlgWindow()) == 1 && message) message->PostUpdate();
+  return 1;
+}
+
+int CButton_OpenSigmarkSettings::GetDisplayState() {
+  return krw_ && krw_->IsEnabled() ? CButton::GetDisplayState() : 7;
+}
 
 }  // namespace Qvpf

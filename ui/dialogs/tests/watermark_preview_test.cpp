@@ -324,7 +324,7 @@ TEST_F(WatermarkPreviewCtrlTest, LosingTheMouseMidDragEndsTheDragWhereItWas) {
 }
 
 TEST_F(WatermarkPreviewCtrlTest, TheListPreviewIsFramedAndCastsAShadowOfThree) {
-  Open("BMP_T014_wmPreviewBitmap", 150, 200, 1270);
+  Open("BMP_T014_wmPreviewBitmap", 150, 200, 2145);
   ASSERT_TRUE(preview_->IsListPreview());
   const PreviewGeometry& g = preview_->Geometry();
   EXPECT_EQ(g.left, 8);
@@ -338,7 +338,7 @@ TEST_F(WatermarkPreviewCtrlTest, TheListPreviewIsFramedAndCastsAShadowOfThree) {
   EXPECT_EQ(Pixel(141, 100), dark);
   EXPECT_EQ(Pixel(9, 100), RGB(255, 255, 255));
   // The list preview only shows: a press moves nothing.
-  ASSERT_TRUE(Step("drag:#1270=90,100"));
+  ASSERT_TRUE(Step("drag:#2145=90,100"));
   EXPECT_EQ(Get("wmHorizontal"), "0");
 }
 

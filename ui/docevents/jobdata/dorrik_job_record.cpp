@@ -168,6 +168,10 @@ bool CDorrikJobRecord::Set(std::time_t now) {
 
 bool CDorrikJobRecord::Send() { return DorrikLoader_Send(Handle()); }
 
+std::time_t JobMonitorNow() {
+  return static_cast<std::time_t>((qv::ClockNow() - kUnixEpochTicks) / kTicksPerSecond);
+}
+
 bool SendToJobMonitor(CJobInfo& info, IDeviceModelMgr& model) {
   std::string capability;
   if (model.GetDeviceAttributeText("*CapSupport_TALLYG:", capability) != S_OK || capability != "True") return false;
@@ -178,8 +182,7 @@ bool SendToJobMonitor(CJobInfo& info, IDeviceModelMgr& model) {
   CDorrikJobRecord record;
   if (!record.Open()) return false;
   record.Fill(info, model);
-  const auto now = static_cast<std::time_t>((qv::ClockNow() - kUnixEpochTicks) / kTicksPerSecond);
-  const bool sent = record.Set(now) && record.Send();
+  const bool sent = record.Set(JobMonitorNow()) && record.Send();
   record.Close();
   return sent;
 }

@@ -98,6 +98,9 @@ class CDorrikJobRecord {
 // with @PJL SET JOBATTR="@DESE, else 1; an unknown type 0.
 LONG DorrikJobTypeCode(std::string_view jobType, std::string_view faxLines);
 
+// The submission time the monitor is told: seconds since 1970 by the machine's clock.
+std::time_t JobMonitorNow();
+
 // Reports the job to the job monitor when the printer has one ("CapSupport_TALLYG" "True"), the
 // user switched it on ("UseTallyglass" "On"), the job is no PCL form job and the library is there;
 // any failure ends the step quietly. True when the library took the job.

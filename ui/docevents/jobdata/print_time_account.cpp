@@ -1,0 +1,14 @@
+#include "ui/docevents/jobdata/print_time_account.h"
+
+namespace Qvpf {
+
+bool IsAccountPopupNeeded(CDeviceModelMgr*, std::string_view) { return false; }
+
+int ShowEnterUserDetails(CDeviceModelMgr*, HWND) { return kAccountDialogCancelled; }
+
+bool RunAccountTool(HWND, AccountToolAnswer&, bool& cancelled) {
+  cancelled = false;
+  return false;
+}
+
+}  // namespace Qvpf
