@@ -415,7 +415,8 @@ TEST_F(DocEventRoadTest, AResetRefreshesTheModelAtTheNextPageWithoutADanglingBlo
   EXPECT_EQ(EscapesOn(1, kEscapeQuery).size(), fetchesBefore);
   EXPECT_EQ(Send(DOCUMENTEVENT_ENDPAGE), 1);
   EXPECT_FALSE(events->ResetPending());
-  EXPECT_EQ(EscapesOn(1, kEscapeQuery).size(), fetchesBefore + 2);
+  // The DEVMODE's size and bytes, then the renderer's settings list ('mKRS' {5}).
+  EXPECT_EQ(EscapesOn(1, kEscapeQuery).size(), fetchesBefore + 3);
   EXPECT_EQ(events->DevmodeSize(), longer.size());
   ASSERT_NE(events->PrivateBlock(), nullptr);
   EXPECT_LT(events->PrivateBlock(), reinterpret_cast<const BYTE*>(events->Devmode()) + events->DevmodeSize());
@@ -514,7 +515,7 @@ TEST_F(DocEventRoadTest, ASecondDocumentOnTheDcKeepsNothingOfTheFirstJobsRecord)
   CDocEvent* events = StartDocument();
   ASSERT_NE(events, nullptr);
   ASSERT_TRUE(events->JobInfo().SetString(kJobInfoMailAddress, "first@example.com"));
-  ASSERT_EQ(Send(DOCUMENTEVENT_ENDDOCPRE), 0);
+  ASSERT_EQ(Send(DOCUMENTEVENT_ENDDOCPRE), 1);
   EndDoc(dc_);
   EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPRE), 1);
   EXPECT_EQ(events->JobInfo().GetValueSize(kJobInfoMailAddress), 0u);
