@@ -28,7 +28,11 @@
 #include "platform/spooler/printer_data.h"
 #include "platform/spooler/printers.h"
 #include "ui/core/data/ui_support.h"
+#include "ui/controls/outside/fax_send_info.h"
+#include "ui/core/data/data_mgr.h"
+#include "ui/docevents/fax_cover_sheet.h"
 #include "ui/docevents/job_info_fill.h"
+#include "ui/docevents/minigdi/xspooler.h"
 #include "ui/docevents/jobdata/dorrik_job_record.h"
 #include "ui/docevents/jobdata/job_info_file_name.h"
 #include "ui/docevents/render_send_data.h"
@@ -507,8 +511,18 @@ void CDocEvent::AddOemDataBlock(CRenderSendData& package) {
   if (CollectOemData(data)) package.AddBlock(kRenderBlockOemData, static_cast<DWORD>(data.size()), data.data());
 }
 
-// The fax cover sheet joins the package with the fax dialog, which does not run yet.
-void CDocEvent::AddFaxCoverSheetBlock(CRenderSendData&) {}
+void CDocEvent::AddFaxCoverSheetBlock(CRenderSendData& package) {
+  INT wanted = 0;
+  if (!faxSendInfo_ || !faxSendInfo_->GetNumber(wanted) || wanted == 0) return;
+  CDataMgr data;
+  data.SetModelMgr(&model_);
+  data.SetPrinterHandle(printer_);
+  CXSpooler output;
+  if (!CFaxCoverSheetJobGenerator<CDeviceModelMgr>().Generate(&data, printer_, *faxSendInfo_, Devmode(), output))
+    return;
+  const auto buffer = output.Buffer();
+  package.AddBlock(kRenderBlockFaxCoverSheet, static_cast<DWORD>(buffer.size()), buffer.data());
+}
 
 INT CDocEvent::SendRenderData() {
   CRenderSendData package;
