@@ -36,6 +36,7 @@
 #include "platform/testing/machine_fixture.h"
 #include "ui/core/data/data_mgr.h"
 #include "framework/description/support/printer_identity.h"
+#include "ui/docevents/fax_cover_sheet.h"
 #include "ui/docevents/gdi_stamp_drawer.h"
 #include "ui/docevents/header_footer_record.h"
 #include "ui/docevents/header_footer_stamp.h"
@@ -958,14 +959,16 @@ TEST_F(UnidrvDocEventTest, SecurityMarkingGoesToTheRendererOrCancelsTheJob) {
 // marking that is on but cannot work is switched off and the job goes on.
 TEST_F(UnidrvDocEventTest, InsideTheHelperProcessWithoutARendererStampedJobsAreRefused) {
   machine().SetKnob(qv::knob::kProcessCommandLine, "C:\\Windows\\splwow64.exe 8192");
-  ASSERT_EQ(Manager().SetCurrentOption("PDLKind", "QNT"), S_OK);
-  ASSERT_EQ(Manager().SetCurrentOption("Sigmark", "On"), S_OK);
-  renderer_.devmode = devmode_;
-  ASSERT_NE(StartDocument(), nullptr);
+  DOCEVENT_CREATEDCPRE start{nullptr, nullptr, reinterpret_cast<DEVMODEW*>(devmode_.data()), FALSE};
+  ASSERT_EQ(Send(DOCUMENTEVENT_CREATEDCPRE, sizeof start, &start), 1);
+  ASSERT_EQ(Send(DOCUMENTEVENT_STARTDOCPRE), 1);
+  ASSERT_EQ(Unidrv()->Model().SetCurrentOption("PDLKind", "QNT"), S_OK);
+  ASSERT_EQ(Unidrv()->Model().SetCurrentOption("Sigmark", "On"), S_OK);
+  DWORD first = 6;
+  EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPOST, sizeof first, &first), 1);
   std::string marking;
   ASSERT_EQ(Unidrv()->Model().GetCurrentOption("Sigmark", marking), S_OK);
   EXPECT_EQ(marking, "Off");
-  EndDoc(dc_);
 
   SelectWatermark();
   DOCEVENT_CREATEDCPRE pre{nullptr, nullptr, reinterpret_cast<DEVMODEW*>(devmode_.data()), FALSE};
@@ -978,6 +981,47 @@ TEST_F(UnidrvDocEventTest, InsideTheHelperProcessWithoutARendererStampedJobsAreR
   ASSERT_EQ(Send(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre), 1);
   ASSERT_EQ(Send(DOCUMENTEVENT_STARTDOCPRE), 1);
   EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPOST, sizeof job, &job), 1);
+}
+
+// A fax job whose send information asks for a cover sheet carries the page in block 0x2003, in the
+// job's language; a language without a framing carries none.
+TEST_F(UnidrvDocEventTest, ACoverSheetAskedForGoesInThePackage) {
+  const struct {
+    const char* name;
+    INT cover;
+    const char* pdl;
+    bool block;
+  } cases[] = {
+      {"PostScript", 1, "PS", true},
+      {"PCL XL", 1, "PCL", true},
+      {"no cover sheet asked", 0, "PCL", false},
+      {"QNT", 1, "QNT", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    renderer_.escapes.clear();
+    DOCEVENT_CREATEDCPRE pre{nullptr, nullptr, reinterpret_cast<DEVMODEW*>(devmode_.data()), FALSE};
+    ASSERT_EQ(Send(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre), 1);
+    ASSERT_EQ(Send(DOCUMENTEVENT_STARTDOCPRE), 1);
+    ASSERT_EQ(Unidrv()->Model().SetCurrentOption("PDLKind", c.pdl), S_OK);
+    FaxSendFields fields;
+    fields.coverSheet = c.cover;
+    fields.recipients = {u"Bob"};
+    Unidrv()->SetFaxSendInfo(MakeFaxSendInfo(fields));
+    DOCINFOW doc{sizeof(DOCINFOW), u"fax.txt", nullptr, nullptr, 0};
+    job_ = static_cast<DWORD>(StartDocW(dc_, &doc));
+    ASSERT_EQ(Send(DOCUMENTEVENT_STARTDOCPOST, sizeof job_, &job_), 1);
+    const std::vector<BYTE> block = PackageBlock(LastPackage(), kRenderBlockFaxCoverSheet);
+    EndDoc(dc_);
+    if (!c.block) {
+      EXPECT_TRUE(block.empty());
+      continue;
+    }
+    ASSERT_GT(block.size(), 12u);
+    EXPECT_EQ(block.size(), qv::LoadLE<DWORD>(block.data() + 4) + 12u);
+    const std::string page(block.begin() + 8, block.begin() + 8 + qv::LoadLE<DWORD>(block.data()));
+    EXPECT_EQ(page.rfind(c.pdl == std::string("PS") ? "%%DFax Cover Sheet\r\n" : "\xC0\x00\xF8\x28", 0), 0u);
+  }
 }
 
 // ---- the PostScript watermark across pages ----
