@@ -11,6 +11,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/gdi/bitmaps.h"
 #include "platform/gdi/dc_entry.h"
+#include "platform/gdi/device_context.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/gdi/text_model.h"
 #include "platform/kernel/handles.h"
@@ -118,8 +119,10 @@ bool CDFaxCoverSheetInjection_PS::BeginPage(std::string_view, SIZE paperSize, PO
          Line(output, Format("%.2f %.2f scale", 72.0 / resolution.x, 72.0 / resolution.y));
 }
 
+// The page is shown before the state is restored: a restore to before the page's setpagedevice
+// puts the previous page device back, and that erases the page.
 bool CDFaxCoverSheetInjection_PS::EndPage(CXSpooler& output) {
-  return Line(output, "restore") && Line(output, "showpage");
+  return Line(output, "showpage") && Line(output, "restore");
 }
 
 bool CDFaxCoverSheetInjection_PCL::BeginPage(std::string_view paper, SIZE, POINT, CXSpooler& output) {
@@ -171,10 +174,42 @@ std::u16string CCoverSheetPainter::ResourceText(UINT id) {
   return text;
 }
 
+std::u16string_view CCoverSheetPainter::FitToBox(std::u16string_view text, const LOGFONTW& font, const RECT& box) {
+  HFONT created = CreateFontIndirectW(&font);
+  if (!created || !memoryDc_) {
+    if (created) DeleteObject(created);
+    return text;
+  }
+  HGDIOBJ old = SelectObject(memoryDc_, created);
+  auto fits = [&](std::size_t length) {
+    RECT measured{box.left, box.top, box.right, box.top};
+    DrawTextW(memoryDc_, text.data(), static_cast<int>(length), &measured, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    return measured.bottom <= box.bottom;
+  };
+  std::size_t length = text.size();
+  if (!fits(length)) {
+    // The longest run of whole words that fits: the text's outlines are not cut by the box.
+    std::size_t low = 0, high = text.size();
+    while (low + 1 < high) {
+      const std::size_t middle = (low + high) / 2;
+      if (fits(middle)) low = middle;
+      else high = middle;
+    }
+    length = low;
+    const std::size_t blank = text.substr(0, length + 1).find_last_of(u' ');
+    if (length < text.size() && text[length] != u' ' && blank != std::u16string_view::npos) length = blank;
+  }
+  SelectObject(memoryDc_, old);
+  DeleteObject(created);
+  return text.substr(0, length);
+}
+
 bool CCoverSheetPainter::DrawBox(std::u16string_view text, bool bold, const RECT& box, UINT format) {
   CPath path;
   int height = 0;
   const LOGFONTW font = CoverFont(screen_->GetDpiX(), bold);
+  if (!(format & DT_NOCLIP)) text = FitToBox(text, font, box);
+  if (text.empty()) return true;
   if (!path.AddTextInRect(text, CFont(font), box, format | DT_NOPREFIX, &height)) return false;
   if (!graphics_->FillPath(CSolidBrush(RGB(0, 0, 0)), path)) return false;
   drawn_.emplace_back(text);

@@ -7,6 +7,8 @@
 //   filled outlines in "MS Shell Dlg", 12 points, headings bold.
 // - Papers: "A4" (paper byte 0) and "Letter" (1); another byte names no paper and frames no page.
 // - A text that cannot be laid out ends the drawing; what was drawn is kept.
+// - PostScript: the page is framed by save and restore around its setpagedevice; it is shown before
+//   the restore, which would otherwise put the previous page device back and erase it.
 #pragma once
 
 #include <array>
@@ -18,6 +20,7 @@
 
 #include "platform/base/devmode.h"
 #include "platform/base/win_types.h"
+#include "platform/gdi/gdi_objects.h"
 #include "ui/docevents/minigdi/gdi_info.h"
 
 namespace Qvpf {
@@ -94,6 +97,8 @@ class CCoverSheetPainter {
   bool DrawRecipients(int& y);
   bool DrawComment(int& y, std::string_view paper);
   bool DrawBox(std::u16string_view text, bool bold, const RECT& box, UINT format);
+  // The words of `text` that fit the box's height when wrapped to its width.
+  std::u16string_view FitToBox(std::u16string_view text, const LOGFONTW& font, const RECT& box);
   std::u16string ResourceText(UINT id);
 
   CGraphics* graphics_;

@@ -61,7 +61,7 @@ TEST_F(FaxCoverSheetTest, APostScriptPageIsFramedForItsPaperAndCarriesTheSection
       "1.00 -1.00 scale\r\n0.12 0.12 scale\r\n";
   EXPECT_EQ(page.substr(0, head.size()), head);
   ASSERT_GT(page.size(), 140u);
-  EXPECT_EQ(page.substr(page.size() - 19), "restore\r\nshowpage\r\n");
+  EXPECT_EQ(page.substr(page.size() - 19), "showpage\r\nrestore\r\n");
   // The block is the spooler's buffer: used length, capacity, the page, then zeros.
   const auto buffer = output.Buffer();
   EXPECT_EQ(buffer.size(), output.Capacity() + 12u);
@@ -151,7 +151,7 @@ TEST_F(FaxCoverSheetTest, TheSendInformationChoosesTheSections) {
     Texts drawn;
     EXPECT_TRUE(Generate("PS", c.fields, output, &drawn));
     EXPECT_EQ(drawn, c.drawn);
-    EXPECT_EQ(output.View().substr(output.Size() - 19), "restore\r\nshowpage\r\n");
+    EXPECT_EQ(output.View().substr(output.Size() - 19), "showpage\r\nrestore\r\n");
   }
 }
 
