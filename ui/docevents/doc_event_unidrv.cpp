@@ -6,6 +6,8 @@
 #include <string>
 
 #include "framework/constraints/cst_message_numbered.h"
+#include "framework/description/dxd/device_description_plug_in.h"
+#include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/device_job_helpers.h"
 #include "framework/settings/stores/krw_info.h"
 #include "platform/base/byte_order.h"
@@ -104,10 +106,17 @@ INT CDocEventPCLQNT::StartDocPost(ULONG inSize, PVOID in) {
 }
 
 void CDocEventPCLQNT::ShowRefusal() {
+  // The message's texts come from the printer's string library: no layout is loaded at print time.
+  CDeviceDescription_PlugIn* description = model_.GetDescription();
+  if (!description) return;
+  CResourceHandler resources(description->GetFolder());
+  std::u16string library;
+  GetDefaultResourceDll(description, u"String", library);
   CDataMgr data;
   data.SetModelMgr(&model_);
   data.SetPrinterHandle(printer_);
-  CCstMessage_111 message(&data, StringResourceLibrary(&data), GetActiveWindow());
+  data.SetResourceHandler(&resources);
+  CCstMessage_111 message(&data, library, GetActiveWindow());
   message.Show();
 }
 
