@@ -942,6 +942,17 @@ TEST_F(UnidrvDocEventTest, SecurityMarkingGoesToTheRendererOrCancelsTheJob) {
   EXPECT_EQ(PackageBlock(package, kRenderBlockMarkingIds), ids);
   EXPECT_EQ(PackageBlock(package, kRenderBlockMarkingData), data);
   EXPECT_EQ(PackageBlock(package, kRenderBlockMarkingOutputs), (std::vector<BYTE>{1, 0, 0, 0, 1, 0, 0, 0}));
+  // The blocks in the renderer's order (this renderer holds no 0x5034 data).
+  std::vector<DWORD> order;
+  for (std::size_t at = 20; at + 8 <= package.size();) {
+    const DWORD id = qv::LoadLE<DWORD>(package.data() + at);
+    if (id == kRenderDataEndId) break;
+    order.push_back(id);
+    at += 8 + ((qv::LoadLE<DWORD>(package.data() + at + 4) + 3) & ~3u);
+  }
+  EXPECT_EQ(order, (std::vector<DWORD>{kRenderBlockJobInfo, kRenderBlockOemData, kRenderBlockHeaderFooter,
+                                       kRenderBlockMarkingIds, kRenderBlockMarkingData, kRenderBlockMarkingOutputs,
+                                       kRenderBlockRendererState}));
   EndDoc(dc_);
 
   machine().SetKnob("standin.qvkrw.fail", "QVKRW_SetKRWSettings=0");
