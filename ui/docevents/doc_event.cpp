@@ -32,9 +32,9 @@
 #include "ui/core/data/data_mgr.h"
 #include "ui/docevents/fax_cover_sheet.h"
 #include "ui/docevents/job_info_fill.h"
-#include "ui/docevents/minigdi/xspooler.h"
 #include "ui/docevents/jobdata/dorrik_job_record.h"
 #include "ui/docevents/jobdata/job_info_file_name.h"
+#include "ui/docevents/minigdi/xspooler.h"
 #include "ui/docevents/render_send_data.h"
 
 namespace Qvpf {

@@ -111,7 +111,8 @@ std::string FaxCoverPaperName(BYTE paper) {
 // ---- the framings ----
 
 bool CDFaxCoverSheetInjection_PS::BeginPage(std::string_view, SIZE paperSize, POINT resolution, CXSpooler& output) {
-  if (resolution.x <= 0 || resolution.y <= 0) return false;
+  // A page without a size or a resolution would be set up as no page at all.
+  if (resolution.x <= 0 || resolution.y <= 0 || paperSize.cx <= 0 || paperSize.cy <= 0) return false;
   const int width = ToPoints(paperSize.cx), height = ToPoints(paperSize.cy);
   return output.Append("%%DFax Cover Sheet\r\n") && Line(output, "save") &&
          Line(output, "<</PageSize [" + std::to_string(width) + " " + std::to_string(height) + "]>>setpagedevice") &&

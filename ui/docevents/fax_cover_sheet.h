@@ -5,7 +5,8 @@
 // spooler's buffer unchanged (u32 used, u32 capacity, the page bytes, a NUL and zeros).
 // - Geometry in screen pixels (GDIInfo), scaled to the output resolution for the drawing; texts are
 //   filled outlines in "MS Shell Dlg", 12 points, headings bold.
-// - Papers: "A4" (paper byte 0) and "Letter" (1); another byte names no paper and frames no page.
+// - Papers: "A4" (paper byte 0) and "Letter" (1); another byte names no paper and frames no page
+//   (PCL XL writes the orientation bytes first), so the job gets no cover page.
 // - A text that cannot be laid out ends the drawing; what was drawn is kept.
 // - PostScript: the page is framed by save and restore around its setpagedevice; it is shown before
 //   the restore, which would otherwise put the previous page device back and erase it.

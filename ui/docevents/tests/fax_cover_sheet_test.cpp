@@ -76,6 +76,12 @@ TEST_F(FaxCoverSheetTest, APostScriptPageIsFramedForItsPaperAndCarriesTheSection
   letter.paper = 1;
   ASSERT_TRUE(Generate("PS", letter, output));
   EXPECT_NE(output.View().find("<</PageSize [612 792]>>setpagedevice\r\n0 792 translate\r\n"), std::string_view::npos);
+
+  // A paper byte that names no paper gives no page to set up, so no block.
+  FaxSendFields unknown = Everything();
+  unknown.paper = 2;
+  EXPECT_FALSE(Generate("PS", unknown, output));
+  EXPECT_EQ(output.Size(), 0u);
 }
 
 TEST_F(FaxCoverSheetTest, APclXlPageNamesItsPaperAndAnotherPaperFramesNothing) {
