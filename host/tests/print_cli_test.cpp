@@ -41,14 +41,14 @@ TEST_F(PrintCliTest, TheSamplePrinterPrintsThroughItsRenderingPlugin) {
                 // its bytes), the connection query and the render data package; at each page the page
                 // record (the first page also the renderer's settings list, its size and bytes), and at
                 // the end of the document the page record once more.
-                "  DrvEscape -> plug-in", "  DrvEscape -> plug-in", "  DrvEscape -> plug-in",
-                "  DrvEscape -> plug-in", "  StartDocPrinterW RAW -> job 1", "  DrvStartDoc job 1 -> plug-in",
                 "  DrvEscape -> plug-in", "  DrvEscape -> plug-in", "  DrvEscape -> plug-in", "  DrvEscape -> plug-in",
-                "  DrvEscape -> plug-in", "  StartPagePrinter", "  DrvStartPage -> plug-in", "  DrvEscape -> plug-in",
-                "  DrvEscape -> plug-in", "  DrvEscape -> plug-in", "  DrvSendPage -> plug-in", "  EndPagePrinter",
-                "  StartPagePrinter", "  DrvStartPage -> plug-in", "  DrvEscape -> plug-in", "  DrvSendPage -> plug-in",
-                "  EndPagePrinter", "  DrvEscape -> plug-in", "  DrvEndDoc -> plug-in", "  EndDocPrinter job 1", "  DrvDisableSurface", "  DisablePDEV",
-                "  DisableDriver", "  Release", "  DllCanUnloadNow S_FALSE"}));
+                "  StartDocPrinterW RAW -> job 1", "  DrvStartDoc job 1 -> plug-in", "  DrvEscape -> plug-in",
+                "  DrvEscape -> plug-in", "  DrvEscape -> plug-in", "  DrvEscape -> plug-in", "  DrvEscape -> plug-in",
+                "  StartPagePrinter", "  DrvStartPage -> plug-in", "  DrvEscape -> plug-in", "  DrvEscape -> plug-in",
+                "  DrvEscape -> plug-in", "  DrvSendPage -> plug-in", "  EndPagePrinter", "  StartPagePrinter",
+                "  DrvStartPage -> plug-in", "  DrvEscape -> plug-in", "  DrvSendPage -> plug-in", "  EndPagePrinter",
+                "  DrvEscape -> plug-in", "  DrvEndDoc -> plug-in", "  EndDocPrinter job 1", "  DrvDisableSurface",
+                "  DisablePDEV", "  DisableDriver", "  Release", "  DllCanUnloadNow S_FALSE"}));
   auto job = Run({"jobs", "show", "1"});
   EXPECT_NE(job.out.find("pages: 2\n"), std::string::npos);
   EXPECT_NE(job.out.find("document: qvhost print\n"), std::string::npos);
@@ -145,9 +145,8 @@ TEST_F(PrintCliTest, TheDdiTraceOfTheSamplePluginFollowsTheJob) {
   // page records); the package and the queries of their own four-character codes it leaves out.
   EXPECT_EQ(entries, (std::vector<std::string>{"DrvEnableDriver", "GetSurfaceSize", "DrvEnablePDEV", "DrvEscape",
                                                "DrvStartDoc", "DrvEscape", "DrvEscape", "DrvEscape", "DrvStartPage",
-                                               "DrvEscape", "DrvSendPage", "DrvStartPage", "DrvEscape",
-                                               "DrvSendPage", "DrvEscape", "DrvEndDoc", "DrvDisablePDEV",
-                                               "DrvDisableDriver"}));
+                                               "DrvEscape", "DrvSendPage", "DrvStartPage", "DrvEscape", "DrvSendPage",
+                                               "DrvEscape", "DrvEndDoc", "DrvDisablePDEV", "DrvDisableDriver"}));
 }
 
 TEST_F(PrintCliTest, AnExtendedHookHostGetsTheWholeHookMask) {

@@ -34,7 +34,7 @@ constexpr BYTE kFontCharset = 1;
 constexpr char16_t kFontFace[] = u"MS Shell Dlg";
 constexpr int kRecipientListLines = 25;
 constexpr int kCommentLines = 15;
-constexpr double kCommentEndA4 = 11.2;      // inches from the page's top
+constexpr double kCommentEndA4 = 11.2;  // inches from the page's top
 constexpr double kCommentEndLetter = 10.5;
 
 bool Line(CXSpooler& output, const std::string& text) { return output.Append(text + "\r\n"); }
@@ -87,7 +87,7 @@ std::shared_ptr<CFaxSendInfo> MakeFaxSendInfo(const FaxSendFields& fields) {
   for (const std::u16string& name : fields.recipients) list += name + u'\0';
   list += u'\0';
   const std::u16string* texts[7] = {&fields.recipientText, &fields.comment, &fields.sender[0], &fields.sender[1],
-                                    &fields.fax, &fields.tel, &fields.sender[2]};
+                                    &fields.fax,           &fields.tel,     &fields.sender[2]};
   std::vector<std::uint32_t> tokens{qv::TokenOf(list.c_str())};
   qv::StoreLE<std::uint32_t>(record.data() + 8, tokens.back());
   for (int i = 0; i < 7; ++i) {
@@ -135,7 +135,8 @@ bool CDFaxCoverSheetInjection_PCL::BeginPage(std::string_view paper, SIZE, POINT
   if (paper == "A4") size = 2;
   else if (paper == "Letter") size = 0;
   else return false;
-  return Bytes(output, {kUByte, size, kAttribute, kMediaSize, kUByte, 1, kAttribute, kMediaSource, kBeginPage, kPushGS});
+  return Bytes(output,
+               {kUByte, size, kAttribute, kMediaSize, kUByte, 1, kAttribute, kMediaSource, kBeginPage, kPushGS});
 }
 
 bool CDFaxCoverSheetInjection_PCL::EndPage(CXSpooler& output) {
@@ -228,9 +229,10 @@ bool CCoverSheetPainter::Paint(std::string_view paper) {
   int outX = 0, outY = 0;
   if (!graphics_->GetResolution(&outX, &outY)) return false;
   const int dpiX = screen_->GetDpiX(), dpiY = screen_->GetDpiY();
-  if (!graphics_->ResetTransform() ||
-      !graphics_->Scale(static_cast<float>(outX) / static_cast<float>(dpiX), static_cast<float>(outY) / static_cast<float>(dpiY)))
-    return false;
+  // Laid out in screen pixels, drawn at the output's resolution.
+  const float scaleX = static_cast<float>(outX) / static_cast<float>(dpiX);
+  const float scaleY = static_cast<float>(outY) / static_cast<float>(dpiY);
+  if (!graphics_->ResetTransform() || !graphics_->Scale(scaleX, scaleY)) return false;
   frame_.left = dpiX / 2;
   frame_.top = dpiY * 3 / 2;
   frame_.right = frame_.left + 7 * dpiX;

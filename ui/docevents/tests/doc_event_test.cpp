@@ -5,8 +5,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +16,7 @@
 #include "framework/description/model/tests/sample_printer_fixture.h"
 #include "framework/description/support/core_driver_kind.h"
 #include "framework/description/support/locale_text_helpers.h"
+#include "framework/description/support/printer_identity.h"
 #include "framework/settings/stores/krw_info.h"
 #include "framework/settings/stores/private_devmode_part.h"
 #include "platform/base/byte_order.h"
@@ -35,7 +36,6 @@
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 #include "ui/core/data/data_mgr.h"
-#include "framework/description/support/printer_identity.h"
 #include "ui/docevents/fax_cover_sheet.h"
 #include "ui/docevents/gdi_stamp_drawer.h"
 #include "ui/docevents/header_footer_record.h"
@@ -209,9 +209,9 @@ class ScriptedDevice final : public qv::gdi::PrinterDevice {
     g_renderer->escapes.push_back(
         {number_, code, bytes ? std::vector<BYTE>(bytes, bytes + cjIn) : std::vector<BYTE>(), cjOut});
     if (const auto answerer = g_renderer->answerers.find(code); answerer != g_renderer->answerers.end())
-      return answerer->second(bytes ? std::span<const BYTE>(bytes, static_cast<std::size_t>(cjIn)) : std::span<const BYTE>(),
-                              out ? std::span<BYTE>(reinterpret_cast<BYTE*>(out), static_cast<std::size_t>(cjOut))
-                                  : std::span<BYTE>());
+      return answerer->second(
+          bytes ? std::span<const BYTE>(bytes, static_cast<std::size_t>(cjIn)) : std::span<const BYTE>(),
+          out ? std::span<BYTE>(reinterpret_cast<BYTE*>(out), static_cast<std::size_t>(cjOut)) : std::span<BYTE>());
     if (code != kEscapeQuery) {
       const auto refused = g_renderer->refusals.find(code);
       return refused == g_renderer->refusals.end() ? 1 : refused->second;
@@ -744,7 +744,8 @@ class UnidrvDocEventTest : public DocEventRoadTest {
         continue;
       char code[8];
       std::snprintf(code, sizeof code, "%04X", e.code);
-      steps.push_back(std::string(code) + (e.in.size() >= 4 ? " " + std::to_string(qv::LoadLE<DWORD>(e.in.data())) : ""));
+      steps.push_back(std::string(code) +
+                      (e.in.size() >= 4 ? " " + std::to_string(qv::LoadLE<DWORD>(e.in.data())) : ""));
     }
     return steps;
   }
@@ -879,14 +880,30 @@ TEST_F(UnidrvDocEventTest, PagesAreStampedAsTheRenderersRecordSays) {
       {"nothing due", DOCUMENTEVENT_ENDPAGE, PageRecord(0, 0, 0), std::nullopt, {"5001 0"}, 0},
       {"record refused", DOCUMENTEVENT_ENDPAGE, PageRecord(1, 1, 1, -1), std::nullopt, {"5001 0"}, 0},
       {"page watermark", DOCUMENTEVENT_ENDPAGE, PageRecord(0, 1, 0), std::nullopt, {"5001 0", "5003 1", "5003 0"}, 0},
-      {"sheet watermark and header/footer", DOCUMENTEVENT_ENDPAGE, PageRecord(1, 0, 1), std::nullopt,
-       {"5001 0", "5003 1", "5003 0", "5008 1", "5008 0"}, 0},
-      {"end of document, header/footer", DOCUMENTEVENT_ENDDOCPRE, PageRecord(0, 0, 1), std::nullopt,
-       {"5001 1", "5044 1", "5008 1", "5008 0", "5044 0"}, 1},
-      {"end of document, sheet and header/footer", DOCUMENTEVENT_ENDDOCPRE, PageRecord(1, 0, 1), std::nullopt,
-       {"5001 1", "5044 1", "5003 1", "5003 0", "5008 1", "5008 0", "5044 0"}, 1},
-      {"end of document, the added page refused", DOCUMENTEVENT_ENDDOCPRE, PageRecord(0, 0, 1), -1,
-       {"5001 1", "5044 1", "5044 0"}, 1},
+      {"sheet watermark and header/footer",
+       DOCUMENTEVENT_ENDPAGE,
+       PageRecord(1, 0, 1),
+       std::nullopt,
+       {"5001 0", "5003 1", "5003 0", "5008 1", "5008 0"},
+       0},
+      {"end of document, header/footer",
+       DOCUMENTEVENT_ENDDOCPRE,
+       PageRecord(0, 0, 1),
+       std::nullopt,
+       {"5001 1", "5044 1", "5008 1", "5008 0", "5044 0"},
+       1},
+      {"end of document, sheet and header/footer",
+       DOCUMENTEVENT_ENDDOCPRE,
+       PageRecord(1, 0, 1),
+       std::nullopt,
+       {"5001 1", "5044 1", "5003 1", "5003 0", "5008 1", "5008 0", "5044 0"},
+       1},
+      {"end of document, the added page refused",
+       DOCUMENTEVENT_ENDDOCPRE,
+       PageRecord(0, 0, 1),
+       -1,
+       {"5001 1", "5044 1", "5044 0"},
+       1},
   };
   ASSERT_NE(StartDocument(), nullptr);
   // The core sends the added page's ENDPAGE from inside its EndPage.
