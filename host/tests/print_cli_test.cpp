@@ -36,15 +36,19 @@ TEST_F(PrintCliTest, TheSamplePrinterPrintsThroughItsRenderingPlugin) {
                 "    -> offset 0 0 printable 4902 x 6402", "  GetPDEVAdjustment 16", "    -> paper 5100 x 6600",
                 // The sample's transparency processing (Type2) adds the alpha-blend and transparent-blit hooks.
                 "  EnablePDEV", "  DriverDMS", "  DrvEnableSurface hooks 0x0001A4EB",
-                // The document events before the job: the announcement and the DEVMODE's size and bytes;
-                // after StartDoc: the connection query and the render data package.
-                "  DrvEscape -> plug-in", "  DrvEscape -> plug-in", "  DrvEscape -> plug-in",
+                // The document events before the job: the announcement, the DEVMODE's size and bytes and
+                // the renderer's state; after StartDoc: the renderer's two blocks (one size, one size and
+                // its bytes), the connection query and the render data package; at each page the page
+                // record (the first page also the renderer's settings list, its size and bytes), and at
+                // the end of the document the page record once more.
+                "  DrvEscape -> plug-in", "  DrvEscape -> plug-in", "  DrvEscape -> plug-in", "  DrvEscape -> plug-in",
                 "  StartDocPrinterW RAW -> job 1", "  DrvStartDoc job 1 -> plug-in", "  DrvEscape -> plug-in",
-                "  DrvEscape -> plug-in", "  StartPagePrinter",
-                "  DrvStartPage -> plug-in", "  DrvSendPage -> plug-in", "  EndPagePrinter", "  StartPagePrinter",
-                "  DrvStartPage -> plug-in", "  DrvSendPage -> plug-in", "  EndPagePrinter",
-                "  DrvEndDoc -> plug-in", "  EndDocPrinter job 1", "  DrvDisableSurface", "  DisablePDEV",
-                "  DisableDriver", "  Release", "  DllCanUnloadNow S_FALSE"}));
+                "  DrvEscape -> plug-in", "  DrvEscape -> plug-in", "  DrvEscape -> plug-in", "  DrvEscape -> plug-in",
+                "  StartPagePrinter", "  DrvStartPage -> plug-in", "  DrvEscape -> plug-in", "  DrvEscape -> plug-in",
+                "  DrvEscape -> plug-in", "  DrvSendPage -> plug-in", "  EndPagePrinter", "  StartPagePrinter",
+                "  DrvStartPage -> plug-in", "  DrvEscape -> plug-in", "  DrvSendPage -> plug-in", "  EndPagePrinter",
+                "  DrvEscape -> plug-in", "  DrvEndDoc -> plug-in", "  EndDocPrinter job 1", "  DrvDisableSurface",
+                "  DisablePDEV", "  DisableDriver", "  Release", "  DllCanUnloadNow S_FALSE"}));
   auto job = Run({"jobs", "show", "1"});
   EXPECT_NE(job.out.find("pages: 2\n"), std::string::npos);
   EXPECT_NE(job.out.find("document: qvhost print\n"), std::string::npos);
@@ -136,10 +140,13 @@ TEST_F(PrintCliTest, TheDdiTraceOfTheSamplePluginFollowsTheJob) {
       EXPECT_EQ(line.rfind("OUT>>", 0), 0u) << line;
     }
   }
-  // The surface size is asked once: the plug-in keeps the answer for the second adjustment.
-  EXPECT_EQ(entries, (std::vector<std::string>{"DrvEnableDriver", "GetSurfaceSize", "DrvEnablePDEV",
-                                               "DrvStartDoc", "DrvStartPage", "DrvSendPage", "DrvStartPage",
-                                               "DrvSendPage", "DrvEndDoc", "DrvDisablePDEV", "DrvDisableDriver"}));
+  // The surface size is asked once: the plug-in keeps the answer for the second adjustment. The
+  // trace names the record escapes of the document events (the renderer's state, its two blocks, the
+  // page records); the package and the queries of their own four-character codes it leaves out.
+  EXPECT_EQ(entries, (std::vector<std::string>{"DrvEnableDriver", "GetSurfaceSize", "DrvEnablePDEV", "DrvEscape",
+                                               "DrvStartDoc", "DrvEscape", "DrvEscape", "DrvEscape", "DrvStartPage",
+                                               "DrvEscape", "DrvSendPage", "DrvStartPage", "DrvEscape", "DrvSendPage",
+                                               "DrvEscape", "DrvEndDoc", "DrvDisablePDEV", "DrvDisableDriver"}));
 }
 
 TEST_F(PrintCliTest, AnExtendedHookHostGetsTheWholeHookMask) {

@@ -30,24 +30,38 @@ TEST_F(PrintDocumentEventsCliTest, EveryGdiCallReachesTheDocumentEventsWhoseEsca
   const std::vector<std::string> lines = Lines(result.out);
   const auto packageSize = std::to_string(std::filesystem::file_size(Package()));
   const std::vector<std::string> events = Section(lines, "events:");
-  ASSERT_EQ(events.size(), 12u) << result.out;
+  ASSERT_EQ(events.size(), 20u) << result.out;
   // The renderer's DEVMODE: its size, then as many bytes.
   const std::string sized = events[4];
   ASSERT_EQ(sized.rfind("    escape 'mKRS' in 8 out 0 -> ", 0), 0u) << sized;
   const std::string devmodeSize = sized.substr(sized.rfind(' ') + 1);
+  // At the first page the renderer's settings list, its size then its bytes.
+  const std::string listed = events[14];
+  ASSERT_EQ(listed.rfind("    escape 'mKRS' in 8 out 0 -> ", 0), 0u) << listed;
+  const std::string listSize = listed.substr(listed.rfind(' ') + 1);
   // The renderer answers 'mKRS' {2, 0} with 0 (state 2): the package goes by 'jKRS'. The filter of
-  // the Unidrv host leaves out CREATEDCPOST, STARTPAGE and ENDDOCPOST.
+  // the Unidrv host leaves out CREATEDCPOST, STARTPAGE and ENDDOCPOST. The renderer's state (0x5028)
+  // and its two-call blocks (0x502E with nothing in it, 0x5034 with its 850 bytes) are fetched at
+  // start of document; the empty page has nothing due (0x5001), nor has the end of the document.
   EXPECT_EQ(events, (std::vector<std::string>{"events:",
                                                "  event CREATEDCPRE -> 1",
                                                "  event STARTDOCPRE -> 1",
                                                "    escape 'lKRS' in 8 out 0 -> 1",
                                                sized,
                                                "    escape 'mKRS' in 8 out " + devmodeSize + " -> " + devmodeSize,
+                                               "    escape 0x5028 in 0 out 12 -> 1",
                                                "  event STARTDOCPOST -> 1",
+                                               "    escape 0x502E in 2 out 4 -> 1",
+                                               "    escape 0x5034 in 2 out 4 -> 1",
+                                               "    escape 0x5034 in 2 out 850 -> 1",
                                                "    escape 'mKRS' in 8 out 8 -> 8",
                                                "    escape 'jKRS' in " + packageSize + " out 0 -> 1",
                                                "  event ENDPAGE -> 1",
-                                               "  event ENDDOCPRE -> 0",
+                                               listed,
+                                               "    escape 'mKRS' in 8 out " + listSize + " -> " + listSize,
+                                               "    escape 0x5001 in 4 out 44 -> 1",
+                                               "  event ENDDOCPRE -> 1",
+                                               "    escape 0x5001 in 4 out 44 -> 1",
                                                "  event DELETEDC -> 1"}));
   EXPECT_GT(std::stoul(devmodeSize), 220u);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "package out: " + Package() + ", " + packageSize + " bytes"),
@@ -59,6 +73,7 @@ TEST_F(PrintDocumentEventsCliTest, EveryGdiCallReachesTheDocumentEventsWhoseEsca
   for (const std::string& expected :
        {std::string("  field 2 text 13 \"qvhost print\""), std::string("  field 17 text 12 \"NormalPrint\""),
         std::string("block 0x00002004 size 768"), std::string("  active 0 positions 0 0 0 0 0 0"),
+        std::string("block 0x00002008 size 12"), std::string("block 0x00002009 size 850"),
         "end total " + packageSize})
     EXPECT_NE(std::find(package.begin(), package.end(), expected), package.end()) << expected << "\n" << shown.out;
 }
@@ -89,7 +104,9 @@ TEST_F(PrintDocumentEventsCliTest, AJobTheDocumentEventsMadeThemselvesSendsNoPac
   const std::vector<std::string> events = Section(lines, "events:");
   const auto post = std::find(events.begin(), events.end(), "  event STARTDOCPOST -> 1");
   ASSERT_NE(post, events.end());
-  EXPECT_EQ(std::vector<std::string>(post + 1, post + 2), std::vector<std::string>{"    escape 'mKRS' in 8 out 8 -> 8"});
+  EXPECT_EQ(std::vector<std::string>(post + 1, post + 5),
+            (std::vector<std::string>{"    escape 0x502E in 2 out 4 -> 1", "    escape 0x5034 in 2 out 4 -> 1",
+                                      "    escape 0x5034 in 2 out 850 -> 1", "    escape 'mKRS' in 8 out 8 -> 8"}));
   EXPECT_EQ(std::count_if(events.begin(), events.end(),
                           [](const std::string& line) { return line.find("'jKRS'") != std::string::npos; }),
             0);
@@ -129,6 +146,43 @@ TEST_F(PrintDocumentEventsCliTest, TheJobMonitorIsToldOfEachJobItWants) {
             std::string::npos)
       << calls.out;
   EXPECT_EQ(calls.out.find("Dorrik_SetW"), std::string::npos) << calls.out;
+}
+
+}  // namespace
+
+namespace {
+
+class PrintRefusalCliTest : public qvhost::test::SamplePrinterCliTest {
+ protected:
+  static constexpr const char* kPrinter = "QV Office MFP C4500";
+};
+
+// A marking library that refuses the job's settings cancels the job: nothing is printed.
+TEST_F(PrintRefusalCliTest, AMarkingLibraryThatRefusesTheSettingsCancelsTheJob) {
+  ASSERT_EQ(Run({"machine", "tools", "install", "marking"}).status, 0);
+  ASSERT_EQ(Run({"machine", "set", "standin.qvkrw.fail=QVKRW_SetKRWSettings=0"}).status, 0);
+  auto refused = Run({"print", kPrinter});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("StartDoc on \"QV Office MFP C4500\": error (63)"), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.out.find("job:"), std::string::npos) << refused.out;
+  ASSERT_EQ(Run({"machine", "set", "standin.qvkrw.fail="}).status, 0);
+  EXPECT_EQ(Run({"print", kPrinter}).status, 0);
+}
+
+// Inside the 64-bit helper process the sample's renderer does not confirm the job: a watermark
+// cannot be stamped there, so the job is refused with message 111; marking alone is switched off.
+TEST_F(PrintRefusalCliTest, InsideTheHelperProcessAStampedJobIsRefusedWithMessage111) {
+  ASSERT_EQ(Run({"machine", "set", "process.commandline=C:\\Windows\\splwow64.exe 8192"}).status, 0);
+  auto marking = Run({"print", kPrinter, "--set", "PDLKind=QNT", "--set", "Sigmark=On"});
+  EXPECT_EQ(marking.status, 0) << marking.err;
+  ASSERT_EQ(Run({"watermark", "select", kPrinter, "Confidential"}).status, 0);
+  auto refused = Run({"print", kPrinter});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("StartDoc on \"QV Office MFP C4500\""), std::string::npos) << refused.err;
+  auto calls = Run({"calls", "list"});
+  EXPECT_NE(calls.out.find("MessageBoxW\t48\t1\t1\tThe job could not be sent to the device.\tCannot Print"),
+            std::string::npos)
+      << calls.out;
 }
 
 }  // namespace

@@ -147,11 +147,12 @@ TEST_F(PrintJobDataCliTest, TheDocumentEventsJobWritesItsJobDataFileAndDrawsNoPa
   std::stringstream written;
   written << std::ifstream(TempFolder() / "job.dat", std::ios::binary).rdbuf();
   EXPECT_EQ(written.str(), std::string(packageBytes.begin(), packageBytes.end()));
-  // The pages never reach the engine.
+  // The pages never reach the engine: only the document events' record escapes do (the renderer's
+  // state, its two blocks, each page's record and the end of the document's).
   std::ifstream log(machine().Root() / "drive_c/DEBUG_LOG/WIN2000/DDI_UM_TRACE_LOG.txt");
   std::vector<std::string> entries;
   for (std::string line; std::getline(log, line);)
-    if (line.rfind("IN <<", 0) == 0) entries.push_back(line.substr(5));
+    if (line.rfind("IN <<", 0) == 0 && line.substr(5) != "DrvEscape") entries.push_back(line.substr(5));
   EXPECT_EQ(entries, (std::vector<std::string>{"DrvEnableDriver", "GetSurfaceSize", "DrvEnablePDEV", "DrvStartDoc",
                                                "DrvEndDoc", "DrvDisablePDEV", "DrvDisableDriver"}));
 }

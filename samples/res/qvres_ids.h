@@ -92,6 +92,13 @@
 // The header and footer's page-number format.
 #define IDS_HF_PAGE_NUMBER 26101
 
+// The fax cover sheet's headings and the sender's number prefixes.
+#define IDS_FAX_COVER_SENDER 22547
+#define IDS_FAX_COVER_RECIPIENTS 22548
+#define IDS_FAX_COVER_COMMENT 22549
+#define IDS_FAX_COVER_TEL 22550
+#define IDS_FAX_COVER_FAX 22551
+
 // Conflict and limit messages (title, then text; 4106 formats one setting line).
 #define IDS_MSG_NOTALLOW_TITLE 4011
 #define IDS_MSG_NOTALLOW_TEXT 4012

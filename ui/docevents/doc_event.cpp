@@ -28,10 +28,13 @@
 #include "platform/spooler/printer_data.h"
 #include "platform/spooler/printers.h"
 #include "ui/core/data/ui_support.h"
-#include "ui/docevents/header_footer_stamp.h"
+#include "ui/controls/outside/fax_send_info.h"
+#include "ui/core/data/data_mgr.h"
+#include "ui/docevents/fax_cover_sheet.h"
 #include "ui/docevents/job_info_fill.h"
 #include "ui/docevents/jobdata/dorrik_job_record.h"
 #include "ui/docevents/jobdata/job_info_file_name.h"
+#include "ui/docevents/minigdi/xspooler.h"
 #include "ui/docevents/render_send_data.h"
 
 namespace Qvpf {
@@ -53,11 +56,6 @@ struct Query {
   DWORD item;
   DWORD zero;
 };
-
-int SendEscape(HDC dc, int code, const void* in, std::size_t inSize, void* out, std::size_t outSize) {
-  return ExtEscape(dc, code, static_cast<int>(inSize), static_cast<LPCSTR>(in), static_cast<int>(outSize),
-                   static_cast<LPSTR>(out));
-}
 
 int QueryEscape(HDC dc, DWORD item, void* out, std::size_t outSize) {
   const BYTE query[8] = {static_cast<BYTE>(item), 0, 0, 0, 0, 0, 0, 0};
@@ -116,6 +114,11 @@ std::vector<BYTE> JobInfo1(HANDLE printer, DWORD job) {
 }
 
 }  // namespace
+
+int SendEscape(HDC dc, int code, const void* in, std::size_t inSize, void* out, std::size_t outSize) {
+  return ExtEscape(dc, code, static_cast<int>(inSize), static_cast<LPCSTR>(in), static_cast<int>(outSize),
+                   static_cast<LPSTR>(out));
+}
 
 bool IsEventWanted(DWORD hostKind, INT code) {
   switch (hostKind) {
@@ -508,8 +511,18 @@ void CDocEvent::AddOemDataBlock(CRenderSendData& package) {
   if (CollectOemData(data)) package.AddBlock(kRenderBlockOemData, static_cast<DWORD>(data.size()), data.data());
 }
 
-// The fax cover sheet joins the package with the fax dialog, which does not run yet.
-void CDocEvent::AddFaxCoverSheetBlock(CRenderSendData&) {}
+void CDocEvent::AddFaxCoverSheetBlock(CRenderSendData& package) {
+  INT wanted = 0;
+  if (!faxSendInfo_ || !faxSendInfo_->GetNumber(wanted) || wanted == 0) return;
+  CDataMgr data;
+  data.SetModelMgr(&model_);
+  data.SetPrinterHandle(printer_);
+  CXSpooler output;
+  if (!CFaxCoverSheetJobGenerator<CDeviceModelMgr>().Generate(&data, printer_, *faxSendInfo_, Devmode(), output))
+    return;
+  const auto buffer = output.Buffer();
+  package.AddBlock(kRenderBlockFaxCoverSheet, static_cast<DWORD>(buffer.size()), buffer.data());
+}
 
 INT CDocEvent::SendRenderData() {
   CRenderSendData package;
@@ -612,30 +625,6 @@ bool CDocEvent::RunRelayJob(std::span<const BYTE> package) {
 }
 
 // ---- the hosts ----
-
-DWORD CDocEventPCLQNT::ExtraSettingsOffset(const DEVMODEW* devmode) const {
-  if (!devmode || devmode->dmDriverExtra < 11) return 0;
-  return qv::LoadLE<WORD>(reinterpret_cast<const BYTE*>(devmode) + devmode->dmSize + 8);
-}
-
-void CDocEventPCLQNT::CheckPrivateDevmode() { private_ = LocateBlock(devmode_.get(), devmodeSize_); }
-
-INT CDocEventPCLQNT::SendRenderData() {
-  CRenderSendData package;
-  AddJobInfoBlock(package);
-  AddOemDataBlock(package);
-  AddFaxCoverSheetBlock(package);
-  // The header and footer record of the stamp, which the renderer takes as its start record.
-  CHeaderFooterStamp stamp(&model_, Devmode(), printer_);
-  std::u16string document;
-  if (jobInfo_.GetStringW(kJobInfoDocumentName, document, 2 * (kMaxPathChars + 1))) stamp.SetDocumentName(document);
-  if (stamp.MakeStartRecord() == 1) {
-    const auto record = stamp.Record().ToBytes();
-    package.AddBlock(kRenderBlockHeaderFooter, static_cast<DWORD>(record.size()), record.data());
-  }
-  SendPackage(package);
-  return 1;
-}
 
 DWORD CDocEventPS::ExtraSettingsOffset(const DEVMODEW* devmode) const {
   if (!devmode || devmode->dmDriverExtra < 117) return 0;

@@ -41,6 +41,9 @@ class CDeviceDescription_PlugIn;
 namespace Qvpf {
 
 class CRenderSendData;
+class CHeaderFooterStamp;
+class CFaxSendInfo;
+struct PageStampInfo;
 
 
 // Private escapes of the document events, as the little-endian words of their four bytes.
@@ -81,6 +84,23 @@ INT HandleDocumentEvent(HANDLE printer, HDC dc, INT code, ULONG inSize, PVOID in
 // Whether the host (1 PScript5, 3 Unidrv) wants the event; ESCAPE only while the host's settings
 // exchange mutex exists.
 bool IsEventWanted(DWORD hostKind, INT code);
+
+// Renderer data fetched with the two-call escapes.
+inline constexpr int kEscapeMarkingData = 0x502E;
+inline constexpr int kEscapeExtraRendererData = 0x5034;
+inline constexpr int kEscapeRendererState = 0x5028;
+inline constexpr int kEscapeSetHeaderFooter = 0x5007;
+inline constexpr int kEscapeAddedPage = 0x5044;
+inline constexpr std::size_t kRendererStateSize = 12;
+// No renderer block is that large: a bigger size is a fault of the answer, not a block to allocate.
+inline constexpr DWORD kMaxRendererBlock = 16u << 20;
+
+// ExtEscape with sizes as the escapes' tables give them.
+int SendEscape(HDC dc, int code, const void* in, std::size_t inSize, void* out, std::size_t outSize);
+
+// The renderer's block of a two-call escape (input u16 0: the u32 size; input u16 1: the data);
+// empty when the renderer has none or gave it wrongly.
+std::vector<BYTE> FetchRendererBlock(HDC dc, int code);
 
 class CDocEvent {
  public:
@@ -140,6 +160,9 @@ class CDocEvent {
   const BYTE* PrivateBlock() const { return private_; }
   bool ResetPending() const { return resetPending_ != 0; }
   bool DocumentOpen() const { return documentOpen_ != 0; }
+  // The fax dialog's send information (null: no fax data).
+  void SetFaxSendInfo(std::shared_ptr<CFaxSendInfo> info) { faxSendInfo_ = std::move(info); }
+  const CFaxSendInfo* FaxSendInfo() const { return faxSendInfo_.get(); }
 
  protected:
   // The current option of "DocEventCreateJobType" as a number; false when it cannot be read.
@@ -171,8 +194,8 @@ class CDocEvent {
   CJobInfo jobInfo_;
   std::array<char16_t, 83> accountAnswer_{};
   BYTE accountAnswered_ = 0;
-  // The fax library's send information, filled by the fax dialog (not yet run).
-  std::shared_ptr<void> faxSendInfo_;
+  // The fax library's send information, filled by the fax dialog; read for the cover sheet.
+  std::shared_ptr<CFaxSendInfo> faxSendInfo_;
   DWORD jobId_ = 0;
   BYTE modelSetUp_ = 0;
   BYTE rendererSettingsApplied_ = 0;
@@ -180,15 +203,62 @@ class CDocEvent {
   std::unique_ptr<CDdmExchange> settingsExchange_;
 };
 
-// Unidrv: the block's offset is the WORD at driver-extra + 8; the package also carries the
-// header and footer record.
+// Unidrv (doc_event_unidrv.cpp): the block's offset is the WORD at driver-extra + 8. Besides the
+// common sequence it keeps the job's header/footer stamp, the renderer's state (0x5028) and the
+// marking and extra data the renderer holds (0x502E, 0x5034), sends them back in the package, and
+// stamps each page between the renderer's sheet escapes.
+// - The two-call escapes ask the size, then the data; a failed answer, a size of 0 or above
+//   kMaxRendererBlock, memory that cannot be had or a failed second call leave the data empty, and
+//   the job goes on.
+// - Inside "splwow64" without a confirmed renderer the stamps cannot reach the renderer: a job that
+//   needs them (or enabled security marking) is refused with message 111 at StartDocPost.
+// - At end of document a stamp still due goes on a page added for it, between 0x5044 {1} and {0};
+//   that page's own ENDPAGE event does not stamp it again.
 class CDocEventPCLQNT : public CDocEvent {
  public:
-  explicit CDocEventPCLQNT(HANDLE printer) : CDocEvent(printer, kDocEventHostUnidrv) {}
+  explicit CDocEventPCLQNT(HANDLE printer);
+  ~CDocEventPCLQNT() override;
   void CheckPrivateDevmode() override;
   DWORD ExtraSettingsOffset(const DEVMODEW* devmode) const override;
   DWORD DevmodeQueryItem() const override { return 3; }
+  INT ResetDCPost(ULONG inSize, PVOID in) override;
+  INT StartDocPre(ULONG inSize, PVOID in) override;
+  INT StartDocPost(ULONG inSize, PVOID in) override;
+  INT EndPage() override;
+  INT EndDocPre() override;
   INT SendRenderData() override;
+
+  // The watermark and header/footer stamps the renderer says are due (flag 1 at end of document):
+  // 1, or -1 without a DC or when a stamp failed.
+  INT StampPage(DWORD endOfDocument);
+  // The watermark between 0x5003 {1} and {0}: 1 when drawn and closed, else -1.
+  INT DrawSheetWatermark(const PageStampInfo& page);
+  bool MustRefuseInSplwow64();
+
+  const std::array<BYTE, kRendererStateSize>& RendererState() const { return rendererState_; }
+  const std::vector<BYTE>& MarkingData() const { return markingData_; }
+  const std::vector<BYTE>& ExtraRendererData() const { return extraData_; }
+  // Null until the start of document or the package made it.
+  const CHeaderFooterStamp* Stamp() const { return stamp_.get(); }
+
+ protected:
+  // The security-marking blocks 0x2005-0x2007; false when the marking library refused the job.
+  bool AddSecurityMarkingBlocks(CRenderSendData& package);
+
+ private:
+  CHeaderFooterStamp& StampFor();
+  // StartPage and 0x5044 {1} of a page added at end of document; false (the page closed again)
+  // when the renderer refuses it.
+  bool BeginAddedPage();
+  void EndAddedPage();
+  void ShowRefusal();
+
+  std::unique_ptr<CHeaderFooterStamp> stamp_;
+  std::array<BYTE, kRendererStateSize> rendererState_{};
+  std::vector<BYTE> markingData_;
+  std::vector<BYTE> extraData_;
+  // Set while a page added at end of document is open: its ENDPAGE event is not a page of the job.
+  bool addingPage_ = false;
 };
 
 // PScript5: the block's offset is the WORD at driver-extra + 114. At every page the watermark goes

@@ -49,6 +49,14 @@ class CHeaderFooterStamp {
 
   // The application's document name, cut to 260 characters.
   void SetDocumentName(std::u16string_view name);
+  const std::u16string& DocumentName() const { return documentName_; }
+  // The job's current model, DEVMODE and printer: a document event's copy of the DEVMODE is replaced
+  // when the renderer's changes, and the stamp must not keep the old one.
+  void SetJob(IDeviceModelMgr* model, const DEVMODEW* devmode, HANDLE printer) {
+    model_ = model;
+    devmode_ = devmode;
+    printer_ = printer;
+  }
 
   int MakeStartRecord();
   bool MakePageRecord(HDC dc, HeaderFooterRecord& out);

@@ -32,6 +32,11 @@ inline constexpr std::size_t kRenderDataBlockHeaderBytes = 8;
 inline constexpr DWORD kRenderBlockJobInfo = 0x1002;
 inline constexpr DWORD kRenderBlockOemData = 0x2001;
 inline constexpr DWORD kRenderBlockFaxCoverSheet = 0x2003;
+inline constexpr DWORD kRenderBlockMarkingIds = 0x2005;
+inline constexpr DWORD kRenderBlockMarkingData = 0x2006;
+inline constexpr DWORD kRenderBlockMarkingOutputs = 0x2007;
+inline constexpr DWORD kRenderBlockRendererState = 0x2008;
+inline constexpr DWORD kRenderBlockExtraRendererData = 0x2009;
 
 class CRenderSendData {
  public:

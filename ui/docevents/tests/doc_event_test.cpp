@@ -4,9 +4,11 @@
 
 #include <cstring>
 #include <filesystem>
-#include <memory>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "framework/description/model/tests/sample_printer_fixture.h"
 #include "framework/description/support/core_driver_kind.h"
 #include "framework/description/support/locale_text_helpers.h"
+#include "framework/description/support/printer_identity.h"
 #include "framework/settings/stores/krw_info.h"
 #include "framework/settings/stores/private_devmode_part.h"
 #include "platform/base/byte_order.h"
@@ -33,8 +36,12 @@
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 #include "ui/core/data/data_mgr.h"
+#include "ui/docevents/fax_cover_sheet.h"
+#include "ui/docevents/gdi_stamp_drawer.h"
 #include "ui/docevents/header_footer_record.h"
+#include "ui/docevents/header_footer_stamp.h"
 #include "ui/docevents/jobdata/job_info_file_name.h"
+#include "ui/docevents/jobdata/tests/marking_registry.h"
 #include "ui/docevents/jobdata/tests/monitor_library_fixture.h"
 #include "ui/docevents/render_send_data.h"
 #include "ui/docevents/watermarks/watermark_defs.h"
@@ -168,6 +175,10 @@ struct Renderer {
   std::map<int, int> refusals;    // answers other than 1 to escapes outside the queries, by code
   std::vector<SeenEscape> escapes;
   std::vector<std::vector<BYTE>> createdWith;  // the DEVMODE of each DC made
+  // Answers of the renderer's own escapes by code: (input, output buffer) -> answer.
+  std::map<int, std::function<int(std::span<const BYTE>, std::span<BYTE>)>> answerers;
+  std::function<void()> onEndPage;  // the device's EndPage, as the core would send ENDPAGE
+  int pagesStarted = 0;
   int dcs = 0;
   DWORD lastJob = 0;
 };
@@ -183,14 +194,24 @@ class ScriptedDevice final : public qv::gdi::PrinterDevice {
     g_renderer->lastJob = job;
     return job ? static_cast<int>(job) : SP_ERROR;
   }
-  int StartPage() override { return StartPagePrinter(printer_) ? 1 : SP_ERROR; }
-  int EndPage() override { return EndPagePrinter(printer_) ? 1 : SP_ERROR; }
+  int StartPage() override {
+    ++g_renderer->pagesStarted;
+    return StartPagePrinter(printer_) ? 1 : SP_ERROR;
+  }
+  int EndPage() override {
+    if (g_renderer->onEndPage) g_renderer->onEndPage();
+    return EndPagePrinter(printer_) ? 1 : SP_ERROR;
+  }
   int EndDoc() override { return EndDocPrinter(printer_) ? 1 : SP_ERROR; }
   int AbortDoc() override { return AbortPrinter(printer_) ? 1 : SP_ERROR; }
   int Escape(int code, int cjIn, LPCSTR in, int cjOut, LPSTR out) override {
     const auto* bytes = reinterpret_cast<const BYTE*>(in);
     g_renderer->escapes.push_back(
         {number_, code, bytes ? std::vector<BYTE>(bytes, bytes + cjIn) : std::vector<BYTE>(), cjOut});
+    if (const auto answerer = g_renderer->answerers.find(code); answerer != g_renderer->answerers.end())
+      return answerer->second(
+          bytes ? std::span<const BYTE>(bytes, static_cast<std::size_t>(cjIn)) : std::span<const BYTE>(),
+          out ? std::span<BYTE>(reinterpret_cast<BYTE*>(out), static_cast<std::size_t>(cjOut)) : std::span<BYTE>());
     if (code != kEscapeQuery) {
       const auto refused = g_renderer->refusals.find(code);
       return refused == g_renderer->refusals.end() ? 1 : refused->second;
@@ -415,7 +436,8 @@ TEST_F(DocEventRoadTest, AResetRefreshesTheModelAtTheNextPageWithoutADanglingBlo
   EXPECT_EQ(EscapesOn(1, kEscapeQuery).size(), fetchesBefore);
   EXPECT_EQ(Send(DOCUMENTEVENT_ENDPAGE), 1);
   EXPECT_FALSE(events->ResetPending());
-  EXPECT_EQ(EscapesOn(1, kEscapeQuery).size(), fetchesBefore + 2);
+  // The DEVMODE's size and bytes, then the renderer's settings list ('mKRS' {5}).
+  EXPECT_EQ(EscapesOn(1, kEscapeQuery).size(), fetchesBefore + 3);
   EXPECT_EQ(events->DevmodeSize(), longer.size());
   ASSERT_NE(events->PrivateBlock(), nullptr);
   EXPECT_LT(events->PrivateBlock(), reinterpret_cast<const BYTE*>(events->Devmode()) + events->DevmodeSize());
@@ -514,7 +536,7 @@ TEST_F(DocEventRoadTest, ASecondDocumentOnTheDcKeepsNothingOfTheFirstJobsRecord)
   CDocEvent* events = StartDocument();
   ASSERT_NE(events, nullptr);
   ASSERT_TRUE(events->JobInfo().SetString(kJobInfoMailAddress, "first@example.com"));
-  ASSERT_EQ(Send(DOCUMENTEVENT_ENDDOCPRE), 0);
+  ASSERT_EQ(Send(DOCUMENTEVENT_ENDDOCPRE), 1);
   EndDoc(dc_);
   EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPRE), 1);
   EXPECT_EQ(events->JobInfo().GetValueSize(kJobInfoMailAddress), 0u);
@@ -671,6 +693,363 @@ TEST_F(DocEventRoadTest, TheJobsModelLoadsTheSecurityMarkingBlock) {
   ASSERT_NE(events->Model().GetKrwInfo(), nullptr);
   EXPECT_EQ(events->Model().GetKrwInfo()->GetData(), block);
   EndDoc(dc_);
+}
+
+// ---- the Unidrv host: the renderer's blocks, the page stamps and the refusals ----
+
+using Answerer = std::function<int(std::span<const BYTE>, std::span<BYTE>)>;
+
+// A two-call block: input {0} answers the size word, input {1} the bytes.
+Answerer TwoCall(int sizeAnswer, DWORD size, int dataAnswer, std::vector<BYTE> data) {
+  return [=](std::span<const BYTE> in, std::span<BYTE> out) {
+    if (in.size() != 2) return -1;
+    if (in[0] == 0) {
+      if (out.size() >= 4) qv::StoreLE<DWORD>(out.data(), size);
+      return sizeAnswer;
+    }
+    if (out.size() < data.size()) return -1;
+    std::copy(data.begin(), data.end(), out.begin());
+    return dataAnswer;
+  };
+}
+
+// The renderer's page record: the three words and both rectangles over an A4 page at 600 dpi.
+Answerer PageRecord(DWORD sheet, DWORD page, DWORD headerFooter, int answer = 1) {
+  return [=](std::span<const BYTE>, std::span<BYTE> out) {
+    if (out.size() < PageStampInfo::kSize) return -1;
+    std::fill(out.begin(), out.end(), 0);
+    qv::StoreLE<DWORD>(out.data(), sheet);
+    qv::StoreLE<DWORD>(out.data() + 4, page);
+    qv::StoreLE<DWORD>(out.data() + 8, headerFooter);
+    const float corners[8] = {0, 0, 4960, 7016, 0, 0, 4960, 7016};
+    std::memcpy(out.data() + 12, corners, sizeof corners);
+    return answer;
+  };
+}
+
+class UnidrvDocEventTest : public DocEventRoadTest {
+ protected:
+  CDocEventPCLQNT* Unidrv() { return dynamic_cast<CDocEventPCLQNT*>(CDocEventMap::Instance().Find(printer_)); }
+  std::vector<BYTE> LastPackage() const {
+    const auto packages = EscapesOn(1, kEscapeRenderData);
+    return packages.empty() ? std::vector<BYTE>() : packages.back().in;
+  }
+  // The stamping escapes made since `from`, as "CODE WORD" (the first input word, if any).
+  std::vector<std::string> StampSteps(std::size_t from) const {
+    std::vector<std::string> steps;
+    for (std::size_t i = from; i < renderer_.escapes.size(); ++i) {
+      const SeenEscape& e = renderer_.escapes[i];
+      if (e.code != kEscapePageStampInfo && e.code != kEscapeSheetDraw && e.code != kEscapeHeaderFooterDraw &&
+          e.code != kEscapeAddedPage)
+        continue;
+      char code[8];
+      std::snprintf(code, sizeof code, "%04X", e.code);
+      steps.push_back(std::string(code) +
+                      (e.in.size() >= 4 ? " " + std::to_string(qv::LoadLE<DWORD>(e.in.data())) : ""));
+    }
+    return steps;
+  }
+  void SelectWatermark() {
+    CDataMgr data;
+    data.SetModelMgr(&Manager());
+    CWaterMarkPreDef* predefined = GetWaterMarkPreDef(&data);
+    ASSERT_NE(predefined, nullptr);
+    ASSERT_EQ(predefined->Apply(&data, u"Confidential"), S_OK);
+    renderer_.devmode = devmode_;
+  }
+  void StoreMarkingBlock(const std::vector<BYTE>& block) {
+    HANDLE admin = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(u"QV Sample", &admin, &all));
+    CKrwInfo stored(nullptr);
+    stored.SetData(block.data(), static_cast<DWORD>(block.size()));
+    ASSERT_TRUE(stored.Save(admin, kKrwMediumPrinterData));
+    ClosePrinter(admin);
+  }
+};
+
+// What the renderer gives with the two-call escapes is taken only when both calls answer and the
+// size is one a block can have; no answer stops the job. The state of 0x5028 always goes back.
+TEST_F(UnidrvDocEventTest, RendererBlocksAreTakenOnlyAsTheTwoCallsGiveThem) {
+  const std::vector<BYTE> five{1, 2, 3, 4, 5};
+  const struct {
+    const char* name;
+    int sizeAnswer;
+    DWORD size;
+    int dataAnswer;
+    bool taken;
+    bool secondCall;
+  } cases[] = {
+      {"size refused", -1, 5, 1, false, false},
+      {"size answered 0", 0, 5, 1, false, false},
+      {"size 0", 1, 0, 1, false, false},
+      {"negative size", 1, 0xFFFFFFFBu, 1, false, false},
+      {"size above 16 MiB", 1, kMaxRendererBlock + 1, 1, false, false},
+      {"data refused", 1, 5, -1, false, true},
+      {"data not answered", 1, 5, 0, false, true},
+      {"five bytes", 1, 5, 1, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    renderer_.escapes.clear();
+    renderer_.answerers[kEscapeMarkingData] = TwoCall(c.sizeAnswer, c.size, c.dataAnswer, five);
+    renderer_.answerers[kEscapeExtraRendererData] = TwoCall(c.sizeAnswer, c.size, c.dataAnswer, five);
+    ASSERT_NE(StartDocument(), nullptr);
+    CDocEventPCLQNT* events = Unidrv();
+    ASSERT_NE(events, nullptr);
+    const std::vector<BYTE> expected = c.taken ? five : std::vector<BYTE>();
+    EXPECT_EQ(events->MarkingData(), expected);
+    EXPECT_EQ(events->ExtraRendererData(), expected);
+    EXPECT_EQ(EscapesOn(1, kEscapeExtraRendererData).size(), c.secondCall ? 2u : 1u);
+    const std::vector<BYTE> package = LastPackage();
+    EXPECT_EQ(PackageBlock(package, kRenderBlockExtraRendererData), expected);
+    // Without the marking library the marking data is not sent.
+    EXPECT_TRUE(PackageBlock(package, kRenderBlockMarkingData).empty());
+    EXPECT_EQ(PackageBlock(package, kRenderBlockRendererState), std::vector<BYTE>(12, 0));
+    EndDoc(dc_);
+  }
+
+  // The renderer's state goes back as it gave it; a refusal leaves it zero.
+  const std::vector<BYTE> state{1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0};
+  for (const int answer : {1, -1}) {
+    SCOPED_TRACE(answer);
+    renderer_.answerers[kEscapeRendererState] = [&](std::span<const BYTE>, std::span<BYTE> out) {
+      if (out.size() != 12) return -1;
+      std::fill(out.begin(), out.end(), 0xEE);
+      if (answer > 0) std::copy(state.begin(), state.end(), out.begin());
+      return answer;
+    };
+    ASSERT_NE(StartDocument(), nullptr);
+    EXPECT_EQ(PackageBlock(LastPackage(), kRenderBlockRendererState), answer > 0 ? state : std::vector<BYTE>(12, 0));
+    EndDoc(dc_);
+  }
+}
+
+// The application's document name reaches the stamp, at most 260 characters; a DOCINFOW without a
+// name, too short to hold one, or none at all gives the empty name.
+TEST_F(UnidrvDocEventTest, TheDocumentNameReachesTheStampCut) {
+  const std::u16string longName(300, u'n');
+  const struct {
+    const char* name;
+    bool input;
+    int cbSize;
+    const char16_t* docName;
+    std::u16string expected;
+  } cases[] = {
+      {"300 characters", true, sizeof(DOCINFOW), longName.c_str(), longName.substr(0, 260)},
+      {"a short name", true, sizeof(DOCINFOW), u"memo.txt", u"memo.txt"},
+      {"no name", true, sizeof(DOCINFOW), nullptr, u""},
+      {"a DOCINFOW too short for the name", true, 4, u"memo.txt", u""},
+      {"no input", false, 0, nullptr, u""},
+  };
+  DOCEVENT_CREATEDCPRE pre{nullptr, nullptr, reinterpret_cast<DEVMODEW*>(devmode_.data()), FALSE};
+  ASSERT_EQ(Send(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre), 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DOCINFOW info{c.cbSize, c.docName, nullptr, nullptr, 0};
+    const DOCINFOW* pointer = &info;
+    EXPECT_EQ(c.input ? Send(DOCUMENTEVENT_STARTDOCPRE, sizeof pointer, &pointer) : Send(DOCUMENTEVENT_STARTDOCPRE), 1);
+    ASSERT_NE(Unidrv()->Stamp(), nullptr);
+    EXPECT_EQ(Unidrv()->Stamp()->DocumentName(), c.expected);
+  }
+}
+
+// Each page is stamped as the renderer's record says, between the sheet escapes; at end of
+// document a stamp still due goes on one page added for it, whose own ENDPAGE stamps nothing.
+TEST_F(UnidrvDocEventTest, PagesAreStampedAsTheRenderersRecordSays) {
+  SelectWatermark();
+  ASSERT_EQ(Manager().SetCurrentOption("HFUserNameToPrint", "On"), S_OK);
+  ASSERT_EQ(Manager().SetCurrentOption("HFUserNamePosition", "Bottom"), S_OK);
+  renderer_.devmode = devmode_;
+  // The record is built locally from the spooler's job.
+  renderer_.refusals[kEscapeReadHeaderFooter] = -1;
+  renderer_.answerers[kEscapeJobId] = [this](std::span<const BYTE>, std::span<BYTE> out) {
+    if (out.size() < 4) return -1;
+    qv::StoreLE<DWORD>(out.data(), job_);
+    return 1;
+  };
+  using Steps = std::vector<std::string>;
+  const struct {
+    const char* name;
+    INT event;
+    Answerer record;
+    std::optional<int> addedPageAnswer;
+    Steps steps;
+    int pagesAdded;
+  } cases[] = {
+      {"nothing due", DOCUMENTEVENT_ENDPAGE, PageRecord(0, 0, 0), std::nullopt, {"5001 0"}, 0},
+      {"record refused", DOCUMENTEVENT_ENDPAGE, PageRecord(1, 1, 1, -1), std::nullopt, {"5001 0"}, 0},
+      {"page watermark", DOCUMENTEVENT_ENDPAGE, PageRecord(0, 1, 0), std::nullopt, {"5001 0", "5003 1", "5003 0"}, 0},
+      {"sheet watermark and header/footer",
+       DOCUMENTEVENT_ENDPAGE,
+       PageRecord(1, 0, 1),
+       std::nullopt,
+       {"5001 0", "5003 1", "5003 0", "5008 1", "5008 0"},
+       0},
+      {"end of document, header/footer",
+       DOCUMENTEVENT_ENDDOCPRE,
+       PageRecord(0, 0, 1),
+       std::nullopt,
+       {"5001 1", "5044 1", "5008 1", "5008 0", "5044 0"},
+       1},
+      {"end of document, sheet and header/footer",
+       DOCUMENTEVENT_ENDDOCPRE,
+       PageRecord(1, 0, 1),
+       std::nullopt,
+       {"5001 1", "5044 1", "5003 1", "5003 0", "5008 1", "5008 0", "5044 0"},
+       1},
+      {"end of document, the added page refused",
+       DOCUMENTEVENT_ENDDOCPRE,
+       PageRecord(0, 0, 1),
+       -1,
+       {"5001 1", "5044 1", "5044 0"},
+       1},
+  };
+  ASSERT_NE(StartDocument(), nullptr);
+  // The core sends the added page's ENDPAGE from inside its EndPage.
+  int nestedEndPages = 0;
+  renderer_.onEndPage = [&] {
+    ++nestedEndPages;
+    EXPECT_EQ(Send(DOCUMENTEVENT_ENDPAGE), 1);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    renderer_.answerers[kEscapePageStampInfo] = c.record;
+    if (c.addedPageAnswer) {
+      const int answer = *c.addedPageAnswer;
+      renderer_.answerers[kEscapeAddedPage] = [answer](std::span<const BYTE> in, std::span<BYTE>) {
+        return in.size() == 4 && in[0] == 1 ? answer : 1;
+      };
+    } else {
+      renderer_.answerers.erase(kEscapeAddedPage);
+    }
+    const std::size_t from = renderer_.escapes.size();
+    const int pagesBefore = renderer_.pagesStarted;
+    nestedEndPages = 0;
+    Send(c.event);
+    EXPECT_EQ(StampSteps(from), c.steps);
+    EXPECT_EQ(renderer_.pagesStarted - pagesBefore, c.pagesAdded);
+    EXPECT_EQ(nestedEndPages, c.pagesAdded);
+  }
+}
+
+// After start of document a reset hands the renderer the stamp's record again; a refusal fails it.
+TEST_F(UnidrvDocEventTest, AResetAfterTheStartResendsTheHeaderFooterRecord) {
+  ASSERT_NE(StartDocument(), nullptr);
+  EXPECT_EQ(Send(DOCUMENTEVENT_RESETDCPOST), 1);
+  const auto sent = EscapesOn(1, kEscapeSetHeaderFooter);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].in.size(), HeaderFooterRecord::kSize);
+  renderer_.refusals[kEscapeSetHeaderFooter] = 0;
+  EXPECT_EQ(Send(DOCUMENTEVENT_RESETDCPOST), -1);
+}
+
+// With the marking library enabled, the stored id list, the renderer's marking data and the
+// library's count of outputs go to the renderer; a library that refuses the settings cancels the job.
+TEST_F(UnidrvDocEventTest, SecurityMarkingGoesToTheRendererOrCancelsTheJob) {
+  const std::vector<BYTE> ids{'Q', 'V', 1, 2, 3};
+  StoreMarkingBlock(ids);
+  ASSERT_EQ(Manager().SetCurrentOption("Sigmark", "On"), S_OK);
+  renderer_.devmode = devmode_;
+  test::InstallMarkingLibrary(machine().DriveC(), SamplesBuildDir(), GetPrinterDriverName(printer_));
+  const std::vector<BYTE> data{9, 8, 7};
+  renderer_.answerers[kEscapeMarkingData] = TwoCall(1, 3, 1, data);
+  ASSERT_NE(StartDocument(), nullptr);
+  const std::vector<BYTE> package = LastPackage();
+  EXPECT_EQ(PackageBlock(package, kRenderBlockMarkingIds), ids);
+  EXPECT_EQ(PackageBlock(package, kRenderBlockMarkingData), data);
+  EXPECT_EQ(PackageBlock(package, kRenderBlockMarkingOutputs), (std::vector<BYTE>{1, 0, 0, 0, 1, 0, 0, 0}));
+  // The blocks in the renderer's order (this renderer holds no 0x5034 data).
+  std::vector<DWORD> order;
+  for (std::size_t at = 20; at + 8 <= package.size();) {
+    const DWORD id = qv::LoadLE<DWORD>(package.data() + at);
+    if (id == kRenderDataEndId) break;
+    order.push_back(id);
+    at += 8 + ((qv::LoadLE<DWORD>(package.data() + at + 4) + 3) & ~3u);
+  }
+  EXPECT_EQ(order, (std::vector<DWORD>{kRenderBlockJobInfo, kRenderBlockOemData, kRenderBlockHeaderFooter,
+                                       kRenderBlockMarkingIds, kRenderBlockMarkingData, kRenderBlockMarkingOutputs,
+                                       kRenderBlockRendererState}));
+  EndDoc(dc_);
+
+  machine().SetKnob("standin.qvkrw.fail", "QVKRW_SetKRWSettings=0");
+  renderer_.escapes.clear();
+  DOCEVENT_CREATEDCPRE pre{nullptr, nullptr, reinterpret_cast<DEVMODEW*>(devmode_.data()), FALSE};
+  ASSERT_EQ(Send(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre), 1);
+  ASSERT_EQ(Send(DOCUMENTEVENT_STARTDOCPRE), 1);
+  DWORD job = 7;
+  EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPOST, sizeof job, &job), -1);
+  EXPECT_EQ(GetLastError(), ERROR_PRINT_CANCELLED);
+  EXPECT_TRUE(EscapesOn(1, kEscapeRenderData).empty());
+}
+
+// Inside "splwow64" without a confirmed renderer the stamps cannot be drawn: such a job is refused;
+// marking that is on but cannot work is switched off and the job goes on.
+TEST_F(UnidrvDocEventTest, InsideTheHelperProcessWithoutARendererStampedJobsAreRefused) {
+  machine().SetKnob(qv::knob::kProcessCommandLine, "C:\\Windows\\splwow64.exe 8192");
+  DOCEVENT_CREATEDCPRE start{nullptr, nullptr, reinterpret_cast<DEVMODEW*>(devmode_.data()), FALSE};
+  ASSERT_EQ(Send(DOCUMENTEVENT_CREATEDCPRE, sizeof start, &start), 1);
+  ASSERT_EQ(Send(DOCUMENTEVENT_STARTDOCPRE), 1);
+  ASSERT_EQ(Unidrv()->Model().SetCurrentOption("PDLKind", "QNT"), S_OK);
+  ASSERT_EQ(Unidrv()->Model().SetCurrentOption("Sigmark", "On"), S_OK);
+  DWORD first = 6;
+  EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPOST, sizeof first, &first), 1);
+  std::string marking;
+  ASSERT_EQ(Unidrv()->Model().GetCurrentOption("Sigmark", marking), S_OK);
+  EXPECT_EQ(marking, "Off");
+
+  SelectWatermark();
+  DOCEVENT_CREATEDCPRE pre{nullptr, nullptr, reinterpret_cast<DEVMODEW*>(devmode_.data()), FALSE};
+  ASSERT_EQ(Send(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre), 1);
+  ASSERT_EQ(Send(DOCUMENTEVENT_STARTDOCPRE), 1);
+  DWORD job = 7;
+  EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPOST, sizeof job, &job), -1);
+  // A renderer that confirms the job takes the stamps: nothing is refused.
+  renderer_.confirm = 2;
+  ASSERT_EQ(Send(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre), 1);
+  ASSERT_EQ(Send(DOCUMENTEVENT_STARTDOCPRE), 1);
+  EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPOST, sizeof job, &job), 1);
+}
+
+// A fax job whose send information asks for a cover sheet carries the page in block 0x2003, in the
+// job's language; a language without a framing carries none.
+TEST_F(UnidrvDocEventTest, ACoverSheetAskedForGoesInThePackage) {
+  const struct {
+    const char* name;
+    INT cover;
+    const char* pdl;
+    bool block;
+  } cases[] = {
+      {"PostScript", 1, "PS", true},
+      {"PCL XL", 1, "PCL", true},
+      {"no cover sheet asked", 0, "PCL", false},
+      {"QNT", 1, "QNT", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    renderer_.escapes.clear();
+    DOCEVENT_CREATEDCPRE pre{nullptr, nullptr, reinterpret_cast<DEVMODEW*>(devmode_.data()), FALSE};
+    ASSERT_EQ(Send(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre), 1);
+    ASSERT_EQ(Send(DOCUMENTEVENT_STARTDOCPRE), 1);
+    ASSERT_EQ(Unidrv()->Model().SetCurrentOption("PDLKind", c.pdl), S_OK);
+    FaxSendFields fields;
+    fields.coverSheet = c.cover;
+    fields.recipients = {u"Bob"};
+    Unidrv()->SetFaxSendInfo(MakeFaxSendInfo(fields));
+    DOCINFOW doc{sizeof(DOCINFOW), u"fax.txt", nullptr, nullptr, 0};
+    job_ = static_cast<DWORD>(StartDocW(dc_, &doc));
+    ASSERT_EQ(Send(DOCUMENTEVENT_STARTDOCPOST, sizeof job_, &job_), 1);
+    const std::vector<BYTE> block = PackageBlock(LastPackage(), kRenderBlockFaxCoverSheet);
+    EndDoc(dc_);
+    if (!c.block) {
+      EXPECT_TRUE(block.empty());
+      continue;
+    }
+    ASSERT_GT(block.size(), 12u);
+    EXPECT_EQ(block.size(), qv::LoadLE<DWORD>(block.data() + 4) + 12u);
+    const std::string page(block.begin() + 8, block.begin() + 8 + qv::LoadLE<DWORD>(block.data()));
+    EXPECT_EQ(page.rfind(c.pdl == std::string("PS") ? "%%DFax Cover Sheet\r\n" : "\xC0\x00\xF8\x28", 0), 0u);
+  }
 }
 
 // ---- the PostScript watermark across pages ----
