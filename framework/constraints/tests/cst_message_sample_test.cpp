@@ -158,7 +158,9 @@ TEST_F(CstMessageSampleTest, RecordedBoxesMatchByteForByte) {
        "MessageBoxW", u"Value Out of Range", u"Enter a value from 1 to 999 for Copies [1\uFF5E99].", 48},
       {"24, half length", [&] { CCstMessage_24(data_.get(), library_, nullptr, "SecurePrintPasscode").Show(); },
        "MessageBoxW", u"Text Too Long",
-       u"Passcode must be 4 to 8 single-byte characters (4 double-byte characters) long.", 48},
+       u"Passcode must be 4 to 8 single-byte characters (4 double-byte characters) long, of characters the "
+       u"printer accepts.",
+       48},
       {"99 (WARNING_99)", [&] { forms.CreateByType(2, "WARNING_99")->ShowSolutions("", "", {}); }, "MessageBoxW",
        u"Custom Forms", u"No more than 30 shared forms can be registered. Continue?", 65},
       {"100 (WARNING_100), forms not shared",

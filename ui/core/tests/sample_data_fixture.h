@@ -41,15 +41,21 @@ class SampleDataMgrTest : public SamplePrinterTest {
   // machine's root exists when this is asked).
   virtual std::filesystem::path DriverFolder() { return SamplesBuildDir() / "driver"; }
 
-  // A copy of the sample driver in FOLDER under the root, made a customised build whose FEATURE the
-  // customisation locks to its default (for fixtures that answer it from DriverFolder).
-  std::filesystem::path CustomisedSampleDriver(const std::string& folder, const std::string& feature) {
+  // A copy of the sample driver in FOLDER under the root, for a test to edit its files.
+  std::filesystem::path SampleDriverCopy(const std::string& folder) {
     namespace fs = std::filesystem;
     const fs::path copy = Root() / folder;
     fs::create_directories(copy);
     for (const auto& entry : fs::directory_iterator(SamplesBuildDir() / "driver"))
       if (entry.is_regular_file() && entry.path().extension() != ".dxdc")
         fs::copy_file(entry.path(), copy / entry.path().filename());
+    return copy;
+  }
+
+  // A copy of the sample driver in FOLDER under the root, made a customised build whose FEATURE the
+  // customisation locks to its default (for fixtures that answer it from DriverFolder).
+  std::filesystem::path CustomisedSampleDriver(const std::string& folder, const std::string& feature) {
+    const std::filesystem::path copy = SampleDriverCopy(folder);
     std::stringstream read;
     read << std::ifstream(copy / "qvsample.dxd", std::ios::binary).rdbuf();
     std::string text = read.str();

@@ -420,12 +420,7 @@ TEST_F(SavedSettingDialogsTest, LoadRefusesAStoredNameTheRulesNowRefuse) {
 class SavedSettingBareLimitsTest : public SavedSettingDialogsTest {
  protected:
   std::filesystem::path DriverFolder() override {
-    namespace fs = std::filesystem;
-    const fs::path copy = Root() / "bare";
-    fs::create_directories(copy);
-    for (const auto& entry : fs::directory_iterator(SamplesBuildDir() / "driver"))
-      if (entry.is_regular_file() && entry.path().extension() != ".dxdc")
-        fs::copy_file(entry.path(), copy / entry.path().filename());
+    const std::filesystem::path copy = SampleDriverCopy("bare");
     std::stringstream part;
     part << std::ifstream(copy / "qvsample_savedsettings.inc", std::ios::binary).rdbuf();
     std::string include = part.str();
