@@ -208,6 +208,30 @@ TEST_F(FavoriteDialogsTest, SavingOverAUserEntryReplacesItsValuesAndCommentInPla
   EXPECT_EQ(Duplex(u"Other"), u"DuplexShortEdge");
 }
 
+TEST_F(FavoriteDialogsTest, TheSaveDialogStartsFromTheLastAppliedUserEntry) {
+  AddUser(u"Mine");
+  AddUser(u"Other");
+  const Names before = Stored();
+  std::u16string comment;
+  // The user's entry applied last: its name and comment are there, so OK alone saves over it.
+  ASSERT_EQ(data_.SetCurrentOptionW("FavoriteCurrentSelName", u"Mine"), S_OK);
+  ASSERT_EQ(data_.SetValue("Duplex", "DuplexLongEdge"), S_OK);
+  EXPECT_EQ(Open("DLG_D058_SaveSetting", "ok"), IDOK);
+  EXPECT_EQ(Stored(), before);
+  EXPECT_EQ(Duplex(u"Mine"), u"DuplexLongEdge");
+  store_->GetComment(u"Mine", comment);
+  EXPECT_EQ(comment, u"mine");
+  // A predefined one is not offered: the box starts blank, and a blank name is refused.
+  ASSERT_EQ(data_.SetCurrentOptionW("FavoriteCurrentSelName", u"Standard"), S_OK);
+  EXPECT_EQ(Open("DLG_D058_SaveSetting", "ok"), IDCANCEL);
+  EXPECT_EQ(Titles(), std::vector<std::u16string>{Text(4016)});
+  EXPECT_EQ(Stored(), before);
+  // The drop list holds the user's entries: a pick saves over that one.
+  EXPECT_EQ(Open("DLG_D058_SaveSetting", "select:#2220=Other;ok"), IDOK);
+  EXPECT_EQ(Duplex(u"Other"), u"DuplexLongEdge");
+  EXPECT_EQ(Stored(), before);
+}
+
 TEST_F(FavoriteDialogsTest, DeleteAsksAboutTheEntryItDeletes) {
   // A name the name box would not take (too long, a double quote, outside the device code page), stored
   // by another path, is named whole; and the entry deleted, not the one applied last.
