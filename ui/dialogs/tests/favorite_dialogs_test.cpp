@@ -232,6 +232,17 @@ TEST_F(FavoriteDialogsTest, TheSaveDialogStartsFromTheLastAppliedUserEntry) {
   EXPECT_EQ(Stored(), before);
 }
 
+TEST_F(FavoriteDialogsTest, TheSaveDialogsCommentKeepsToItsBytes) {
+  // 200 characters of two bytes each in the device's code page: cut to the comment's 255 bytes, whole
+  // characters only.
+  std::string typed;
+  for (int i = 0; i < 200; ++i) typed += "\xE3\x81\x82";
+  EXPECT_EQ(Open("DLG_D058_SaveSetting", "type:#2220=Mine;type:#2222=" + typed + ";ok"), IDOK);
+  std::u16string comment;
+  ASSERT_TRUE(store_->GetComment(u"Mine", comment));
+  EXPECT_EQ(comment, std::u16string(127, u'\u3042'));
+}
+
 TEST_F(FavoriteDialogsTest, DeleteAsksAboutTheEntryItDeletes) {
   // A name the name box would not take (too long, a double quote, outside the device code page), stored
   // by another path, is named whole; and the entry deleted, not the one applied last.
