@@ -279,18 +279,12 @@ TEST_F(FavoriteDialogsTest, TheListsLinesAreScaledFromTheTextHeight) {
     controlContext.firstObject = &cache;
     CListBox_FavoriteList box(&context_, &data_, parent, "LST_D048_FavoriteList", &controlContext);
     test::CSurface surface(10, 10);
-    LOGFONTW logFont{};
-    logFont.lfHeight = 16;
-    std::char_traits<char16_t>::copy(logFont.lfFaceName, u"MS Shell Dlg", 12);
-    HFONT font = CreateFontIndirectW(&logFont);
-    HGDIOBJ old = SelectObject(surface.Dc(), font);
+    test::CSelectedFont font(surface.Dc(), 16);
     TEXTMETRICW metrics{};
     ASSERT_TRUE(GetTextMetricsW(surface.Dc(), &metrics));
     ASSERT_EQ(metrics.tmHeight, 16);
     box.SetItemHeights(surface.Dc());
     EXPECT_EQ(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0), height);
-    SelectObject(surface.Dc(), old);
-    DeleteObject(font);
     DestroyWindow(parent);
   }
 }
