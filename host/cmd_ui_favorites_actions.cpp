@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "host/command_registry.h"
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/device_model_mgr.h"
+#include "host/command_registry.h"
 #include "host/favorite_actions.h"
 #include "host/host_model.h"
 #include "host/host_printer.h"
@@ -70,8 +70,7 @@ std::vector<std::u16string> Entries(Qvpf::CUICmd_Favorite& store) {
 std::size_t PositionOf(Qvpf::CUICmd_Favorite& store, const std::u16string& name, const char* option) {
   const auto names = Entries(store);
   const auto found = std::find(names.begin(), names.end(), name);
-  if (found == names.end())
-    throw CommandError{std::string(option) + ": no saved setting \"" + Field(name) + "\"", 2};
+  if (found == names.end()) throw CommandError{std::string(option) + ": no saved setting \"" + Field(name) + "\"", 2};
   return static_cast<std::size_t>(found - names.begin());
 }
 
@@ -150,13 +149,12 @@ void RunFavoriteActions(const std::string& printer, const FavoriteActions& a, Qv
     const std::u16string name = NewName("--save", a.save);
     std::string steps = "type:" + make.Item("CMB_D058_SaveSettingName") + "=" + Escaped(a.save);
     if (a.withComment) steps += ";type:" + make.Item("EDT_D058_FavoriteCommentSave") + "=" + Escaped(a.comment);
-    const std::string sheet =
-        make.Page(kPaperOutputTab) + ";click:" + make.Item("BTN_T003_SaveSetting") + ";ok";
+    const std::string sheet = make.Page(kPaperOutputTab) + ";click:" + make.Item("BTN_T003_SaveSetting") + ";ok";
     std::cout << "save " << QuotedField(name) << "\n";
     const bool done = RunInSheet(printer, sheet, steps + ";ok");
     std::u16string comment;
-    Outcome("save", done && store.Exists(name) && (!a.withComment || (store.GetComment(name, comment) &&
-                                                                               comment == Wide(a.comment))));
+    Outcome("save", done && store.Exists(name) &&
+                        (!a.withComment || (store.GetComment(name, comment) && comment == Wide(a.comment))));
   }
   if (!a.rename.empty()) {
     const auto [from, to] = SplitAt(a.rename, '=', "--rename", "OLD=NEW");

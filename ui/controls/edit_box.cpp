@@ -18,6 +18,7 @@
 #include "platform/user/messages.h"
 #include "platform/user/up_down.h"
 #include "platform/user/window.h"
+#include "ui/controls/edit_box_bytes.h"
 #include "ui/controls/hot_key_event.h"
 #include "ui/controls/text_placeholders.h"
 #include "ui/core/ctrlbase/button.h"
@@ -346,6 +347,16 @@ void CEditBoxMBCS::ToDeviceText(std::string& text) {
   std::u16string wide = info->GetText();
   if (info->GetMaxLength() != 0) TruncateToByteLength(wide, codePage, info->GetMaxLength());
   text = qv::WideToMultiByte(codePage, wide).value_or(std::string());
+}
+
+void CutTypingToDeviceBytes(CEditBox& box) {
+  CDspInfo* info = box.GetDspInfo();
+  if (!info || info->GetMaxLength() == 0) return;
+  std::u16string text;
+  box.GetEditText(text);
+  IDataMgr_UI* dataMgr = box.GetDataMgr();
+  if (TruncateToByteLength(text, GetDeviceCodePage(dataMgr ? dataMgr->GetModelMgr() : nullptr), info->GetMaxLength()))
+    box.SetEditText(text);
 }
 
 // ---- CEditBox_Value

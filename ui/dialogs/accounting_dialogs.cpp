@@ -19,6 +19,7 @@
 #include "platform/user/dialog_items.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
+#include "ui/controls/edit_box_bytes.h"
 #include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/ctrlbase/tool_tip.h"
@@ -80,16 +81,6 @@ std::u16string ItemText(HWND item, int limit) {
 }
 
 UINT DeviceCodePage(IDataMgr_UI* dataMgr) { return GetDeviceCodePage(dataMgr ? dataMgr->GetModelMgr() : nullptr); }
-
-// Cuts the box's window text to the display info's maximum in bytes of the device's code page; the
-// window gets the cut text. No maximum, no cut.
-void CutTypingToDeviceBytes(CEditBox& box) {
-  CDspInfo* info = box.GetDspInfo();
-  if (!info || info->GetMaxLength() == 0) return;
-  std::u16string text;
-  box.GetEditText(text);
-  if (TruncateToByteLength(text, DeviceCodePage(box.GetDataMgr()), info->GetMaxLength())) box.SetEditText(text);
-}
 
 // The account mode's masking switch: '*' for "True". Nothing when the mode cannot be read.
 void MaskWhenHidden(CEditBox& box, const char* adminSwitch, const char* userSwitch) {

@@ -56,9 +56,7 @@ void CFavoriteDataCache::SetCurrentIndex(std::size_t index) {
 
 std::u16string CFavoriteDataCache::CurrentName() const { return Current() ? Current()->name : std::u16string(); }
 
-std::u16string CFavoriteDataCache::CurrentComment() const {
-  return Current() ? Current()->comment : std::u16string();
-}
+std::u16string CFavoriteDataCache::CurrentComment() const { return Current() ? Current()->comment : std::u16string(); }
 
 bool CFavoriteDataCache::ContainsName(const std::u16string& name) const {
   return std::any_of(entries_.begin(), entries_.end(), [&](const auto& entry) { return entry.name == name; });
@@ -290,9 +288,10 @@ bool CFavoriteDataCache::Commit() {
   store_.EnumEntries(now);
   for (const auto& name : now)
     if (std::find(order.begin(), order.end(), name) == order.end()) order.push_back(name);
-  order.erase(std::remove_if(order.begin(), order.end(),
-                             [&](const std::u16string& name) { return std::find(now.begin(), now.end(), name) == now.end(); }),
-              order.end());
+  order.erase(
+      std::remove_if(order.begin(), order.end(),
+                     [&](const std::u16string& name) { return std::find(now.begin(), now.end(), name) == now.end(); }),
+      order.end());
   if (!store_.Reorder(order)) ok = false;
   return ok;
 }

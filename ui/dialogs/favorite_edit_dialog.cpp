@@ -13,11 +13,11 @@
 #include "platform/user/controls.h"
 #include "platform/user/dialog.h"
 #include "platform/user/dialog_items.h"
-#include "platform/user/message_box.h"
 #include "platform/user/list_box.h"
+#include "platform/user/message_box.h"
 #include "platform/user/messages.h"
-#include "platform/user/window_paint.h"
 #include "platform/user/window.h"
+#include "platform/user/window_paint.h"
 #include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/ctrlbase/tool_tip.h"
 #include "ui/core/data/data_mgr.h"
@@ -356,7 +356,8 @@ CDlgEditSetting::~CDlgEditSetting() {
 
 CEditBox_SettingName* CDlgEditSetting::NameBox() {
   for (const auto& control : Controls())
-    if (control && control->GetLayoutName() == kNameBoxLayout) return dynamic_cast<CEditBox_SettingName*>(control.get());
+    if (control && control->GetLayoutName() == kNameBoxLayout)
+      return dynamic_cast<CEditBox_SettingName*>(control.get());
   return nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/user/dialog.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
+#include "ui/controls/edit_box_bytes.h"
 #include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/ctrlbase/tool_tip.h"
@@ -166,6 +167,13 @@ bool CEditComboBox_Favoriate_PCLQNT::Validate() {
   }
   accepted_ = text;
   return SUCCEEDED(SetTextValue(dataMgr, kNameFeature, text));
+}
+
+// ---- the comment box
+
+LRESULT CEditBox_CommentSave::OnEditUpdate(CMsgInfo* message) {
+  CutTypingToDeviceBytes(*this);
+  return CEditBoxMBCS::OnEditUpdate(message);
 }
 
 // ---- the dialog

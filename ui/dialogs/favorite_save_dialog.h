@@ -65,9 +65,11 @@ class CEditComboBox_Favoriate_PCLQNT : public CEditComboBox_FavoriteLimits {
   std::u16string accepted_;
 };
 
+// The comment is kept to what the store takes, "*MaxLength:" bytes of the device code page, as it is typed.
 class CEditBox_CommentSave : public CEditBoxMBCS {
  public:
   using CEditBoxMBCS::CEditBoxMBCS;
+  LRESULT OnEditUpdate(CMsgInfo* message) override;
 };
 
 class CDlgFavoriteSaveSetting : public CDspDlg {

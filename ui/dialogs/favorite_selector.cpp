@@ -63,7 +63,6 @@ std::string ReadValue(IDataMgr_UI* dataMgr, const char* feature) {
   return value;
 }
 
-
 // The decimal id at the end of a resource reference ("20643", "ICO.20643", "name=20643").
 bool ParseResourceId(const std::string& text, UINT& id) {
   const std::size_t cut = text.find_last_of(".=");

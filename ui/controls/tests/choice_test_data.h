@@ -84,4 +84,27 @@ class CSurface {
   HGDIOBJ old_;
 };
 
+// The dialog font at a pixel height, selected into a surface while it lives.
+class CSelectedFont {
+ public:
+  CSelectedFont(HDC dc, int height) : dc_(dc) {
+    LOGFONTW logFont{};
+    logFont.lfHeight = height;
+    std::char_traits<char16_t>::copy(logFont.lfFaceName, u"MS Shell Dlg", 12);
+    font_ = CreateFontIndirectW(&logFont);
+    old_ = SelectObject(dc_, font_);
+  }
+  CSelectedFont(const CSelectedFont&) = delete;
+  CSelectedFont& operator=(const CSelectedFont&) = delete;
+  ~CSelectedFont() {
+    SelectObject(dc_, old_);
+    DeleteObject(font_);
+  }
+
+ private:
+  HDC dc_;
+  HFONT font_;
+  HGDIOBJ old_;
+};
+
 }  // namespace Qvpf::test

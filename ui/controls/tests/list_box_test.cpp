@@ -179,19 +179,13 @@ TEST_F(ListBoxCtrlTest, TheItemHeightIsTheTextHeightLessThreeScaledByTheResoluti
     machine().SetKnob(qv::gdi::kDisplayDpiKnob, std::to_string(dpi));
     auto box = Make({{"O0", u"Zero", 0}}, 0);
     test::CSurface surface(10, 10);
-    LOGFONTW logFont{};
-    logFont.lfHeight = 16;
-    std::char_traits<char16_t>::copy(logFont.lfFaceName, u"MS Shell Dlg", 12);
-    HFONT font = CreateFontIndirectW(&logFont);
-    HGDIOBJ old = SelectObject(surface.Dc(), font);
+    test::CSelectedFont font(surface.Dc(), 16);
     TEXTMETRICW metrics{};
     ASSERT_TRUE(GetTextMetricsW(surface.Dc(), &metrics));
     ASSERT_EQ(metrics.tmHeight, 16);
     ASSERT_EQ(GetDeviceCaps(surface.Dc(), LOGPIXELSY), dpi);
     box->SetItemHeights(surface.Dc());
     EXPECT_EQ(SendMessageW(list_, LB_GETITEMHEIGHT, 0, 0), height);
-    SelectObject(surface.Dc(), old);
-    DeleteObject(font);
     DestroyWindow(list_);
   }
 }

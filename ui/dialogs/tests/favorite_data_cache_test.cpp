@@ -303,6 +303,19 @@ TEST_F(FavoriteDataCacheTest, ValuesComeFromTheStoreThenTheDefault) {
   ASSERT_TRUE(cache->GetCurrentValue("Collate", value, usedDefault));
   EXPECT_EQ(value, store_->GetDefaultValue("Collate"));
   EXPECT_TRUE(usedDefault);
+  // What the device keeps is its current value, not the description's default.
+  ASSERT_EQ(data_.SetValue("DeviceStorage", "Card"), S_OK);
+  ASSERT_TRUE(cache->GetCurrentValue("DeviceStorage", value, usedDefault));
+  EXPECT_EQ(value, u"Card");
+  EXPECT_FALSE(usedDefault);
+  // The typed forms read the same values.
+  std::string narrow;
+  ASSERT_TRUE(cache->GetCurrentValueA("Duplex", narrow, usedDefault));
+  EXPECT_EQ(narrow, "DuplexShortEdge");
+  LONG number = 0;
+  ASSERT_TRUE(cache->GetCurrentValueInt("MaxFontSizeAsBitmap", number, usedDefault));
+  EXPECT_EQ(number, 600);
+  EXPECT_TRUE(usedDefault);
 }
 
 }  // namespace

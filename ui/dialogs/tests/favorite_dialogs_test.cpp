@@ -208,6 +208,41 @@ TEST_F(FavoriteDialogsTest, SavingOverAUserEntryReplacesItsValuesAndCommentInPla
   EXPECT_EQ(Duplex(u"Other"), u"DuplexShortEdge");
 }
 
+TEST_F(FavoriteDialogsTest, TheSaveDialogStartsFromTheLastAppliedUserEntry) {
+  AddUser(u"Mine");
+  AddUser(u"Other");
+  const Names before = Stored();
+  std::u16string comment;
+  // The user's entry applied last: its name and comment are there, so OK alone saves over it.
+  ASSERT_EQ(data_.SetCurrentOptionW("FavoriteCurrentSelName", u"Mine"), S_OK);
+  ASSERT_EQ(data_.SetValue("Duplex", "DuplexLongEdge"), S_OK);
+  EXPECT_EQ(Open("DLG_D058_SaveSetting", "ok"), IDOK);
+  EXPECT_EQ(Stored(), before);
+  EXPECT_EQ(Duplex(u"Mine"), u"DuplexLongEdge");
+  store_->GetComment(u"Mine", comment);
+  EXPECT_EQ(comment, u"mine");
+  // A predefined one is not offered: the box starts blank, and a blank name is refused.
+  ASSERT_EQ(data_.SetCurrentOptionW("FavoriteCurrentSelName", u"Standard"), S_OK);
+  EXPECT_EQ(Open("DLG_D058_SaveSetting", "ok"), IDCANCEL);
+  EXPECT_EQ(Titles(), std::vector<std::u16string>{Text(4016)});
+  EXPECT_EQ(Stored(), before);
+  // The drop list holds the user's entries: a pick saves over that one.
+  EXPECT_EQ(Open("DLG_D058_SaveSetting", "select:#2220=Other;ok"), IDOK);
+  EXPECT_EQ(Duplex(u"Other"), u"DuplexLongEdge");
+  EXPECT_EQ(Stored(), before);
+}
+
+TEST_F(FavoriteDialogsTest, TheSaveDialogsCommentKeepsToItsBytes) {
+  // 200 characters of two bytes each in the device's code page: cut to the comment's 255 bytes, whole
+  // characters only.
+  std::string typed;
+  for (int i = 0; i < 200; ++i) typed += "\xE3\x81\x82";
+  EXPECT_EQ(Open("DLG_D058_SaveSetting", "type:#2220=Mine;type:#2222=" + typed + ";ok"), IDOK);
+  std::u16string comment;
+  ASSERT_TRUE(store_->GetComment(u"Mine", comment));
+  EXPECT_EQ(comment, std::u16string(127, u'\u3042'));
+}
+
 TEST_F(FavoriteDialogsTest, DeleteAsksAboutTheEntryItDeletes) {
   // A name the name box would not take (too long, a double quote, outside the device code page), stored
   // by another path, is named whole; and the entry deleted, not the one applied last.
@@ -244,18 +279,12 @@ TEST_F(FavoriteDialogsTest, TheListsLinesAreScaledFromTheTextHeight) {
     controlContext.firstObject = &cache;
     CListBox_FavoriteList box(&context_, &data_, parent, "LST_D048_FavoriteList", &controlContext);
     test::CSurface surface(10, 10);
-    LOGFONTW logFont{};
-    logFont.lfHeight = 16;
-    std::char_traits<char16_t>::copy(logFont.lfFaceName, u"MS Shell Dlg", 12);
-    HFONT font = CreateFontIndirectW(&logFont);
-    HGDIOBJ old = SelectObject(surface.Dc(), font);
+    test::CSelectedFont font(surface.Dc(), 16);
     TEXTMETRICW metrics{};
     ASSERT_TRUE(GetTextMetricsW(surface.Dc(), &metrics));
     ASSERT_EQ(metrics.tmHeight, 16);
     box.SetItemHeights(surface.Dc());
     EXPECT_EQ(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0), height);
-    SelectObject(surface.Dc(), old);
-    DeleteObject(font);
     DestroyWindow(parent);
   }
 }
