@@ -226,8 +226,8 @@ LRESULT CListView_FormList::OnItemChanged(CMsgInfo* message) {
     dataMgr->SetValue("CustomFormListView", "None");
     ShowCustomForm(dataMgr, rows_[static_cast<std::size_t>(selected)]);
   } else {
-    // A deselection the dialog made itself (a new form) has already let go of the key: it keeps
-    // what the user started.
+    // A deselection the dialog made itself (a new form) has already let go of the key: clearing
+    // then would turn sharing back on over the answer the new-form box just got (message 99).
     if (Is(dataMgr, "CustomFormListView", "None")) return 0;
     ClearCustomForm(dataMgr);
   }

@@ -14,6 +14,7 @@
 #include "platform/registry/registry.h"
 #include "platform/spooler/forms.h"
 #include "platform/user/controls.h"
+#include "platform/user/list_view.h"
 #include "platform/user/messages.h"
 #include "platform/user/recorder.h"
 #include "ui/core/ctrlbase/ctrl_makers.h"
@@ -247,6 +248,64 @@ TEST_F(CustomFormTest, SaveRefusesANewFormWhenItsStoreIsFull) {
   EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\QV\\QV Office MFP C4500\\CustomForms\\00450078007400720061",
                           0, KEY_READ, &key),
             ERROR_SUCCESS);
+}
+
+// The user's own deselection clears the dialog. Ticking the new-form box also empties the list's
+// selection, but that must not undo what the box's rules just set: message 99's Share Off.
+TEST_F(CustomFormTest, ANewFormKeepsTheSharingItsMessageSetWhileAnEmptiedSelectionClears) {
+  HWND listWindow = page_->Add(u"SysListView32", 2062, u"");
+  HWND addBox = CreateWindowExW(0, u"Button", u"New", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 0, 0, 80, 14,
+                                page_->Window(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(2078)), nullptr, nullptr);
+  auto* save = Make<CButton_SaveCustomForm>("BTN_D052_SaveCustomForm");
+  auto* list = Make<CListView_FormList>("LST_D052_CustomFormListView");
+  auto* add = Make<CCheckBox_AddCustomForm>("CHK_D052_AddCustomForm");
+  ASSERT_TRUE(save && list && add);
+  CForm* forms = save->GetForms();
+  for (int filled = 0; forms->CountCommonForms() < 30; ++filled) {
+    ASSERT_LT(filled, 40);
+    std::u16string name = u"Shared ";
+    name += static_cast<char16_t>(u'a' + filled / 26);
+    name += static_cast<char16_t>(u'a' + filled % 26);
+    Edit(name.c_str(), 1000, 1500, true);
+    Click(save, 2080);
+  }
+  CMsgInfo refresh(kMsgRefreshControls, 0, 0, page_->Window());
+  list->OnPageActivate(&refresh);
+  add->OnPageActivate(&refresh);
+  ASSERT_FALSE(list->Rows().empty());
+  // The list window's own deselection, then its notice.
+  auto deselect = [&] {
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED;
+    SendMessageW(listWindow, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
+    NMLISTVIEW change{};
+    change.iItem = 0;
+    change.uChanged = LVIF_STATE;
+    change.uOldState = LVIS_SELECTED;
+    CMsgInfo notify(WM_NOTIFY, 2062, reinterpret_cast<LPARAM>(&change), page_->Window());
+    list->OnItemChanged(&notify);
+  };
+
+  ShowCustomForm(&data_, list->Rows()[0]);
+  ASSERT_EQ(Get("ShareCustomForm"), "On");
+  Recorder::Clear();
+  Recorder::SetMessageBoxScript("IDOK");
+  SendMessageW(addBox, BM_SETCHECK, BST_CHECKED, 0);
+  Click(add, 2078);  // message 99 answered OK
+  EXPECT_EQ(Get("AddCustomForm"), "On");
+  ASSERT_EQ(MessageTexts(), std::vector<std::u16string>{u"No more than 30 shared forms can be registered. Continue?"});
+  deselect();
+  EXPECT_EQ(Get("AddCustomForm"), "On");
+  EXPECT_EQ(Get("ShareCustomForm"), "Off");
+  EXPECT_EQ(Get("CustomFormListView"), "None");
+
+  ShowCustomForm(&data_, list->Rows()[0]);
+  Set("ShareCustomForm", "Off");
+  deselect();
+  EXPECT_EQ(Get("CustomFormListView"), "None");
+  EXPECT_EQ(Get("ShareCustomForm"), "On");
+  EXPECT_EQ(Get("CustomFormWidth"), "2100");
+  EXPECT_EQ(Get("CustomFormLength"), "2970");
 }
 
 // Delete asks, removes the selected form and clears the dialog; No keeps it, and nothing selected
