@@ -11,6 +11,7 @@
 
 #include "framework/constraints/cst_info.h"
 #include "framework/settings/devmode/form.h"
+#include "platform/machine/knobs.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/forms.h"
 #include "platform/user/controls.h"
@@ -306,6 +307,64 @@ TEST_F(CustomFormTest, ANewFormKeepsTheSharingItsMessageSetWhileAnEmptiedSelecti
   EXPECT_EQ(Get("ShareCustomForm"), "On");
   EXPECT_EQ(Get("CustomFormWidth"), "2100");
   EXPECT_EQ(Get("CustomFormLength"), "2970");
+}
+
+// Opening proposes the custom size for "SpecifySize", else 2100 x 2970, with no form selected; a new
+// form is offered on the document sheet while the shared store has room, and without write access
+// to the spooler it can only be local. (A stored form as the paper: the host's custom-form test.)
+TEST_F(CustomFormTest, OpeningProposesTheCurrentPaper) {
+  struct Case {
+    const char* paper;
+    const char* admin;
+    const char* width;
+    const char* length;
+    const char* share;
+  };
+  const Case cases[] = {
+      {"A4", "1", "2100", "2970", "On"},
+      {"A4", "0", "2100", "2970", "Off"},
+      {"SpecifySize", "1", "2159", "2794", "On"},
+  };
+  ASSERT_EQ(data_.SetCurrentOptionInt("CustomPageWidth", 2159), S_OK);
+  ASSERT_EQ(data_.SetCurrentOptionInt("CustomPageLength", 2794), S_OK);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.paper) + " admin=" + c.admin);
+    Set("PaperSize", c.paper);
+    machine().SetKnob(qv::knob::kAdministrator, c.admin);
+    CForm::ResetForTest();  // the forms object keeps the access level it found
+    Edit(u"Other", 1200, 1800, true);
+    Set("CustomFormListView", "QVL_1");
+    Set("AddCustomForm", "Off");
+    CDlgCustomForm dialog(&context_, &data_, kCustomFormLayout, true);
+    dialog.OnInitDialog(nullptr);
+    std::u16string name;
+    data_.GetCurrentOptionW("CustomFormName", name);
+    EXPECT_EQ(name, u"Custom Form");
+    EXPECT_EQ(Get("CustomFormWidth"), c.width);
+    EXPECT_EQ(Get("CustomFormLength"), c.length);
+    EXPECT_EQ(Get("ShareCustomForm"), c.share);
+    EXPECT_EQ(Get("CustomFormListView"), "None");
+    EXPECT_EQ(Get("AddCustomForm"), "On");
+  }
+  machine().SetKnob(qv::knob::kAdministrator, "1");
+}
+
+// OK with nothing selected asks (message 102) before the typed size becomes the custom paper size;
+// Cancel there changes nothing. (A selected form: the host's custom-form test.)
+TEST_F(CustomFormTest, OkWithoutAFormAsksBeforeTheTypedSizeBecomesTheCustomSize) {
+  CDlgCustomForm dialog(&context_, &data_, kCustomFormLayout, true);
+  Set("CustomFormListView", "None");
+  ASSERT_EQ(data_.SetCurrentOptionInt("CustomFormWidth", 1100), S_OK);
+  ASSERT_EQ(data_.SetCurrentOptionInt("CustomFormLength", 1600), S_OK);
+  Recorder::SetMessageBoxScript("IDCANCEL,IDOK");
+  dialog.OnOK(nullptr);
+  EXPECT_EQ(MessageTexts(), std::vector<std::u16string>{
+                                u"No form is selected. Print on the typed size as a custom paper size?"});
+  EXPECT_EQ(Get("PaperSize"), "A4");
+  dialog.OnOK(nullptr);
+  EXPECT_EQ(Get("PaperSize"), "SpecifySize");
+  EXPECT_EQ(Get("CustomPageWidth"), "1100");
+  EXPECT_EQ(Get("CustomPageLength"), "1600");
 }
 
 // Delete asks, removes the selected form and clears the dialog; No keeps it, and nothing selected
