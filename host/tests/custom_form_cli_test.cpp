@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ class CustomFormCliTest : public qv::test::MachineTest {
     return out.substr(at, out.find('\n', at) - at);
   }
 
+  qv::test::TempDir dir_;
   std::filesystem::path root_;
 };
 
@@ -66,6 +68,29 @@ TEST_F(CustomFormCliTest, ASavedLocalFormBecomesThePaperAndOpensAgain) {
   EXPECT_NE(Control(again.out, "SPN_D052_CustomFormLength").find("Edit \"150.0\""), std::string::npos);
   EXPECT_NE(Control(again.out, "LST_D052_CustomFormListView").find("rows 1 selected 0"), std::string::npos);
   EXPECT_NE(Control(again.out, "BTN_D052_SaveCustomForm").find("disabled"), std::string::npos);
+}
+
+// A description without "*MinValue:" for the width still keeps a zero width out of the stores: the
+// field puts the smallest size (0.1 mm) in its place.
+TEST_F(CustomFormCliTest, AWidthWithoutMinimumNeverStoresZero) {
+  const auto folder = dir_.Path() / "driver";
+  std::filesystem::copy(SamplesBuildDir() / "driver", folder);
+  std::filesystem::remove(folder / "qvsample.dxdc");
+  std::string text = qvhost::test::ReadAll(folder / "qvsample_customform.inc");
+  const auto at = text.find("*MinValue: 900");
+  ASSERT_NE(at, std::string::npos);
+  text.erase(at, std::string("*MinValue: 900").size());
+  std::ofstream(folder / "qvsample_customform.inc", std::ios::binary | std::ios::trunc) << text;
+  ASSERT_EQ(Run({"printer", "add", "Narrow", "--driver", folder.string()}).status, 0);
+
+  const auto saved = Run({"ui", "sheet", "Narrow", "--do", "click:#2060;ok", "--dialog",
+                          "check:#2079=0;type:#2063=Mine;type:#2068=150.0;type:#2065=0.0;click:#2080;cancel"});
+  ASSERT_EQ(saved.status, 0) << saved.out << saved.err;
+  const auto registry = Run({"reg", "export", "HKCU\\Software\\QV"});
+  EXPECT_EQ(registry.out.find(std::string(kMineKey) + "\tFormWidth\tREG_DWORD\t0x00000000"), std::string::npos)
+      << registry.out;
+  EXPECT_NE(registry.out.find(std::string(kMineKey) + "\tFormWidth\tREG_DWORD\t0x00000064"), std::string::npos)
+      << registry.out;
 }
 
 TEST_F(CustomFormCliTest, TheDeviceSheetsDialogHasNoOkAndCloses) {

@@ -108,7 +108,8 @@ bool CustomPageParameter(IDataMgr_UI* dataMgr, int index, int& minimum, int& max
     return false;
   std::int32_t block[3] = {};
   std::memcpy(block, data + index * 12, sizeof(block));
-  minimum = static_cast<int>((static_cast<std::int64_t>(block[1]) + 99) / 100);
+  // No sheet is narrower than a tenth of a millimetre, whatever minimum the block gives.
+  minimum = block[1] <= 0 ? 1 : static_cast<int>((static_cast<std::int64_t>(block[1]) + 99) / 100);
   maximum = static_cast<int>(block[2] / 100);
   return maximum > 0 && minimum <= maximum;
 }
@@ -300,7 +301,9 @@ void CSpinEditBox_Decimal_CustomForm::ReadFixedRange() {
 
 int CSpinEditBox_Decimal_CustomForm::GetMinValue() const {
   if (unbounded_) return INT32_MIN / 1000;
-  return HasFixedRange() ? fixedMinimum_ : CSpinEditBox_Decimal::GetMinValue();
+  // A missing or non-positive "*MinValue:" must not let a zero or negative size into the stores,
+  // which keep sizes unsigned.
+  return std::max(1, HasFixedRange() ? fixedMinimum_ : CSpinEditBox_Decimal::GetMinValue());
 }
 
 int CSpinEditBox_Decimal_CustomForm::GetMaxValue() const {
