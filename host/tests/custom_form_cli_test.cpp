@@ -15,23 +15,12 @@ namespace {
 constexpr const char* kPrinter = "QV Office MFP C4500";
 constexpr const char* kMineKey = "HKCU\\Software\\QV\\QV Office MFP C4500\\CustomForms\\004d0069006e0065";
 
-class CustomFormCliTest : public qv::test::MachineTest {
+class CustomFormCliTest : public qvhost::test::SamplePrinterCliTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
-    root_ = machine().Root();
-    qv::Machine::Close();  // qvhost opens the machine root itself
+    SamplePrinterCliTest::SetUp();
     // Sizes typed in millimetres: the units box follows the user's measurement system.
     ASSERT_EQ(Run({"machine", "set", "locale.LOCALE_IMEASURE=0"}).status, 0);
-    auto added = Run({"printer", "add", kPrinter, "--driver", (SamplesBuildDir() / "driver").string()});
-    ASSERT_EQ(added.status, 0) << added.err;
-  }
-  void TearDown() override {
-    qv::Machine::Open(root_);
-    MachineTest::TearDown();
-  }
-  qvhost::test::RunResult Run(std::vector<std::string> args) {
-    return qvhost::test::RunQvhost(QvhostPath(), root_, args);
   }
   // The line of the --controls listing for the control `layout` of the custom-form dialog.
   static std::string Control(const std::string& out, const std::string& layout) {
@@ -41,7 +30,6 @@ class CustomFormCliTest : public qv::test::MachineTest {
   }
 
   qv::test::TempDir dir_;
-  std::filesystem::path root_;
 };
 
 TEST_F(CustomFormCliTest, ASavedLocalFormBecomesThePaperAndOpensAgain) {
