@@ -94,6 +94,18 @@ class CustomFormTest : public test::SampleDialogTest {
     return titles;
   }
 
+  // Saves forms until the shared (30) or the local (20) store is full.
+  void FillStore(CButton_SaveCustomForm* save, bool shared) {
+    CForm* forms = save->GetForms();
+    for (int filled = 0; shared ? forms->CountCommonForms() < 30 : forms->CountLocalForms() < 20; ++filled) {
+      ASSERT_LT(filled, 60);
+      std::u16string name = shared ? u"Shared " : u"Local ";
+      name += static_cast<char16_t>(u'a' + filled / 26);
+      name += static_cast<char16_t>(u'a' + filled % 26);
+      Edit(name.c_str(), 1000, 1500, shared);
+      Click(save, 2080);
+    }
+  }
   std::vector<std::u16string> MessageTexts() {
     std::vector<std::u16string> texts;
     for (const auto& call : Recorder::Calls())
@@ -223,19 +235,10 @@ TEST_F(CustomFormTest, SaveRefusesANewFormWhenItsStoreIsFull) {
   };
   const Case cases[] = {{false, u"No more than 20 forms can be registered."},
                         {true, u"No more than 30 forms can be registered."}};
-  int filled = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shared ? "shared" : "local");
     const int kind = c.shared ? kFormKindCommon : kFormKindLocal;
-    while (c.shared ? forms->CountCommonForms() < 30 : forms->CountLocalForms() < 20) {
-      ASSERT_LT(filled, 60);
-      std::u16string name = u"Filler ";
-      name += static_cast<char16_t>(u'a' + filled / 26);
-      name += static_cast<char16_t>(u'a' + filled % 26);
-      ++filled;
-      Edit(name.c_str(), 1000, 1500, c.shared);
-      Click(save, 2080);
-    }
+    FillStore(save, c.shared);
     Recorder::Clear();
     Edit(u"Extra", 1000, 1500, c.shared);
     Click(save, 2080);
@@ -261,15 +264,7 @@ TEST_F(CustomFormTest, ANewFormKeepsTheSharingItsMessageSetWhileAnEmptiedSelecti
   auto* list = Make<CListView_FormList>("LST_D052_CustomFormListView");
   auto* add = Make<CCheckBox_AddCustomForm>("CHK_D052_AddCustomForm");
   ASSERT_TRUE(save && list && add);
-  CForm* forms = save->GetForms();
-  for (int filled = 0; forms->CountCommonForms() < 30; ++filled) {
-    ASSERT_LT(filled, 40);
-    std::u16string name = u"Shared ";
-    name += static_cast<char16_t>(u'a' + filled / 26);
-    name += static_cast<char16_t>(u'a' + filled % 26);
-    Edit(name.c_str(), 1000, 1500, true);
-    Click(save, 2080);
-  }
+  FillStore(save, true);
   CMsgInfo refresh(kMsgRefreshControls, 0, 0, page_->Window());
   list->OnPageActivate(&refresh);
   add->OnPageActivate(&refresh);
