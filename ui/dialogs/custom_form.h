@@ -8,7 +8,7 @@
 // - Forms are written at once by Save and Delete, whatever OK or Cancel do later; OK and Cancel
 //   only decide which paper size the sheet keeps.
 // - The store limits ("*MaxLocalForm:", "*MaxCommonForm:") are held by four constraint hooks and
-//   the messages 99 and 100 of CCstMessageCreator_AddCustomForm.
+//   the messages 99 and 100 of CCstMessageCreator_AddCustomForm; Save adds no form past them.
 // - On the device sheet the dialog only manages forms: OK hidden, Cancel reads "Close" (4008), no
 //   margin check on saving.
 #pragma once

@@ -108,7 +108,8 @@ bool CustomPageParameter(IDataMgr_UI* dataMgr, int index, int& minimum, int& max
     return false;
   std::int32_t block[3] = {};
   std::memcpy(block, data + index * 12, sizeof(block));
-  minimum = static_cast<int>((static_cast<std::int64_t>(block[1]) + 99) / 100);
+  // No sheet is narrower than a tenth of a millimetre, whatever minimum the block gives.
+  minimum = block[1] <= 0 ? 1 : static_cast<int>((static_cast<std::int64_t>(block[1]) + 99) / 100);
   maximum = static_cast<int>(block[2] / 100);
   return maximum > 0 && minimum <= maximum;
 }
@@ -226,8 +227,8 @@ LRESULT CListView_FormList::OnItemChanged(CMsgInfo* message) {
     dataMgr->SetValue("CustomFormListView", "None");
     ShowCustomForm(dataMgr, rows_[static_cast<std::size_t>(selected)]);
   } else {
-    // A deselection the dialog made itself (a new form) has already let go of the key: it keeps
-    // what the user started.
+    // A deselection the dialog made itself (a new form) has already let go of the key: clearing
+    // then would turn sharing back on over the answer the new-form box just got (message 99).
     if (Is(dataMgr, "CustomFormListView", "None")) return 0;
     ClearCustomForm(dataMgr);
   }
@@ -300,7 +301,9 @@ void CSpinEditBox_Decimal_CustomForm::ReadFixedRange() {
 
 int CSpinEditBox_Decimal_CustomForm::GetMinValue() const {
   if (unbounded_) return INT32_MIN / 1000;
-  return HasFixedRange() ? fixedMinimum_ : CSpinEditBox_Decimal::GetMinValue();
+  // A missing or non-positive "*MinValue:" must not let a zero or negative size into the stores,
+  // which keep sizes unsigned.
+  return std::max(1, HasFixedRange() ? fixedMinimum_ : CSpinEditBox_Decimal::GetMinValue());
 }
 
 int CSpinEditBox_Decimal_CustomForm::GetMaxValue() const {

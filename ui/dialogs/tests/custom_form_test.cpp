@@ -11,9 +11,11 @@
 
 #include "framework/constraints/cst_info.h"
 #include "framework/settings/devmode/form.h"
+#include "platform/machine/knobs.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/forms.h"
 #include "platform/user/controls.h"
+#include "platform/user/list_view.h"
 #include "platform/user/messages.h"
 #include "platform/user/recorder.h"
 #include "ui/core/ctrlbase/ctrl_makers.h"
@@ -92,6 +94,18 @@ class CustomFormTest : public test::SampleDialogTest {
     return titles;
   }
 
+  // Saves forms until the shared (30) or the local (20) store is full.
+  void FillStore(CButton_SaveCustomForm* save, bool shared) {
+    CForm* forms = save->GetForms();
+    for (int filled = 0; shared ? forms->CountCommonForms() < 30 : forms->CountLocalForms() < 20; ++filled) {
+      ASSERT_LT(filled, 60);
+      std::u16string name = shared ? u"Shared " : u"Local ";
+      name += static_cast<char16_t>(u'a' + filled / 26);
+      name += static_cast<char16_t>(u'a' + filled % 26);
+      Edit(name.c_str(), 1000, 1500, shared);
+      Click(save, 2080);
+    }
+  }
   std::vector<std::u16string> MessageTexts() {
     std::vector<std::u16string> texts;
     for (const auto& call : Recorder::Calls())
@@ -221,19 +235,10 @@ TEST_F(CustomFormTest, SaveRefusesANewFormWhenItsStoreIsFull) {
   };
   const Case cases[] = {{false, u"No more than 20 forms can be registered."},
                         {true, u"No more than 30 forms can be registered."}};
-  int filled = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shared ? "shared" : "local");
     const int kind = c.shared ? kFormKindCommon : kFormKindLocal;
-    while (c.shared ? forms->CountCommonForms() < 30 : forms->CountLocalForms() < 20) {
-      ASSERT_LT(filled, 60);
-      std::u16string name = u"Filler ";
-      name += static_cast<char16_t>(u'a' + filled / 26);
-      name += static_cast<char16_t>(u'a' + filled % 26);
-      ++filled;
-      Edit(name.c_str(), 1000, 1500, c.shared);
-      Click(save, 2080);
-    }
+    FillStore(save, c.shared);
     Recorder::Clear();
     Edit(u"Extra", 1000, 1500, c.shared);
     Click(save, 2080);
@@ -247,6 +252,114 @@ TEST_F(CustomFormTest, SaveRefusesANewFormWhenItsStoreIsFull) {
   EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\QV\\QV Office MFP C4500\\CustomForms\\00450078007400720061",
                           0, KEY_READ, &key),
             ERROR_SUCCESS);
+}
+
+// The user's own deselection clears the dialog. Ticking the new-form box also empties the list's
+// selection, but that must not undo what the box's rules just set: message 99's Share Off.
+TEST_F(CustomFormTest, ANewFormKeepsTheSharingItsMessageSetWhileAnEmptiedSelectionClears) {
+  HWND listWindow = page_->Add(u"SysListView32", 2062, u"");
+  HWND addBox = CreateWindowExW(0, u"Button", u"New", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 0, 0, 80, 14,
+                                page_->Window(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(2078)), nullptr, nullptr);
+  auto* save = Make<CButton_SaveCustomForm>("BTN_D052_SaveCustomForm");
+  auto* list = Make<CListView_FormList>("LST_D052_CustomFormListView");
+  auto* add = Make<CCheckBox_AddCustomForm>("CHK_D052_AddCustomForm");
+  ASSERT_TRUE(save && list && add);
+  FillStore(save, true);
+  CMsgInfo refresh(kMsgRefreshControls, 0, 0, page_->Window());
+  list->OnPageActivate(&refresh);
+  add->OnPageActivate(&refresh);
+  ASSERT_FALSE(list->Rows().empty());
+  // The list window's own deselection, then its notice.
+  auto deselect = [&] {
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED;
+    SendMessageW(listWindow, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
+    NMLISTVIEW change{};
+    change.iItem = 0;
+    change.uChanged = LVIF_STATE;
+    change.uOldState = LVIS_SELECTED;
+    CMsgInfo notify(WM_NOTIFY, 2062, reinterpret_cast<LPARAM>(&change), page_->Window());
+    list->OnItemChanged(&notify);
+  };
+
+  ShowCustomForm(&data_, list->Rows()[0]);
+  ASSERT_EQ(Get("ShareCustomForm"), "On");
+  Recorder::Clear();
+  Recorder::SetMessageBoxScript("IDOK");
+  SendMessageW(addBox, BM_SETCHECK, BST_CHECKED, 0);
+  Click(add, 2078);  // message 99 answered OK
+  EXPECT_EQ(Get("AddCustomForm"), "On");
+  ASSERT_EQ(MessageTexts(), std::vector<std::u16string>{u"No more than 30 shared forms can be registered. Continue?"});
+  deselect();
+  EXPECT_EQ(Get("AddCustomForm"), "On");
+  EXPECT_EQ(Get("ShareCustomForm"), "Off");
+  EXPECT_EQ(Get("CustomFormListView"), "None");
+
+  ShowCustomForm(&data_, list->Rows()[0]);
+  Set("ShareCustomForm", "Off");
+  deselect();
+  EXPECT_EQ(Get("CustomFormListView"), "None");
+  EXPECT_EQ(Get("ShareCustomForm"), "On");
+  EXPECT_EQ(Get("CustomFormWidth"), "2100");
+  EXPECT_EQ(Get("CustomFormLength"), "2970");
+}
+
+// Opening proposes the custom size for "SpecifySize", else 2100 x 2970, with no form selected; a new
+// form is offered on the document sheet while the shared store has room, and without write access
+// to the spooler it can only be local. (A stored form as the paper: the host's custom-form test.)
+TEST_F(CustomFormTest, OpeningProposesTheCurrentPaper) {
+  struct Case {
+    const char* paper;
+    const char* admin;
+    const char* width;
+    const char* length;
+    const char* share;
+  };
+  const Case cases[] = {
+      {"A4", "1", "2100", "2970", "On"},
+      {"A4", "0", "2100", "2970", "Off"},
+      {"SpecifySize", "1", "2159", "2794", "On"},
+  };
+  ASSERT_EQ(data_.SetCurrentOptionInt("CustomPageWidth", 2159), S_OK);
+  ASSERT_EQ(data_.SetCurrentOptionInt("CustomPageLength", 2794), S_OK);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.paper) + " admin=" + c.admin);
+    Set("PaperSize", c.paper);
+    machine().SetKnob(qv::knob::kAdministrator, c.admin);
+    CForm::ResetForTest();  // the forms object keeps the access level it found
+    Edit(u"Other", 1200, 1800, true);
+    Set("CustomFormListView", "QVL_1");
+    Set("AddCustomForm", "Off");
+    CDlgCustomForm dialog(&context_, &data_, kCustomFormLayout, true);
+    dialog.OnInitDialog(nullptr);
+    std::u16string name;
+    data_.GetCurrentOptionW("CustomFormName", name);
+    EXPECT_EQ(name, u"Custom Form");
+    EXPECT_EQ(Get("CustomFormWidth"), c.width);
+    EXPECT_EQ(Get("CustomFormLength"), c.length);
+    EXPECT_EQ(Get("ShareCustomForm"), c.share);
+    EXPECT_EQ(Get("CustomFormListView"), "None");
+    EXPECT_EQ(Get("AddCustomForm"), "On");
+  }
+  machine().SetKnob(qv::knob::kAdministrator, "1");
+}
+
+// OK with nothing selected asks (message 102) before the typed size becomes the custom paper size;
+// Cancel there changes nothing. (A selected form: the host's custom-form test.)
+TEST_F(CustomFormTest, OkWithoutAFormAsksBeforeTheTypedSizeBecomesTheCustomSize) {
+  CDlgCustomForm dialog(&context_, &data_, kCustomFormLayout, true);
+  Set("CustomFormListView", "None");
+  ASSERT_EQ(data_.SetCurrentOptionInt("CustomFormWidth", 1100), S_OK);
+  ASSERT_EQ(data_.SetCurrentOptionInt("CustomFormLength", 1600), S_OK);
+  Recorder::SetMessageBoxScript("IDCANCEL,IDOK");
+  dialog.OnOK(nullptr);
+  EXPECT_EQ(MessageTexts(), std::vector<std::u16string>{
+                                u"No form is selected. Print on the typed size as a custom paper size?"});
+  EXPECT_EQ(Get("PaperSize"), "A4");
+  dialog.OnOK(nullptr);
+  EXPECT_EQ(Get("PaperSize"), "SpecifySize");
+  EXPECT_EQ(Get("CustomPageWidth"), "1100");
+  EXPECT_EQ(Get("CustomPageLength"), "1600");
 }
 
 // Delete asks, removes the selected form and clears the dialog; No keeps it, and nothing selected
