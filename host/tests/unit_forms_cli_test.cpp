@@ -25,12 +25,11 @@ class UnitFormsCliTest : public qvhost::test::SamplePrinterCliTest {
 TEST_F(UnitFormsCliTest, PrintPositionDefaultsPutTheShiftsBack) {
   const std::string typed = "click:#1388;type:#1389=0.5;type:#1393=0.25;";
   const std::string kept = Out({"ui", "dialog", kPrinter, "DLG_D024_PrintPosition", "--do", typed + "ok"});
-  for (const char* line : {"changed PrintPosition \"NotAdjust\" -> \"Adjust\"", "changed LeftRightShift \"0\" -> \"127\"",
-                           "changed UpDownShift \"0\" -> \"64\""})
+  for (const char* line : {"changed PrintPosition \"NotAdjust\" -> \"Adjust\"",
+                           "changed LeftRightShift \"0\" -> \"127\"", "changed UpDownShift \"0\" -> \"64\""})
     EXPECT_TRUE(Has(kept, line)) << line << "\n" << kept;
 
-  const std::string reset =
-      Out({"ui", "dialog", kPrinter, "DLG_D024_PrintPosition", "--do", typed + "click:#1403;ok"});
+  const std::string reset = Out({"ui", "dialog", kPrinter, "DLG_D024_PrintPosition", "--do", typed + "click:#1403;ok"});
   EXPECT_TRUE(Has(reset, "answer 1\n")) << reset;
   for (const char* feature : {"PrintPosition", "LeftRightShift", "UpDownShift"})
     EXPECT_FALSE(Has(reset, std::string("changed ") + feature + " ")) << feature << "\n" << reset;
@@ -73,11 +72,14 @@ TEST_F(UnitFormsCliTest, BrowsingAFormOnAFreshMachine) {
   Out({"machine", "set", "script.filedialog=C:\\Users\\Public\\Documents\\QV Office\\Forms\\Inv.v2.qvf"});
   const std::string out = Out({"ui", "sheet", kPrinter, "--do", "page:Paper/Output;click:#1381;ok", "--dialog",
                                "click:#1386;ok", "--controls"});
-  EXPECT_TRUE(Has(out, "DLG_D047_CreateBackgroundForm EDT_D047_FormName CEditBox_FormName FormName #1385: "
-                       "1385 Edit \"Inv.v2\"")) << out;
+  EXPECT_TRUE(Has(out,
+                  "DLG_D047_CreateBackgroundForm EDT_D047_FormName CEditBox_FormName FormName #1385: "
+                  "1385 Edit \"Inv.v2\""))
+      << out;
   EXPECT_TRUE(std::filesystem::is_directory(forms));
   const std::string calls = Out({"calls", "list"});
-  EXPECT_TRUE(Has(calls, "GetOpenFileNameW\t2048\t1\t1\tChoose a Form File\tC:\\Users\\Public\\Documents\\QV Office\\Forms\t"))
+  EXPECT_TRUE(
+      Has(calls, "GetOpenFileNameW\t2048\t1\t1\tChoose a Form File\tC:\\Users\\Public\\Documents\\QV Office\\Forms\t"))
       << calls;
 }
 
