@@ -13,11 +13,12 @@
 #include "ui/controls/edit_box.h"
 #include "ui/controls/wrapped_ctrl.h"
 #include "ui/core/ctrlbase/button.h"
+#include "ui/core/pages/dsp_dlg.h"
 
 namespace Qvpf {
 
-// The dialog item that may take the focus from the e-mail box unchecked.
-inline constexpr int kEmailCancelItem = 3604;
+// The dialog item that may take the focus from the e-mail box unchecked: the dialog's Cancel.
+inline constexpr int kEmailCancelItem = kLibraryCancelItem;
 
 // Dimmed (8) while the wide value of `feature` is empty.
 class CCstHandler_AddressOk : public CCstHandler_Override {

@@ -18,7 +18,11 @@
 #include "platform/machine/call_log.h"
 #include "platform/registry/registry.h"
 #include "platform/testing/machine_fixture.h"
+#include "platform/user/controls.h"
+#include "platform/user/messages.h"
+#include "ui/controls/fax_image_type.h"
 #include "ui/controls/outside/outside_library_path.h"
+#include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/tests/scripted_sheet_data.h"
 
 namespace Qvpf {
@@ -356,6 +360,17 @@ TEST_F(DFaxHandlerProxyTest, AKeyTheRegistryRefusesLeavesThePhonebookClosed) {
     EXPECT_EQ(proxy.StartDocFax(nullptr, text, cancelled), 0);
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"SetHelpFax help=\"\"", "SetHelpFax help=\"\""}));
   }
+}
+
+// The fax tab's tool button opens the library's phone book, owned by its dialog, on a click.
+TEST_F(DFaxHandlerProxyTest, TheFaxToolButtonOpensThePhonebook) {
+  data_.layouts["BTN_T012_FaxExeTool"] = {8, {{"Resource", 1460}}, {}, ""};
+  CButton_FaxExeTool button(nullptr, &data_, nullptr, "BTN_T012_FaxExeTool", "TAB_T012_Fax", 0);
+  TakeCalls();
+  CMsgInfo click(WM_COMMAND, MAKEWPARAM(1460, BN_CLICKED), 0, nullptr);
+  button.OnCommand(&click);
+  EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"SetHelpFax help=\"\"",
+                                                   "uiPhonebook owner=null key=\"Software\\QV\\Fax\\Phonebook\""}));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/gdi/dc_entry.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/gdi_objects.h"
+#include "platform/gdi/installed_fonts.h"
 #include "platform/gdi/text_model.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/combo_box.h"
@@ -52,6 +53,20 @@ class CFontData : public test::CControlData {
     if (id != 4031) return test::CControlData::LoadStringFromDlls(library, id, text);
     text = u"%1|%2|%3";
     return true;
+  }
+  // The printer's device fonts: name -> display name.
+  std::map<std::string, std::u16string> deviceFonts;
+  HRESULT GetDeviceFontNames(std::vector<std::string>& names) override {
+    for (const auto& font : deviceFonts) names.push_back(font.first);
+    return S_OK;
+  }
+  HRESULT GetDeviceFontValue(LPCSTR font, LPCSTR attribute, DWORD* type, BYTE** data, DWORD* size) override {
+    auto it = deviceFonts.find(font);
+    if (it == deviceFonts.end() || std::string(attribute) != "DisplayName") return E_FAIL;
+    *type = 6;  // wide text
+    *data = reinterpret_cast<BYTE*>(it->second.data());
+    *size = static_cast<DWORD>((it->second.size() + 1) * sizeof(char16_t));
+    return S_OK;
   }
   using CControlData::ChangeOption;
   bool ChangeOption(const std::string& feature, const std::string& option, ICstHandler*,
@@ -238,6 +253,37 @@ TEST_F(FontControlsTest, ThePrintedItemsRowsAndTheDoubleClick) {
   EXPECT_EQ(test::RefreshesPosted(page_->Window()), 0);
   EXPECT_EQ(font_controls::PositionStringId("RightBottom"), 20526u);
   EXPECT_EQ(font_controls::PositionStringId("Middle"), 0u);
+}
+
+// The font list: the installed TrueType faces first, then the device fonts without the table's
+// "no substitution" entry; a choice is stored as it is, no rule asked.
+TEST_F(FontControlsTest, TheHeaderFontListOffersTrueTypeFacesThenDeviceFonts) {
+  qv::gdi::SetInstalledFonts({{u"Arial", {{u"Arial", u"Arial", true, false}}},
+                              {u"Courier New", {{u"Courier New", u"Courier New", true, false}}},
+                              {u"Roman", {{u"Roman", u"Roman", false, false}}}});
+  data_.deviceFonts = {{"Helv", u"Helvetica"}, {"Tms", u"Times"}};
+  data_.features["DontSubstiture"] = {u"Do Not Substitute", {}, {}};
+  Bind("HFFont", {u"Font", {}, {}});
+  data_.wideValues = {{"HFFont", u"Courier New"}};
+  CComboBox_HFFont box(&context_, &data_, page_->Window(), kLayout);
+  ASSERT_TRUE(box.Initialize(nullptr));
+  box.UpdateFromDspInfo(nullptr);
+  std::vector<std::u16string> shown;
+  const LRESULT count = SendMessageW(item_, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    char16_t text[64] = {};
+    SendMessageW(item_, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    shown.emplace_back(text);
+  }
+  EXPECT_EQ(shown, (std::vector<std::u16string>{u"Arial", u"Courier New", u"Helvetica", u"Times"}));
+  EXPECT_EQ(SendMessageW(item_, CB_GETCURSEL, 0, 0), 1);
+
+  CDspInfo* info = box.GetDspInfo();
+  ASSERT_NE(info, nullptr);
+  EXPECT_FALSE(info->SelectIndex(nullptr, 1)) << "the current font again";
+  EXPECT_TRUE(info->SelectIndex(nullptr, 3));
+  EXPECT_EQ(data_.wideValues["HFFont"], u"Times");
+  EXPECT_EQ(info->GetCurrentIndex(), 3u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/description/model/tests/scripted_model_mgr.h"
 #include "platform/kernel/files.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/common_dialogs.h"
@@ -116,7 +117,13 @@ TEST_F(FormBrowseTest, ARefusedPairShowsMessage48AndTheDialogAgainUntilOneFitsOr
        u"C:\\Forms", u"Invoice"},
       {"only an extension, then a cancel", "C:\\Forms\\.qvf;cancel", 2, 1, u"C:\\Forms", u"Old"},
       {"a cancel", "cancel", 1, 0, u"C:\\Forms", u"Old"},
+      {"a character the name's rule refuses, then a name it takes", "C:\\Forms\\In-v.qvf;C:\\Forms\\In.v2.qvf", 2, 1,
+       u"C:\\Forms", u"In.v2"},
   };
+  // The name's characters: ".", digits and letters.
+  test::CScriptedModelMgr model;
+  model.featureAttributes[{"FormName", "*MinMaxSb:"}] = "2E,2E,30,39,41,5A,61,7A";
+  data_.SetModelMgr(&model);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     data_.wideValues = {{"FormFolder", u"C:\\Forms"}, {"FormName", u"Old"}};
@@ -126,6 +133,7 @@ TEST_F(FormBrowseTest, ARefusedPairShowsMessage48AndTheDialogAgainUntilOneFitsOr
     EXPECT_EQ(data_.wideValues["FormFolder"], c.folder);
     EXPECT_EQ(data_.wideValues["FormName"], c.form);
   }
+  data_.SetModelMgr(nullptr);
 }
 
 // Each text is checked against its own feature's limit: a folder feature without one limits neither

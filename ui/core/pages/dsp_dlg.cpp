@@ -8,6 +8,7 @@
 #include "platform/kernel/modules.h"
 #include "platform/kernel/resources.h"
 #include "framework/description/support/plugin_act_ctx.h"
+#include "platform/user/controls.h"
 #include "platform/user/dialog.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
@@ -70,9 +71,13 @@ LRESULT CDspDlg::OnInitDialog(CMsgInfo* message) {
 }
 
 LRESULT CDspDlg::OnCommand(CMsgInfo* message) {
-  switch (LOWORD(static_cast<DWORD>(message->WParam()))) {
+  const DWORD command = static_cast<DWORD>(message->WParam());
+  switch (LOWORD(command)) {
     case IDOK: return OnOK(message);
     case IDCANCEL: return OnCancel(message);
+    case kLibraryCancelItem:
+      if (HIWORD(command) == BN_CLICKED) return OnCancel(message);
+      return CDspBasic::OnCommand(message);
     default: return CDspBasic::OnCommand(message);
   }
 }

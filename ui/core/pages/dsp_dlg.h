@@ -7,7 +7,10 @@
 // "CurrentDisplay", resets the units, sets the title (the layout's "Name" string; without one the
 // template's caption stays), makes the controls, refreshes the constraint
 // states and activates the controls; OK ends it only when every control validates; Cancel
-// deactivates the controls (where dialogs undo their own work) and ends it. WM_APP+1 refreshes the
+// deactivates the controls (where dialogs undo their own work) and ends it. A click on item
+// kLibraryCancelItem counts as Cancel: the resource library gives some dialogs' Cancel button
+// that fixed id rather than IDCANCEL (the e-mail address dialog's, which its box lets the focus
+// reach unchecked). WM_APP+1 refreshes the
 // controls; a dialog marks no sheet changed.
 //
 // CDspPropSheet: a dialog shown as a property sheet of its own (PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW)
@@ -27,6 +30,9 @@
 
 namespace Qvpf {
 
+// The Cancel button of the resource library's dialogs that does not carry IDCANCEL.
+inline constexpr int kLibraryCancelItem = 3604;
+
 class CDspDlg : public CDspBasic {
  public:
   CDspDlg(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify);
@@ -36,7 +42,8 @@ class CDspDlg : public CDspBasic {
   LONG_PTR Create() override { return 0; }
   LRESULT OnMessage(CMsgInfo* message) override;
   LRESULT OnInitDialog(CMsgInfo* message) override;
-  // IDOK to OnOK, IDCANCEL to OnCancel, other ids to their control.
+  // IDOK to OnOK, IDCANCEL and a click on kLibraryCancelItem to OnCancel, other ids to their
+  // control.
   LRESULT OnCommand(CMsgInfo* message) override;
 
   // The modal run; the dialog's end code.

@@ -69,6 +69,8 @@ void CUICmd_OpenDlg_CustomPaperSize::OnCancelled() {
     dataMgr_->ChangeOption("OutputPaperSize", value, dataMgr_->GetCstHandler(), owner_);
 }
 
+namespace {
+
 // Without an address the switch that needs one goes off with everything its rules move along.
 // An address that cannot be read counts as none: nothing could be sent or opened.
 void SwitchOffWithoutAddress(IDataMgr_UI* dataMgr, const char* addressFeature, const char* switchFeature) {
@@ -79,6 +81,8 @@ void SwitchOffWithoutAddress(IDataMgr_UI* dataMgr, const char* addressFeature, c
   if (dataMgr->ResolveAndCheckLocks(switchFeature, "Off", solutions) != S_OK) return;
   for (const auto* entry : solutions.GetEntries()) dataMgr->SetValue(entry->feature, entry->option);
 }
+
+}  // namespace
 
 void CUICmd_OpenDlg_EmailJobConfirmation::OnCancelled() { SwitchOffWithoutAddress(dataMgr_, "EMailAddress", "MailNotify"); }
 
