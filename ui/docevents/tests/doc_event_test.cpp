@@ -171,6 +171,7 @@ struct SeenEscape {
 struct Renderer {
   std::vector<BYTE> devmode;      // answered to 'mKRS' {3}
   std::optional<int> sizeAnswer;  // a size answered instead of the DEVMODE's
+  std::optional<int> settingsSize;  // answered to 'mKRS' {5} without a buffer (none: refused)
   DWORD confirm = 0;              // the first word answered to 'mKRS' {2}
   std::map<int, int> refusals;    // answers other than 1 to escapes outside the queries, by code
   std::vector<SeenEscape> escapes;
@@ -222,6 +223,7 @@ class ScriptedDevice final : public qv::gdi::PrinterDevice {
       if (cjOut == 8) qv::StoreLE<DWORD>(reinterpret_cast<BYTE*>(out), item == 2 ? g_renderer->confirm : 0);
       return 8;
     }
+    if (item == 5) return out ? -1 : g_renderer->settingsSize.value_or(-1);
     if (item != 3 && item != 4) return -1;  // the DEVMODE: item 3 for Unidrv, 4 for PScript5
     const int size = g_renderer->sizeAnswer.value_or(static_cast<int>(g_renderer->devmode.size()));
     if (out && cjOut >= size && size >= 0 && static_cast<std::size_t>(size) <= g_renderer->devmode.size())
@@ -474,6 +476,25 @@ TEST_F(DocEventRoadTest, ARendererDevmodeWithoutABlockLeavesTheModelNothingFreed
   EXPECT_EQ(events->Model().GetCurrentOption("Orientation", orientation), S_OK);
   LONG jobType = -1;
   EXPECT_NE(events->Model().GetCurrentOptionValue("DocEventCreateJobType", &jobType), S_OK);
+}
+
+// The renderer's settings list is asked at each page until one is applied: a size no list can have
+// is not allocated, and the page's event still answers.
+TEST_F(DocEventRoadTest, ARendererSettingsListOfNoSensibleSizeIsNotFetched) {
+  ASSERT_NE(StartDocument(), nullptr);
+  for (const int size : {0x7FFFFFFF, static_cast<int>(kMaxRendererBlock) + 1, 0, -5}) {
+    SCOPED_TRACE(size);
+    renderer_.settingsSize = size;
+    renderer_.escapes.clear();
+    EXPECT_EQ(Send(DOCUMENTEVENT_ENDPAGE), 1);
+    std::size_t asked = 0;
+    for (const SeenEscape& e : EscapesOn(1, kEscapeQuery))
+      if (e.in.size() == 8 && e.in[0] == 5) {
+        ++asked;
+        EXPECT_EQ(e.outSize, 0) << "no buffer is offered for the list";
+      }
+    EXPECT_EQ(asked, 1u);
+  }
 }
 
 TEST_F(DocEventRoadTest, ShortOrMissingInputsAreTakenAsAbsent) {
