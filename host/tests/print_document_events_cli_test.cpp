@@ -170,11 +170,14 @@ TEST_F(PrintRefusalCliTest, AMarkingLibraryThatRefusesTheSettingsCancelsTheJob) 
 }
 
 // Inside the 64-bit helper process the sample's renderer does not confirm the job: a watermark
-// cannot be stamped there, so the job is refused with message 111; marking alone is switched off.
+// cannot be stamped there, so the job is refused with message 111. A job asking for marking alone
+// prints, and no message is shown.
 TEST_F(PrintRefusalCliTest, InsideTheHelperProcessAStampedJobIsRefusedWithMessage111) {
   ASSERT_EQ(Run({"machine", "set", "process.commandline=C:\\Windows\\splwow64.exe 8192"}).status, 0);
   auto marking = Run({"print", kPrinter, "--set", "PDLKind=QNT", "--set", "Sigmark=On"});
   EXPECT_EQ(marking.status, 0) << marking.err;
+  EXPECT_NE(marking.out.find("job: 1"), std::string::npos) << marking.out;
+  EXPECT_EQ(Run({"calls", "list"}).out.find("MessageBoxW"), std::string::npos);
   ASSERT_EQ(Run({"watermark", "select", kPrinter, "Confidential"}).status, 0);
   auto refused = Run({"print", kPrinter});
   EXPECT_EQ(refused.status, 1);

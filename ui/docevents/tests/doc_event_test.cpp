@@ -20,6 +20,7 @@
 #include "framework/settings/stores/krw_info.h"
 #include "framework/settings/stores/private_devmode_part.h"
 #include "platform/base/byte_order.h"
+#include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
 #include "platform/gdi/dc_entry.h"
 #include "platform/gdi/printer_dc.h"
@@ -34,6 +35,7 @@
 #include "platform/spooler/printer_data.h"
 #include "platform/spooler/printer_handles.h"
 #include "platform/spooler/printers.h"
+#include "platform/user/recorder.h"
 #include "platform/testing/machine_fixture.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/docevents/fax_cover_sheet.h"
@@ -778,6 +780,14 @@ class UnidrvDocEventTest : public DocEventRoadTest {
     ASSERT_EQ(predefined->Apply(&data, u"Confidential"), S_OK);
     renderer_.devmode = devmode_;
   }
+  // The texts of the message boxes shown (message 111 is the only one these events show).
+  static std::vector<std::string> RefusalTexts() {
+    std::vector<std::string> texts;
+    for (const auto& call : qv::user::Recorder::Calls())
+      if (call.function == "MessageBoxW" && !call.texts.empty()) texts.push_back(qv::Utf16ToUtf8(call.texts[0]));
+    return texts;
+  }
+  static constexpr const char* kRefusalText = "The job could not be sent to the device.";
   void StoreMarkingBlock(const std::vector<BYTE>& block) {
     HANDLE admin = nullptr;
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
@@ -1008,6 +1018,7 @@ TEST_F(UnidrvDocEventTest, SecurityMarkingGoesToTheRendererOrCancelsTheJob) {
 // marking that is on but cannot work is switched off and the job goes on.
 TEST_F(UnidrvDocEventTest, InsideTheHelperProcessWithoutARendererStampedJobsAreRefused) {
   machine().SetKnob(qv::knob::kProcessCommandLine, "C:\\Windows\\splwow64.exe 8192");
+  qv::user::Recorder::Clear();
   DOCEVENT_CREATEDCPRE start{nullptr, nullptr, reinterpret_cast<DEVMODEW*>(devmode_.data()), FALSE};
   ASSERT_EQ(Send(DOCUMENTEVENT_CREATEDCPRE, sizeof start, &start), 1);
   ASSERT_EQ(Send(DOCUMENTEVENT_STARTDOCPRE), 1);
@@ -1018,13 +1029,27 @@ TEST_F(UnidrvDocEventTest, InsideTheHelperProcessWithoutARendererStampedJobsAreR
   std::string marking;
   ASSERT_EQ(Unidrv()->Model().GetCurrentOption("Sigmark", marking), S_OK);
   EXPECT_EQ(marking, "Off");
+  EXPECT_TRUE(RefusalTexts().empty());
 
+  // Marking the library can do needs the renderer: the job is refused with message 111.
+  test::InstallMarkingLibrary(machine().DriveC(), SamplesBuildDir(), GetPrinterDriverName(printer_));
+  ASSERT_EQ(Send(DOCUMENTEVENT_CREATEDCPRE, sizeof start, &start), 1);
+  ASSERT_EQ(Send(DOCUMENTEVENT_STARTDOCPRE), 1);
+  ASSERT_EQ(Unidrv()->Model().SetCurrentOption("PDLKind", "QNT"), S_OK);
+  ASSERT_EQ(Unidrv()->Model().SetCurrentOption("Sigmark", "On"), S_OK);
+  EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPOST, sizeof first, &first), -1);
+  EXPECT_EQ(RefusalTexts(), std::vector<std::string>{kRefusalText});
+  ASSERT_EQ(Unidrv()->Model().GetCurrentOption("Sigmark", marking), S_OK);
+  EXPECT_EQ(marking, "On");
+
+  qv::user::Recorder::Clear();
   SelectWatermark();
   DOCEVENT_CREATEDCPRE pre{nullptr, nullptr, reinterpret_cast<DEVMODEW*>(devmode_.data()), FALSE};
   ASSERT_EQ(Send(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre), 1);
   ASSERT_EQ(Send(DOCUMENTEVENT_STARTDOCPRE), 1);
   DWORD job = 7;
   EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPOST, sizeof job, &job), -1);
+  EXPECT_EQ(RefusalTexts(), std::vector<std::string>{kRefusalText});
   // A renderer that confirms the job takes the stamps: nothing is refused.
   renderer_.confirm = 2;
   ASSERT_EQ(Send(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre), 1);
