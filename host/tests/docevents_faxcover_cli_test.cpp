@@ -80,6 +80,37 @@ TEST_F(DoceventsFaxCoverCliTest, APostScriptCoverPageShowsItsSectionsInGhostscri
   EXPECT_EQ(DarkIn(picture, 700, 842), 0) << "and ends there, a word not cut by the box's edge";
 }
 
+// Where the screen's lines are tall for its resolution (72 dpi here) a long comment's box would run
+// into the page's foot: the comment ends above 11.2 inches on A4 and 10.5 on Letter.
+TEST_F(DoceventsFaxCoverCliTest, ALongCommentEndsAboveTheFootOfItsPaper) {
+  ASSERT_EQ(std::system("gs --version > /dev/null 2>&1"), 0)
+      << "Ghostscript (gs) checks the PostScript output: install the Debian package ghostscript";
+  ASSERT_EQ(Run({"machine", "set", "display.dpi=72"}).status, 0);
+  std::string comment = "Start", recipients = "R0";
+  for (int i = 0; i < 1500; ++i) comment += " word";
+  for (int i = 1; i < 200; ++i) recipients += ",R" + std::to_string(i);
+  for (const auto& [paper, foot] : {std::pair<std::string, int>{"A4", 806}, {"Letter", 756}}) {
+    SCOPED_TRACE(paper);
+    const auto file = root_ / "cover.bin";
+    const auto run = Run({"docevents", "faxcover", kPrinter, "--pdl", "ps", "--paper", paper, "--sender",
+                          "Ann Example,Example Ltd,1 Street", "--tel", "0123", "--fax", "0456", "--recipients",
+                          recipients, "--comment", comment, "-o", file.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "drawn \"Comment\"");
+    const auto ps = root_ / "cover.ps";
+    std::ofstream(ps, std::ios::binary) << "%!PS\r\n" << Block(run, file);
+    const auto ppm = root_ / "cover.ppm";
+    const std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r72 -sOutputFile=" + ppm.string() +
+                                " " + ps.string() + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const Picture picture = ReadPpm(ppm);
+    EXPECT_GT(DarkIn(picture, foot - 36, foot), 100) << "the comment reaches down to the cut";
+    EXPECT_EQ(DarkIn(picture, foot, picture.height), 0) << "and stops there";
+  }
+}
+
 TEST_F(DoceventsFaxCoverCliTest, APclXlCoverPageNamesItsPaperAndBadRequestsAreRefused) {
   const auto file = root_ / "cover.bin";
   for (const auto& [paper, size] : {std::pair<std::string, char>{"A4", '\x02'}, {"Letter", '\x00'}}) {
