@@ -32,6 +32,17 @@ class DoceventsFaxCoverCliTest : public qvhost::test::SamplePrinterCliTest {
     EXPECT_EQ(block.size(), capacity + 12u);
     return block.substr(8, used);
   }
+  // The PostScript page rendered by Ghostscript at 72 dpi; an empty picture when gs fails.
+  Picture Render(const std::string& page) {
+    const auto ps = root_ / "cover.ps";
+    std::ofstream(ps, std::ios::binary) << "%!PS\r\n" << page;
+    const auto ppm = root_ / "cover.ppm";
+    std::filesystem::remove(ppm);
+    const std::string command =
+        "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r72 -sOutputFile=" + ppm.string() + " " + ps.string() + " 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return std::filesystem::exists(ppm) ? ReadPpm(ppm) : Picture{};
+  }
   // Dark pixels of the rows [top, bottom) of a page.
   static int DarkIn(const Picture& page, int top, int bottom) {
     int dark = 0;
@@ -65,13 +76,7 @@ TEST_F(DoceventsFaxCoverCliTest, APostScriptCoverPageShowsItsSectionsInGhostscri
                        0),
             0u);
   EXPECT_EQ(page.substr(page.size() - 19), "showpage\r\nrestore\r\n");
-  const auto ps = root_ / "cover.ps";
-  std::ofstream(ps, std::ios::binary) << "%!PS\r\n" << page;
-  const auto ppm = root_ / "cover.ppm";
-  const std::string command =
-      "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r72 -sOutputFile=" + ppm.string() + " " + ps.string() + " 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  const Picture picture = ReadPpm(ppm);
+  const Picture picture = Render(page);
   ASSERT_EQ(picture.width, 595);
   ASSERT_EQ(picture.height, 842);
   EXPECT_EQ(DarkIn(picture, 0, 105), 0) << "nothing above 1.5 inches";
@@ -99,13 +104,7 @@ TEST_F(DoceventsFaxCoverCliTest, ALongCommentEndsAboveTheFootOfItsPaper) {
     const std::vector<std::string> lines = Lines(run.out);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "drawn \"Comment\"");
-    const auto ps = root_ / "cover.ps";
-    std::ofstream(ps, std::ios::binary) << "%!PS\r\n" << Block(run, file);
-    const auto ppm = root_ / "cover.ppm";
-    const std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r72 -sOutputFile=" + ppm.string() +
-                                " " + ps.string() + " 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const Picture picture = ReadPpm(ppm);
+    const Picture picture = Render(Block(run, file));
     EXPECT_GT(DarkIn(picture, foot - 36, foot), 100) << "the comment reaches down to the cut";
     EXPECT_EQ(DarkIn(picture, foot, picture.height), 0) << "and stops there";
   }
