@@ -2,7 +2,6 @@
 // the application's DC.
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "framework/constraints/cst_message_numbered.h"

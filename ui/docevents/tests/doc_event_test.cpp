@@ -35,8 +35,8 @@
 #include "platform/spooler/printer_data.h"
 #include "platform/spooler/printer_handles.h"
 #include "platform/spooler/printers.h"
-#include "platform/user/recorder.h"
 #include "platform/testing/machine_fixture.h"
+#include "platform/user/recorder.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/docevents/fax_cover_sheet.h"
 #include "ui/docevents/gdi_stamp_drawer.h"
@@ -171,11 +171,11 @@ struct SeenEscape {
 };
 
 struct Renderer {
-  std::vector<BYTE> devmode;      // answered to 'mKRS' {3}
-  std::optional<int> sizeAnswer;  // a size answered instead of the DEVMODE's
+  std::vector<BYTE> devmode;        // answered to 'mKRS' {3}
+  std::optional<int> sizeAnswer;    // a size answered instead of the DEVMODE's
   std::optional<int> settingsSize;  // answered to 'mKRS' {5} without a buffer (none: refused)
-  DWORD confirm = 0;              // the first word answered to 'mKRS' {2}
-  std::map<int, int> refusals;    // answers other than 1 to escapes outside the queries, by code
+  DWORD confirm = 0;                // the first word answered to 'mKRS' {2}
+  std::map<int, int> refusals;      // answers other than 1 to escapes outside the queries, by code
   std::vector<SeenEscape> escapes;
   std::vector<std::vector<BYTE>> createdWith;  // the DEVMODE of each DC made
   // Answers of the renderer's own escapes by code: (input, output buffer) -> answer.
