@@ -38,8 +38,8 @@ class DoceventsFaxCoverCliTest : public qvhost::test::SamplePrinterCliTest {
     std::ofstream(ps, std::ios::binary) << "%!PS\r\n" << page;
     const auto ppm = root_ / "cover.ppm";
     std::filesystem::remove(ppm);
-    const std::string command =
-        "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r72 -sOutputFile=" + ppm.string() + " " + ps.string() + " 2>&1";
+    const std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r72 -sOutputFile=" + ppm.string() +
+                                " " + ps.string() + " 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
     return std::filesystem::exists(ppm) ? ReadPpm(ppm) : Picture{};
   }
