@@ -32,6 +32,17 @@ class DoceventsFaxCoverCliTest : public qvhost::test::SamplePrinterCliTest {
     EXPECT_EQ(block.size(), capacity + 12u);
     return block.substr(8, used);
   }
+  // The PostScript page rendered by Ghostscript at 72 dpi; an empty picture when gs fails.
+  Picture Render(const std::string& page) {
+    const auto ps = root_ / "cover.ps";
+    std::ofstream(ps, std::ios::binary) << "%!PS\r\n" << page;
+    const auto ppm = root_ / "cover.ppm";
+    std::filesystem::remove(ppm);
+    const std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r72 -sOutputFile=" + ppm.string() +
+                                " " + ps.string() + " 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return std::filesystem::exists(ppm) ? ReadPpm(ppm) : Picture{};
+  }
   // Dark pixels of the rows [top, bottom) of a page.
   static int DarkIn(const Picture& page, int top, int bottom) {
     int dark = 0;
@@ -65,19 +76,38 @@ TEST_F(DoceventsFaxCoverCliTest, APostScriptCoverPageShowsItsSectionsInGhostscri
                        0),
             0u);
   EXPECT_EQ(page.substr(page.size() - 19), "showpage\r\nrestore\r\n");
-  const auto ps = root_ / "cover.ps";
-  std::ofstream(ps, std::ios::binary) << "%!PS\r\n" << page;
-  const auto ppm = root_ / "cover.ppm";
-  const std::string command =
-      "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r72 -sOutputFile=" + ppm.string() + " " + ps.string() + " 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  const Picture picture = ReadPpm(ppm);
+  const Picture picture = Render(page);
   ASSERT_EQ(picture.width, 595);
   ASSERT_EQ(picture.height, 842);
   EXPECT_EQ(DarkIn(picture, 0, 105), 0) << "nothing above 1.5 inches";
   EXPECT_GT(DarkIn(picture, 105, 125), 30) << "the sender's heading";
   EXPECT_GT(DarkIn(picture, 600, 680), 300) << "the comment fills its box";
   EXPECT_EQ(DarkIn(picture, 700, 842), 0) << "and ends there, a word not cut by the box's edge";
+}
+
+// Where the screen's lines are tall for its resolution (72 dpi here) a long comment's box would run
+// into the page's foot: the comment ends above 11.2 inches on A4 and 10.5 on Letter.
+TEST_F(DoceventsFaxCoverCliTest, ALongCommentEndsAboveTheFootOfItsPaper) {
+  ASSERT_EQ(std::system("gs --version > /dev/null 2>&1"), 0)
+      << "Ghostscript (gs) checks the PostScript output: install the Debian package ghostscript";
+  ASSERT_EQ(Run({"machine", "set", "display.dpi=72"}).status, 0);
+  std::string comment = "Start", recipients = "R0";
+  for (int i = 0; i < 1500; ++i) comment += " word";
+  for (int i = 1; i < 200; ++i) recipients += ",R" + std::to_string(i);
+  for (const auto& [paper, foot] : {std::pair<std::string, int>{"A4", 806}, {"Letter", 756}}) {
+    SCOPED_TRACE(paper);
+    const auto file = root_ / "cover.bin";
+    const auto run = Run({"docevents", "faxcover", kPrinter, "--pdl", "ps", "--paper", paper, "--sender",
+                          "Ann Example,Example Ltd,1 Street", "--tel", "0123", "--fax", "0456", "--recipients",
+                          recipients, "--comment", comment, "-o", file.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "drawn \"Comment\"");
+    const Picture picture = Render(Block(run, file));
+    EXPECT_GT(DarkIn(picture, foot - 36, foot), 100) << "the comment reaches down to the cut";
+    EXPECT_EQ(DarkIn(picture, foot, picture.height), 0) << "and stops there";
+  }
 }
 
 TEST_F(DoceventsFaxCoverCliTest, APclXlCoverPageNamesItsPaperAndBadRequestsAreRefused) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,39 @@ TEST_F(PrintDocumentEventsCliTest, TheApplicationsSettingsReachTheHeaderAndFoote
   EXPECT_EQ(bad.out.find("job:"), std::string::npos);
 }
 
+// With a watermark, the header and footer and marking on (the library installed, an id list stored
+// printer-wide) the renderer gets every block it keeps, in its order; 0x2006 is left out, as this
+// renderer holds no marking data, and 0x2009 carries what 0x5034 gave.
+TEST_F(PrintDocumentEventsCliTest, AMarkedStampedJobsPackageHoldsTheBlocksInTheRenderersOrder) {
+  const auto ids = root_ / "ids.bin";
+  std::ofstream(ids, std::ios::binary) << "QVKRWIDS";
+  ASSERT_EQ(Run({"machine", "tools", "install", "marking"}).status, 0);
+  ASSERT_EQ(Run({"settings", "set", "--kind", "1", kPrinter, "Sigmark=On"}).status, 0);
+  ASSERT_EQ(Run({"ddm", "escape", kPrinter, "--printer-wide", "open", "load", "write:krw:" + ids.string(), "save:full"})
+                .status,
+            0);
+  ASSERT_EQ(Run({"watermark", "select", kPrinter, "Confidential"}).status, 0);
+  auto result = Run({"print", kPrinter, "--set", "HFPageNumberToPrint=On", "--package-out", Package()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  auto shown = Run({"docevents", "package", Package()});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  // Each block's id, with its size where the renderer fixes it and its bytes where they are ours.
+  std::vector<std::string> blocks;
+  const std::vector<std::string> lines = Lines(shown.out);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind("block ", 0) != 0) continue;
+    const std::string id = lines[i].substr(6, 10);
+    if (id == "0x00002005" || id == "0x00002007") blocks.push_back(lines[i] + " |" + lines.at(i + 1));
+    else if (id == "0x00002004" || id == "0x00002008" || id == "0x00002009") blocks.push_back(lines[i]);
+    else blocks.push_back("block " + id);
+  }
+  EXPECT_EQ(blocks, (std::vector<std::string>{"block 0x00001002", "block 0x00002001", "block 0x00002004 size 768",
+                                              "block 0x00002005 size 8 |  51564b5257494453",
+                                              "block 0x00002007 size 8 |  0100000001000000",
+                                              "block 0x00002008 size 12", "block 0x00002009 size 850"}))
+      << shown.out;
+}
+
 TEST_F(PrintDocumentEventsCliTest, AJobTheDocumentEventsMadeThemselvesSendsNoPackage) {
   auto result = Run({"print", kPrinter, "--pages", "0", "--set", "DocEventCreateJobType=1", "--events",
                      "--package-out", Package()});
@@ -170,19 +204,25 @@ TEST_F(PrintRefusalCliTest, AMarkingLibraryThatRefusesTheSettingsCancelsTheJob) 
 }
 
 // Inside the 64-bit helper process the sample's renderer does not confirm the job: a watermark
-// cannot be stamped there, so the job is refused with message 111; marking alone is switched off.
+// cannot be stamped there, so the job is refused with message 111. Marking without its library is
+// switched off and the job prints with no message; marking the library can do is refused too.
 TEST_F(PrintRefusalCliTest, InsideTheHelperProcessAStampedJobIsRefusedWithMessage111) {
+  const std::string message111 = "MessageBoxW\t48\t1\t1\tThe job could not be sent to the device.\tCannot Print";
   ASSERT_EQ(Run({"machine", "set", "process.commandline=C:\\Windows\\splwow64.exe 8192"}).status, 0);
-  auto marking = Run({"print", kPrinter, "--set", "PDLKind=QNT", "--set", "Sigmark=On"});
+  ASSERT_EQ(Run({"settings", "set", "--kind", "1", kPrinter, "Sigmark=On"}).status, 0);
+  auto marking = Run({"print", kPrinter, "--set", "PDLKind=QNT"});
   EXPECT_EQ(marking.status, 0) << marking.err;
+  EXPECT_NE(marking.out.find("job: 1"), std::string::npos) << marking.out;
+  EXPECT_EQ(Run({"calls", "list"}).out.find("MessageBoxW"), std::string::npos);
+  ASSERT_EQ(Run({"machine", "tools", "install", "marking"}).status, 0);
+  EXPECT_EQ(Run({"print", kPrinter, "--set", "PDLKind=QNT"}).status, 1);
+  EXPECT_NE(Run({"calls", "list"}).out.find(message111), std::string::npos);
   ASSERT_EQ(Run({"watermark", "select", kPrinter, "Confidential"}).status, 0);
   auto refused = Run({"print", kPrinter});
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("StartDoc on \"QV Office MFP C4500\""), std::string::npos) << refused.err;
   auto calls = Run({"calls", "list"});
-  EXPECT_NE(calls.out.find("MessageBoxW\t48\t1\t1\tThe job could not be sent to the device.\tCannot Print"),
-            std::string::npos)
-      << calls.out;
+  EXPECT_NE(calls.out.find(message111), std::string::npos) << calls.out;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "framework/description/dxd/dxd_singleton.h"
@@ -114,6 +115,17 @@ std::vector<BYTE> JobInfo1(HANDLE printer, DWORD job) {
 }
 
 }  // namespace
+
+bool SizeRendererBuffer(std::vector<BYTE>& buffer, std::size_t size) {
+  buffer.clear();
+  if (size == 0 || size > kMaxRendererBlock) return false;
+  try {
+    buffer.resize(size);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
 
 int SendEscape(HDC dc, int code, const void* in, std::size_t inSize, void* out, std::size_t outSize) {
   return ExtEscape(dc, code, static_cast<int>(inSize), static_cast<LPCSTR>(in), static_cast<int>(outSize),
@@ -420,8 +432,8 @@ void CDocEvent::ApplyRendererSettings() {
   }
   if (rendererSettingsApplied_) return;
   const int size = QueryEscape(dc_, 5, nullptr, 0);
-  if (size <= 0) return;
-  std::vector<BYTE> block(static_cast<std::size_t>(size));
+  std::vector<BYTE> block;
+  if (size <= 0 || !SizeRendererBuffer(block, static_cast<std::size_t>(size))) return;
   if (QueryEscape(dc_, 5, block.data(), block.size()) <= 0) return;
   ApplyFeatureOptionBlock(&model_, static_cast<DWORD>(block.size()), block.data());
   rendererSettingsApplied_ = 1;

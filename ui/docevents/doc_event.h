@@ -98,6 +98,10 @@ inline constexpr DWORD kMaxRendererBlock = 16u << 20;
 // ExtEscape with sizes as the escapes' tables give them.
 int SendEscape(HDC dc, int code, const void* in, std::size_t inSize, void* out, std::size_t outSize);
 
+// A zeroed buffer for `size` bytes a renderer named; false (and no buffer) for a size of 0 or above
+// kMaxRendererBlock, or memory that cannot be had.
+bool SizeRendererBuffer(std::vector<BYTE>& buffer, std::size_t size);
+
 // The renderer's block of a two-call escape (input u16 0: the u32 size; input u16 1: the data);
 // empty when the renderer has none or gave it wrongly.
 std::vector<BYTE> FetchRendererBlock(HDC dc, int code);

@@ -2,7 +2,6 @@
 // the application's DC.
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "framework/constraints/cst_message_numbered.h"
@@ -52,14 +51,8 @@ std::vector<BYTE> FetchRendererBlock(HDC dc, int code) {
   const BYTE askSize[2] = {0, 0};
   BYTE sizeBytes[4] = {};
   if (SendEscape(dc, code, askSize, sizeof askSize, sizeBytes, sizeof sizeBytes) <= 0) return {};
-  const DWORD size = qv::LoadLE<DWORD>(sizeBytes);
-  if (size == 0 || size > kMaxRendererBlock) return {};
   std::vector<BYTE> block;
-  try {
-    block.resize(size);
-  } catch (const std::bad_alloc&) {
-    return {};
-  }
+  if (!SizeRendererBuffer(block, qv::LoadLE<DWORD>(sizeBytes))) return {};
   const BYTE askData[2] = {1, 0};
   if (SendEscape(dc, code, askData, sizeof askData, block.data(), block.size()) <= 0) return {};
   return block;

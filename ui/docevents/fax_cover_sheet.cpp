@@ -121,7 +121,8 @@ bool CDFaxCoverSheetInjection_PS::BeginPage(std::string_view, SIZE paperSize, PO
 }
 
 // The page is shown before the state is restored: a restore to before the page's setpagedevice
-// puts the previous page device back, and that erases the page.
+// reinstates the previous page device, and reinstating a page device erases the page, even when
+// the device before had the same paper (the renderer's own stream sets one up first).
 bool CDFaxCoverSheetInjection_PS::EndPage(CXSpooler& output) {
   return Line(output, "showpage") && Line(output, "restore");
 }

@@ -20,6 +20,7 @@
 #include "framework/settings/stores/krw_info.h"
 #include "framework/settings/stores/private_devmode_part.h"
 #include "platform/base/byte_order.h"
+#include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
 #include "platform/gdi/dc_entry.h"
 #include "platform/gdi/printer_dc.h"
@@ -35,6 +36,7 @@
 #include "platform/spooler/printer_handles.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
+#include "platform/user/recorder.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/docevents/fax_cover_sheet.h"
 #include "ui/docevents/gdi_stamp_drawer.h"
@@ -169,10 +171,11 @@ struct SeenEscape {
 };
 
 struct Renderer {
-  std::vector<BYTE> devmode;      // answered to 'mKRS' {3}
-  std::optional<int> sizeAnswer;  // a size answered instead of the DEVMODE's
-  DWORD confirm = 0;              // the first word answered to 'mKRS' {2}
-  std::map<int, int> refusals;    // answers other than 1 to escapes outside the queries, by code
+  std::vector<BYTE> devmode;        // answered to 'mKRS' {3}
+  std::optional<int> sizeAnswer;    // a size answered instead of the DEVMODE's
+  std::optional<int> settingsSize;  // answered to 'mKRS' {5} without a buffer (none: refused)
+  DWORD confirm = 0;                // the first word answered to 'mKRS' {2}
+  std::map<int, int> refusals;      // answers other than 1 to escapes outside the queries, by code
   std::vector<SeenEscape> escapes;
   std::vector<std::vector<BYTE>> createdWith;  // the DEVMODE of each DC made
   // Answers of the renderer's own escapes by code: (input, output buffer) -> answer.
@@ -222,6 +225,7 @@ class ScriptedDevice final : public qv::gdi::PrinterDevice {
       if (cjOut == 8) qv::StoreLE<DWORD>(reinterpret_cast<BYTE*>(out), item == 2 ? g_renderer->confirm : 0);
       return 8;
     }
+    if (item == 5) return out ? -1 : g_renderer->settingsSize.value_or(-1);
     if (item != 3 && item != 4) return -1;  // the DEVMODE: item 3 for Unidrv, 4 for PScript5
     const int size = g_renderer->sizeAnswer.value_or(static_cast<int>(g_renderer->devmode.size()));
     if (out && cjOut >= size && size >= 0 && static_cast<std::size_t>(size) <= g_renderer->devmode.size())
@@ -474,6 +478,25 @@ TEST_F(DocEventRoadTest, ARendererDevmodeWithoutABlockLeavesTheModelNothingFreed
   EXPECT_EQ(events->Model().GetCurrentOption("Orientation", orientation), S_OK);
   LONG jobType = -1;
   EXPECT_NE(events->Model().GetCurrentOptionValue("DocEventCreateJobType", &jobType), S_OK);
+}
+
+// The renderer's settings list is asked at each page until one is applied: a size no list can have
+// is not allocated, and the page's event still answers.
+TEST_F(DocEventRoadTest, ARendererSettingsListOfNoSensibleSizeIsNotFetched) {
+  ASSERT_NE(StartDocument(), nullptr);
+  for (const int size : {0x7FFFFFFF, static_cast<int>(kMaxRendererBlock) + 1, 0, -5}) {
+    SCOPED_TRACE(size);
+    renderer_.settingsSize = size;
+    renderer_.escapes.clear();
+    EXPECT_EQ(Send(DOCUMENTEVENT_ENDPAGE), 1);
+    std::size_t asked = 0;
+    for (const SeenEscape& e : EscapesOn(1, kEscapeQuery))
+      if (e.in.size() == 8 && e.in[0] == 5) {
+        ++asked;
+        EXPECT_EQ(e.outSize, 0) << "no buffer is offered for the list";
+      }
+    EXPECT_EQ(asked, 1u);
+  }
 }
 
 TEST_F(DocEventRoadTest, ShortOrMissingInputsAreTakenAsAbsent) {
@@ -757,6 +780,14 @@ class UnidrvDocEventTest : public DocEventRoadTest {
     ASSERT_EQ(predefined->Apply(&data, u"Confidential"), S_OK);
     renderer_.devmode = devmode_;
   }
+  // The texts of the message boxes shown (message 111 is the only one these events show).
+  static std::vector<std::string> RefusalTexts() {
+    std::vector<std::string> texts;
+    for (const auto& call : qv::user::Recorder::Calls())
+      if (call.function == "MessageBoxW" && !call.texts.empty()) texts.push_back(qv::Utf16ToUtf8(call.texts[0]));
+    return texts;
+  }
+  static constexpr const char* kRefusalText = "The job could not be sent to the device.";
   void StoreMarkingBlock(const std::vector<BYTE>& block) {
     HANDLE admin = nullptr;
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
@@ -987,6 +1018,7 @@ TEST_F(UnidrvDocEventTest, SecurityMarkingGoesToTheRendererOrCancelsTheJob) {
 // marking that is on but cannot work is switched off and the job goes on.
 TEST_F(UnidrvDocEventTest, InsideTheHelperProcessWithoutARendererStampedJobsAreRefused) {
   machine().SetKnob(qv::knob::kProcessCommandLine, "C:\\Windows\\splwow64.exe 8192");
+  qv::user::Recorder::Clear();
   DOCEVENT_CREATEDCPRE start{nullptr, nullptr, reinterpret_cast<DEVMODEW*>(devmode_.data()), FALSE};
   ASSERT_EQ(Send(DOCUMENTEVENT_CREATEDCPRE, sizeof start, &start), 1);
   ASSERT_EQ(Send(DOCUMENTEVENT_STARTDOCPRE), 1);
@@ -997,13 +1029,27 @@ TEST_F(UnidrvDocEventTest, InsideTheHelperProcessWithoutARendererStampedJobsAreR
   std::string marking;
   ASSERT_EQ(Unidrv()->Model().GetCurrentOption("Sigmark", marking), S_OK);
   EXPECT_EQ(marking, "Off");
+  EXPECT_TRUE(RefusalTexts().empty());
 
+  // Marking the library can do needs the renderer: the job is refused with message 111.
+  test::InstallMarkingLibrary(machine().DriveC(), SamplesBuildDir(), GetPrinterDriverName(printer_));
+  ASSERT_EQ(Send(DOCUMENTEVENT_CREATEDCPRE, sizeof start, &start), 1);
+  ASSERT_EQ(Send(DOCUMENTEVENT_STARTDOCPRE), 1);
+  ASSERT_EQ(Unidrv()->Model().SetCurrentOption("PDLKind", "QNT"), S_OK);
+  ASSERT_EQ(Unidrv()->Model().SetCurrentOption("Sigmark", "On"), S_OK);
+  EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPOST, sizeof first, &first), -1);
+  EXPECT_EQ(RefusalTexts(), std::vector<std::string>{kRefusalText});
+  ASSERT_EQ(Unidrv()->Model().GetCurrentOption("Sigmark", marking), S_OK);
+  EXPECT_EQ(marking, "On");
+
+  qv::user::Recorder::Clear();
   SelectWatermark();
   DOCEVENT_CREATEDCPRE pre{nullptr, nullptr, reinterpret_cast<DEVMODEW*>(devmode_.data()), FALSE};
   ASSERT_EQ(Send(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre), 1);
   ASSERT_EQ(Send(DOCUMENTEVENT_STARTDOCPRE), 1);
   DWORD job = 7;
   EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPOST, sizeof job, &job), -1);
+  EXPECT_EQ(RefusalTexts(), std::vector<std::string>{kRefusalText});
   // A renderer that confirms the job takes the stamps: nothing is refused.
   renderer_.confirm = 2;
   ASSERT_EQ(Send(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre), 1);

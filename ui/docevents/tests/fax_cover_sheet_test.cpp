@@ -117,7 +117,8 @@ TEST_F(FaxCoverSheetTest, APclXlPageNamesItsPaperAndAnotherPaperFramesNothing) {
   EXPECT_EQ(output.Size(), 0u);
 }
 
-// Which sections a page has follows the send information; odd values draw less, never fail.
+// Which sections a page has follows the send information, in either language; odd values draw
+// less, never fail.
 TEST_F(FaxCoverSheetTest, TheSendInformationChoosesTheSections) {
   const std::u16string longText(3000, u'w');
   using Texts = std::vector<std::u16string>;
@@ -151,13 +152,16 @@ TEST_F(FaxCoverSheetTest, TheSendInformationChoosesTheSections) {
       {"a very long comment", longComment, {u"Comment", longText}},
       {"nothing at all", nothing, {}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    CXSpooler output;
-    Texts drawn;
-    EXPECT_TRUE(Generate("PS", c.fields, output, &drawn));
-    EXPECT_EQ(drawn, c.drawn);
-    EXPECT_EQ(output.View().substr(output.Size() - 19), "showpage\r\nrestore\r\n");
+  for (const char* pdl : {"PS", "PCL"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(pdl) + ": " + c.name);
+      CXSpooler output;
+      Texts drawn;
+      EXPECT_TRUE(Generate(pdl, c.fields, output, &drawn));
+      EXPECT_EQ(drawn, c.drawn);
+      const std::string_view end = pdl == std::string("PS") ? "showpage\r\nrestore\r\n" : "\x60\x44";
+      EXPECT_EQ(output.View().substr(output.Size() - end.size()), end);
+    }
   }
 }
 
