@@ -176,11 +176,11 @@ TEST_F(UiCliTest, IccChecksEachProfileAndFailsWhenOneIsRefused) {
   EXPECT_EQ(valid.status, 0) << valid.err;
   EXPECT_EQ(valid.out, "valid.icm -> 1 valid acsp\n");
 
-  const std::string tooLong = "C:\\" + std::string(257, 'a');
+  const std::string tooLong = "C:\\" + std::string(198, 'a');
   const auto shown = Run({"ui", "icc", kPrinter, "valid.icm", "cmyk.icm", "short.icm", "C:\\gone.icm", tooLong});
   EXPECT_EQ(shown.status, 1);
   EXPECT_EQ(shown.out, "valid.icm -> 1 valid acsp\ncmyk.icm -> -6 colour space\nshort.icm -> -3 short\n"
-                       "C:\\gone.icm -> -2 cannot open\n" + tooLong + " -> -10 path length 260 > 259\n");
+                       "C:\\gone.icm -> -2 cannot open\n" + tooLong + " -> -10 path length 201 > 200\n");
   EXPECT_NE(shown.err.find("4 of 5 files refused"), std::string::npos) << shown.err;
 
   EXPECT_EQ(Run({"ui", "icc", kPrinter, "valid.icm", "--setting", "NoSuchSetting"}).status, 2);

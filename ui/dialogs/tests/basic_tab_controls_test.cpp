@@ -107,7 +107,7 @@ TEST_F(CopiesTest, OneCopyIsNoNumberForASamplePrint) {
     bool invalid;
   } rows[] = {
       {"SamplePrint", u"1", true},  {"SamplePrint", u"2", false}, {"SamplePrint", u"0", true},
-      {"SamplePrint", u"", true},   {"SamplePrint", u"1 ", true}, {"SamplePrint", u"01", false},
+      {"SamplePrint", u"", true},   {"SamplePrint", u"1 ", true}, {"SamplePrint", u"01", true},
       {"NormalPrint", u"1", false}, {"NormalPrint", u"0", true},  {"NormalPrint", u"1000", true},
   };
   for (const auto& row : rows) {
@@ -116,18 +116,22 @@ TEST_F(CopiesTest, OneCopyIsNoNumberForASamplePrint) {
     std::u16string text = row.text;
     EXPECT_EQ(copies_->IsInvalidNumber(text), row.invalid);
   }
-  // The refusal names the job type as the reason.
+  // The refusal names the job type as the reason, however the one copy is written.
   Set("JobType", "SamplePrint");
-  SetWindowTextW(edit_, u"1");
-  Recorder::Clear();
-  EXPECT_FALSE(copies_->Validate());
-  ASSERT_EQ(Captions().size(), 1u);
-  bool namesJobType = false;
-  for (const auto& call : Recorder::Calls())
-    if (call.function == "MessageBoxW" && qv::Utf16ToUtf8(call.texts[0]).find("Sample Print") != std::string::npos)
-      namesJobType = true;
-  EXPECT_TRUE(namesJobType);
-  EXPECT_EQ(Get("Copies"), "1");
+  Set("Copies", "3");
+  for (const char16_t* one : {u"1", u"01"}) {
+    SCOPED_TRACE(qv::Utf16ToUtf8(one));
+    SetWindowTextW(edit_, one);
+    Recorder::Clear();
+    EXPECT_FALSE(copies_->Validate());
+    ASSERT_EQ(Captions().size(), 1u);
+    bool namesJobType = false;
+    for (const auto& call : Recorder::Calls())
+      if (call.function == "MessageBoxW" && qv::Utf16ToUtf8(call.texts[0]).find("Sample Print") != std::string::npos)
+        namesJobType = true;
+    EXPECT_TRUE(namesJobType);
+    EXPECT_EQ(Get("Copies"), "3");
+  }
 }
 
 TEST_F(CopiesTest, TheSpinStopsAtTwoCopiesForASamplePrint) {
