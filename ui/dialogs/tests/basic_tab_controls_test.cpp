@@ -18,6 +18,7 @@
 #include "platform/user/up_down.h"
 #include "platform/user/window.h"
 #include "ui/core/ctrlbase/msg_info.h"
+#include "ui/core/data/dialog_opener.h"
 #include "ui/core/tests/control_test_data.h"
 #include "ui/dialogs/tests/sample_dialog_fixture.h"
 
@@ -237,6 +238,39 @@ TEST_F(BasicTabControlsTest, ACustomSizeIsNeverAppliedFromTheList) {
   SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(RowOf(box, u"A3")), 0);
   list.ApplySelection(nullptr);
   EXPECT_EQ(Get("PaperSize"), "A3");
+}
+
+class CRecordingOpener : public IDialogOpener {
+ public:
+  std::vector<ActionDialog> opened;
+  int OpenActionDialog(CSystemUIInfo*, IDataMgr_UI*, const ActionDialog& request) override {
+    opened.push_back(request);
+    return 1;
+  }
+};
+
+TEST_F(BasicTabControlsTest, AJobTypeTheUserChoseOpensItsSetupWithThePlainCommand) {
+  // Only a customisation or the administrator's default fixes the job type; the user's choice does
+  // not, so Cancel may take the setup back as for any dialog.
+  CRecordingOpener opener;
+  context_.SetDialogOpener(&opener);
+  CButton_JobType button(&context_, &data_, page_->Window(), "BTN_T013_JobTypeSetup", "TAB_T013_Basic", 0);
+  for (const char* jobType : {"NormalPrint", "SamplePrint", "SecurePrint"}) {
+    SCOPED_TRACE(jobType);
+    Set("JobType", jobType);
+    EXPECT_FALSE(button.IsJobTypeFixed());
+    opener.opened.clear();
+    EXPECT_EQ(button.OpenActionDialog("DLG_D047_SecurePrint"), 1);
+    ASSERT_EQ(opener.opened.size(), 1u);
+    EXPECT_EQ(opener.opened[0].layout, "DLG_D047_SecurePrint");
+    EXPECT_TRUE(opener.opened[0].plainCommand);
+  }
+  // No dialog named, or nobody to open it: nothing opens.
+  opener.opened.clear();
+  EXPECT_EQ(button.OpenActionDialog(""), 0);
+  context_.SetDialogOpener(nullptr);
+  EXPECT_EQ(button.OpenActionDialog("DLG_D047_SecurePrint"), 0);
+  EXPECT_TRUE(opener.opened.empty());
 }
 
 TEST_F(BasicTabControlsTest, TheEdgeErasePageTellsTheRulesWhileItIsShown) {

@@ -15,12 +15,15 @@
 #include "platform/kernel/files.h"
 #include "platform/user/combo_box.h"
 #include "platform/user/common_dialogs.h"
-#include "platform/user/messages.h"
 #include "platform/user/message_box.h"
+#include "platform/user/messages.h"
 #include "platform/user/recorder.h"
 #include "platform/user/window.h"
+#include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/data/system_ui_info.h"
+#include "ui/core/pages/page_maker_table.h"
 #include "ui/core/tests/control_test_data.h"
+#include "ui/dialogs/basic_tab_controls.h"
 #include "ui/dialogs/tests/sample_dialog_fixture.h"
 
 namespace Qvpf {
@@ -154,6 +157,20 @@ TEST_F(ColourProfileTest, DevicesAndPipesAreNeverOpened) {
   EXPECT_FALSE(CCommCheckICCProFile::NamesDevice(u"\\\\?\\C:\\Profiles\\good.icm"));
   EXPECT_FALSE(CCommCheckICCProFile::NamesDevice(u"\\\\.\\C:\\Profiles\\good.icm"));
   EXPECT_FALSE(CCommCheckICCProFile::NamesDevice(u"\\\\?\\UNC\\server\\share\\good.icm"));
+}
+
+TEST_F(ColourProfileTest, TheColourSettingsPagesAndControlsAreMadeByTheirOwnClasses) {
+  // A nested sheet makes its pages and controls through the maker tables: without these entries the
+  // pages would be plain pages that neither check profiles nor tell the edge-erase rules.
+  const PropPageMaker profile = FindPropPageMaker("CTAB_C002_ProFileSettings");
+  ASSERT_NE(profile, nullptr);
+  EXPECT_NE(dynamic_cast<CDlgProFileSettings*>(profile(nullptr, &data_, "CTAB_C002_ProFileSettings", true).get()),
+            nullptr);
+  const PropPageMaker edge = FindPropPageMaker("CTAB_C004_EdgeErase");
+  ASSERT_NE(edge, nullptr);
+  EXPECT_NE(dynamic_cast<CPropPageEdgeErase*>(edge(nullptr, &data_, "CTAB_C004_EdgeErase", true).get()), nullptr);
+  for (const char* name : {"CComboBox_ProFile", "CButton_BrowseProFile", "CRadioButtons_ProFileSettings"})
+    EXPECT_NE(FindControlMaker(name), nullptr) << name;
 }
 
 TEST_F(ColourProfileTest, TheLimitIsAPositiveWholeNumberOrTheFallBack) {
