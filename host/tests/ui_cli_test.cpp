@@ -16,6 +16,20 @@ class UiCliTest : public qvhost::test::CliTest {
     CliTest::SetUp();
     ASSERT_EQ(Run({"printer", "add", kPrinter, "--driver", (SamplesBuildDir() / "driver").string()}).status, 0);
   }
+  // Writes C:\valid.icm (a monitor profile's header) and C:\cmyk.icm (the same in CMYK); the valid header.
+  std::string WriteProfiles() {
+    const std::filesystem::path drive = machine().Root() / "drive_c";
+    std::string header(132, '\0');
+    header.replace(12, 4, "mntr");
+    header.replace(16, 4, "RGB ");
+    header.replace(20, 4, "XYZ ");
+    header.replace(36, 4, "acsp");
+    std::string cmyk = header;
+    cmyk.replace(16, 4, "CMYK");
+    std::ofstream(drive / "valid.icm", std::ios::binary) << header;
+    std::ofstream(drive / "cmyk.icm", std::ios::binary) << cmyk;
+    return header;
+  }
   static constexpr const char* kPrinter = "QV Office MFP C4500";
 };
 
@@ -161,17 +175,8 @@ namespace {
 
 // qvhost ui icc: one line per profile, refused files named by why, and a failing exit.
 TEST_F(UiCliTest, IccChecksEachProfileAndFailsWhenOneIsRefused) {
-  const std::filesystem::path drive = machine().Root() / "drive_c";
-  std::string header(132, '\0');
-  header.replace(12, 4, "mntr");
-  header.replace(16, 4, "RGB ");
-  header.replace(20, 4, "XYZ ");
-  header.replace(36, 4, "acsp");
-  std::string cmyk = header;
-  cmyk.replace(16, 4, "CMYK");
-  std::ofstream(drive / "valid.icm", std::ios::binary) << header;
-  std::ofstream(drive / "cmyk.icm", std::ios::binary) << cmyk;
-  std::ofstream(drive / "short.icm", std::ios::binary) << header.substr(0, 131);
+  const std::string header = WriteProfiles();
+  std::ofstream(machine().Root() / "drive_c" / "short.icm", std::ios::binary) << header.substr(0, 131);
 
   const auto valid = Run({"ui", "icc", kPrinter, "valid.icm"});
   EXPECT_EQ(valid.status, 0) << valid.err;
@@ -190,16 +195,7 @@ TEST_F(UiCliTest, IccChecksEachProfileAndFailsWhenOneIsRefused) {
 // The colour settings' browse button: a refused CMYK profile is told once, then the valid one is
 // stored for the printer; answers that run out end the browse instead of asking for ever.
 TEST_F(UiCliTest, BrowsingForAMonitorProfileRefusesACmykFileAndStoresTheValidOne) {
-  const std::filesystem::path drive = machine().Root() / "drive_c";
-  std::string header(132, '\0');
-  header.replace(12, 4, "mntr");
-  header.replace(16, 4, "RGB ");
-  header.replace(20, 4, "XYZ ");
-  header.replace(36, 4, "acsp");
-  std::string cmyk = header;
-  cmyk.replace(16, 4, "CMYK");
-  std::ofstream(drive / "valid.icm", std::ios::binary) << header;
-  std::ofstream(drive / "cmyk.icm", std::ios::binary) << cmyk;
+  WriteProfiles();
   const auto refusals = [&] {
     int count = 0;
     for (const std::string& line : qvhost::test::Lines(Run({"calls", "list"}).out))

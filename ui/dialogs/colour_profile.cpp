@@ -151,12 +151,12 @@ bool CCommCheckICCProFile::Check(const std::u16string& path, int& code) {
     return false;
   }
   // A folder opens on some systems; it never holds a profile. A device or pipe is never opened.
-  CQvFile file;
   if (NamesDevice(path)) {
     code = Refuse(kCannotOpen, Reason::kCannotOpen);
     return false;
   }
   const DWORD attributes = GetFileAttributesW(path.c_str());
+  CQvFile file;
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
       !file.Open(path, CQvFile::kModeRead)) {
     code = Refuse(kCannotOpen, Reason::kCannotOpen);
