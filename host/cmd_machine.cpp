@@ -174,7 +174,7 @@ const std::vector<KnobSpec>& Knobs() {
        [](std::string_view v) { return !qv::user::DialogScriptsProblem(v); }},
       {qv::user::kMenuScript, "", "popup menu answers: ids, item paths such as Options/Sub1, or none; separated by ;",
        [](std::string_view v) { return qv::user::MenuScriptValid(v); }},
-      {qv::user::kFileDialogScript, "", "file dialog answers: Windows paths or cancel, separated by ;",
+      {qv::user::kFileDialogScript, "", "file dialog answers: Windows paths or cancel, separated by | (or by ; without |)",
        [](std::string_view v) { return !qv::user::FileDialogScriptProblem(v); }},
       {qv::user::kChooseColorScript, "", "colour dialog answers: R,G,B or cancel, separated by ;",
        [](std::string_view v) { return !qv::user::ChooseColorScriptProblem(v); }},

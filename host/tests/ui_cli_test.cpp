@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "host/tests/qvhost_runner.h"
 
@@ -14,6 +15,20 @@ class UiCliTest : public qvhost::test::CliTest {
   void SetUp() override {
     CliTest::SetUp();
     ASSERT_EQ(Run({"printer", "add", kPrinter, "--driver", (SamplesBuildDir() / "driver").string()}).status, 0);
+  }
+  // Writes C:\valid.icm (a monitor profile's header) and C:\cmyk.icm (the same in CMYK); the valid header.
+  std::string WriteProfiles() {
+    const std::filesystem::path drive = machine().Root() / "drive_c";
+    std::string header(132, '\0');
+    header.replace(12, 4, "mntr");
+    header.replace(16, 4, "RGB ");
+    header.replace(20, 4, "XYZ ");
+    header.replace(36, 4, "acsp");
+    std::string cmyk = header;
+    cmyk.replace(16, 4, "CMYK");
+    std::ofstream(drive / "valid.icm", std::ios::binary) << header;
+    std::ofstream(drive / "cmyk.icm", std::ios::binary) << cmyk;
+    return header;
   }
   static constexpr const char* kPrinter = "QV Office MFP C4500";
 };
@@ -163,30 +178,57 @@ namespace {
 
 // qvhost ui icc: one line per profile, refused files named by why, and a failing exit.
 TEST_F(UiCliTest, IccChecksEachProfileAndFailsWhenOneIsRefused) {
-  const std::filesystem::path drive = machine().Root() / "drive_c";
-  std::string header(132, '\0');
-  header.replace(12, 4, "mntr");
-  header.replace(16, 4, "RGB ");
-  header.replace(20, 4, "XYZ ");
-  header.replace(36, 4, "acsp");
-  std::string cmyk = header;
-  cmyk.replace(16, 4, "CMYK");
-  std::ofstream(drive / "valid.icm", std::ios::binary) << header;
-  std::ofstream(drive / "cmyk.icm", std::ios::binary) << cmyk;
-  std::ofstream(drive / "short.icm", std::ios::binary) << header.substr(0, 131);
+  const std::string header = WriteProfiles();
+  std::ofstream(machine().Root() / "drive_c" / "short.icm", std::ios::binary) << header.substr(0, 131);
 
   const auto valid = Run({"ui", "icc", kPrinter, "valid.icm"});
   EXPECT_EQ(valid.status, 0) << valid.err;
   EXPECT_EQ(valid.out, "valid.icm -> 1 valid acsp\n");
 
-  const std::string tooLong = "C:\\" + std::string(257, 'a');
+  const std::string tooLong = "C:\\" + std::string(198, 'a');
   const auto shown = Run({"ui", "icc", kPrinter, "valid.icm", "cmyk.icm", "short.icm", "C:\\gone.icm", tooLong});
   EXPECT_EQ(shown.status, 1);
   EXPECT_EQ(shown.out, "valid.icm -> 1 valid acsp\ncmyk.icm -> -6 colour space\nshort.icm -> -3 short\n"
-                       "C:\\gone.icm -> -2 cannot open\n" + tooLong + " -> -10 path length 260 > 259\n");
+                       "C:\\gone.icm -> -2 cannot open\n" + tooLong + " -> -10 path length 201 > 200\n");
   EXPECT_NE(shown.err.find("4 of 5 files refused"), std::string::npos) << shown.err;
 
   EXPECT_EQ(Run({"ui", "icc", kPrinter, "valid.icm", "--setting", "NoSuchSetting"}).status, 2);
+}
+
+// The colour settings' browse button: a refused CMYK profile is told once, then the valid one is
+// stored for the printer; answers that run out end the browse instead of asking for ever.
+TEST_F(UiCliTest, BrowsingForAMonitorProfileRefusesACmykFileAndStoresTheValidOne) {
+  WriteProfiles();
+  const auto refusals = [&] {
+    int count = 0;
+    for (const std::string& line : qvhost::test::Lines(Run({"calls", "list"}).out))
+      if (line.starts_with("MessageBoxW\t") && line.ends_with("\tProfile Refused")) ++count;
+    return count;
+  };
+  const auto stored = [&](const char* feature) {
+    const auto shown = Run({"model", "show", kPrinter, feature});
+    for (const std::string& line : qvhost::test::Lines(shown.out))
+      if (line.starts_with(std::string("feature\t") + feature + "\t")) return line;
+    return shown.out + shown.err;
+  };
+  const std::vector<std::string> browse = {"ui",     "sheet", kPrinter, "--do", "page:2;click:#2110;ok", "--dialog",
+                                           "click:#2112;click:#2115;ok"};
+
+  ASSERT_EQ(Run({"machine", "set", "script.filedialog=C:\\cmyk.icm|C:\\valid.icm"}).status, 0);
+  const auto shown = Run(browse);
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(refusals(), 1);
+  EXPECT_NE(stored("MonitorICCSetting").find("\tcurrent=C:\\valid.icm\t"), std::string::npos)
+      << stored("MonitorICCSetting");
+  EXPECT_NE(stored("ProfileMonitor").find("\tcurrent=FileName\t"), std::string::npos) << stored("ProfileMonitor");
+
+  // A single refused answer: told once more, then the dialog cancels and the stored file stays.
+  ASSERT_EQ(Run({"calls", "clear"}).status, 0);
+  ASSERT_EQ(Run({"machine", "set", "script.filedialog=C:\\cmyk.icm"}).status, 0);
+  ASSERT_EQ(Run(browse).status, 0);
+  EXPECT_EQ(refusals(), 1);
+  EXPECT_NE(stored("MonitorICCSetting").find("\tcurrent=C:\\valid.icm\t"), std::string::npos)
+      << stored("MonitorICCSetting");
 }
 
 }  // namespace

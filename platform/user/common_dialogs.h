@@ -1,7 +1,8 @@
 // The common dialogs: open and save file names, colour and font. Nobody sees them: each call takes
 // its answer from a knob, as message boxes do (recorder.h), and is recorded with its arguments.
-// Answers are separated by ';', each call takes (and removes) the first; with none left the user
-// cancels. An answer that does not parse makes the setter throw std::invalid_argument naming it.
+// Answers are separated by '|' (or ';' in a script without '|'), each call takes (and removes) the
+// first; with none left the user cancels. An answer that does not parse makes the setter throw
+// std::invalid_argument naming it.
 // - GetOpenFileNameW / GetSaveFileNameW, knob "script.filedialog": a Windows path (a bare name or a
 //   relative path is taken in lpstrInitialDir) or "cancel". lStructSize must be 88 (the 32-bit
 //   size), 76 (the size before the reserved fields) or sizeof(OPENFILENAMEW), else CDERR_STRUCTSIZE.

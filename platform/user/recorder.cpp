@@ -106,12 +106,18 @@ void Recorder::SetWanted(std::string_view functions) {
   else Machine::Current().SetKnob(kRecordWantedKnob, std::string(functions));
 }
 
+char Recorder::TextAnswerSeparator(std::string_view script) {
+  // '|' can be in no Windows path while ';' can, so a script that uses '|' is split on it alone.
+  return script.find('|') != std::string_view::npos ? '|' : ';';
+}
+
 std::vector<std::string> Recorder::SplitTextAnswers(std::string_view script) {
   std::vector<std::string> answers;
   if (Trim(script).empty()) return answers;
+  const char separator = TextAnswerSeparator(script);
   std::size_t start = 0;
   for (;;) {
-    std::size_t end = script.find(';', start);
+    std::size_t end = script.find(separator, start);
     answers.emplace_back(Trim(script.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)));
     if (end == std::string_view::npos) break;
     start = end + 1;
@@ -129,7 +135,8 @@ std::optional<std::string> Recorder::TakeTextAnswer(std::string_view knob) {
   std::optional<std::string> first;
   if (!answers.empty()) first = answers.front();
   std::string rest;
-  for (std::size_t i = 1; i < answers.size(); ++i) rest += (i > 1 ? ";" : "") + answers[i];
+  const char separator = TextAnswerSeparator(*script);
+  for (std::size_t i = 1; i < answers.size(); ++i) rest += (i > 1 ? std::string(1, separator) : "") + answers[i];
   if (rest.empty()) machine.ClearKnob(knob);
   else machine.SetKnob(knob, rest);
   tx.Commit();
@@ -145,11 +152,14 @@ AnswerScope::~AnswerScope() {
     if (!Machine::IsOpen()) return;
     Machine& machine = Machine::Current();
     Transaction tx(machine.Db());
-    std::vector<std::string> answers = Recorder::SplitTextAnswers(machine.Knob(knob_).value_or(""));
+    const std::string script = machine.Knob(knob_).value_or("");
+    std::vector<std::string> answers = Recorder::SplitTextAnswers(script);
     if (answers.size() <= before_) return;
     // Answers are taken from the front, so the older ones are the last.
+    const std::string separator(1, Recorder::TextAnswerSeparator(script));
     std::string kept;
-    for (std::size_t i = answers.size() - before_; i < answers.size(); ++i) kept += (kept.empty() ? "" : ";") + answers[i];
+    for (std::size_t i = answers.size() - before_; i < answers.size(); ++i)
+      kept += (i == answers.size() - before_ ? "" : separator) + answers[i];
     if (kept.empty()) machine.ClearKnob(knob_);
     else machine.SetKnob(knob_, kept);
     tx.Commit();

@@ -11,7 +11,7 @@
 //                         "DialogEnd" (the answer; flags 1 when the dialog stayed open and ended with -1)
 //   "script.menu", "script.filedialog", "script.choosecolor", "script.choosefont"
 //                         text answers of popup menus (menu.h) and common dialogs (common_dialogs.h),
-//                         separated by ';'
+//                         separated by '|' (or by ';' in a script without '|')
 // Each call takes (and removes) the first answer; an empty script answers the default: IDOK for
 // message boxes, 42 (success) for ShellExecuteW, null for HtmlHelpW; a menu is dismissed and a
 // common dialog cancelled.
@@ -67,8 +67,10 @@ class Recorder {
   static bool IsWanted(std::string_view function);
   static void SetWanted(std::string_view functions);
 
-  // Scripts of text answers (menus, common dialogs): answers separated by ';', trimmed; an empty
-  // text has none. TakeTextAnswer takes the first off the knob; nullopt when none is left.
+  // Scripts of text answers (menus, common dialogs): answers separated by '|' when the script holds
+  // one (so a path may hold ';'), else by ';'; trimmed; an empty text has none. TakeTextAnswer takes
+  // the first off the knob and keeps the rest with the same separator; nullopt when none is left.
+  static char TextAnswerSeparator(std::string_view script);
   static std::vector<std::string> SplitTextAnswers(std::string_view script);
   static std::optional<std::string> TakeTextAnswer(std::string_view knob);
 };

@@ -134,12 +134,13 @@ bool CSpinEditBox_Copies::IsSamplePrintOneCopy() {
   if (!IsFeatureValue("JobType", "SamplePrint")) return false;
   std::u16string text;
   GetEditText(text);
-  return text == u"1";
+  // A valid number comes back written plainly, so "01" is one copy too.
+  return !CSpinEditBox::IsInvalidNumber(text) && text == u"1";
 }
 
 bool CSpinEditBox_Copies::IsInvalidNumber(std::u16string& text) {
-  if (IsFeatureValue("JobType", "SamplePrint") && text == u"1") return true;
-  return CSpinEditBox::IsInvalidNumber(text);
+  if (CSpinEditBox::IsInvalidNumber(text)) return true;
+  return IsFeatureValue("JobType", "SamplePrint") && text == u"1";
 }
 
 void CSpinEditBox_Copies::ShowSamplePrintRefusal() {

@@ -22,9 +22,10 @@ namespace Qvpf {
 
 namespace {
 
-constexpr UINT kCannotOpenTitle = 4087, kCannotOpenText = 4088;
-constexpr UINT kPathLengthTitle = 4091, kPathLengthText = 4092;
-constexpr UINT kRefusedTitle = 4093, kRefusedText = 4094;
+// Texts of their own: the saved-settings files' messages speak of settings files.
+constexpr UINT kCannotOpenTitle = 20379, kCannotOpenText = 20380;
+constexpr UINT kPathLengthTitle = 20381, kPathLengthText = 20382;
+constexpr UINT kRefusedTitle = 20383, kRefusedText = 20384;
 constexpr UINT kProfileFilter = 20375, kAllFilesFilter = 20376;
 constexpr UINT kProfilePattern = 20377, kAllFilesPattern = 20378;
 constexpr int kStateHidden = 7;
@@ -77,12 +78,40 @@ std::size_t CCommCheckICCProFile::GetMaxLength() {
   std::vector<std::string> values;
   if (!dataMgr_ || dataMgr_->GetFeatureKeyword(setting_, "*MaxLength:", values) != S_OK || values.empty())
     return kDefaultMaxLength;
+  return ParseMaxLength(values.front());
+}
+
+std::size_t CCommCheckICCProFile::ParseMaxLength(std::string_view text) {
   long long limit = 0;
-  const std::string& text = values.front();
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), limit);
   // A limit that is no positive number would refuse every file.
-  if (error != std::errc() || end != text.data() + text.size() || limit < 1) return kDefaultMaxLength;
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || limit < 1) return kDefaultMaxLength;
   return static_cast<std::size_t>(limit);
+}
+
+bool CCommCheckICCProFile::NamesDevice(std::u16string_view path) {
+  // The device namespaces name a file only through a drive or "UNC\" ("\\?\C:\x.icm").
+  if (path.starts_with(u"\\\\.\\") || path.starts_with(u"\\\\?\\")) {
+    const std::u16string_view rest = path.substr(4);
+    const bool drive = rest.size() >= 2 && rest[1] == u':';
+    if (!drive && !(rest.size() >= 4 && (rest[0] | 0x20) == u'u' && (rest[1] | 0x20) == u'n' &&
+                    (rest[2] | 0x20) == u'c' && rest[3] == u'\\'))
+      return true;
+  }
+  // The reserved names are devices in every folder and with any extension ("nul.icm").
+  std::u16string_view name = path.substr(path.find_last_of(u"\\/") + 1);
+  if (name.size() >= 2 && name[1] == u':') name.remove_prefix(2);  // "C:nul"
+  name = name.substr(0, name.find_first_of(u".:"));                // "nul.icm", "COM1:"
+  while (!name.empty() && name.back() == u' ') name.remove_suffix(1);
+  std::string upper;
+  for (const char16_t c : name) {
+    if (c > 0x7F) return false;
+    upper += static_cast<char>(c >= u'a' && c <= u'z' ? c - 0x20 : c);
+  }
+  static constexpr std::string_view kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  if (std::find(std::begin(kDevices), std::end(kDevices), upper) != std::end(kDevices)) return true;
+  return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) && upper[3] >= '1' &&
+         upper[3] <= '9';
 }
 
 int CCommCheckICCProFile::CheckHeader(std::span<const std::uint8_t> header, Reason& reason) {
@@ -121,7 +150,11 @@ bool CCommCheckICCProFile::Check(const std::u16string& path, int& code) {
     code = Refuse(kPathLength, Reason::kPathLength);
     return false;
   }
-  // A folder opens on some systems; it never holds a profile.
+  // A folder opens on some systems; it never holds a profile. A device or pipe is never opened.
+  if (NamesDevice(path)) {
+    code = Refuse(kCannotOpen, Reason::kCannotOpen);
+    return false;
+  }
   const DWORD attributes = GetFileAttributesW(path.c_str());
   CQvFile file;
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
@@ -129,7 +162,7 @@ bool CCommCheckICCProFile::Check(const std::u16string& path, int& code) {
     code = Refuse(kCannotOpen, Reason::kCannotOpen);
     return false;
   }
-  // A pipe or a large file may hand over the header over several reads.
+  // A large file may hand over the header over several reads.
   std::array<std::uint8_t, kHeaderSize> header{};
   std::size_t read = 0;
   while (read < header.size()) {

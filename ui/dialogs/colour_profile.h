@@ -4,12 +4,14 @@
 // CCommCheckICCProFile judges one path against its setting's "*MaxLength:" (259 characters when the
 // description gives none, or gives 0, a negative value or no number: a Windows path less its
 // terminator, which is what the renderer reads back) and the 132-byte header, in this order:
-//   length 0 or over the maximum -10; the file cannot be opened (missing, a folder, unreadable) -2;
+//   length 0 or over the maximum -10; the file cannot be opened (missing, a folder, a device or pipe,
+//   unreadable) -2;
 //   fewer than 132 bytes -3; signature at 36 "acsp" 1, "nicc" 2, anything else -5; colour space at
 //   16 not "RGB " -6; connection space at 20 neither "XYZ " nor "Lab " -7; device class at 12
 //   neither "mntr" nor "scnr" -6. Only 1 and 2 are valid. The file is open only for the read.
 // ShowProfileError names the file (the part after the last "\") in message 10: -2 with texts
-// 4087/4088, -10 with 4091/4092, any other code 4093/4094. A path without "\" shows nothing.
+// 20379/20380, -10 with 20381/20382, any other code 20383/20384 ("Profile Refused"). A path without
+// "\" shows nothing.
 //
 // Two roles share the page: the monitor ("ProfileMonitor" + "MonitorICCSetting", falling back to
 // "None") and the input image ("ProfileInputImage" + "InputImageICCSetting", falling back to
@@ -23,6 +25,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/constraints/cst_handler_override.h"
@@ -72,6 +75,12 @@ class CCommCheckICCProFile {
   virtual bool Check(const std::u16string& path, int& code);
   virtual std::size_t GetMaxLength();
   Reason LastReason() const { return reason_; }
+
+  // The limit a "*MaxLength:" text gives: a positive whole number, else kDefaultMaxLength.
+  static std::size_t ParseMaxLength(std::string_view text);
+  // Whether a path names a device or pipe rather than a file ("\\.\COM1", "\\.\pipe\x", "NUL",
+  // "C:\x\com1.icm"): such a path is never opened, since its reads may wait for ever.
+  static bool NamesDevice(std::u16string_view path);
 
   // The header's verdict alone (a header shorter than 132 bytes is -3).
   static int CheckHeader(std::span<const std::uint8_t> header, Reason& reason);

@@ -74,6 +74,30 @@ TEST_F(CommonDialogsTest, AnOpenAnswerFillsPathTitleOffsetsAndFilterOrIsRefusedW
   EXPECT_EQ(std::u16string(file_), u"C:\\Qv\\new.qvs");
 }
 
+TEST_F(CommonDialogsTest, AnswersSeparatedByBarAreTakenOneACallThenEveryCallCancels) {
+  // '|' separates when present, so a name holding ';' can be answered; ';' alone still separates.
+  std::ofstream(machine().DriveC() / "Qv" / "a;b.qvs") << "x";
+  struct Case {
+    const char* script;
+    std::vector<std::u16string> chosen;  // per call; empty: cancelled
+  };
+  const Case cases[] = {
+      {"C:\\Qv\\missing.qvs|C:\\Qv\\settings.qvs", {u"C:\\Qv\\settings.qvs", u""}},
+      {"C:\\Qv\\a;b.qvs | settings.qvs", {u"C:\\Qv\\a;b.qvs", u"C:\\Qv\\settings.qvs", u""}},
+      {"settings.qvs;C:\\Qv\\settings.qvs", {u"C:\\Qv\\settings.qvs", u"C:\\Qv\\settings.qvs", u""}},
+      {"C:\\Qv\\missing.qvs", {u"", u""}},  // a refused answer alone ends in Cancel, not a loop
+  };
+  for (const Case& c : cases) {
+    qv::user::SetFileDialogScript(c.script);
+    ofn_.Flags = OFN_FILEMUSTEXIST;
+    for (const std::u16string& chosen : c.chosen) {
+      file_[0] = 0;
+      EXPECT_EQ(GetOpenFileNameW(&ofn_) != FALSE, !chosen.empty()) << c.script;
+      EXPECT_EQ(std::u16string(file_), chosen) << c.script;
+    }
+  }
+}
+
 TEST_F(CommonDialogsTest, AFolderAnswerIsNeverTheChosenFile) {
   struct Case {
     bool save;

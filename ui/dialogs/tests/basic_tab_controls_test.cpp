@@ -18,6 +18,7 @@
 #include "platform/user/up_down.h"
 #include "platform/user/window.h"
 #include "ui/core/ctrlbase/msg_info.h"
+#include "ui/core/data/dialog_opener.h"
 #include "ui/core/tests/control_test_data.h"
 #include "ui/dialogs/tests/sample_dialog_fixture.h"
 
@@ -107,7 +108,7 @@ TEST_F(CopiesTest, OneCopyIsNoNumberForASamplePrint) {
     bool invalid;
   } rows[] = {
       {"SamplePrint", u"1", true},  {"SamplePrint", u"2", false}, {"SamplePrint", u"0", true},
-      {"SamplePrint", u"", true},   {"SamplePrint", u"1 ", true}, {"SamplePrint", u"01", false},
+      {"SamplePrint", u"", true},   {"SamplePrint", u"1 ", true}, {"SamplePrint", u"01", true},
       {"NormalPrint", u"1", false}, {"NormalPrint", u"0", true},  {"NormalPrint", u"1000", true},
   };
   for (const auto& row : rows) {
@@ -116,18 +117,22 @@ TEST_F(CopiesTest, OneCopyIsNoNumberForASamplePrint) {
     std::u16string text = row.text;
     EXPECT_EQ(copies_->IsInvalidNumber(text), row.invalid);
   }
-  // The refusal names the job type as the reason.
+  // The refusal names the job type as the reason, however the one copy is written.
   Set("JobType", "SamplePrint");
-  SetWindowTextW(edit_, u"1");
-  Recorder::Clear();
-  EXPECT_FALSE(copies_->Validate());
-  ASSERT_EQ(Captions().size(), 1u);
-  bool namesJobType = false;
-  for (const auto& call : Recorder::Calls())
-    if (call.function == "MessageBoxW" && qv::Utf16ToUtf8(call.texts[0]).find("Sample Print") != std::string::npos)
-      namesJobType = true;
-  EXPECT_TRUE(namesJobType);
-  EXPECT_EQ(Get("Copies"), "1");
+  Set("Copies", "3");
+  for (const char16_t* one : {u"1", u"01"}) {
+    SCOPED_TRACE(qv::Utf16ToUtf8(one));
+    SetWindowTextW(edit_, one);
+    Recorder::Clear();
+    EXPECT_FALSE(copies_->Validate());
+    ASSERT_EQ(Captions().size(), 1u);
+    bool namesJobType = false;
+    for (const auto& call : Recorder::Calls())
+      if (call.function == "MessageBoxW" && qv::Utf16ToUtf8(call.texts[0]).find("Sample Print") != std::string::npos)
+        namesJobType = true;
+    EXPECT_TRUE(namesJobType);
+    EXPECT_EQ(Get("Copies"), "3");
+  }
 }
 
 TEST_F(CopiesTest, TheSpinStopsAtTwoCopiesForASamplePrint) {
@@ -233,6 +238,39 @@ TEST_F(BasicTabControlsTest, ACustomSizeIsNeverAppliedFromTheList) {
   SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(RowOf(box, u"A3")), 0);
   list.ApplySelection(nullptr);
   EXPECT_EQ(Get("PaperSize"), "A3");
+}
+
+class CRecordingOpener : public IDialogOpener {
+ public:
+  std::vector<ActionDialog> opened;
+  int OpenActionDialog(CSystemUIInfo*, IDataMgr_UI*, const ActionDialog& request) override {
+    opened.push_back(request);
+    return 1;
+  }
+};
+
+TEST_F(BasicTabControlsTest, AJobTypeTheUserChoseOpensItsSetupWithThePlainCommand) {
+  // Only a customisation or the administrator's default fixes the job type; the user's choice does
+  // not, so Cancel may take the setup back as for any dialog.
+  CRecordingOpener opener;
+  context_.SetDialogOpener(&opener);
+  CButton_JobType button(&context_, &data_, page_->Window(), "BTN_T013_JobTypeSetup", "TAB_T013_Basic", 0);
+  for (const char* jobType : {"NormalPrint", "SamplePrint", "SecurePrint"}) {
+    SCOPED_TRACE(jobType);
+    Set("JobType", jobType);
+    EXPECT_FALSE(button.IsJobTypeFixed());
+    opener.opened.clear();
+    EXPECT_EQ(button.OpenActionDialog("DLG_D047_SecurePrint"), 1);
+    ASSERT_EQ(opener.opened.size(), 1u);
+    EXPECT_EQ(opener.opened[0].layout, "DLG_D047_SecurePrint");
+    EXPECT_TRUE(opener.opened[0].plainCommand);
+  }
+  // No dialog named, or nobody to open it: nothing opens.
+  opener.opened.clear();
+  EXPECT_EQ(button.OpenActionDialog(""), 0);
+  context_.SetDialogOpener(nullptr);
+  EXPECT_EQ(button.OpenActionDialog("DLG_D047_SecurePrint"), 0);
+  EXPECT_TRUE(opener.opened.empty());
 }
 
 TEST_F(BasicTabControlsTest, TheEdgeErasePageTellsTheRulesWhileItIsShown) {

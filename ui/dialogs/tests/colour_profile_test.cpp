@@ -15,11 +15,15 @@
 #include "platform/kernel/files.h"
 #include "platform/user/combo_box.h"
 #include "platform/user/common_dialogs.h"
+#include "platform/user/message_box.h"
 #include "platform/user/messages.h"
 #include "platform/user/recorder.h"
 #include "platform/user/window.h"
+#include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/data/system_ui_info.h"
+#include "ui/core/pages/page_maker_table.h"
 #include "ui/core/tests/control_test_data.h"
+#include "ui/dialogs/basic_tab_controls.h"
 #include "ui/dialogs/tests/sample_dialog_fixture.h"
 
 namespace Qvpf {
@@ -118,7 +122,7 @@ TEST_F(ColourProfileTest, HeadersAreJudgedInTheirOrder) {
 TEST_F(ColourProfileTest, PathsThatNameNoReadableFileAreRefusedBeforeAnyRead) {
   CCommCheckICCProFile checker(&data_, "MonitorICCSetting");
   const std::size_t limit = checker.GetMaxLength();
-  EXPECT_EQ(limit, 259u);
+  EXPECT_EQ(limit, 200u);  // the description's "*MaxLength:", not the fall-back
   std::string meaning;
   EXPECT_EQ(Check(kFolder + u"missing.icm", &meaning), -2);
   EXPECT_EQ(meaning, "cannot open");
@@ -132,6 +136,52 @@ TEST_F(ColourProfileTest, PathsThatNameNoReadableFileAreRefusedBeforeAnyRead) {
   EXPECT_EQ(Check(kFolder + std::u16string(limit - kFolder.size(), u'a')), -2);
 }
 
+TEST_F(ColourProfileTest, DevicesAndPipesAreNeverOpened) {
+  // Files of these names exist here, so only the name can refuse them.
+  for (const char16_t* name : {u"NUL", u"nul.icm", u"COM1.icm", u"lpt9", u"CON .icm", u"conout$"})
+    WriteBytes(kFolder + name, ValidHeader());
+  const std::u16string refused[] = {
+      kFolder + u"NUL", kFolder + u"nul.icm", kFolder + u"COM1.icm", kFolder + u"lpt9", kFolder + u"CON .icm",
+      kFolder + u"conout$", u"NUL", u"C:nul", u"COM1:", u"\\\\.\\COM1", u"\\\\.\\pipe\\profile",
+      u"\\\\?\\pipe\\profile", u"\\\\.\\C:\\Profiles\\nul.icm"};
+  for (const std::u16string& path : refused) {
+    std::string meaning;
+    EXPECT_EQ(Check(path, &meaning), -2) << qv::Utf16ToUtf8(path);
+    EXPECT_EQ(meaning, "cannot open") << qv::Utf16ToUtf8(path);
+  }
+  // Names that only begin like a device are files.
+  for (const char16_t* name : {u"null.icm", u"COM10.icm", u"console.icm", u"com0.icm"}) {
+    WriteBytes(kFolder + name, ValidHeader());
+    EXPECT_EQ(Check(kFolder + name), 1) << qv::Utf16ToUtf8(name);
+  }
+  EXPECT_FALSE(CCommCheckICCProFile::NamesDevice(u"\\\\?\\C:\\Profiles\\good.icm"));
+  EXPECT_FALSE(CCommCheckICCProFile::NamesDevice(u"\\\\.\\C:\\Profiles\\good.icm"));
+  EXPECT_FALSE(CCommCheckICCProFile::NamesDevice(u"\\\\?\\UNC\\server\\share\\good.icm"));
+}
+
+TEST_F(ColourProfileTest, TheColourSettingsPagesAndControlsAreMadeByTheirOwnClasses) {
+  // A nested sheet makes its pages and controls through the maker tables: without these entries the
+  // pages would be plain pages that neither check profiles nor tell the edge-erase rules.
+  const PropPageMaker profile = FindPropPageMaker("CTAB_C002_ProFileSettings");
+  ASSERT_NE(profile, nullptr);
+  EXPECT_NE(dynamic_cast<CDlgProFileSettings*>(profile(nullptr, &data_, "CTAB_C002_ProFileSettings", true).get()),
+            nullptr);
+  const PropPageMaker edge = FindPropPageMaker("CTAB_C004_EdgeErase");
+  ASSERT_NE(edge, nullptr);
+  EXPECT_NE(dynamic_cast<CPropPageEdgeErase*>(edge(nullptr, &data_, "CTAB_C004_EdgeErase", true).get()), nullptr);
+  for (const char* name : {"CComboBox_ProFile", "CButton_BrowseProFile", "CRadioButtons_ProFileSettings"})
+    EXPECT_NE(FindControlMaker(name), nullptr) << name;
+}
+
+TEST_F(ColourProfileTest, TheLimitIsAPositiveWholeNumberOrTheFallBack) {
+  const struct {
+    const char* text;
+    std::size_t limit;
+  } rows[] = {{"200", 200},  {"1", 1},     {"0", 259},   {"-5", 259}, {"abc", 259},
+              {"12x", 259},  {"", 259},    {" 12", 259}, {"99999999999999999999999", 259}};
+  for (const auto& row : rows) EXPECT_EQ(CCommCheckICCProFile::ParseMaxLength(row.text), row.limit) << row.text;
+}
+
 TEST_F(ColourProfileTest, AMissingOrBrokenLimitFallsBackToAWindowsPath) {
   // "PaperSize" has no "*MaxLength:" at all.
   EXPECT_EQ(CCommCheckICCProFile(&data_, "PaperSize").GetMaxLength(), CCommCheckICCProFile::kDefaultMaxLength);
@@ -139,21 +189,26 @@ TEST_F(ColourProfileTest, AMissingOrBrokenLimitFallsBackToAWindowsPath) {
 }
 
 TEST_F(ColourProfileTest, TheMessageNamesTheFileByItsCode) {
+  // A profile is no settings file: the texts speak of profiles only.
   const struct {
     int code;
     const char* shown;
-  } rows[] = {{-2, "4087"}, {-10, "4091"}, {-3, "4093"}, {-6, "4093"}};
+  } rows[] = {
+      {-2, "Profile Cannot Be Opened: The ICC profile \"mine.icm\" cannot be opened: it is missing, unreadable, a "
+           "folder or a device."},
+      {-10, "Profile Path Too Long: The path of the ICC profile \"mine.icm\" is empty or too long."},
+      {-3, "Profile Refused: The file \"mine.icm\" is no RGB monitor or scanner ICC profile."},
+      {-6, "Profile Refused: The file \"mine.icm\" is no RGB monitor or scanner ICC profile."},
+  };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.code);
     Recorder::Clear();
     EXPECT_TRUE(ShowProfileError(&data_, nullptr, u"C:\\Profiles\\mine.icm", row.code));
-    const std::vector<std::string> shown = Messages();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].find("mine.icm"), std::string::npos) << shown[0];
-    std::u16string title;
-    data_.LoadStringFromDlls(StringResourceLibrary(&data_), static_cast<UINT>(std::stoi(row.shown)), title);
-    EXPECT_FALSE(title.empty());
-    EXPECT_EQ(shown[0].substr(0, title.size()), qv::Utf16ToUtf8(title));
+    EXPECT_EQ(Messages(), std::vector<std::string>{row.shown});
+    const auto calls = Recorder::Calls();
+    const auto box = std::find_if(calls.begin(), calls.end(), [](const auto& c) { return c.function == "MessageBoxW"; });
+    ASSERT_NE(box, calls.end());
+    EXPECT_EQ(box->flags & MB_ICONMASK, static_cast<std::int64_t>(MB_ICONEXCLAMATION));
   }
   Recorder::Clear();
   EXPECT_FALSE(ShowProfileError(&data_, nullptr, u"mine.icm", -2));

@@ -325,7 +325,7 @@ TEST_F(FavoriteFileTest, ALongDriverNameMatchesItsOwnExportAndAnotherModelAsksAg
   int dialogs = 0;
   for (const auto& call : Recorder::Calls()) dialogs += call.function == "GetOpenFileNameW";
   EXPECT_EQ(dialogs, 2);
-  EXPECT_EQ(Captions(), std::vector<std::string>{"File Refused"});
+  EXPECT_EQ(Captions(), std::vector<std::string>{"Saved Settings"});
   EXPECT_TRUE(list.Appended().empty());
   ClosePrinter(longPrinter);
 }
@@ -378,8 +378,7 @@ TEST_F(FavoriteFileTest, DamagedFilesAddNothing) {
     EXPECT_TRUE(list.Appended().empty());
     EXPECT_EQ(shown_, std::vector<std::string>{row.result == FavoriteReadResult::kDamaged ? kFileDamagedMessage
                                                                                           : kFileOtherModelMessage});
-    EXPECT_EQ(Captions(), std::vector<std::string>{row.result == FavoriteReadResult::kDamaged ? "File Cannot Be Used"
-                                                                                          : "File Refused"});
+    EXPECT_EQ(Captions(), std::vector<std::string>{"Saved Settings"});
   }
   // UTF-16 without its mark is still recognised as text: the file as it is meant.
   WriteBytes(kFile, Utf16File(qv::Utf8ToUtf16(Header() + "Sel Name=X\r\n")).substr(2));
