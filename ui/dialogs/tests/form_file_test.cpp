@@ -138,6 +138,13 @@ TEST_F(FormFileTest, OnlyAFourCharacterExtensionLeavesTheDocumentName) {
     file.Open(c.path, CQvFile::kModeRead, c.extension);
     EXPECT_EQ(file.GetDocumentName(), c.name);
   }
+  // A file opened as any file gives its own name, not the one opened before.
+  CQvFormFile file;
+  file.Open(u"C:\\Forms\\Invoice.frm", CQvFile::kModeRead, u".frm");
+  file.Close();
+  CQvFile& plain = file;
+  plain.Open(u"C:\\Forms\\Letter.frm", CQvFile::kModeRead);
+  EXPECT_EQ(file.GetDocumentName(), u"Letter.frm");
 }
 
 class FormRegistrationTest : public FormFileTest {
