@@ -21,6 +21,7 @@
 #include "platform/machine/machine.h"
 #include "platform/outside/standin_knobs.h"
 #include "platform/spooler/jobs.h"
+#include "platform/spooler/spooler_faults.h"
 #include "platform/user/activation_context.h"
 #include "platform/user/common_dialogs.h"
 #include "platform/user/dialog_script.h"
@@ -165,6 +166,9 @@ const std::vector<KnobSpec>& Knobs() {
        [](std::string_view v) { return qv::ParseFileWriteFault(v).has_value(); }},
       {qv::spooler::kFaultWritePrinterKnob, "", "N (the n-th WritePrinter of a job fails) or N:K (it takes K bytes)",
        [](std::string_view v) { return qv::spooler::ParseWriteFault(v).has_value(); }},
+      {qv::spooler::kFaultSpoolerKnob, "",
+       "OpenPrinterW,GetPrinterW:LEVEL,StartDocPrinterW,StartPagePrinter (the named spooler calls fail)",
+       [](std::string_view v) { return qv::spooler::ParseSpoolerFaults(v).has_value(); }},
       {qv::user::kMessageBoxScript, "", "answers such as IDYES,IDNO+CHECK,2", IsScript},
       {qv::user::kShellExecuteScript, "", "results such as 2,42", IsScript},
       {qv::user::kHtmlHelpScript, "", "HtmlHelpW answers: window handles as numbers, 0 for null", IsScript},

@@ -117,6 +117,15 @@ TEST_F(WatermarkFormTabCliTest, CancelOnTheCompletionKeepsTheNameAndAFileThatIsN
   EXPECT_EQ(Current("FormOverlayName"), "");
 }
 
+TEST_F(WatermarkFormTabCliTest, AnAccountingToolTheDriverCannotAskYetLetsTheFormGoWithoutItsAccount) {
+  ASSERT_EQ(Run({"machine", "tools", "install", "accounting"}).status, 0);
+  ASSERT_EQ(Run({"model", "set", kPrinter, "AccountingSystem=UseTool"}).status, 0);
+  Answer(FormPath(), "IDOK");
+  ASSERT_EQ(Register().status, 0);
+  EXPECT_EQ(Jobs().size(), 1u);
+  EXPECT_EQ(Current("FormOverlayName"), "invoice");
+}
+
 TEST_F(WatermarkFormTabCliTest, TheListHoldsTheWatermarkNamesAndDeleteOnlyTakesTheUsersOwn) {
   ASSERT_EQ(Run({"watermark", "add", kPrinter, "Mine", "--set", "wmText=MINE"}).status, 0);
   auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:Watermark/Form;select:#2140=Draft;ok", "--controls"});
@@ -136,6 +145,19 @@ TEST_F(WatermarkFormTabCliTest, TheListHoldsTheWatermarkNamesAndDeleteOnlyTakesT
   const std::vector<std::string> boxes = MessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "Do you want to delete \"Mine\"?\tConfirm Delete");
+}
+
+TEST_F(WatermarkFormTabCliTest, WithTheSecurityMarkingLibraryItsButtonShowsAndOpensItsSettings) {
+  ASSERT_EQ(Run({"machine", "tools", "install", "marking", "--printer", kPrinter}).status, 0);
+  auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:Watermark/Form;click:#2149;ok", "--controls"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  const std::string button = Control(sheet.out, "BTN_T014_OpenSigmarkSettings");
+  EXPECT_NE(button, "");
+  EXPECT_EQ(button.find(" hidden "), std::string::npos) << button;
+  EXPECT_EQ(button.find(" disabled "), std::string::npos) << button;
+  int dialogs = 0;
+  for (const auto& line : Lines(Run({"calls", "list"}).out)) dialogs += line.find("QVKRW_DisplayUI") != std::string::npos;
+  EXPECT_EQ(dialogs, 1);
 }
 
 TEST_F(WatermarkFormTabCliTest, AFullListRefusesNewAndTheEmphasisPrintIsAskedAbout) {

@@ -21,6 +21,7 @@
 #include "platform/spooler/forms_names.h"
 #include "platform/spooler/printer_handles.h"
 #include "platform/spooler/spool_files.h"
+#include "platform/spooler/spooler_faults.h"
 #include "platform/spooler/spooler_info_writer.h"
 
 namespace qv::spooler {
@@ -396,6 +397,7 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
   auto printer = PrinterOf(hPrinter);
   if (!printer) return NoJob(ERROR_INVALID_HANDLE);
   if (Level != 1) return NoJob(ERROR_INVALID_LEVEL);
+  if (SpoolerCallFails("StartDocPrinterW")) return NoJob(ERROR_INVALID_PRINTER_STATE);
   const auto* doc = reinterpret_cast<const DOC_INFO_1W*>(pDocInfo);
   if (!doc) return NoJob(ERROR_INVALID_PARAMETER);
   std::u16string document, output, datatype;
@@ -458,6 +460,7 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
 }
 
 BOOL StartPagePrinter(HANDLE hPrinter) {
+  if (SpoolerCallFails("StartPagePrinter")) return ReportBool(ERROR_INVALID_PRINTER_STATE);
   return ReportBool(WithOpenJob(hPrinter, [](OpenJob& job) -> DWORD {
     job.pageOpen = true;
     ++job.pages;

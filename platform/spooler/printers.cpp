@@ -12,6 +12,7 @@
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/spool_files.h"
 #include "platform/spooler/spooler_devmode.h"
+#include "platform/spooler/spooler_faults.h"
 #include "platform/spooler/spooler_info_writer.h"
 #include "platform/spooler/spooler_store.h"
 
@@ -176,6 +177,7 @@ BOOL OpenPrinterW(LPCWSTR pPrinterName, HANDLE* phPrinter, const PRINTER_DEFAULT
   if (!phPrinter) return Finish(ERROR_INVALID_PARAMETER);
   *phPrinter = nullptr;
   if (!pPrinterName || !*pPrinterName) return Finish(ERROR_INVALID_PRINTER_NAME);
+  if (qv::spooler::SpoolerCallFails("OpenPrinterW")) return Finish(ERROR_INVALID_PRINTER_STATE);
   DWORD access = MapAccess(pDefault ? pDefault->DesiredAccess : 0);
   return Finish(qv::GuardDbCall([&](MachineDb& db) -> DWORD {
     store::EnsureSchema(db);
@@ -198,6 +200,7 @@ BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPD
   if (!pcbNeeded) return Finish(ERROR_INVALID_PARAMETER);
   std::size_t structSize = StructSize(Level);
   if (!structSize) return Finish(ERROR_INVALID_LEVEL);
+  if (qv::spooler::SpoolerCallFails("GetPrinterW:" + std::to_string(Level))) return Finish(ERROR_INVALID_PRINTER_STATE);
   std::optional<std::vector<std::uint8_t>> driverDefault;
   if (Level == 8) driverDefault = DriverDefaultWhenNoneSet(hPrinter);
   return Finish(qv::GuardDbCall([&](MachineDb& db) -> DWORD {

@@ -110,7 +110,8 @@ bool CQvFormFile::ScanEnd() {
   if (uelOffset < dataStart_) return false;
   const std::string_view after(reinterpret_cast<const char*>(tail.data()) + uel + kUelLength,
                                tailLength - uel - kUelLength);
-  bool ownTrailer = StartsWith(after, kOwnTrailerLine);
+  // Only a line of its own marks the file's own trailer: one that follows an LF after the UEL.
+  bool ownTrailer = false;
   for (std::size_t lf = after.find('\n'); !ownTrailer && lf != std::string_view::npos; lf = after.find('\n', lf + 1))
     ownTrailer = StartsWith(after.substr(lf + 1), kOwnTrailerLine);
   if (ownTrailer) kind_ = kOwnTrailer;

@@ -39,7 +39,8 @@ class CQvFormFile : public CQvFile {
 
   // `extension`: the form files' extension with its dot (".frm"), used for the document name.
   virtual bool Open(const std::u16string& path, int mode, const std::u16string& extension);
-  using CQvFile::Open;
+  // Without an extension: the document name keeps the whole file name. Never the previous file's.
+  bool Open(const std::u16string& path, int mode) override { return Open(path, mode, std::u16string()); }
   // Sets the kind, data start and end and the size; false (kind 0) when the file is no form file.
   virtual bool ScanHeader();
   virtual DWORD GetDataLength() const;

@@ -80,8 +80,9 @@ bool CUICmd_RegisterForm::AskAccount() {
   if (system == "UseTool") {
     if (!IsAccountToolAvailable(kAccountToolWaitMs)) return true;
     bool cancelled = false;
-    accountFromTool_ = RunAccountTool(owner_, toolAnswer_, cancelled);
-    return accountFromTool_;
+    const AccountToolResult result = RunAccountTool(owner_, toolAnswer_, cancelled);
+    accountFromTool_ = result == AccountToolResult::kAnswered;
+    return result != AccountToolResult::kNoAnswer;
   }
   if (system == "Standard" && IsAccountPopupNeeded(dataMgr_->GetModelMgr(), "Form"))
     return ShowEnterUserDetails(dataMgr_->GetModelMgr(), owner_) != kAccountDialogCancelled;

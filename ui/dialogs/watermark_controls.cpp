@@ -168,7 +168,7 @@ bool CMenuAction_DelWM::OnMenuCommand(UINT commandId) {
 UINT CMenuAction_DelWM::GetItemState() {
   int state = GetDspState();
   // Predefined watermarks belong to the description: there is nothing of the user's to delete.
-  if (state != 6 && state != 7 && !IsDeletableWatermark(GetDataMgr(), List())) state = 6;
+  if (state != 6 && state != 7 && IsPredefinedWatermarkChosen(GetDataMgr(), List())) state = 6;
   if (CSystemUIInfo* context = GetContext(); context && !context->Permission()) state = 6;
   return StateToMenuState(state);
 }
@@ -218,11 +218,8 @@ HRESULT AskAndDeleteWatermark(IDataMgr_UI* dataMgr, CWaterMarkList* list, HWND o
   return list->Delete(dataMgr, CurrentWatermarkName(dataMgr));
 }
 
-bool IsDeletableWatermark(IDataMgr_UI* dataMgr, CWaterMarkList* list) {
-  if (!list) return false;
-  const std::u16string name = CurrentWatermarkName(dataMgr);
-  // A name neither store holds (none chosen, or one the user's store lost) has nothing to delete.
-  return !list->IsPreDefined(name) && list->IsUserDefined(name);
+bool IsPredefinedWatermarkChosen(IDataMgr_UI* dataMgr, CWaterMarkList* list) {
+  return list && list->IsPreDefined(CurrentWatermarkName(dataMgr));
 }
 
 // ---- activation

@@ -1,5 +1,6 @@
 #include "ui/dialogs/watermark_tab_controls.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -110,7 +111,7 @@ LRESULT CButton_DelWM::OnCommand(CMsgInfo* message) {
 int CButton_DelWM::GetDisplayState() {
   int state = CButton::GetDisplayState();
   IDataMgr_UI* dataMgr = GetDataMgr();
-  if (state != 6 && state != 7 && !IsDeletableWatermark(dataMgr, GetWaterMarkList(dataMgr))) state = 6;
+  if (state != 6 && state != 7 && IsPredefinedWatermarkChosen(dataMgr, GetWaterMarkList(dataMgr))) state = 6;
   return state;
 }
 
@@ -122,9 +123,12 @@ int CButton_DefaultT014::ResetToDefault() {
 
 void CUICmd_Default_T014::CollectLayouts(const std::string& layout, FeatureList& layouts) {
   layouts.push_back(layout);
-  FeatureList children;
-  if (!dataMgr_ || !dataMgr_->EnumChildren(layout, children, false)) return;
-  for (const std::string& child : children) CollectLayouts(child, layouts);
+  // The enumeration already walks every level below; a name met twice (a layout under two parents, or
+  // a hierarchy that loops back) is collected once.
+  FeatureList below;
+  if (!dataMgr_ || !dataMgr_->EnumChildren(layout, below, false)) return;
+  for (const std::string& name : below)
+    if (std::find(layouts.begin(), layouts.end(), name) == layouts.end()) layouts.push_back(name);
 }
 
 void RegisterWatermarkTabClasses() {

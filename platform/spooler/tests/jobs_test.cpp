@@ -10,6 +10,7 @@
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/printers.h"
 #include "platform/spooler/spool_files.h"
+#include "platform/spooler/spooler_faults.h"
 #include "platform/spooler/tests/spooler_printer_fixture.h"
 
 namespace {
@@ -339,6 +340,34 @@ TEST_F(JobsTest, RemovingAPrinterRemovesItsJobsAndSpoolFiles) {
 
   Install(u"Other Printer");
   for (const auto& job : qv::spooler::ListJobs()) EXPECT_NE(job.printer, u"Other Printer") << job.id;
+}
+
+TEST_F(JobsTest, TheSpoolerFaultKnobRefusesTheCallsItNamesAndNoOthers) {
+  machine().SetKnob(qv::spooler::kFaultSpoolerKnob, "StartPagePrinter,GetPrinterW:5");
+  const DWORD job = Start(printer_, u"doc");
+  EXPECT_NE(job, 0u);
+  EXPECT_FALSE(StartPagePrinter(printer_));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PRINTER_STATE);
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterW(printer_, 5, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PRINTER_STATE);
+  EXPECT_FALSE(GetPrinterW(printer_, 2, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_TRUE(AbortPrinter(printer_));
+
+  machine().SetKnob(qv::spooler::kFaultSpoolerKnob, "OpenPrinterW,StartDocPrinterW");
+  HANDLE other = reinterpret_cast<HANDLE>(1);
+  EXPECT_FALSE(OpenPrinterW(u"QV Printer", &other, nullptr));
+  EXPECT_EQ(other, nullptr);
+  EXPECT_EQ(Start(printer_, u"doc"), 0u);
+  EXPECT_TRUE(qv::spooler::ListJobs().empty());
+
+  const struct {
+    const char* text;
+    bool valid;
+  } texts[] = {{"", true}, {"OpenPrinterW", true}, {"GetPrinterW:2,StartDocPrinterW", true}, {"WritePrinter", false},
+               {"GetPrinterW", false}, {"GetPrinterW:", false}, {"GetPrinterW:10", false}, {"OpenPrinterW,", false}};
+  for (const auto& t : texts) EXPECT_EQ(qv::spooler::ParseSpoolerFaults(t.text).has_value(), t.valid) << t.text;
 }
 
 TEST(WriteFaultKnob, NamesOneWriteAndOptionallyItsByteCount) {

@@ -17,6 +17,8 @@
 #include "platform/spooler/printers.h"
 #include "platform/machine/call_log.h"
 #include "platform/spooler/spool_files.h"
+#include "platform/spooler/spooler_faults.h"
+#include "platform/kernel/files.h"
 #include "ui/core/tests/sample_data_fixture.h"
 #include "ui/dialogs/register_form.h"
 #include "ui/docevents/jobdata/tests/monitor_library_fixture.h"
@@ -79,8 +81,9 @@ TEST_F(FormFileTest, TheScannerFindsTheDataBetweenTheStartLineAndTheLastUel) {
       {"several UELs", kStart + "A" + kUel + "B" + kUel + "@PJL EOJ\n", true, 2, 22, 33},
       {"its own trailer after an LF", kStart + "DATA" + kUel + "@PJL EOJ\n@PJL COMMENT QVJOBINFO END\n", true, 3, 22,
        71},
-      {"its own trailer right after the UEL", kStart + "DATA" + kUel + "@PJL COMMENT QVJOBINFO END\r\n", true, 3, 22,
-       63},
+      // Without an LF before it the marker is no line of its own: the driver's trailer replaces the tail.
+      {"the trailer marker right after the UEL", kStart + "DATA" + kUel + "@PJL COMMENT QVJOBINFO END\r\n", true, 2,
+       22, 26},
       {"a UEL right after the start line", kStart + kUel + "@PJL EOJ\n", true, 2, 22, 22},
       // The only UEL lies in the header: the data would end before they start.
       {"a UEL inside the header", kUel + "@PJL\n" + kStart + "DATA", false, 0, 0, 0},
@@ -135,6 +138,13 @@ TEST_F(FormFileTest, OnlyAFourCharacterExtensionLeavesTheDocumentName) {
     file.Open(c.path, CQvFile::kModeRead, c.extension);
     EXPECT_EQ(file.GetDocumentName(), c.name);
   }
+  // A file opened as any file gives its own name, not the one opened before.
+  CQvFormFile file;
+  file.Open(u"C:\\Forms\\Invoice.frm", CQvFile::kModeRead, u".frm");
+  file.Close();
+  CQvFile& plain = file;
+  plain.Open(u"C:\\Forms\\Letter.frm", CQvFile::kModeRead);
+  EXPECT_EQ(file.GetDocumentName(), u"Letter.frm");
 }
 
 class FormRegistrationTest : public FormFileTest {
@@ -219,6 +229,25 @@ TEST_F(FormRegistrationTest, AFileThatCannotBeSentStartsNoJobThatStays) {
   data_.SetPrinterHandle(nullptr);
   EXPECT_EQ(CUICmd_RegisterForm(&data_, nullptr, Write("good.frm", kStart + "DATA" + kUel)).Execute(), 0);
   EXPECT_TRUE(Jobs().empty());
+}
+
+TEST_F(FormRegistrationTest, APrinterThatRefusesAStepOrAFileThatCannotBeReadLeavesNoJob) {
+  const std::u16string path = Write("Invoice.frm", kStart + Data(2000) + kUel + "@PJL EOJ\n");
+  for (const char* call : {"OpenPrinterW", "GetPrinterW:5", "StartDocPrinterW", "StartPagePrinter"}) {
+    machine().SetKnob(qv::spooler::kFaultSpoolerKnob, call);
+    EXPECT_EQ(CUICmd_RegisterForm(&data_, nullptr, path).Execute(), 0) << call;
+    EXPECT_TRUE(Jobs().empty()) << call;
+  }
+  machine().SetKnob(qv::spooler::kFaultSpoolerKnob, "");
+  // The reads: the header's block, the tail's, then the data's 512-byte blocks.
+  for (const char* fault : {"Invoice.frm:1", "Invoice.frm:2", "Invoice.frm:4", "Invoice.frm:5:100"}) {
+    machine().SetKnob(qv::kFaultReadFileKnob, fault);
+    EXPECT_EQ(CUICmd_RegisterForm(&data_, nullptr, path).Execute(), 0) << fault;
+    EXPECT_TRUE(Jobs().empty()) << fault;
+  }
+  machine().SetKnob(qv::kFaultReadFileKnob, "");
+  EXPECT_EQ(CUICmd_RegisterForm(&data_, nullptr, path).Execute(), 1);
+  EXPECT_EQ(Jobs().size(), 1u);
 }
 
 TEST_F(FormRegistrationTest, TheJobMonitorHearsOnlyOfAFormThatWasSent) {

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/description/dxd/resource_handler.h"
+#include "framework/description/support/os_helpers.h"
+#include "platform/machine/knobs.h"
+#include "platform/user/common_dialogs.h"
 #include "platform/user/controls.h"
 #include "platform/user/list_box.h"
 #include "platform/user/messages.h"
@@ -19,6 +23,8 @@
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/tests/control_test_data.h"
 #include "ui/core/tests/sample_data_fixture.h"
+#include "ui/core/tests/scripted_sheet_data.h"
+#include "ui/dialogs/register_form.h"
 #include "ui/dialogs/watermark_list.h"
 #include "ui/docevents/watermarks/watermark_defs.h"
 
@@ -172,6 +178,42 @@ TEST_F(WatermarkTabControlsTest, NewStaysWithinTheUsersCapacityAndDeleteTakesOnl
   EXPECT_EQ(BoxTitles().back(), Text(4022));
 }
 
+TEST_F(WatermarkTabControlsTest, EditOpensTheEditorForTheChosenWatermarkNotForANewOne) {
+  CButton_EditWM editButton(nullptr, &data_, page_->Window(), "BTN_T014_EditWatermark", kTab, 0);
+  ASSERT_TRUE(editButton.Initialize(nullptr));
+  data_.SetValue("IsNewWatermark", "True");
+  CMsgInfo click(WM_COMMAND, MAKEWPARAM(kEditId, BN_CLICKED), reinterpret_cast<LPARAM>(editWindow_), page_->Window());
+  editButton.OnCommand(&click);
+  EXPECT_EQ(Value("IsNewWatermark"), "False");
+}
+
+TEST_F(WatermarkTabControlsTest, TheFormDialogOffersTheFormFilesOfTheFormFolderUnderItsTitle) {
+  CButton_OpenRegisterForm registerButton(nullptr, &data_, page_->Window(), "BTN_T014_RegisterForm", kTab, 0);
+  ASSERT_TRUE(registerButton.Initialize(nullptr));
+  CMsgInfo click(WM_COMMAND, 0, 0, page_->Window());
+  std::filesystem::create_directories(machine().Root() / "drive_c" / "Forms");
+  SetWide("FormFolder", u"C:\\Forms");
+  constexpr DWORD kFlags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_EXPLORER | OFN_ENABLEHOOK;
+  // Before Vista the read-only box is hidden as well.
+  for (const auto& [version, flags] : {std::pair{"6.1.7601", kFlags}, std::pair{"5.1.2600", kFlags | OFN_HIDEREADONLY}}) {
+    machine().SetKnob(qv::knob::kWindowsVersion, version);
+    ResetOsVersionCacheForTest();
+    qv::user::SetFileDialogScript("cancel");
+    qv::user::Recorder::Clear();
+    EXPECT_EQ(registerButton.OnCommand(&click), 1);
+    std::vector<qv::user::RecordedCall> dialogs;
+    for (const auto& call : qv::user::Recorder::Calls())
+      if (call.function == "GetOpenFileNameW") dialogs.push_back(call);
+    ASSERT_EQ(dialogs.size(), 1u) << version;
+    EXPECT_EQ(dialogs[0].flags, flags) << version;
+    ASSERT_GE(dialogs[0].texts.size(), 3u);
+    EXPECT_EQ(dialogs[0].texts[0], u"Register Form");
+    EXPECT_EQ(dialogs[0].texts[1], u"C:\\Forms");
+    EXPECT_EQ(dialogs[0].texts[2], u"Form Files (*.frm)|*.frm");
+  }
+  ResetOsVersionCacheForTest();
+}
+
 TEST_F(WatermarkTabControlsTest, DefaultsResetTheEditorsSettingsToo) {
   std::u16string text;
   ASSERT_EQ(data_.GetCurrentOptionW(kWmText, text), S_OK);
@@ -181,6 +223,39 @@ TEST_F(WatermarkTabControlsTest, DefaultsResetTheEditorsSettingsToo) {
   defaults.ResetToDefault();
   EXPECT_EQ(Wide(kWmText), text);
   EXPECT_EQ(Value("wmBorder"), "Off");
+}
+
+// A layout hierarchy as the enumeration gives it: every name below a layout, at any depth.
+class CHierarchyData : public test::CScriptedSheetData {
+ public:
+  std::map<std::string, std::list<std::string>> below;
+  bool EnumChildren(const std::string& name, std::list<std::string>& names, bool) override {
+    const auto found = below.find(name);
+    if (found == below.end()) return false;
+    names.insert(names.end(), found->second.begin(), found->second.end());
+    return true;
+  }
+};
+
+TEST(DefaultT014Layouts, EachLayoutBelowIsCollectedOnceEvenWhereTheHierarchyLoops) {
+  CHierarchyData data;
+  CUICmd_Default_T014 command(&data, 1, "DLG_D026_EditWatermark");
+  const struct {
+    const char* name;
+    std::map<std::string, std::list<std::string>> below;
+    FeatureList collected;
+  } cases[] = {
+      {"no layouts below", {}, {"A"}},
+      {"three levels", {{"A", {"B", "C", "D"}}, {"B", {"C", "D"}}, {"C", {"D"}}}, {"A", "B", "C", "D"}},
+      {"a loop back to the top", {{"A", {"B", "A"}}, {"B", {"A", "B"}}}, {"A", "B"}},
+      {"a layout under two parents", {{"A", {"B", "D", "C", "D"}}}, {"A", "B", "D", "C"}},
+  };
+  for (const auto& c : cases) {
+    data.below = c.below;
+    FeatureList layouts;
+    command.CollectLayouts("A", layouts);
+    EXPECT_EQ(layouts, c.collected) << c.name;
+  }
 }
 
 }  // namespace

@@ -6,9 +6,9 @@ bool IsAccountPopupNeeded(CDeviceModelMgr*, std::string_view) { return false; }
 
 int ShowEnterUserDetails(CDeviceModelMgr*, HWND) { return kAccountDialogCancelled; }
 
-bool RunAccountTool(HWND, AccountToolAnswer&, bool& cancelled) {
+AccountToolResult RunAccountTool(HWND, AccountToolAnswer&, bool& cancelled) {
   cancelled = false;
-  return false;
+  return AccountToolResult::kNotAvailable;
 }
 
 }  // namespace Qvpf

@@ -2,8 +2,8 @@
 // account dialog must be shown for a job type, the dialog itself, and the outside accounting tool.
 //
 // This driver has neither the account dialog nor the tool exchange yet, so the questions answer as
-// a printer without them: no dialog is needed, the dialog is cancelled, and the tool gives no
-// answer (which ends a registration that asked for it rather than sending it without an account).
+// a printer without them: no dialog is needed, the dialog is cancelled, and the tool is not there,
+// so a job that would ask it goes on without an account from it.
 #pragma once
 
 #include <string_view>
@@ -21,7 +21,11 @@ inline constexpr int kAccountDialogCancelled = 2;
 bool IsAccountPopupNeeded(CDeviceModelMgr* model, std::string_view jobType);
 // The dialog's answer: 1 taken, kAccountDialogCancelled cancelled.
 int ShowEnterUserDetails(CDeviceModelMgr* model, HWND owner);
-// True when the tool answered; `answer` then holds its user id, account id and password.
-bool RunAccountTool(HWND owner, AccountToolAnswer& answer, bool& cancelled);
+enum class AccountToolResult {
+  kAnswered,      // `answer` holds the tool's user id, account id and password
+  kNoAnswer,      // the user cancelled (`cancelled`) or the tool refused
+  kNotAvailable,  // there is no tool to ask
+};
+AccountToolResult RunAccountTool(HWND owner, AccountToolAnswer& answer, bool& cancelled);
 
 }  // namespace Qvpf
