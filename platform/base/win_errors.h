@@ -65,6 +65,8 @@ inline constexpr DWORD ERROR_INVALID_PRINTER_COMMAND = 1803;
 inline constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
 inline constexpr DWORD ERROR_NOT_FOUND = 1168;
 inline constexpr DWORD ERROR_CANCELLED = 1223;
+// The user cancelled a print job at its start.
+inline constexpr DWORD ERROR_PRINT_CANCELLED = 63;
 
 inline constexpr DWORD ERROR_BAD_LENGTH = 24;
 inline constexpr DWORD ERROR_BUFFER_OVERFLOW = 111;

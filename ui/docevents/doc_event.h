@@ -115,7 +115,13 @@ class CDocEvent {
   virtual bool CollectOemData(std::vector<BYTE>& out);
   virtual void AddFaxCoverSheetBlock(CRenderSendData& package);
   virtual void SendPackage(CRenderSendData& package);
+  // The fax dialog, the secure-print checks and the account questions of a new job: 1, or -1 with
+  // ERROR_PRINT_CANCELLED as last error where the user cancelled.
   virtual INT RunPrintTimeDialogs();
+  // A form job on a shared network printer asks before going out (escape 0x502B); false refuses.
+  bool CheckFormJobOnNetwork();
+  bool IsFormJobOnNetworkPrinter();
+  bool JobTypeLocked() const { return jobTypeLocked_ != 0; }
 
   // Copies `devmode` (dmSize + dmDriverExtra bytes); see the keep rule in the source.
   DWORD StoreDevmode(const DEVMODEW* devmode, bool keep);
@@ -142,6 +148,8 @@ class CDocEvent {
   bool DocumentOpen() const { return documentOpen_ != 0; }
 
  protected:
+  // The accounting tool's questions: 1, or -1 when it gave no answer.
+  INT AskAccountTool(bool& cancelled);
   // The current option of "DocEventCreateJobType" as a number; false when it cannot be read.
   bool CreateJobType(LONG& value);
   bool IsSplwow64();
@@ -171,7 +179,7 @@ class CDocEvent {
   CJobInfo jobInfo_;
   std::array<char16_t, 83> accountAnswer_{};
   BYTE accountAnswered_ = 0;
-  // The fax library's send information, filled by the fax dialog (not yet run).
+  // The fax library's send information (a CFaxSendInfo), filled by the fax dialog.
   std::shared_ptr<void> faxSendInfo_;
   DWORD jobId_ = 0;
   BYTE modelSetUp_ = 0;
