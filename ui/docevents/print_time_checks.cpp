@@ -7,6 +7,8 @@
 #include "framework/description/model/customize_info.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
+#include "platform/kernel/sysinfo.h"
+#include "platform/base/utf.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/pages/job_type_inputs.h"
 
@@ -14,6 +16,7 @@ namespace Qvpf {
 namespace {
 
 constexpr int kAnswerOk = 1;
+constexpr DWORD kMaxUserNameChars = 256;
 
 bool Read(CDeviceModelMgr& model, const char* feature, std::string& value) {
   return model.GetCurrentOption(feature, value) == S_OK;
@@ -53,6 +56,14 @@ long MinimumDigits(const std::string& option) {
   char* end = nullptr;
   const long value = std::strtol(text, &end, 10);
   return end != text && *end == '\0' && value > 0 ? value : 0;
+}
+
+// The user's login name (UTF-8); empty when the system gives none.
+std::string LoginName() {
+  char16_t name[kMaxUserNameChars + 1] = {};
+  DWORD size = kMaxUserNameChars + 1;
+  if (!GetUserNameW(name, &size)) return {};
+  return qv::Utf16ToUtf8(name);
 }
 
 }  // namespace
@@ -167,8 +178,10 @@ INT CheckPrintSettings(CDeviceModelMgr& model, const std::string& jobType, bool 
                        choice == "EnterName";
   const char* ownerFeature =
       entered ? ByMode(administrator, "JobOwnerName_Admin", "JobOwnerName_User") : "JobOwnerName_LoginName";
-  if (Read(model, ownerFeature, owner) && owner.empty() && selection != "BillingID" && accountingId != "AccountID" &&
-      accountingId != "None") {
+  const bool read = Read(model, ownerFeature, owner);
+  // The login name is the user's own: a job model that was not told it still has one.
+  if (read && owner.empty() && !entered) owner = LoginName();
+  if (read && owner.empty() && selection != "BillingID" && accountingId != "AccountID" && accountingId != "None") {
     messages.Show(75);
     return -1;
   }
