@@ -29,6 +29,8 @@ class FaxPrintCliTest : public qv::test::MachineTest {
         QvhostPath(), root_,
         {{"printer", "add", kFax, "--driver", (SamplesBuildDir() / "driver-fax").string()}});
     ASSERT_EQ(added.status, 0) << added.err;
+    // A fax job opens the fax library's dialog at its start: the user sends it.
+    ASSERT_EQ(Run({"machine", "set", "standin.qvfax.send=Office:0311111111"}).status, 0);
   }
   void TearDown() override {
     qv::Machine::Open(root_);
