@@ -89,8 +89,12 @@ int CPrintTimeMessageBoxes::ShowTooShort(const std::string& feature, long minimu
 
 void StoreFaxAnswer(CJobInfo& jobInfo, std::string text, bool tallyLines) {
   if (tallyLines) {
-    jobInfo.SetString(kJobInfoFaxAnswer1, TakeLine(text));
-    jobInfo.SetString(kJobInfoFaxAnswer2, TakeLine(text));
+    // A line its field cannot hold stays with the others rather than being lost.
+    for (int item : {kJobInfoFaxAnswer1, kJobInfoFaxAnswer2}) {
+      std::string rest = text;
+      if (!jobInfo.SetString(item, TakeLine(rest))) break;
+      text = std::move(rest);
+    }
   }
   jobInfo.SetString(kJobInfoFaxLines, text);
 }

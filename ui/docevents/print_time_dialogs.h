@@ -49,7 +49,7 @@ class CPrintTimeMessageBoxes : public IPrintTimeMessages {
 };
 
 // The fax dialog's answer put into the record: with "CapSupport_TALLYG" the first two lines go to
-// fields 23 and 24 (each without its line feed); the rest goes to field 22.
+// fields 23 and 24 (each without its line feed) while they fit there; the rest goes to field 22.
 void StoreFaxAnswer(CJobInfo& jobInfo, std::string text, bool tallyLines);
 
 // The fax library's dialog: 1 with the record filled (and `sendInfo` with the cover-sheet data

@@ -69,6 +69,12 @@ TEST_F(AccountingPageTest, TheFaxAnswersFirstTwoLinesGoToTheirFieldsWithTallyLin
   EXPECT_STREQ(jobInfo.GetStringA(kJobInfoFaxAnswer1), "one");
   EXPECT_STREQ(jobInfo.GetStringA(kJobInfoFaxAnswer2), "two");
   EXPECT_STREQ(jobInfo.GetStringA(kJobInfoFaxLines), "rest 1\nrest 2\n");
+  // A first line longer than its field keeps its place among the others.
+  CJobInfo longLine;
+  const std::string destination = "@PJL SET JOBATTR=\"@DESE=0311111111\"\n";
+  StoreFaxAnswer(longLine, destination + "two\n", true);
+  EXPECT_EQ(longLine.GetValueSize(kJobInfoFaxAnswer1), 0u);
+  EXPECT_EQ(std::string(longLine.GetStringA(kJobInfoFaxLines)), destination + "two\n");
   CJobInfo plain;
   StoreFaxAnswer(plain, "one\ntwo\n", false);
   EXPECT_STREQ(plain.GetStringA(kJobInfoFaxLines), "one\ntwo\n");
