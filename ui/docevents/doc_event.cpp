@@ -36,6 +36,7 @@
 #include "ui/docevents/jobdata/dorrik_job_record.h"
 #include "ui/docevents/jobdata/job_info_file_name.h"
 #include "ui/docevents/account_tool_client.h"
+#include "ui/docevents/coremain.h"
 #include "ui/docevents/print_time_checks.h"
 #include "ui/docevents/print_time_dialogs.h"
 #include "ui/docevents/render_send_data.h"
@@ -341,6 +342,8 @@ INT CDocEvent::RunPrintTimeDialogs() {
 }
 
 INT CDocEvent::AskAccountTool(bool& cancelled) {
+  // The tool is told the number the printer library of this printer's driver carries.
+  ConfigureCoreMain(model_, printer_);
   CAccountToolClient client(accountAnswer_, true);
   accountAnswered_ = RunAccountTool(client, GetActiveWindow(), cancelled) ? 1 : 0;
   return accountAnswered_ ? 1 : -1;
