@@ -8,6 +8,7 @@
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/description/support/printer_identity.h"
+#include "framework/jobheader/check_input_string.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/files.h"
@@ -57,19 +58,6 @@ std::u16string PluginFolder(CDeviceDescription_PlugIn* description) {
     if (length > 0 && length < kMaxPathChars) return FolderOf(path);
   }
   return description->GetFolder();
-}
-
-// `text` cut to at most `limit` bytes, never inside a character of the ANSI code page.
-std::string CutAtCharacter(const std::string& text, std::size_t limit) {
-  if (text.size() <= limit) return text;
-  const UINT codePage = GetACP();
-  std::size_t end = 0;
-  while (end < text.size()) {
-    const std::size_t width = IsDBCSLeadByteEx(codePage, static_cast<BYTE>(text[end])) ? 2 : 1;
-    if (end + width > limit) break;
-    end += width;
-  }
-  return text.substr(0, end);
 }
 
 void AppendToTraceFile(const std::string& text) {
@@ -181,7 +169,8 @@ int TraceMessage(int level, const char* source, int line, const char* function, 
     text.append(message.data(), static_cast<std::size_t>(needed));
   }
   va_end(again);
-  AppendToTraceFile(CutAtCharacter(text, kTraceTextMaxBytes));
+  // Never inside a double-byte character of the ANSI code page.
+  AppendToTraceFile(text.substr(0, WholeCharacterCut(text, kTraceTextMaxBytes)));
   return 0;
 }
 
