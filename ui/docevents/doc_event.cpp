@@ -6,9 +6,9 @@
 
 #include "framework/description/dxd/dxd_singleton.h"
 #include "framework/description/dxd/pre_config_info.h"
-#include "framework/description/model/feature_computed.h"
 #include "framework/description/model/device_job_helpers.h"
 #include "framework/description/model/dm_lite_access.h"
+#include "framework/description/model/feature_computed.h"
 #include "framework/description/support/core_driver_kind.h"
 #include "framework/description/support/device_codes.h"
 #include "framework/description/support/locale_text_helpers.h"
@@ -26,17 +26,17 @@
 #include "platform/kernel/modules.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/document_events.h"
-#include "platform/user/window.h"
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/printer_data.h"
 #include "platform/spooler/printers.h"
+#include "platform/user/window.h"
 #include "ui/core/data/ui_support.h"
+#include "ui/docevents/account_tool_client.h"
+#include "ui/docevents/coremain.h"
 #include "ui/docevents/header_footer_stamp.h"
 #include "ui/docevents/job_info_fill.h"
 #include "ui/docevents/jobdata/dorrik_job_record.h"
 #include "ui/docevents/jobdata/job_info_file_name.h"
-#include "ui/docevents/account_tool_client.h"
-#include "ui/docevents/coremain.h"
 #include "ui/docevents/print_time_checks.h"
 #include "ui/docevents/print_time_dialogs.h"
 #include "ui/docevents/render_send_data.h"
@@ -516,8 +516,11 @@ INT CDocEvent::StartDocPre(ULONG, PVOID) {
   AnnounceStartDoc();
   FetchRendererDevmode(false);
   INT result = SetUpModel();
-  // A new job's record: nothing of the DC's previous document goes with it.
+  // A new job's record: nothing of the DC's previous document goes with it, nor its answers.
   jobInfo_.Reset();
+  accountAnswer_.fill(u'\0');
+  accountAnswered_ = 0;
+  faxSendInfo_.reset();
   jobInfo_.Bind(&model_);
   LONG created = 0;
   CreateJobType(created);

@@ -121,7 +121,6 @@ class CDocEvent {
   // A form job on a shared network printer asks before going out (escape 0x502B); false refuses.
   bool CheckFormJobOnNetwork();
   bool IsFormJobOnNetworkPrinter();
-  bool JobTypeLocked() const { return jobTypeLocked_ != 0; }
 
   // Copies `devmode` (dmSize + dmDriverExtra bytes); see the keep rule in the source.
   DWORD StoreDevmode(const DEVMODEW* devmode, bool keep);
