@@ -10,7 +10,8 @@ void SetError(int* errorClass, int value) {
   if (errorClass) *errorClass = value;
 }
 
-// The cut at `maximum` bytes that leaves no double-byte character split.
+}  // namespace
+
 std::size_t WholeCharacterCut(const std::string& text, std::size_t maximum) {
   const UINT codePage = GetACP();
   std::size_t at = 0;
@@ -21,8 +22,6 @@ std::size_t WholeCharacterCut(const std::string& text, std::size_t maximum) {
   }
   return at;
 }
-
-}  // namespace
 
 int IsBlankString(const std::string& text, DWORD* blank) {
   for (std::size_t i = 0; i < text.size();) {

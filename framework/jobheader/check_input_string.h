@@ -8,6 +8,7 @@
 // minimum, 3 longer than the maximum.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -38,6 +39,10 @@ int CheckInputStringW(std::u16string& text, DWORD flags, int minimum, int maximu
 // 0 with `blank` 1 when the text is only ASCII spaces and double-byte spaces (0x81 0x40);
 // otherwise 1 with `blank` 0. An empty text counts as blank.
 int IsBlankString(const std::string& text, DWORD* blank);
+
+// The length of `text` cut to at most `maximum` bytes without splitting a double-byte character of
+// the ANSI code page.
+std::size_t WholeCharacterCut(const std::string& text, std::size_t maximum);
 
 // The local date and time of the next moment at that hour and minute (second 0) after `now`: today,
 // or tomorrow when today's hour and minute are past (the same minute counts as today). Nothing for

@@ -29,6 +29,8 @@ class FaxPrintCliTest : public qv::test::MachineTest {
         QvhostPath(), root_,
         {{"printer", "add", kFax, "--driver", (SamplesBuildDir() / "driver-fax").string()}});
     ASSERT_EQ(added.status, 0) << added.err;
+    // A fax job opens the fax library's dialog at its start: the user sends it.
+    ASSERT_EQ(Run({"machine", "set", "standin.qvfax.send=Office:0311111111"}).status, 0);
   }
   void TearDown() override {
     qv::Machine::Open(root_);
@@ -180,13 +182,14 @@ TEST_F(FaxPrintCliTest, ATrueTypeFontPrintsInTheDeviceFontTheTableNames) {
         out += rest.substr(0, rest.find_first_of("\t ", 3)) + " ";
     return out;
   };
+  // Each job starts with the cover page of the destination the fax dialog gave, its text in font 3.
   ASSERT_EQ(Run({"print", kFax, "--script", script.string()}).status, 0);
-  EXPECT_EQ(deviceText(1), "");
+  EXPECT_EQ(deviceText(1), "DA\tfont=3 ");
   ASSERT_EQ(Run({"settings", "set", kFax, "TrueTypeFontOutput=Substitute", "DeviceFontChoice=Table"}).status, 0);
   const auto printed = Run({"print", kFax, "--script", script.string()});
   ASSERT_EQ(printed.status, 0) << printed.err;
   // "QV Sans" (font 1) for Arial, "QV Mono" (font 3: its number with bit 1 set) for Courier New.
-  EXPECT_EQ(deviceText(2), "DA\tfont=1 DD\tx=501 DA\tfont=3 DC\tx=501 ");
+  EXPECT_EQ(deviceText(2), "DA\tfont=3 DA\tfont=1 DD\tx=501 DA\tfont=3 DC\tx=501 ");
 }
 
 TEST_F(FaxPrintCliTest, OneDestinationIsOneJobAndBadDestinationsAreRefused) {

@@ -154,6 +154,8 @@ TEST_F(PrintDocumentEventsCliTest, AJobTheDocumentEventsMadeThemselvesSendsNoPac
 TEST_F(PrintDocumentEventsCliTest, TheJobMonitorIsToldOfEachJobItWants) {
   ASSERT_EQ(Run({"machine", "tools", "install", "monitor"}).status, 0);
   ASSERT_EQ(Run({"machine", "set", "clock=2026-12-08T09:00:00"}).status, 0);
+  // A delayed job is kept on the printer's disk.
+  ASSERT_EQ(Run({"settings", "set", kPrinter, "HardDisk=True"}).status, 0);
   auto result = Run({"print", kPrinter, "--set", "UseTallyglass=On", "--set", "JobType=DelayedPrint", "--set",
                      "DelayedPrintTime=2078", "--package-out", Package()});
   ASSERT_EQ(result.status, 0) << result.err;

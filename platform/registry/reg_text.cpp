@@ -242,6 +242,7 @@ std::string ErrorText(DWORD error) {
     case ERROR_UNKNOWN_PRINTER_DRIVER: text = "unknown printer driver"; break;
     case ERROR_INVALID_PRINTER_NAME: text = "no such printer, or an invalid printer name"; break;
     case ERROR_PRINTER_ALREADY_EXISTS: text = "the printer already exists"; break;
+    case ERROR_PRINT_CANCELLED: text = "the user cancelled the print job"; break;
     default: text = "error"; break;
   }
   return std::string(text) + " (" + std::to_string(error) + ")";

@@ -14,6 +14,8 @@
 // Suffixes that controls append to their captions: 3 for the value controls, 4 for buttons.
 #define IDS_CAPTION_SUFFIX 3
 #define IDS_BUTTON_SUFFIX 4
+// The name of the printer library ("<name>.fpl" in the driver folder).
+#define IDS_PRINTER_LIBRARY_NAME 2
 
 // The unit names beside measurements.
 #define IDS_UNIT_MILLIMETER 13093

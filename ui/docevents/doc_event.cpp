@@ -6,8 +6,10 @@
 #include <string>
 
 #include "framework/description/dxd/dxd_singleton.h"
+#include "framework/description/dxd/pre_config_info.h"
 #include "framework/description/model/device_job_helpers.h"
 #include "framework/description/model/dm_lite_access.h"
+#include "framework/description/model/feature_computed.h"
 #include "framework/description/support/core_driver_kind.h"
 #include "framework/description/support/device_codes.h"
 #include "framework/description/support/locale_text_helpers.h"
@@ -28,14 +30,20 @@
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/printer_data.h"
 #include "platform/spooler/printers.h"
+#include "platform/user/window.h"
 #include "ui/core/data/ui_support.h"
 #include "ui/controls/outside/fax_send_info.h"
 #include "ui/core/data/data_mgr.h"
+#include "ui/docevents/account_tool_client.h"
+#include "ui/docevents/coremain.h"
 #include "ui/docevents/fax_cover_sheet.h"
+#include "ui/docevents/header_footer_stamp.h"
 #include "ui/docevents/job_info_fill.h"
 #include "ui/docevents/jobdata/dorrik_job_record.h"
 #include "ui/docevents/jobdata/job_info_file_name.h"
 #include "ui/docevents/minigdi/xspooler.h"
+#include "ui/docevents/print_time_checks.h"
+#include "ui/docevents/print_time_dialogs.h"
 #include "ui/docevents/render_send_data.h"
 
 namespace Qvpf {
@@ -45,6 +53,8 @@ constexpr char16_t kPsMutex[] = u"Local\\Mutex for DDM IF";
 constexpr char16_t kUnidrvMutex[] = u"Local\\Mutex for UniDrv DDM IF";
 constexpr INT kLastEventCode = 14;
 constexpr DWORD kMaxPathChars = 260;
+// How long the check for an installed accounting tool may take before the tool counts as absent.
+constexpr DWORD kAccountToolProbeMs = 60000;
 
 bool MutexExists(const char16_t* name) {
   HANDLE mutex = CreateMutexW(nullptr, TRUE, name);
@@ -313,8 +323,72 @@ INT CDocEvent::Escape(ULONG inSize, PVOID in, ULONG, PVOID) {
   settingsExchange_ = CDdmExchange::Open(printer_, helper_, hostKind_, escape->iEscape, block);
   return settingsExchange_ ? 1 : 0;
 }
-// The print-time dialogs and checks are not run yet: they let every job through.
-INT CDocEvent::RunPrintTimeDialogs() { return 1; }
+INT CDocEvent::RunPrintTimeDialogs() {
+  HWND owner = GetActiveWindow();
+  const std::string jobType = jobInfo_.GetStringA(kJobInfoJobType);
+  if (jobType == "Fax" && !ReadFaxJobFile(model_, jobInfo_)) {
+    bool cancelled = false;
+    if (RunFaxDialog(model_, printer_, owner, jobInfo_, faxSendInfo_, cancelled) != 1) {
+      if (cancelled) SetLastError(ERROR_PRINT_CANCELLED);
+      return -1;
+    }
+  }
+  {
+    CPrintTimeDataMgr step(model_, printer_, false);
+    CPrintTimeMessageBoxes messages(&step.Data(), owner);
+    if (!CheckSecurePrint(model_, jobInfo_, jobTypeLocked_ != 0, messages)) return -1;
+  }
+  std::string accounting;
+  if (model_.GetCurrentOption("AccountingSystem", accounting) != S_OK) return 1;
+  if (accounting == "UseTool") {
+    if (!IsAccountToolAvailable(kAccountToolProbeMs)) return 1;
+    bool cancelled = false;
+    const INT answered = AskAccountTool(cancelled);
+    if (answered != 1 && cancelled) SetLastError(ERROR_PRINT_CANCELLED);
+    return answered;
+  }
+  if (accounting == "Standard" && IsAccountPopupNeeded(model_, jobInfo_.GetStringA(kJobInfoJobType))) {
+    CPrintTimeDataMgr step(model_, printer_, true);
+    if (step.HasConstraints() && ShowEnterUserDetails(step, printer_, owner) == 2) {
+      SetLastError(ERROR_PRINT_CANCELLED);
+      return -1;
+    }
+  }
+  return 1;
+}
+
+INT CDocEvent::AskAccountTool(bool& cancelled) {
+  // The tool is told the number the printer library of this printer's driver carries.
+  ConfigureCoreMain(model_, printer_);
+  CAccountToolClient client(accountAnswer_, true);
+  accountAnswered_ = RunAccountTool(client, GetActiveWindow(), cancelled) ? 1 : 0;
+  return accountAnswered_ ? 1 : -1;
+}
+
+bool CDocEvent::IsFormJobOnNetworkPrinter() {
+  if (std::string_view(jobInfo_.GetStringA(kJobInfoJobType)) != "Form" || connection_ != kConnectionConfirmed)
+    return false;
+  const std::vector<BYTE> buffer = PrinterInfo(printer_, 5);
+  if (buffer.empty()) return false;
+  constexpr DWORD kSharedNetwork = PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_NETWORK;
+  return (reinterpret_cast<const PRINTER_INFO_5W*>(buffer.data())->Attributes & kSharedNetwork) == kSharedNetwork;
+}
+
+bool CDocEvent::CheckFormJobOnNetwork() {
+  if (!IsFormJobOnNetworkPrinter()) return true;
+  std::string pdl;
+  if (model_.GetCurrentOption("PDLKind", pdl) != S_OK) return false;
+  CPrintTimeDataMgr step(model_, printer_, false);
+  CPrintTimeMessageBoxes messages(&step.Data(), GetActiveWindow());
+  // PCL cannot carry a form to a printer reached through another computer.
+  if (pdl == "PCL") {
+    messages.Show(104);
+    return false;
+  }
+  if (messages.Show(44) == 2) return false;
+  const DWORD formJob = 1;
+  return SendEscape(dc_, kEscapeFormJob, &formJob, sizeof formJob, nullptr, 0) > 0;
+}
 
 INT CDocEvent::EndPage() {
   if (resetPending_) {
@@ -458,16 +532,24 @@ INT CDocEvent::StartDocPre(ULONG, PVOID) {
   AnnounceStartDoc();
   FetchRendererDevmode(false);
   INT result = SetUpModel();
-  // A new job's record: nothing of the DC's previous document goes with it.
+  // A new job's record: nothing of the DC's previous document goes with it, nor its answers.
   jobInfo_.Reset();
+  accountAnswer_.fill(u'\0');
+  accountAnswered_ = 0;
+  faxSendInfo_.reset();
   jobInfo_.Bind(&model_);
   LONG created = 0;
   CreateJobType(created);
   if (created == 0) {
-    std::string jobType;
-    if (model_.GetCurrentOption("JobType", jobType) == S_OK) jobInfo_.SetString(kJobInfoJobType, jobType);
+    bool locked = false;
+    jobInfo_.SetString(kJobInfoJobType, ResolveJobType(model_, CPreConfigInfo(printer_), locked));
+    jobTypeLocked_ = locked ? 1 : 0;
     result = RunPrintTimeDialogs();
-    // The print-time checks come with the dialogs; until then a job that got here goes on.
+    if (result == 1) {
+      CPrintTimeDataMgr step(model_, printer_, false);
+      CPrintTimeMessageBoxes messages(&step.Data(), GetActiveWindow());
+      result = CheckPrintSettings(model_, jobInfo_.GetStringA(kJobInfoJobType), locked, messages);
+    }
   }
   return result;
 }
@@ -478,12 +560,18 @@ INT CDocEvent::StartDocPost(ULONG inSize, PVOID in) {
   LONG created = 0;
   CreateJobType(created);
   if (created == 0) {
+    if (!CheckFormJobOnNetwork()) return -1;
     jobInfo_.SetLong(kJobInfoJobId, jobId_);
     FillOutputDestination(jobInfo_, printer_);
+    if (accountAnswered_) MarkAccountFromTool(jobInfo_);
     FillFromJob(jobInfo_, printer_, jobId_);
+    if (accountAnswered_) MergeAccountToolAnswer(jobInfo_, AccountToolAnswerOf(accountAnswer_));
     // The monitor's key lands in the record before the record goes to the renderer.
     SendToJobMonitor(jobInfo_, model_);
     if (SendRenderData() == -1) return -1;
+    std::string browser;
+    if (model_.GetCurrentOption("LaunchWebBrowser", browser) == S_OK && browser == "On")
+      OpenAccountingPage(model_, jobInfo_);
   }
   startDocDone_ = 1;
   return 1;

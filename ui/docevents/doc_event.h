@@ -139,7 +139,12 @@ class CDocEvent {
   virtual bool CollectOemData(std::vector<BYTE>& out);
   virtual void AddFaxCoverSheetBlock(CRenderSendData& package);
   virtual void SendPackage(CRenderSendData& package);
+  // The fax dialog, the secure-print checks and the account questions of a new job: 1, or -1 with
+  // ERROR_PRINT_CANCELLED as last error where the user cancelled.
   virtual INT RunPrintTimeDialogs();
+  // A form job on a shared network printer asks before going out (escape 0x502B); false refuses.
+  bool CheckFormJobOnNetwork();
+  bool IsFormJobOnNetworkPrinter();
 
   // Copies `devmode` (dmSize + dmDriverExtra bytes); see the keep rule in the source.
   DWORD StoreDevmode(const DEVMODEW* devmode, bool keep);
@@ -169,6 +174,8 @@ class CDocEvent {
   const CFaxSendInfo* FaxSendInfo() const { return faxSendInfo_.get(); }
 
  protected:
+  // The accounting tool's questions: 1, or -1 when it gave no answer.
+  INT AskAccountTool(bool& cancelled);
   // The current option of "DocEventCreateJobType" as a number; false when it cannot be read.
   bool CreateJobType(LONG& value);
   bool IsSplwow64();

@@ -35,6 +35,7 @@
 #include "platform/spooler/printer_data.h"
 #include "platform/spooler/printer_handles.h"
 #include "platform/spooler/printers.h"
+#include "platform/user/recorder.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/recorder.h"
 #include "ui/core/data/data_mgr.h"
@@ -699,6 +700,36 @@ TEST_F(DocEventRoadTest, TheJobMonitorGetsTheJobAndTheRendererItsKey) {
   EXPECT_EQ(EscapesOn(1, kEscapeRenderData).size(), 1u);
   EXPECT_EQ(events->JobInfo().GetValueSize(kJobInfoMonitorJobId), 0u);
   EndDoc(dc_);
+}
+
+// A form job for a printer shared over the network asks first; OK tells the renderer (0x502B {1}),
+// cancel refuses the job without calling it a user's cancel of printing.
+TEST_F(DocEventRoadTest, AFormJobOnASharedNetworkPrinterAsksBeforeGoingOut) {
+  ASSERT_EQ(Manager().SetCurrentOption("JobType", "Form"), S_OK);
+  renderer_.devmode = devmode_;
+  renderer_.confirm = 2;
+  MakeSharedNetworkPrinter(std::nullopt);
+  qv::user::Recorder::SetMessageBoxScript("IDOK");
+  CDocEvent* events = StartDocument();
+  ASSERT_NE(events, nullptr);
+  EXPECT_STREQ(events->JobInfo().GetStringA(kJobInfoJobType), "Form");
+  const auto formJob = EscapesOn(1, kEscapeFormJob);
+  ASSERT_EQ(formJob.size(), 1u);
+  EXPECT_EQ(formJob[0].in, (std::vector<BYTE>{1, 0, 0, 0}));
+  EndDoc(dc_);
+
+  renderer_.escapes.clear();
+  qv::user::Recorder::SetMessageBoxScript("IDCANCEL");
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPRE), 1);
+  EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPOST, sizeof job_, &job_), -1);
+  EXPECT_TRUE(EscapesOn(1, kEscapeFormJob).empty());
+  EXPECT_NE(GetLastError(), ERROR_PRINT_CANCELLED);
+  std::vector<std::u16string> shown;
+  for (const auto& call : qv::user::Recorder::Calls())
+    if (call.function == "MessageBoxW") shown.push_back(call.texts[0]);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], shown[1]);
 }
 
 // The job's model takes the security-marking block with the job's settings.
