@@ -199,7 +199,7 @@ TEST_F(PrintRefusalCliTest, AMarkingLibraryThatRefusesTheSettingsCancelsTheJob) 
   ASSERT_EQ(Run({"machine", "set", "standin.qvkrw.fail=QVKRW_SetKRWSettings=0"}).status, 0);
   auto refused = Run({"print", kPrinter});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("StartDoc on \"QV Office MFP C4500\": error (63)"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("StartDoc on \"QV Office MFP C4500\": the user cancelled the print job (63)"), std::string::npos) << refused.err;
   EXPECT_EQ(refused.out.find("job:"), std::string::npos) << refused.out;
   ASSERT_EQ(Run({"machine", "set", "standin.qvkrw.fail="}).status, 0);
   EXPECT_EQ(Run({"print", kPrinter}).status, 0);

@@ -415,8 +415,10 @@ TEST_P(SiteRoadTest, AColourModeTurnsTonerSavingOffInEveryJob) {
 // Each qvhost process costs about a second under the sanitizers: the features are walked in two
 // halves that can run side by side.
 void SiteRoadTest::WalkTheHeaderFeatures(std::size_t shard) {
-  // The finishing features are read only with the finisher.
+  // The finishing features are read only with the finisher; the job types that hold a job on the
+  // device print as chosen only with its disk.
   Step({"model", "set", printer_, "Finisher=Installed"});
+  Step({"settings", "set", printer_, "HardDisk=True"});
   std::vector<std::string> read;
   for (const std::string& line : Lines(Step({"header", printer_, "--reads"})))
     if (line.rfind("reads ", 0) == 0) read.push_back(line.substr(6));
@@ -526,6 +528,8 @@ TEST_P(SiteRoadTest, TheSheetsChangeShowsInTheModel) {
 
 // The secure-print passcode a user gives is kept with the job's settings and reaches the printed job.
 TEST_P(SiteRoadTest, TheSecurePrintPasscodeReachesTheJob) {
+  // A secure job is held on the device's disk: without one it prints as a normal job.
+  Step({"settings", "set", printer_, "HardDisk=True"});
   Step({"model", "set", printer_, "JobType=SecurePrint", "SecurePrintUserID=alice", "SecurePrintPasscode=4711"});
   const auto shown = Shown();
   EXPECT_EQ(shown.at("JobType"), "SecurePrint");

@@ -61,6 +61,7 @@ TEST_F(UiCliTest, ShowsOneLayoutWithItsReferencesAndItems) {
             "  BTN_T013_Defaults\ttype 14\tfeature Defaults\n"
             "  BTN_T013_Help\ttype 14\tfeature Help\n"
             "  BTN_T013_QuickSettings\ttype 14\tfeature QuickSettings\n"
+            "  BTN_T013_CustomForm\ttype 14\tfeature OpenCustomForm\n"
             "  BTN_T013_JobNotification\ttype 14\tfeature none\n"
             "  BTN_T013_Accounting\ttype 14\tfeature OpenAccounting\n"
             "  BTN_T013_InvokeEWS\ttype 14\tfeature PrinterWebPage\n"
@@ -77,7 +78,7 @@ TEST_F(UiCliTest, ShowsOneLayoutWithItsReferencesAndItems) {
             "items in document order BMP_T013_FinishingBitmap CMB_T013_PaperSize CMB_T013_InputBin SPN_T013_Copies "
             "TXT_T013_PaperSizeZoomInfo RBN_T013_Orientation "
             "CMB_T013_Duplex CMB_T013_JobType DTM_T013_DelayedPrintTime BTN_T013_About BMP_T013_Orientation BMP_T013_DuplexPicture "
-            "BMP_T013_AboutPicture BTN_T013_Defaults BTN_T013_Help BTN_T013_QuickSettings "
+            "BMP_T013_AboutPicture BTN_T013_Defaults BTN_T013_Help BTN_T013_QuickSettings BTN_T013_CustomForm "
             "BTN_T013_JobNotification BTN_T013_Accounting CMB_T013_SelectFavoriteName BTN_T013_InvokeEWS "
             "BTN_T013_SaveSetting BTN_T013_LoadSetting CMB_T013_OutputPaperSize CHK_T013_ApplicationZoom "
             "EDT_T013_SpecifyZoomValue BTN_T013_JobTypeSetup\n");

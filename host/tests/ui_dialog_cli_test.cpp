@@ -141,7 +141,7 @@ TEST_F(UiDialogCliTest, ANewWatermarkDraggedOnTheEditorPreviewIsStoredAndBothPre
 
   // The tab's list preview of A4 (219,13 150x200; its page at 8,5 134x190): framed, a shadow of three.
   ASSERT_EQ(Run({"model", "set", kPrinter, "PaperSize=A4"}).status, 0);
-  const auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:Watermark;cancel", "--png", pictures.string()});
+  const auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:Watermark/Form;cancel", "--png", pictures.string()});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
   const std::filesystem::path tab = pictures / "TAB_T014_WatermarkForm.png";
   auto dark = [](std::uint32_t c) { return c == 0x404040u; };

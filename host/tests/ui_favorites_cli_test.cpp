@@ -123,6 +123,8 @@ TEST_F(FavoritesCliTest, TheBasicTabKeepsLoadsAndChecksItsSettings) {
   EXPECT_THAT(loaded.out, HasSubstr("CMB_T013_Duplex CComboBox Duplex #1018: 1018 ComboBox \"Short Edge\""));
   EXPECT_THAT(loaded.out, HasSubstr("FavoriteCurrentSelName #1094: 1094 ComboBox \"Duplex Short\""));
 
+  // A sample print needs more than one copy.
+  ASSERT_EQ(Run({"model", "set", printer_, "Copies=2"}).status, 0);
   Run({"calls", "clear"});
   auto sample = Run({"ui", "sheet", printer_, "--do", "select:#1028=Sample Print;ok", "--dialog", "cancel",
                      "--controls"});

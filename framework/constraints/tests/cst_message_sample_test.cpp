@@ -47,13 +47,15 @@ class CSpelledModelMgr : public test::CScriptedModelMgr {
   }
 };
 
-// The sample data manager, with a "ShareCustomForm" value the sample description does not have.
+// The sample data manager with the "ShareCustomForm" value a row sets; without one that value
+// cannot be read.
 class CSharingDataMgr : public CModelDataMgr {
  public:
   using CModelDataMgr::CModelDataMgr;
   std::optional<std::string> share;
   HRESULT GetValue(const std::string& feature, std::string& value) override {
-    if (feature != "ShareCustomForm" || !share) return CModelDataMgr::GetValue(feature, value);
+    if (feature != "ShareCustomForm") return CModelDataMgr::GetValue(feature, value);
+    if (!share) return E_FAIL;
     value = *share;
     return S_OK;
   }
@@ -197,7 +199,7 @@ TEST_F(CstMessageSampleTest, RecordedBoxesMatchByteForByte) {
     EXPECT_EQ(calls[0].flags, row.style);
   }
 
-  // The sample printer has no "ShareCustomForm": message 100 cannot tell its limit and shows nothing.
+  // Without a readable "ShareCustomForm" message 100 cannot tell its limit and shows nothing.
   data_->share.reset();
   Recorder::Clear();
   EXPECT_FALSE(forms.CreateByType(2, "WARNING_100")->ShowSolutions("", "", {}));

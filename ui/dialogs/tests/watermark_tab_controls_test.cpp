@@ -207,7 +207,7 @@ TEST_F(WatermarkTabControlsTest, TheFormDialogOffersTheFormFilesOfTheFormFolderU
     ASSERT_EQ(dialogs.size(), 1u) << version;
     EXPECT_EQ(dialogs[0].flags, flags) << version;
     ASSERT_GE(dialogs[0].texts.size(), 3u);
-    EXPECT_EQ(dialogs[0].texts[0], u"Register Form");
+    EXPECT_EQ(dialogs[0].texts[0], u"Choose a Form File");
     EXPECT_EQ(dialogs[0].texts[1], u"C:\\Forms");
     EXPECT_EQ(dialogs[0].texts[2], u"Form Files (*.frm)|*.frm");
   }
