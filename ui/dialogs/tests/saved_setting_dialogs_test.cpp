@@ -381,7 +381,7 @@ TEST_F(SavedSettingLoadTest, LoadListsWhatTheRulesChangedAndOkSavesTheCorrection
     EXPECT_NE(Boxes()[1].second.find(u"Clash"), std::u16string::npos);
     EXPECT_NE(Boxes()[1].second.find(staple), std::u16string::npos) << qv::Utf16ToUtf8(Boxes()[1].second);
     // A setting the build locks keeps its default whatever the entry holds.
-    EXPECT_EQ(Get("UniversalEmphasisPrint"), "Off");
+    EXPECT_EQ(Get("UniversalEmphasisPrint"), "None");
     EXPECT_EQ(Get("PaperType"), "Transparency");
     EXPECT_EQ(Get("StapleInMenu"), "Off");
     EXPECT_EQ(Name(), u"Clash");

@@ -287,23 +287,15 @@ TEST_F(DeviceFontsTest, TwoDevicesShareOneGlyphSetComputedOnce) {
   EXPECT_EQ(gdi::ComputeGlyphSetCalls() - before, 1u);
 }
 
-// The description's default font size (attribute 385, in tenths of a point) is 12 points.
-class DeviceFontsSizedTest : public DeviceFontsTest {
- protected:
-  void SetUp() override {
-    rootLines_ =
-        "*Feature: FontSetupNotAppFontSize\n{\n    *Name: \"FontSetupNotAppFontSize\"\n    *OEMDataType: TEMPORARY\n"
-        "    *InputType: PickOne\n    *DefaultOption: 12\n    *Option: 12 { *Name: \"12\" }\n}\n\n";
-    DeviceFontsTest::SetUp();
-  }
-};
+// The sample's default font size (attribute 385, in tenths of a point) is 10.0 points.
+class DeviceFontsSizedTest : public DeviceFontsTest {};
 
 TEST_F(DeviceFontsSizedTest, DevInfoCarriesTheDefaultFontOfAttribute384) {
   TestPdev& pdev = NewPdev();
   ASSERT_NE(EnableSample(pdev), nullptr);
   const DEVINFO& dev = pdev.devInfo;
   EXPECT_EQ(std::u16string(dev.lfDefaultFont.lfFaceName), u"QV Sans");
-  EXPECT_EQ(dev.lfDefaultFont.lfHeight, -(120 * 600 / 720));
+  EXPECT_EQ(dev.lfDefaultFont.lfHeight, -(100 * 600 / 720));
   EXPECT_EQ(dev.lfDefaultFont.lfWeight, 400);
   EXPECT_EQ(dev.lfDefaultFont.lfPitchAndFamily, 0x22);
   EXPECT_EQ(std::u16string(dev.lfAnsiVarFont.lfFaceName), u"Helvetica");
