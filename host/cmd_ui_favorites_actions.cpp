@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/device_model_mgr.h"
 #include "host/command_registry.h"
 #include "host/favorite_actions.h"
 #include "host/host_model.h"
 #include "host/host_printer.h"
+#include "host/printer_data_mgr.h"
 #include "host/ui_sheet_run.h"
 #include "platform/base/utf.h"
 #include "platform/machine/machine.h"
@@ -114,17 +114,9 @@ bool RunInSheet(const std::string& printer, const std::string& sheetSteps, const
 // The printer's settings as the sheet left them hold what the entry holds: a value the model refused
 // leaves the sheet's OK without the load.
 bool SettingsFollowEntry(const std::string& printer, const std::u16string& name) {
-  PrinterModel model(printer, PRINTER_ACCESS_USE);
-  auto& manager = model.Manager();
-  manager.LoadSettings(model.Handle(), 0, true, false);
-  CResourceHandler resources(manager.GetDescription()->GetFolder());
-  Qvpf::CDataMgr data;
-  data.SetModelMgr(&manager);
-  data.SetResourceHandler(&resources);
-  Qvpf::CUICmd_Favorite store(&data);
-  const bool same = store.Exists(name) && Qvpf::FirstFeatureUnlikeEntry(&data, store, name).empty();
-  data.SetResourceHandler(nullptr);
-  return same;
+  PrinterDataMgr printerData(printer);
+  Qvpf::CUICmd_Favorite store(&printerData.Data());
+  return store.Exists(name) && Qvpf::FirstFeatureUnlikeEntry(&printerData.Data(), store, name).empty();
 }
 
 void Outcome(const std::string& action, bool done) {

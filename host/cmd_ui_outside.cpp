@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/dxd/resource_handler.h"
 #include "host/command_registry.h"
 #include "host/host_model.h"
 #include "host/host_plugin_beside.h"
 #include "host/host_printer.h"
+#include "host/printer_data_mgr.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/utf.h"
 #include "platform/coredriver/plugin_ini.h"
@@ -75,13 +75,9 @@ void PrintSendInfo(const Qvpf::CFaxSendInfo& info) {
 }
 
 void Fax(const std::string& printer, bool phonebook, bool start, bool startEx) {
-  qvhost::PrinterModel model(printer, PRINTER_ACCESS_USE);
-  auto& manager = model.Manager();
-  manager.LoadSettings(model.Handle(), 0, true, false);
-  CResourceHandler resources(manager.GetDescription()->GetFolder());
-  Qvpf::CDataMgr data;
-  data.SetModelMgr(&manager);
-  data.SetResourceHandler(&resources);
+  qvhost::PrinterDataMgr printerData(printer);
+  qvhost::PrinterModel& model = printerData.Model();
+  Qvpf::CDataMgr& data = printerData.Data();
   Qvpf::CPrintingUIInfo context(model.Handle());
   qvhost::PluginBeside beside(model.Handle());
 
