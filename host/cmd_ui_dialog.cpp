@@ -35,6 +35,7 @@
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/device_model_mgr.h"
 #include "host/command_registry.h"
+#include "host/host_plugin_beside.h"
 #include "host/host_model.h"
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
@@ -104,6 +105,7 @@ void OpenDialog(const DialogOptions& o) {
   qvhost::PrinterModel model(o.printer, o.device && !o.noPermission ? PRINTER_ALL_ACCESS : PRINTER_ACCESS_USE);
   auto& manager = model.Manager();
   manager.LoadSettings(model.Handle(), kDefaultsLoadKind, true, false);
+  qvhost::PluginBeside plugin(model.Handle(), true);
   Qvpf::CLayoutHandler layout;
   if (!layout.Initialize(manager.GetDescription(), &manager))
     throw CommandError{"the layout of \"" + Field(o.printer) + "\" could not be read"};

@@ -56,6 +56,19 @@ TEST_F(UiDialogCliTest, TheUserDetailsDialogAsksForABillingIdAndItsPasscode) {
   EXPECT_EQ(again.status, 2) << "OK is disabled without a billing id\n" << again.out;
 }
 
+// The About dialog reads the plug-in's own version resource: its product version and notice.
+TEST_F(UiDialogCliTest, TheAboutDialogShowsThePluginsVersionAndNotice) {
+  const auto opened = Run({"ui", "dialog", kPrinter, "DLG_D029_About", "--controls"});
+  ASSERT_EQ(opened.status, 0) << opened.err;
+  EXPECT_NE(opened.out.find("\"QV Printer Driver\\nVersion 1.4.0.95 (language 1033, host 0) "
+                            "for the QV Office MFP series\""),
+            std::string::npos)
+      << opened.out;
+  EXPECT_NE(opened.out.find("\"\\n\\nCopyright (C) QV Office Systems. Sample driver for tests and demonstrations.\""),
+            std::string::npos)
+      << opened.out;
+}
+
 TEST_F(UiDialogCliTest, TheAccountingToolIsOfferedOnceItIsInstalled) {
   const auto without = Run({"ui", "dialog", kPrinter, "DLG_D001_Accounting", "--controls"});
   ASSERT_EQ(without.status, 0) << without.err;

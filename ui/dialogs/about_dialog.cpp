@@ -131,7 +131,7 @@ std::u16string FormatVersionLine(const std::u16string& format, const std::vector
   std::size_t next = 0;
   for (std::size_t i = 0; i < format.size() && line.size() < kVersionLineLimit; ++i) {
     if (format[i] == u'%' && i + 1 < format.size() && format[i + 1] == u'%') {
-      line += u"%%";  // a written percent, never the start of an insert
+      line += u'%';  // a written percent, never the start of an insert
       ++i;
       continue;
     }

@@ -53,9 +53,9 @@ TEST(VersionLineTest, InsertsAreFilledInOrderAndEverythingElseStaysAsWritten) {
   const Case cases[] = {
       {u"Version %d.%d.%d.%d (%s, %d)", six, u"Version 1.4.0.95 (build, 2)"},
       {u"%u.%u.%u.%u %s %u", six, u"1.4.0.95 build 2"},
-      {u"100%% %d.%d", six, u"100%% 1.4"},                                   // "%%" is no insert
-      {u"100%%d %d", six, u"100%%d 1"},                                      // nor is the letter after it
-      {u"%%%d %%%%s %s", six, u"%%1 %%%%s 4"},
+      {u"100%% %d.%d", six, u"100% 1.4"},                                    // "%%" is no insert
+      {u"100%%d %d", six, u"100%d 1"},                                       // nor is the letter after it
+      {u"%%%d %%%%s %s", six, u"%1 %%s 4"},
       {u"%d %x %5d %s", six, u"1 %x %5d 4"},                                 // other sequences stay
       {u"%d.%d.%d.%d %s %d %d %s", six, u"1.4.0.95 build 2 %d %s"},          // surplus stays
       {u"%d.%d.%d.%d %d", six, u"1.4.0.95 %d"},                              // a text is no number
