@@ -32,6 +32,7 @@
 #include "platform/user/window.h"
 #include "platform/testing/machine_fixture.h"
 #include "ui/controls/control_classes.h"
+#include "ui/core/data/dialog_opener.h"
 #include "ui/core/data/bidi_reg_key.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/pages/dsp_base.h"
@@ -419,6 +420,13 @@ class OpeningSampleTest : public test::SamplePrinterTest {
     return option;
   }
   // The captions of the message boxes shown since the last look.
+  // The text of the last message box shown (kept for Messages()).
+  std::u16string LastMessageText() {
+    std::u16string text;
+    for (const auto& call : qv::user::Recorder::Calls())
+      if (call.function == "MessageBoxW" && !call.texts.empty()) text = call.texts[0];
+    return text;
+  }
   std::vector<std::u16string> Messages() {
     std::vector<std::u16string> captions;
     for (const auto& call : qv::user::Recorder::Calls())
@@ -814,19 +822,22 @@ TEST_F(OpeningSampleTest, PostScriptMarginsEntriesWiderThanTheirPaperGoBackToThe
   }
 }
 
-// The inputs each job type needs before the page may be left: a missing one is named in a message
-// and the page is kept. The sample's layout has none of the job types' dialogs, so none opens.
+// The inputs each job type needs before the page may be left: a missing one is named in a message,
+// the page is kept, and the job type's dialog is asked for with the missing input focused.
 TEST_F(OpeningSampleTest, AJobTypeMissingItsInputsKeepsThePageAndSaysWhatIsMissing) {
   struct Case {
     const char* name;
     std::map<std::string, std::string> answers;
     bool leaves;
     std::vector<std::u16string> shown;
+    std::string opened;  // dialog|focused item; empty when none is asked for
   } cases[] = {
       {"normal printing", {{"JobType", "NormalPrint"}}, true, {}},
       {"a sample with its user id", {{"JobType", "SamplePrint"}, {"SecurePrintUserID", "jdoe"}}, true, {}},
-      {"a sample without user id", {{"JobType", "SamplePrint"}}, false, {u"Setting Not Available"}},
-      {"a secure job without user id", {{"JobType", "SecurePrint"}}, false, {u"Setting Not Available"}},
+      {"a sample without user id", {{"JobType", "SamplePrint"}}, false, {u"Setting Not Available"},
+       "DLG_D003_SamplePrint|EDT_D003_SecurePrintUserID"},
+      {"a secure job without user id", {{"JobType", "SecurePrint"}}, false, {u"Setting Not Available"},
+       "DLG_D002_SecurePrint|EDT_D002_SecurePrintUserID"},
       {"a passcode exactly as long as the minimum",
        {{"JobType", "SecurePrint"}, {"SecurePrintUserID", "jdoe"}, {"MinDigitPasscode", "4"},
         {"SecurePrintPasscode", "1234"}},
@@ -836,17 +847,21 @@ TEST_F(OpeningSampleTest, AJobTypeMissingItsInputsKeepsThePageAndSaysWhatIsMissi
        {{"JobType", "SecurePrint"}, {"SecurePrintUserID", "jdoe"}, {"MinDigitPasscode", "4"},
         {"SecurePrintPasscode", "123"}},
        false,
-       {u"Invalid Number"}},
+       {u"Invalid Number"},
+       "DLG_D002_SecurePrint|EDT_D002_SecurePrintPasscode"},
       {"a mailbox numbered 0, its document name missing too",
        {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "0"}, {"RetrieveDocType", "Manual"}},
        false,
-       {u"Information Required"}},
-      {"a mailbox number left empty", {{"JobType", "SaveToMailBox"}}, false, {u"Information Required"}},
+       {u"Information Required"},
+       "DLG_D005_SaveToMailbox|EDT_D005_MailboxNumber"},
+      {"a mailbox number left empty", {{"JobType", "SaveToMailBox"}}, false, {u"Information Required"},
+       "DLG_D005_SaveToMailbox|EDT_D005_MailboxNumber"},
       {"a mailbox number that cannot be read", {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "?"}}, false, {}},
       {"a numbered mailbox whose document is to be named but is not",
        {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "12"}, {"RetrieveDocType", "Manual"}},
        false,
-       {u"Information Required"}},
+       {u"Information Required"},
+       "DLG_D005_SaveToMailbox|EDT_D005_RetrieveDocName"},
       {"a numbered mailbox whose document needs no name",
        {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "12"}, {"RetrieveDocType", "Auto"}},
        true,
@@ -861,17 +876,35 @@ TEST_F(OpeningSampleTest, AJobTypeMissingItsInputsKeepsThePageAndSaysWhatIsMissi
         {"RetrieveDocName", "report"}},
        true,
        {}},
-      {"a form without its name", {{"JobType", "Form"}}, false, {u"Form Name"}},
+      {"a form without its name", {{"JobType", "Form"}}, false, {u"Form Name"}, "DLG_D047_CreateBackgroundForm|EDT_D047_FormName"},
       {"a named form", {{"JobType", "Form"}, {"FormName", "letterhead"}}, true, {}},
   };
+  struct RecordingOpener : IDialogOpener {
+    std::string opened;
+    int OpenActionDialog(CSystemUIInfo*, IDataMgr_UI*, const ActionDialog& request) override {
+      opened = request.layout + "|" + request.focusItem;
+      return 2;
+    }
+  } opener;
+  CSystemUIInfo context(nullptr, nullptr, nullptr, kDocumentSheet);
+  context.SetDialogOpener(&opener);
   Open();
   HWND page = Window();
+  std::u16string mailboxText, documentText;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     data_.answers = c.answers;
-    EXPECT_EQ(CheckJobTypeInputs(&data_, nullptr, &page), c.leaves);
+    opener.opened.clear();
+    EXPECT_EQ(CheckJobTypeInputs(&data_, &context, &page), c.leaves);
+    const std::u16string text = LastMessageText();
     EXPECT_EQ(Messages(), c.shown);
+    EXPECT_EQ(opener.opened, c.opened);
+    if (c.opened == "DLG_D005_SaveToMailbox|EDT_D005_MailboxNumber") mailboxText = text;
+    if (c.opened == "DLG_D005_SaveToMailbox|EDT_D005_RetrieveDocName") documentText = text;
   }
+  // The two mailbox messages share a title but not their text.
+  EXPECT_FALSE(mailboxText.empty());
+  EXPECT_NE(mailboxText, documentText);
 }
 
 // The dialog that asks for the missing user id opens over the page with the focus on that field.
