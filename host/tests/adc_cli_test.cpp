@@ -166,6 +166,41 @@ TEST_F(AdcCliTest, TheDeviceAddressIsKeptForTheNextRequest) {
   EXPECT_TRUE(Has(Out({"adc", "run", kPrinter, "--mode", "1"}), "changed NetworkAddress \"192.0.2.30\" -> \"192.0.2.31\""));
 }
 
+// The Basic tab's web-page button asks the device for its address and opens the printer's page
+// there; it applies none of the device's answers, and opens nothing when the device cannot be
+// found or gives an address that is no host.
+TEST_F(AdcCliTest, TheWebPageButtonOpensThePageAtTheAddressTheDeviceGives) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> device;
+    std::vector<std::string> opened;
+  } cases[] = {
+      {"found", {"device.address=192.0.2.30"}, {"http://192.0.2.30/"}},
+      {"a name and a port", {"device.address=printer-7.example:8080"}, {"http://printer-7.example:8080/"}},
+      {"not reachable", {"device.address=192.0.2.30", "device.reachable=no"}, {}},
+      {"the address unreadable", {"device.address=192.0.2.30;code=16"}, {}},
+      {"no address", {}, {}},
+      {"a path", {"device.address=192.0.2.30/admin?x"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"adc", "device", "--clear", "int.FinisherType=5"};
+    args.insert(args.end(), c.device.begin(), c.device.end());
+    Out(args);
+    Run({"calls", "clear"});
+    Out({"ui", "sheet", kPrinter, "--do", "click:#1098;ok"});
+    std::vector<std::string> opened;
+    for (const auto& line : qvhost::test::Lines(Run({"calls", "list"}).out))
+      if (line.rfind("ShellExecuteW\t", 0) == 0) {
+        const std::size_t at = line.find("\thttp");
+        if (at != std::string::npos) opened.push_back(line.substr(at + 1, line.find('\t', at + 1) - at - 1));
+      }
+    EXPECT_EQ(opened, c.opened);
+    EXPECT_NE(Out({"model", "show", kPrinter, "Finisher"}).find("current=None"), std::string::npos)
+        << "nothing the device answers is applied";
+  }
+}
+
 // A customised build (here a copy of the sample with a site file saying so) locks the stacker to
 // "not installed": a device that reports one is refused with a message and nothing changes. The
 // plain sample honours no lock.
