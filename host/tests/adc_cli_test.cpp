@@ -201,6 +201,42 @@ TEST_F(AdcCliTest, TheWebPageButtonOpensThePageAtTheAddressTheDeviceGives) {
   }
 }
 
+// With bidirectional communication on as a sheet opens (here the default of a copy of the sample),
+// the opening asks the device at the stored address and takes its installable options; with it
+// off (the sample's default) the device is not asked.
+TEST_F(AdcCliTest, TheSheetAsksTheDeviceAsItOpensWhenBidirectionalCommunicationIsOn) {
+  namespace fs = std::filesystem;
+  const fs::path driver = root_ / "bidi-driver";
+  fs::create_directories(driver);
+  for (const auto& file : fs::directory_iterator(SamplesBuildDir() / "driver"))
+    if (file.is_regular_file()) fs::copy_file(file.path(), driver / file.path().filename());
+  std::ofstream(driver / "qvbidi.dxds", std::ios::binary) << "*Feature: GetTrayInfomation\r\n{\r\n"
+                                                             " *DefaultOption: On\r\n}\r\n";
+  ASSERT_EQ(Run({"printer", "add", "Bidi", "--driver", driver.string()}).status, 0);
+  Out({"adc", "device", "--clear", "device.address=192.0.2.30", "int.FinisherType=5"});
+  ASSERT_NE(Out({"adc", "run", "Bidi", "--mode", "1"}).find("changed NetworkAddress \"\" -> \"192.0.2.30\""),
+            std::string::npos);
+  Out({"adc", "device", "int.FinisherType=2"});
+
+  const auto requests = [&](const std::string& printer) {
+    Run({"calls", "clear"});
+    Out({"ui", "sheet", printer, "--do", "ok"});
+    std::vector<std::string> calls;
+    for (const auto& line : qvhost::test::Lines(Run({"calls", "list"}).out))
+      if (line.find("\tqvadc.dll\t") != std::string::npos &&
+          (line.rfind("QVZADC_OpenDevice\t", 0) == 0 || line.find("name=\"_QVZADC_EWSTryAddress\"") != std::string::npos))
+        calls.push_back(line.substr(0, line.find('\t')) + " " + line.substr(line.rfind('\t') + 1));
+    return calls;
+  };
+  EXPECT_EQ(requests("Bidi"), (std::vector<std::string>{
+                                  "QVZADC_OpenDevice resources=\"qvadcres.dll\" device=\"qvdevice.dll\" zero=0",
+                                  "QVZADC_SetAttribute handle=1 name=\"_QVZADC_EWSTryAddress\" value=\"192.0.2.30\""}));
+  EXPECT_NE(Out({"model", "show", "Bidi", "Finisher"}).find("current=BFinisher"), std::string::npos);
+
+  EXPECT_TRUE(requests(kPrinter).empty());
+  EXPECT_NE(Out({"model", "show", kPrinter, "Finisher"}).find("current=None"), std::string::npos);
+}
+
 // A customised build (here a copy of the sample with a site file saying so) locks the stacker to
 // "not installed": a device that reports one is refused with a message and nothing changes. The
 // plain sample honours no lock.
