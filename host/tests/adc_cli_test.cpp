@@ -237,6 +237,42 @@ TEST_F(AdcCliTest, TheSheetAsksTheDeviceAsItOpensWhenBidirectionalCommunicationI
   EXPECT_NE(Out({"model", "show", kPrinter, "Finisher"}).find("current=None"), std::string::npos);
 }
 
+// The device's numbers are held to what the sample allows: a creep size outside the feature's
+// range is brought within it, and a booklet count the sample has no option for is not applied.
+TEST_F(AdcCliTest, DeviceNumbersAreHeldToTheRangesAndOptionsOfTheDescription) {
+  Out({"adc", "device", "--clear", "bool.TrimmerSquareFold=1"});
+  ASSERT_TRUE(Has(Out({"adc", "run", kPrinter, "--mode", "1"}), "changed TrimmerSquareFold \"False\" -> \"True\""))
+      << "the creep sizes are the device's only with the unit installed";
+  struct Case {
+    const char* what;
+    std::vector<std::string> device;
+    std::vector<std::string> changed;
+    bool bookletChanges;
+  } cases[] = {
+      {"within",
+       {"int.TrimmingShiftValueStationaryPaper=25", "int.TrimmingShiftValueThickPaper=100",
+        "int.FinisherBookletImpression=20"},
+       {"changed NormalPaperCreepSize \"30\" -> \"25\"", "changed ThickPaperCreepSize \"55\" -> \"100\"",
+        "changed MaxBookletNumber \"Max_15\" -> \"MaxBookletNum_20\""},
+       true},
+      {"beyond",
+       {"int.TrimmingShiftValueStationaryPaper=999", "int.TrimmingShiftValueThickPaper=-7",
+        "int.FinisherBookletImpression=30"},
+       {"changed NormalPaperCreepSize \"30\" -> \"50\"", "changed ThickPaperCreepSize \"55\" -> \"0\""},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"adc", "device"};
+    args.insert(args.end(), c.device.begin(), c.device.end());
+    Out(args);
+    const std::string run = Out({"adc", "run", kPrinter, "--mode", "1"});
+    EXPECT_TRUE(Has(run, "result 0")) << run;
+    for (const std::string& line : c.changed) EXPECT_TRUE(Has(run, line)) << line << "\n" << run;
+    EXPECT_EQ(run.find("changed MaxBookletNumber ") != std::string::npos, c.bookletChanges) << run;
+  }
+}
+
 // A customised build (here a copy of the sample with a site file saying so) locks the stacker to
 // "not installed": a device that reports one is refused with a message and nothing changes. The
 // plain sample honours no lock.
