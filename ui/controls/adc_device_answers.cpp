@@ -110,6 +110,24 @@ std::optional<LONG> FeatureNumber(IDataMgr_UI* dataMgr, const std::string& featu
   return ParseLong(values.front());
 }
 
+// A number within the feature's "*MinValue:"/"*MaxValue:" when it has either, else an option the
+// feature lists (or any, for a feature whose options cannot be listed); false to drop the entry.
+bool FitEntry(IDataMgr_UI* dataMgr, const std::string& feature, std::string& option) {
+  const auto low = FeatureNumber(dataMgr, feature, "*MinValue:");
+  const auto high = FeatureNumber(dataMgr, feature, "*MaxValue:");
+  if (low || high) {
+    auto number = ParseLong(option);
+    if (!number) return false;
+    if (high && *number > *high) *number = *high;
+    if (low && *number < *low) *number = *low;
+    option = std::to_string(*number);
+    return true;
+  }
+  bool listed = false;
+  const auto options = Options(dataMgr, feature, &listed);
+  return !listed || options.empty() || std::find(options.begin(), options.end(), option) != options.end();
+}
+
 // A firmware level "a[.b[.c]]" as (a << 16) | (b << 8) | c; nullopt for a text that is not such a
 // level (letters, more than three parts, a part over 255, more than 31 characters).
 std::optional<LONG> ParseRomLimit(const std::string& text) {
@@ -459,27 +477,8 @@ bool FillInstallableOption(IDataMgr_UI* dataMgr, IAdcAnswers& device, const std:
 
 void FitToDescription(IDataMgr_UI* dataMgr, AdcOptionMap& map) {
   for (auto it = map.begin(); it != map.end();) {
-    const std::string& feature = it->first;
-    std::string& option = it->second;
-    bool keep = true;
-    const auto low = FeatureNumber(dataMgr, feature, "*MinValue:");
-    const auto high = FeatureNumber(dataMgr, feature, "*MaxValue:");
-    if (option.empty()) {
-      // Left to the request, which applies no empty entry.
-    } else if (low || high) {
-      auto number = ParseLong(option);
-      keep = number.has_value();
-      if (keep) {
-        LONG value = *number;
-        if (high && value > *high) value = *high;
-        if (low && value < *low) value = *low;
-        option = std::to_string(value);
-      }
-    } else {
-      bool listed = false;
-      const auto options = Options(dataMgr, feature, &listed);
-      keep = !listed || options.empty() || std::find(options.begin(), options.end(), option) != options.end();
-    }
+    // An empty entry is left to the request, which applies none.
+    const bool keep = it->second.empty() || FitEntry(dataMgr, it->first, it->second);
     it = keep ? std::next(it) : map.erase(it);
   }
 }
