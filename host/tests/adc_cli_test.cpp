@@ -36,6 +36,16 @@ class AdcCliTest : public qvhost::test::SamplePrinterCliTest {
     Run({"calls", "clear"});
     return boxes;
   }
+  // A printer `name` on a copy of the sample driver with one more site file.
+  void AddSampleCopy(const std::string& name, const std::string& siteFile, const std::string& siteText) {
+    namespace fs = std::filesystem;
+    const fs::path driver = root_ / (name + "-driver");
+    fs::create_directories(driver);
+    for (const auto& file : fs::directory_iterator(SamplesBuildDir() / "driver"))
+      if (file.is_regular_file()) fs::copy_file(file.path(), driver / file.path().filename());
+    std::ofstream(driver / siteFile, std::ios::binary) << siteText;
+    ASSERT_EQ(Run({"printer", "add", name, "--driver", driver.string()}).status, 0);
+  }
   // The options of a feature as `model show` lists them.
   std::set<std::string> OptionsOf(const std::string& printer, const std::string& feature) {
     std::set<std::string> options;
@@ -205,14 +215,8 @@ TEST_F(AdcCliTest, TheWebPageButtonOpensThePageAtTheAddressTheDeviceGives) {
 // the opening asks the device at the stored address and takes its installable options; with it
 // off (the sample's default) the device is not asked.
 TEST_F(AdcCliTest, TheSheetAsksTheDeviceAsItOpensWhenBidirectionalCommunicationIsOn) {
-  namespace fs = std::filesystem;
-  const fs::path driver = root_ / "bidi-driver";
-  fs::create_directories(driver);
-  for (const auto& file : fs::directory_iterator(SamplesBuildDir() / "driver"))
-    if (file.is_regular_file()) fs::copy_file(file.path(), driver / file.path().filename());
-  std::ofstream(driver / "qvbidi.dxds", std::ios::binary) << "*Feature: GetTrayInfomation\r\n{\r\n"
-                                                             " *DefaultOption: On\r\n}\r\n";
-  ASSERT_EQ(Run({"printer", "add", "Bidi", "--driver", driver.string()}).status, 0);
+  AddSampleCopy("Bidi", "qvbidi.dxds", "*Feature: GetTrayInfomation\r\n{\r\n *DefaultOption: On\r\n}\r\n");
+  if (HasFatalFailure()) return;
   Out({"adc", "device", "--clear", "device.address=192.0.2.30", "int.FinisherType=5"});
   ASSERT_NE(Out({"adc", "run", "Bidi", "--mode", "1"}).find("changed NetworkAddress \"\" -> \"192.0.2.30\""),
             std::string::npos);
@@ -277,13 +281,8 @@ TEST_F(AdcCliTest, DeviceNumbersAreHeldToTheRangesAndOptionsOfTheDescription) {
 // "not installed": a device that reports one is refused with a message and nothing changes. The
 // plain sample honours no lock.
 TEST_F(AdcCliTest, ACustomisedBuildRefusesADeviceThatChangesALockedOption) {
-  namespace fs = std::filesystem;
-  const fs::path driver = root_ / "custom-driver";
-  fs::create_directories(driver);
-  for (const auto& file : fs::directory_iterator(SamplesBuildDir() / "driver"))
-    if (file.is_regular_file()) fs::copy_file(file.path(), driver / file.path().filename());
-  std::ofstream(driver / "qvcustom.dxds", std::ios::binary) << "*CustomizedDriver: True\r\n";
-  ASSERT_EQ(Run({"printer", "add", "Custom", "--driver", driver.string()}).status, 0);
+  AddSampleCopy("Custom", "qvcustom.dxds", "*CustomizedDriver: True\r\n");
+  if (HasFatalFailure()) return;
 
   Out({"adc", "device", "--clear", "bool.OutTrayHCS=1", "int.FinisherType=5"});
   Run({"calls", "clear"});

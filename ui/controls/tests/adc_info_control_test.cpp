@@ -164,6 +164,20 @@ class AdcInfoControlTest : public qv::test::MachineTest {
     map = request.ResultMap();
     return result;
   }
+  // A request for `list` over the settings `values` and the device file `device`.
+  AdcOptionMap ApplyOver(const std::map<std::string, std::string>& values, const std::string& device,
+                         const std::vector<std::string>& list) {
+    data_.values = values;
+    Device(device);
+    AdcOptionMap map;
+    EXPECT_EQ(ApplyWith(list, map), kAdcResultOk);
+    return map;
+  }
+  // The request's entry for `feature`, "-" for none.
+  static std::string EntryOf(const AdcOptionMap& map, const std::string& feature) {
+    auto it = map.find(feature);
+    return it == map.end() ? "-" : it->second;
+  }
   std::string Value(const std::string& feature) {
     auto it = data_.values.find(feature);
     return it == data_.values.end() ? "(unset)" : it->second;
@@ -250,8 +264,7 @@ TEST_F(AdcInfoControlTest, InstallableOptionRows) {
     ASSERT_EQ(ApplyWith(list, map), kAdcResultOk);
     EXPECT_EQ(map.count("NotARule"), 0u);
     for (const auto& [feature, option] : c.expected) {
-      auto it = map.find(feature);
-      EXPECT_EQ(it == map.end() ? "-" : it->second, option) << feature;
+      EXPECT_EQ(EntryOf(map, feature), option) << feature;
       if (option != "-") EXPECT_EQ(Value(feature), option) << feature << " applied";
     }
   }
@@ -471,13 +484,9 @@ TEST_F(AdcInfoControlTest, AnswersAreHeldToWhatTheDescriptionAllows) {
   const auto base = data_.values;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    data_.values = base;
-    Device(c.device);
-    AdcOptionMap map;
-    ASSERT_EQ(ApplyWith(list, map), kAdcResultOk);
+    const AdcOptionMap map = ApplyOver(base, c.device, list);
     for (const auto& [feature, option] : c.expected) {
-      auto it = map.find(feature);
-      EXPECT_EQ(it == map.end() ? "-" : it->second, option) << feature;
+      EXPECT_EQ(EntryOf(map, feature), option) << feature;
       EXPECT_EQ(Value(feature), option == "-" ? "(unset)" : option) << feature;
     }
   }
@@ -550,17 +559,13 @@ TEST_F(AdcInfoControlTest, ImpossibleAnswers) {
   const auto base = data_.values;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    data_.values = base;
-    Device(c.device);
-    AdcOptionMap map;
-    ASSERT_EQ(ApplyWith(list, map), kAdcResultOk);
+    const AdcOptionMap map = ApplyOver(base, c.device, list);
     for (const auto& [feature, option] : c.expected) {
       if (feature.find("_Tray") != std::string::npos) {
         EXPECT_EQ(Value(feature), option) << feature;
         continue;
       }
-      auto it = map.find(feature);
-      EXPECT_EQ(it == map.end() ? "-" : it->second, option) << feature;
+      EXPECT_EQ(EntryOf(map, feature), option) << feature;
     }
   }
 
