@@ -36,6 +36,16 @@ class AdcCliTest : public qvhost::test::SamplePrinterCliTest {
     Run({"calls", "clear"});
     return boxes;
   }
+  // A printer `name` on a copy of the sample driver with one more site file.
+  void AddSampleCopy(const std::string& name, const std::string& siteFile, const std::string& siteText) {
+    namespace fs = std::filesystem;
+    const fs::path driver = root_ / (name + "-driver");
+    fs::create_directories(driver);
+    for (const auto& file : fs::directory_iterator(SamplesBuildDir() / "driver"))
+      if (file.is_regular_file()) fs::copy_file(file.path(), driver / file.path().filename());
+    std::ofstream(driver / siteFile, std::ios::binary) << siteText;
+    ASSERT_EQ(Run({"printer", "add", name, "--driver", driver.string()}).status, 0);
+  }
   // The options of a feature as `model show` lists them.
   std::set<std::string> OptionsOf(const std::string& printer, const std::string& feature) {
     std::set<std::string> options;
@@ -166,17 +176,113 @@ TEST_F(AdcCliTest, TheDeviceAddressIsKeptForTheNextRequest) {
   EXPECT_TRUE(Has(Out({"adc", "run", kPrinter, "--mode", "1"}), "changed NetworkAddress \"192.0.2.30\" -> \"192.0.2.31\""));
 }
 
+// The Basic tab's web-page button asks the device for its address and opens the printer's page
+// there; it applies none of the device's answers, and opens nothing when the device cannot be
+// found or gives an address that is no host.
+TEST_F(AdcCliTest, TheWebPageButtonOpensThePageAtTheAddressTheDeviceGives) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> device;
+    std::vector<std::string> opened;
+  } cases[] = {
+      {"found", {"device.address=192.0.2.30"}, {"http://192.0.2.30/"}},
+      {"a name and a port", {"device.address=printer-7.example:8080"}, {"http://printer-7.example:8080/"}},
+      {"not reachable", {"device.address=192.0.2.30", "device.reachable=no"}, {}},
+      {"the address unreadable", {"device.address=192.0.2.30;code=16"}, {}},
+      {"no address", {}, {}},
+      {"a path", {"device.address=192.0.2.30/admin?x"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"adc", "device", "--clear", "int.FinisherType=5"};
+    args.insert(args.end(), c.device.begin(), c.device.end());
+    Out(args);
+    Run({"calls", "clear"});
+    Out({"ui", "sheet", kPrinter, "--do", "click:#1098;ok"});
+    std::vector<std::string> opened;
+    for (const auto& line : qvhost::test::Lines(Run({"calls", "list"}).out))
+      if (line.rfind("ShellExecuteW\t", 0) == 0) {
+        const std::size_t at = line.find("\thttp");
+        if (at != std::string::npos) opened.push_back(line.substr(at + 1, line.find('\t', at + 1) - at - 1));
+      }
+    EXPECT_EQ(opened, c.opened);
+    EXPECT_NE(Out({"model", "show", kPrinter, "Finisher"}).find("current=None"), std::string::npos)
+        << "nothing the device answers is applied";
+  }
+}
+
+// With bidirectional communication on as a sheet opens (here the default of a copy of the sample),
+// the opening asks the device at the stored address and takes its installable options; with it
+// off (the sample's default) the device is not asked.
+TEST_F(AdcCliTest, TheSheetAsksTheDeviceAsItOpensWhenBidirectionalCommunicationIsOn) {
+  AddSampleCopy("Bidi", "qvbidi.dxds", "*Feature: GetTrayInfomation\r\n{\r\n *DefaultOption: On\r\n}\r\n");
+  if (HasFatalFailure()) return;
+  Out({"adc", "device", "--clear", "device.address=192.0.2.30", "int.FinisherType=5"});
+  ASSERT_NE(Out({"adc", "run", "Bidi", "--mode", "1"}).find("changed NetworkAddress \"\" -> \"192.0.2.30\""),
+            std::string::npos);
+  Out({"adc", "device", "int.FinisherType=2"});
+
+  const auto requests = [&](const std::string& printer) {
+    Run({"calls", "clear"});
+    Out({"ui", "sheet", printer, "--do", "ok"});
+    std::vector<std::string> calls;
+    for (const auto& line : qvhost::test::Lines(Run({"calls", "list"}).out))
+      if (line.find("\tqvadc.dll\t") != std::string::npos &&
+          (line.rfind("QVZADC_OpenDevice\t", 0) == 0 || line.find("name=\"_QVZADC_EWSTryAddress\"") != std::string::npos))
+        calls.push_back(line.substr(0, line.find('\t')) + " " + line.substr(line.rfind('\t') + 1));
+    return calls;
+  };
+  EXPECT_EQ(requests("Bidi"), (std::vector<std::string>{
+                                  "QVZADC_OpenDevice resources=\"qvadcres.dll\" device=\"qvdevice.dll\" zero=0",
+                                  "QVZADC_SetAttribute handle=1 name=\"_QVZADC_EWSTryAddress\" value=\"192.0.2.30\""}));
+  EXPECT_NE(Out({"model", "show", "Bidi", "Finisher"}).find("current=BFinisher"), std::string::npos);
+
+  EXPECT_TRUE(requests(kPrinter).empty());
+  EXPECT_NE(Out({"model", "show", kPrinter, "Finisher"}).find("current=None"), std::string::npos);
+}
+
+// The device's numbers are held to what the sample allows: a creep size outside the feature's
+// range is brought within it, and a booklet count the sample has no option for is not applied.
+TEST_F(AdcCliTest, DeviceNumbersAreHeldToTheRangesAndOptionsOfTheDescription) {
+  Out({"adc", "device", "--clear", "bool.TrimmerSquareFold=1"});
+  ASSERT_TRUE(Has(Out({"adc", "run", kPrinter, "--mode", "1"}), "changed TrimmerSquareFold \"False\" -> \"True\""))
+      << "the creep sizes are the device's only with the unit installed";
+  struct Case {
+    const char* what;
+    std::vector<std::string> device;
+    std::vector<std::string> changed;
+    bool bookletChanges;
+  } cases[] = {
+      {"within",
+       {"int.TrimmingShiftValueStationaryPaper=25", "int.TrimmingShiftValueThickPaper=100",
+        "int.FinisherBookletImpression=20"},
+       {"changed NormalPaperCreepSize \"30\" -> \"25\"", "changed ThickPaperCreepSize \"55\" -> \"100\"",
+        "changed MaxBookletNumber \"Max_15\" -> \"MaxBookletNum_20\""},
+       true},
+      {"beyond",
+       {"int.TrimmingShiftValueStationaryPaper=999", "int.TrimmingShiftValueThickPaper=-7",
+        "int.FinisherBookletImpression=30"},
+       {"changed NormalPaperCreepSize \"30\" -> \"50\"", "changed ThickPaperCreepSize \"55\" -> \"0\""},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"adc", "device"};
+    args.insert(args.end(), c.device.begin(), c.device.end());
+    Out(args);
+    const std::string run = Out({"adc", "run", kPrinter, "--mode", "1"});
+    EXPECT_TRUE(Has(run, "result 0")) << run;
+    for (const std::string& line : c.changed) EXPECT_TRUE(Has(run, line)) << line << "\n" << run;
+    EXPECT_EQ(run.find("changed MaxBookletNumber ") != std::string::npos, c.bookletChanges) << run;
+  }
+}
+
 // A customised build (here a copy of the sample with a site file saying so) locks the stacker to
 // "not installed": a device that reports one is refused with a message and nothing changes. The
 // plain sample honours no lock.
 TEST_F(AdcCliTest, ACustomisedBuildRefusesADeviceThatChangesALockedOption) {
-  namespace fs = std::filesystem;
-  const fs::path driver = root_ / "custom-driver";
-  fs::create_directories(driver);
-  for (const auto& file : fs::directory_iterator(SamplesBuildDir() / "driver"))
-    if (file.is_regular_file()) fs::copy_file(file.path(), driver / file.path().filename());
-  std::ofstream(driver / "qvcustom.dxds", std::ios::binary) << "*CustomizedDriver: True\r\n";
-  ASSERT_EQ(Run({"printer", "add", "Custom", "--driver", driver.string()}).status, 0);
+  AddSampleCopy("Custom", "qvcustom.dxds", "*CustomizedDriver: True\r\n");
+  if (HasFatalFailure()) return;
 
   Out({"adc", "device", "--clear", "bool.OutTrayHCS=1", "int.FinisherType=5"});
   Run({"calls", "clear"});

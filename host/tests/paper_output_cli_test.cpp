@@ -95,7 +95,7 @@ TEST_F(PaperOutputCliTest, LinkPictureFollowsTheDeviceOnEachTickAndStartsTheUtil
 }
 
 // The Paper/Output tab's status button starts the device's utility for this printer; the Basic
-// tab's web-page button opens nothing while no web address of the printer was read.
+// tab's web-page button opens the printer's page at the address the device gives.
 TEST_F(PaperOutputCliTest, TheStatusButtonStartsTheUtilityAndTheWebPageButtonNeedsAnAddress) {
   const auto shellCalls = [&](const char* steps) {
     Run({"calls", "clear"});
@@ -109,7 +109,10 @@ TEST_F(PaperOutputCliTest, TheStatusButtonStartsTheUtilityAndTheWebPageButtonNee
   const auto status = shellCalls("page:2;click:#1159;cancel");
   ASSERT_EQ(status.size(), 1u);
   EXPECT_TRUE(status[0].ends_with("\\qvbidi.exe\t\"QV Office MFP C4500\" -u\t")) << status[0];
-  EXPECT_TRUE(shellCalls("click:#1098;cancel").empty());
+  // The sample's device (qvadc.ini beside the library) answers at 192.0.2.20.
+  const auto page = shellCalls("click:#1098;cancel");
+  ASSERT_EQ(page.size(), 1u);
+  EXPECT_NE(page[0].find("\thttp://192.0.2.20/\t"), std::string::npos) << page[0];
 }
 
 // With a coil-punch finisher on a QNT device the output lists and the saved setting's picture,

@@ -95,6 +95,39 @@ std::optional<long long> ParseDecimal(std::string_view text) {
   return value;
 }
 
+// A decimal that fits the 32-bit LONG the device and the model use.
+std::optional<LONG> ParseLong(std::string_view text) {
+  LONG value = 0;
+  if (text.empty()) return std::nullopt;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<LONG> FeatureNumber(IDataMgr_UI* dataMgr, const std::string& feature, const char* keyword) {
+  std::vector<std::string> values;
+  if (dataMgr->GetFeatureKeyword(feature, keyword, values) != S_OK || values.empty()) return std::nullopt;
+  return ParseLong(values.front());
+}
+
+// A number within the feature's "*MinValue:"/"*MaxValue:" when it has either, else an option the
+// feature lists (or any, for a feature whose options cannot be listed); false to drop the entry.
+bool FitEntry(IDataMgr_UI* dataMgr, const std::string& feature, std::string& option) {
+  const auto low = FeatureNumber(dataMgr, feature, "*MinValue:");
+  const auto high = FeatureNumber(dataMgr, feature, "*MaxValue:");
+  if (low || high) {
+    auto number = ParseLong(option);
+    if (!number) return false;
+    if (high && *number > *high) *number = *high;
+    if (low && *number < *low) *number = *low;
+    option = std::to_string(*number);
+    return true;
+  }
+  bool listed = false;
+  const auto options = Options(dataMgr, feature, &listed);
+  return !listed || options.empty() || std::find(options.begin(), options.end(), option) != options.end();
+}
+
 // A firmware level "a[.b[.c]]" as (a << 16) | (b << 8) | c; nullopt for a text that is not such a
 // level (letters, more than three parts, a part over 255, more than 31 characters).
 std::optional<LONG> ParseRomLimit(const std::string& text) {
@@ -442,6 +475,14 @@ bool FillInstallableOption(IDataMgr_UI* dataMgr, IAdcAnswers& device, const std:
   return true;
 }
 
+void FitToDescription(IDataMgr_UI* dataMgr, AdcOptionMap& map) {
+  for (auto it = map.begin(); it != map.end();) {
+    // An empty entry is left to the request, which applies none.
+    const bool keep = it->second.empty() || FitEntry(dataMgr, it->first, it->second);
+    it = keep ? std::next(it) : map.erase(it);
+  }
+}
+
 std::string TrayPaperSize(IDataMgr_UI* dataMgr, LONG width, LONG length) {
   if (width < 1 || length < 1) return kUndefined;
   const LONG s = std::min(width, length), l = std::max(width, length);
@@ -454,9 +495,12 @@ std::string TrayPaperSize(IDataMgr_UI* dataMgr, LONG width, LONG length) {
     std::vector<std::string> values;
     if (dataMgr->GetOptionKeyword("PaperSize", option, "PaperDimension", values) != S_OK || values.size() < 2)
       continue;
-    auto d1 = ParseDecimal(values[0]), d2 = ParseDecimal(values[1]);
+    // Bounded to LONG, so that the differences below cannot overflow.
+    auto d1 = ParseLong(values[0]), d2 = ParseLong(values[1]);
     if (!d1 || !d2) continue;
-    if (std::llabs(s - *d1) <= kSizeTolerance && std::llabs(l - *d2) <= kSizeTolerance) return option;
+    if (std::llabs(static_cast<long long>(s) - *d1) <= kSizeTolerance &&
+        std::llabs(static_cast<long long>(l) - *d2) <= kSizeTolerance)
+      return option;
   }
   char text[32];
   std::snprintf(text, sizeof text, "*Size:%ld,%ld", static_cast<long>(s), static_cast<long>(l));

@@ -35,6 +35,12 @@ using AdcOptionMap = std::map<std::string, std::string>;
 // false for a feature no rule covers.
 bool FillInstallableOption(IDataMgr_UI* dataMgr, IAdcAnswers& device, const std::string& feature, AdcOptionMap& map);
 
+// Holds the entries to what the description allows, as SetValue writes them unchecked: a number
+// of a feature with "*MinValue:"/"*MaxValue:" is brought within them (a text that is no number is
+// dropped); an option that a listed feature does not offer is dropped, and the setting keeps its
+// value. Empty entries and features the description does not list stay as they are.
+void FitToDescription(IDataMgr_UI* dataMgr, AdcOptionMap& map);
+
 // What the tray rules gathered: the per-tray features in tray order, and the custom names taken
 // from media names (feature "<option>_CustomName" to the wide name).
 struct AdcTrayEntries {

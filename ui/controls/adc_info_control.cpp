@@ -103,6 +103,12 @@ std::string AnsiToUtf8(const std::string& text) {
 
 void ForgetAdcLibraryBinding() { TheBinding() = Binding{}; }
 
+void RunOpeningAutoConfiguration(IDataMgr_UI* dataMgr, HWND owner) {
+  if (!dataMgr) return;
+  std::string address;
+  CADCInfomationControl(owner, dataMgr).Run(3, address);
+}
+
 // The rules' view of the open device.
 class CADCInfomationControl::Answers : public IAdcAnswers {
  public:
@@ -285,10 +291,13 @@ bool CADCInfomationControl::ApplyInstallableOptions() {
   map_.clear();
   Answers device(this);
   for (const std::string& name : names) FillInstallableOption(dataMgr_, device, name, map_);
+  FitToDescription(dataMgr_, map_);
 
   DataMgrCustomizeReader reader(dataMgr_);
   CCustomizeInfo customize(dataMgr_->GetModelMgr(), &reader);
   for (const auto& [feature, option] : map_) {
+    // An empty entry is not applied (below), so it cannot change a locked feature either.
+    if (option.empty()) continue;
     if (customize.IsNotChangeFeature(feature) && !customize.IsFixedToOption(feature, option)) {
       const std::u16string strings = StringResourceLibrary(dataMgr_);
       if (!strings.empty()) CCstMessage_116(dataMgr_, strings, owner_).Show();
@@ -304,6 +313,8 @@ bool CADCInfomationControl::ApplyInstallableOptions() {
   const std::string layout = composition != map_.end() && !composition->second.empty()
                                  ? composition->second
                                  : ModelValue(dataMgr_, "TrayComposition");
+  // The custom names are cleared only once every tray was read, not before the count: a device
+  // that stops answering halfway leaves the trays' paper and its names as they were.
   AdcTrayEntries trays;
   if (GatherTrays(dataMgr_, device, layout == "4TrayHC", trays)) ApplyTrays(dataMgr_, trays);
 

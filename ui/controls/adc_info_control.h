@@ -77,6 +77,11 @@ class CADCInfomationControl final {
   INT lastResult_ = kAdcResultFailed;
 };
 
+// The opening's request when bidirectional communication is on (mode 3 at the address in the
+// settings): the device's installable options and trays become settings when it answers.
+// RegisterControlClasses registers it with the pages.
+void RunOpeningAutoConfiguration(IDataMgr_UI* dataMgr, HWND owner);
+
 // The process's fixed library path is cleared and the loader's functions forgotten, so that a test
 // can start as a new process would.
 void ForgetAdcLibraryBinding();

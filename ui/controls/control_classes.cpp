@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ui/controls/adc_controls.h"
+#include "ui/controls/adc_info_control.h"
 #include "ui/controls/address_controls.h"
 #include "ui/controls/bitmap_ctrl.h"
 #include "ui/controls/check_box.h"
@@ -33,6 +34,7 @@
 #include "ui/controls/unit_controls.h"
 #include "ui/controls/zoom_info.h"
 #include "ui/core/ctrlbase/ctrl_makers.h"
+#include "ui/core/pages/dsp_base.h"
 
 namespace Qvpf {
 
@@ -223,6 +225,7 @@ void RegisterControlClasses() {
     for (const auto& [name, maker] : makers) RegisterControlMaker(name, maker);
     RegisterMenuClasses();
     RegisterPaperInDeviceMenu();
+    SetDeviceAutoConfigHook(&RunOpeningAutoConfiguration);
   });
 }
 

@@ -137,9 +137,10 @@ HBITMAP CBitmapCtrl_ImageSettingsPreview::LoadBitmapImage(HMODULE module, int bi
   if (IndexedBitmapLayout::ClaimsIndexed256(resource, size)) {
     IndexedBitmapLayout layout;
     if (layout.Check(resource, size)) bitmap = MakeRecoloredBitmap(resource, layout);
-  } else if (size >= kIndexedHeaderBytes) {
-    bitmap = LoadBitmapW(module, name);
   }
+  // A picture the private copy cannot recolour (another header, compressed rows) is still shown
+  // as the library holds it; the plain load checks the resource on its own.
+  if (!bitmap && size >= kIndexedHeaderBytes) bitmap = LoadBitmapW(module, name);
   FreeResource(loaded);
   return bitmap;
 }

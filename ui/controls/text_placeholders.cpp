@@ -8,12 +8,16 @@ std::u16string FillStrings(std::u16string_view format, std::initializer_list<std
   std::u16string out;
   auto next = inserts.begin();
   for (std::size_t i = 0; i < format.size(); ++i) {
-    if (next != inserts.end() && format[i] == u'%' && i + 1 < format.size() && format[i + 1] == u's') {
+    const char16_t after = i + 1 < format.size() ? format[i + 1] : u'\0';
+    if (format[i] == u'%' && after == u'%') {
+      out += u'%';
+      ++i;
+    } else if (format[i] == u'%' && after == u's' && next != inserts.end()) {
       out += *next++;
       ++i;
-      continue;
+    } else {
+      out += format[i];
     }
-    out += format[i];
   }
   return out;
 }

@@ -9,7 +9,8 @@
 
 namespace Qvpf {
 
-// `format` with its first "%s" sequences replaced by `inserts` in order; any other "%" stays.
+// `format` with its first "%s" sequences replaced by `inserts` in order and each "%%" written as
+// "%", as FillNumber does; any other "%" stays.
 std::u16string FillStrings(std::u16string_view format, std::initializer_list<std::u16string_view> inserts);
 
 // `format` with its first "%d" replaced by `value` in decimal and each "%%" written as "%"; any

@@ -10,11 +10,13 @@
 #include "framework/description/support/text_format.h"
 #include "framework/settings/stores/favorite_reg_info.h"
 #include "platform/base/utf.h"
+#include "platform/kernel/codepage.h"
 #include "platform/user/dialog_items.h"
 #include "platform/user/menu.h"
 #include "platform/user/messages.h"
 #include "platform/user/shell_execute.h"
 #include "platform/user/window.h"
+#include "ui/controls/adc_info_control.h"
 #include "ui/controls/edit_box.h"
 #include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/ctrlbase/dsp_info.h"
@@ -265,7 +267,12 @@ bool CButton_PrinterStatus::RunUtility() {
 
 bool CButton_PrinterStatus::ReadWebAddress(std::u16string& address) {
   address.clear();
-  return false;
+  // Mode 2 finds the device and reads its address back; it applies nothing to the settings.
+  CADCInfomationControl request(GetDlgWindow(), GetDataMgr());
+  std::string found;
+  if (request.Run(2, found) != kAdcResultOk) return false;
+  address = qv::MultiByteToWide(CP_ACP, found).value_or(u"");
+  return !address.empty();
 }
 
 bool IsWebHostAddress(std::u16string_view address) {

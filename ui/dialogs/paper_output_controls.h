@@ -138,8 +138,8 @@ class CButton_PrinterStatus : public CButton {
   LRESULT OnCommand(CMsgInfo* message) override;
   // The device's utility for the printer with " -u"; false when it cannot be found or started.
   virtual bool RunUtility();
-  // The printer's network address as device auto-configuration reads it for the web page; false
-  // while it cannot be read (the device's answer for the web page is not read yet).
+  // The printer's network address as device auto-configuration (mode 2) reads it from the device;
+  // false when the device does not answer or gives no address.
   virtual bool ReadWebAddress(std::u16string& address);
   // "http://" + address + "/" through the shell; false for an address that is no host[:port]
   // (IsWebHostAddress) or a refusal.

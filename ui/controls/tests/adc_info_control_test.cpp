@@ -29,6 +29,7 @@ class AdcData : public test::CScriptedSheetData {
   std::map<std::tuple<std::string, std::string, std::string>, std::vector<std::string>> optionKeywords;
   std::map<std::string, std::set<std::string>> hidden;
   std::map<std::string, std::string> customizeFlags;
+  std::map<std::pair<std::string, std::string>, std::string> featureKeywords;  // (feature, keyword)
   std::map<std::string, std::u16string> wide;
   std::vector<CstSettingRecord> solutions;
 
@@ -50,6 +51,10 @@ class AdcData : public test::CScriptedSheetData {
     if (keyword == "*CustomizeFlag:") {
       auto it = customizeFlags.find(feature);
       if (it == customizeFlags.end()) return E_FAIL;
+      out = {it->second};
+      return S_OK;
+    }
+    if (auto it = featureKeywords.find({feature, keyword}); it != featureKeywords.end()) {
       out = {it->second};
       return S_OK;
     }
@@ -159,6 +164,20 @@ class AdcInfoControlTest : public qv::test::MachineTest {
     map = request.ResultMap();
     return result;
   }
+  // A request for `list` over the settings `values` and the device file `device`.
+  AdcOptionMap ApplyOver(const std::map<std::string, std::string>& values, const std::string& device,
+                         const std::vector<std::string>& list) {
+    data_.values = values;
+    Device(device);
+    AdcOptionMap map;
+    EXPECT_EQ(ApplyWith(list, map), kAdcResultOk);
+    return map;
+  }
+  // The request's entry for `feature`, "-" for none.
+  static std::string EntryOf(const AdcOptionMap& map, const std::string& feature) {
+    auto it = map.find(feature);
+    return it == map.end() ? "-" : it->second;
+  }
   std::string Value(const std::string& feature) {
     auto it = data_.values.find(feature);
     return it == data_.values.end() ? "(unset)" : it->second;
@@ -245,8 +264,7 @@ TEST_F(AdcInfoControlTest, InstallableOptionRows) {
     ASSERT_EQ(ApplyWith(list, map), kAdcResultOk);
     EXPECT_EQ(map.count("NotARule"), 0u);
     for (const auto& [feature, option] : c.expected) {
-      auto it = map.find(feature);
-      EXPECT_EQ(it == map.end() ? "-" : it->second, option) << feature;
+      EXPECT_EQ(EntryOf(map, feature), option) << feature;
       if (option != "-") EXPECT_EQ(Value(feature), option) << feature << " applied";
     }
   }
@@ -429,6 +447,62 @@ TEST_F(AdcInfoControlTest, LockedOptionAppliesNothing) {
   EXPECT_EQ(Value("RamDisk"), "True");
 }
 
+// The model takes what SetValue writes as it is: a device number beyond the feature's range is
+// brought within it, and an answer the feature has no option for is not applied (nor checked
+// against a lock); the setting keeps its value.
+TEST_F(AdcInfoControlTest, AnswersAreHeldToWhatTheDescriptionAllows) {
+  data_.values["TrimmerSquareFold"] = "True";
+  data_.featureKeywords = {{{"NormalPaperCreepSize", "*MinValue:"}, "0"},
+                           {{"NormalPaperCreepSize", "*MaxValue:"}, "50"},
+                           {{"ThickPaperCreepSize", "*MaxValue:"}, "40"}};
+  data_.options["MaxBookletNumber"] = {"MaxBookletNum_15", "MaxBookletNum_20"};
+  data_.options["MinDigitPasscode"] = {"1", "4", "12"};
+  // The booklet count is locked: an answer the driver could not apply must not refuse the rest.
+  data_.customizeFlags["MaxBookletNumber"] = "NotChange";
+  data_.defaults["MaxBookletNumber"] = {"MaxBookletNum_15"};
+  struct Case {
+    const char* what;
+    std::string device;
+    std::map<std::string, std::string> expected;  // "-" for no entry
+  };
+  const Case cases[] = {
+      {"within",
+       "[int]\nTrimmingShiftValueStationaryPaper=25\nTrimmingShiftValueThickPaper=40\nFinisherBookletImpression=15\n"
+       "MinPasswordLength=12\n",
+       {{"NormalPaperCreepSize", "25"}, {"ThickPaperCreepSize", "40"}, {"MaxBookletNumber", "MaxBookletNum_15"},
+        {"MinDigitPasscode", "12"}}},
+      {"beyond",
+       "[int]\nTrimmingShiftValueStationaryPaper=999\nTrimmingShiftValueThickPaper=2147483647\n"
+       "FinisherBookletImpression=30\nMinPasswordLength=13\n",
+       {{"NormalPaperCreepSize", "50"}, {"ThickPaperCreepSize", "40"}, {"MaxBookletNumber", "-"},
+        {"MinDigitPasscode", "-"}}},
+      {"below", "[int]\nTrimmingShiftValueStationaryPaper=-5\nTrimmingShiftValueThickPaper=-2147483648\n",
+       {{"NormalPaperCreepSize", "0"}, {"ThickPaperCreepSize", "-2147483648"}}},  // no minimum given
+  };
+  const std::vector<std::string> list = {"NormalPaperCreepSize", "ThickPaperCreepSize", "MaxBookletNumber",
+                                         "MinDigitPasscode"};
+  const auto base = data_.values;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const AdcOptionMap map = ApplyOver(base, c.device, list);
+    for (const auto& [feature, option] : c.expected) {
+      EXPECT_EQ(EntryOf(map, feature), option) << feature;
+      EXPECT_EQ(Value(feature), option == "-" ? "(unset)" : option) << feature;
+    }
+  }
+}
+
+// An entry whose default cannot be read is not applied, so a lock on its feature refuses nothing.
+TEST_F(AdcInfoControlTest, AnEntryThatIsNotAppliedMeetsNoLock) {
+  data_.defaults.erase("NormalPaperCreepSize");
+  data_.customizeFlags["NormalPaperCreepSize"] = "NotChange";
+  Device("[bool]\nHardDisk=1\n");
+  AdcOptionMap map;
+  EXPECT_EQ(ApplyWith({"NormalPaperCreepSize", "HardDisk"}, map), kAdcResultOk);
+  EXPECT_EQ(Value("HardDisk"), "True");
+  EXPECT_EQ(Value("NormalPaperCreepSize"), "(unset)");
+}
+
 // After the button's request the rules that run when the sheet opens settle what the new options
 // imply; sheet initialisation (mode 3) leaves that to the sheet, and a refused answer sets nothing.
 TEST_F(AdcInfoControlTest, TheButtonSettlesTheOpeningRules) {
@@ -459,6 +533,9 @@ TEST_F(AdcInfoControlTest, ImpossibleAnswers) {
   const std::string longName(64, 'k');
   data_.options["PaperType"].push_back("Long");
   data_.optionKeywords[{"PaperType", "Long", "*TalvexName:"}] = {longName};
+  // A paper dimension of the description beyond 32 bits is no size to match, and no overflow.
+  data_.options["PaperSize"].insert(data_.options["PaperSize"].begin(), "Huge");
+  data_.optionKeywords[{"PaperSize", "Huge", "PaperDimension"}] = {"-9223372036854775807", "-9223372036854775807"};
   struct Case {
     const char* what;
     std::string device;
@@ -482,17 +559,13 @@ TEST_F(AdcInfoControlTest, ImpossibleAnswers) {
   const auto base = data_.values;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    data_.values = base;
-    Device(c.device);
-    AdcOptionMap map;
-    ASSERT_EQ(ApplyWith(list, map), kAdcResultOk);
+    const AdcOptionMap map = ApplyOver(base, c.device, list);
     for (const auto& [feature, option] : c.expected) {
       if (feature.find("_Tray") != std::string::npos) {
         EXPECT_EQ(Value(feature), option) << feature;
         continue;
       }
-      auto it = map.find(feature);
-      EXPECT_EQ(it == map.end() ? "-" : it->second, option) << feature;
+      EXPECT_EQ(EntryOf(map, feature), option) << feature;
     }
   }
 

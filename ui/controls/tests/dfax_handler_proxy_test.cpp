@@ -20,9 +20,11 @@
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/controls.h"
 #include "platform/user/messages.h"
+#include "platform/user/window.h"
 #include "ui/controls/fax_image_type.h"
 #include "ui/controls/outside/outside_library_path.h"
 #include "ui/core/ctrlbase/msg_info.h"
+#include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/scripted_sheet_data.h"
 
 namespace Qvpf {
@@ -256,6 +258,27 @@ TEST_F(DFaxHandlerProxyTest, StartedJobHandsOverItsLinesAndItsDestinations) {
   EXPECT_EQ(text, "kept");
   EXPECT_EQ(untouched.GetSize(), 0u);
   EXPECT_EQ(FlagsOf(TakeCalls(), "FreeAllocatedMemory_Fax"), "not called");
+}
+
+// A press of the fax tool button opens the phonebook owned by the dialog the button sits on.
+TEST_F(DFaxHandlerProxyTest, TheFaxToolButtonOpensThePhonebookOwnedByItsDialog) {
+  data_.globals["*DFaxDLL:"] = "fakefax.dll";
+  HWND dialog = CreateWindowExW(0, u"Static", u"", WS_OVERLAPPED, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND item = CreateWindowExW(0, u"Button", u"Fax Tool", WS_CHILD | WS_VISIBLE, 4, 4, 80, 20, dialog,
+                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(1303)), nullptr, nullptr);
+  OEMUIPSPARAM params{};
+  CSystemUIInfo context(nullptr, &params, nullptr, kDocumentSheet);
+  CButton_FaxExeTool button(&context, &data_, dialog, "BTN_T012_FaxExeTool", "TAB_T012_Fax", 0);
+  ASSERT_NE(button.GetFaxProxy(), nullptr);
+  ASSERT_EQ(button.GetFaxProxy()->Library().loaded, 1u);
+  auto owner = reinterpret_cast<void* (*)()>(GetProcAddress(button.GetFaxProxy()->Library().module,
+                                                             "FakeFaxPhonebookOwner"));
+  ASSERT_NE(owner, nullptr);
+  ASSERT_EQ(owner(), nullptr);
+  CMsgInfo click(WM_COMMAND, MAKEWPARAM(1303, BN_CLICKED), reinterpret_cast<LPARAM>(item), dialog);
+  button.OnCommand(&click);
+  EXPECT_EQ(owner(), static_cast<void*>(dialog));
+  DestroyWindow(dialog);
 }
 
 TEST_F(DFaxHandlerProxyTest, TextWithoutNulIsTakenToTheBufferEndAndTheRecordIsStillCopiedAndFreed) {

@@ -612,7 +612,8 @@ TEST_F(EditBoxTest, TheRangeCaptionFillsOnlyItsOwnStringInserts) {
   };
   const Case cases[] = {
       {u"Side 1 %s", u"(%s-%s %s)", u"Side 1 (0.0-50.0 mm):"},
-      {u"Side %d %s %s", u"%s to %s %s %x%%", u"Side %d 0.0 to 50.0 mm %x%% %s:"},
+      // "%%" is one "%", as in the number texts; the insert is not read again.
+      {u"Side %d %s %s", u"%s to %s %s %x%%", u"Side %d 0.0 to 50.0 mm %x% %s:"},
       {u"No range", u"(%s-%s %s)", u"No range:"},
       {u"%s", std::u16string(300, u'r'), std::u16string(128, u'r') + u":"},
   };

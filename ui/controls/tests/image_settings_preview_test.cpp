@@ -157,6 +157,10 @@ class ImageSettingsPreviewTest : public qv::test::MachineTest {
     add(7, wide);
     add(8, std::vector<std::uint8_t>(20, 0));  // shorter than a header
     add(9, TrueColourPicture(256));
+    auto v4 = IndexedPicture(256);
+    v4.insert(v4.begin() + 40, 68, 0);  // the longer header of the fourth version
+    Put32(v4, 0, 108);
+    add(10, v4);
     auto host = qv::HostPathFromWindows(std::u16string(kFolder) + u"L.dll");
     fs::create_directories(host->parent_path());
     std::ofstream(*host, std::ios::binary)
@@ -275,7 +279,8 @@ TEST_F(ImageSettingsPreviewTest, ATrueColourPictureAndAFullTableCountAreShownThe
 }
 
 // The pixel rows of a picture whose header gives no colour count follow the full table; a
-// resource that ends before its palette and rows do, or whose header lies, gives no picture.
+// resource that ends before its palette and rows do, or whose header lies, gives no picture (the
+// plain load refuses it too).
 TEST_F(ImageSettingsPreviewTest, ResourcesThatDoNotHoldWhatTheyClaimGiveNoPicture) {
   Show(kIndexed);
   HBITMAP whole = Load(kIndexed);
@@ -287,6 +292,14 @@ TEST_F(ImageSettingsPreviewTest, ResourcesThatDoNotHoldWhatTheyClaimGiveNoPictur
   }
   Show(4);
   EXPECT_EQ(At(3), GetSysColor(COLOR_BTNFACE));
+}
+
+// A 256-colour picture whose header the private copy does not read is still shown, as the library
+// holds it (not recoloured), rather than leaving the box empty.
+TEST_F(ImageSettingsPreviewTest, APictureThatCannotBeRecolouredIsShownAsItIs) {
+  data_.values["LightnessAll"] = "100";
+  Show(10);
+  EXPECT_EQ(Blocks(), (std::vector<COLORREF>{kBlack, kImage, kText, kGraph, kBlack}));
 }
 
 TEST_F(ImageSettingsPreviewTest, TheLightnessScaleSpansTheControlsClientWidth) {

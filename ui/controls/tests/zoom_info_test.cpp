@@ -190,6 +190,10 @@ TEST(TextPlaceholdersTest, OnlyTheExpectedPlaceholdersAreFilled) {
   EXPECT_EQ(FillNumber(u"%s %n %", 5), u"%s %n %");
   EXPECT_EQ(FillStrings(u"%s x %s mm", {u"215", u"279"}), u"215 x 279 mm");
   EXPECT_EQ(FillStrings(u"%s %d %s %s", {u"1", u"2"}), u"1 %d 2 %s");
+  // "%%" is one "%" in both, and it never starts a placeholder; an insert is not read again.
+  EXPECT_EQ(FillStrings(u"Custom (%s x %s) 100%%", {u"215", u"279"}), u"Custom (215 x 279) 100%");
+  EXPECT_EQ(FillStrings(u"%%s %s %%", {u"1%%s"}), u"%s 1%%s %");
+  EXPECT_EQ(FillStrings(u"50%% %", {}), u"50% %");
 }
 
 // A cut never leaves half of a character outside the basic plane.

@@ -63,6 +63,11 @@ using PosterCheckHook = void (*)(IDataMgr_UI* dataMgr, HWND owner, const std::st
                                  const std::string& option);
 void SetPosterCheckHook(PosterCheckHook hook);
 
+// The device's auto-configuration the opening runs when bidirectional communication is on: the
+// controls' library registers it, the core only calls it. Process-wide; null registers none.
+using DeviceAutoConfigHook = void (*)(IDataMgr_UI* dataMgr, HWND owner);
+void SetDeviceAutoConfigHook(DeviceAutoConfigHook hook);
+
 class CDspBase {
  public:
   CDspBase(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify);
@@ -114,9 +119,9 @@ class CDspBase {
   bool PaperSizeInTenths(const std::string& paper, LONG& width, LONG& height);
 
  protected:
-  // A part of the opening that is not built yet and changes nothing until it is: the device's
-  // auto-configuration (mode 3, for the owner window) when the bidirectional start applies.
-  virtual void RunDeviceAutoConfiguration(HWND /*owner*/) {}
+  // The device's auto-configuration for the owner window through the registered hook
+  // (SetDeviceAutoConfigHook); nothing while no hook is registered.
+  virtual void RunDeviceAutoConfiguration(HWND owner);
   // The poster check of the opened document through the registered hook (SetPosterCheckHook), with
   // the opening's message owner; nothing while no hook is registered.
   virtual void RunPosterCheck(const std::string& feature, const std::string& option);

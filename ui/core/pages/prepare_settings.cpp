@@ -370,9 +370,15 @@ HWND CDspBase::MessageOwner() const { return owner_ ? owner_ : (context_ ? conte
 
 namespace {
 std::atomic<PosterCheckHook> g_posterCheckHook{nullptr};
+std::atomic<DeviceAutoConfigHook> g_deviceAutoConfigHook{nullptr};
 }  // namespace
 
 void SetPosterCheckHook(PosterCheckHook hook) { g_posterCheckHook.store(hook); }
+void SetDeviceAutoConfigHook(DeviceAutoConfigHook hook) { g_deviceAutoConfigHook.store(hook); }
+
+void CDspBase::RunDeviceAutoConfiguration(HWND owner) {
+  if (DeviceAutoConfigHook hook = g_deviceAutoConfigHook.load()) hook(dataMgr_, owner);
+}
 
 void CDspBase::RunPosterCheck(const std::string& feature, const std::string& option) {
   if (PosterCheckHook hook = g_posterCheckHook.load()) hook(dataMgr_, MessageOwner(), feature, option);

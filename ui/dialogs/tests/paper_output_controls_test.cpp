@@ -403,7 +403,8 @@ TEST_F(PaperOutputControlsTest, TheStatusButtonOpensTheWebPageOnlyAtAnAddressItR
     EXPECT_EQ(opened, c.opened);
     EXPECT_EQ(button.utilityRuns, c.utilityRuns);
   }
-  // Until the device's answer for the web page is read, the button itself reads no address.
+  // A data manager that cannot prepare a device request (no string library) reads no address and
+  // leaves no stale one behind.
   CButton_PrinterStatus plain(&context_, &data_, nullptr, "BTN_T013_InvokeEWS", "TAB_T013_Basic", 0);
   std::u16string address = u"stale";
   EXPECT_FALSE(plain.ReadWebAddress(address));

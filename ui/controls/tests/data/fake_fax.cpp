@@ -2,7 +2,8 @@
 // text buffer without a NUL, and the Ex form returns a record with the number 7, the flags 1, 2, 3,
 // the list "Ann", "Bob" and text 1 "To" (the other texts null), their pointers as tokens of the
 // loader's table. FakeFaxToken and FakeFaxFrees tell the test what it handed out and got back;
-// after FakeFaxForgeList the record's list pointer is a token the table never gave out.
+// after FakeFaxForgeList the record's list pointer is a token the table never gave out;
+// FakeFaxPhonebookOwner is the owner window the last phonebook was opened for.
 #include <cstdint>
 #include <cstring>
 
@@ -17,6 +18,7 @@ std::uint32_t g_tokens[2] = {};  // as handed out, kept after they are released
 bool g_live = false;
 bool g_forge = false;
 int g_frees = 0;
+void* g_phonebookOwner = nullptr;
 
 void PutU32(std::uint8_t* at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -32,7 +34,10 @@ FAKE_EXPORT void QvStandInAttach(const QvStandInHost* host) { g_host = host; }
 
 FAKE_EXPORT std::int32_t SetHelpFax(const char16_t*) { return 1; }
 
-FAKE_EXPORT std::int32_t uiPhonebook(void*, const char16_t*) { return 1; }
+FAKE_EXPORT std::int32_t uiPhonebook(void* owner, const char16_t*) {
+  g_phonebookOwner = owner;
+  return 1;
+}
 
 FAKE_EXPORT std::int32_t StartDocFax(std::uint32_t, void*, char16_t* text, std::uint32_t) {
   FillText(text);
@@ -67,3 +72,4 @@ FAKE_EXPORT std::int32_t FreeAllocatedMemory_Fax(std::uint8_t*) {
 FAKE_EXPORT std::uint32_t FakeFaxToken(int index) { return index >= 0 && index < 2 ? g_tokens[index] : 0; }
 FAKE_EXPORT int FakeFaxFrees() { return g_frees; }
 FAKE_EXPORT void FakeFaxForgeList() { g_forge = true; }
+FAKE_EXPORT void* FakeFaxPhonebookOwner() { return g_phonebookOwner; }
