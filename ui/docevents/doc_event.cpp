@@ -359,8 +359,9 @@ INT CDocEvent::RunPrintTimeDialogs() {
 
 INT CDocEvent::AskAccountTool(bool& cancelled) {
   // The tool is told the number the printer library of this printer's driver carries.
-  ConfigureCoreMain(model_, printer_);
   CAccountToolClient client(accountAnswer_, true);
+  CoreMainSettings library;
+  if (CoreMainSettingsFor(model_, printer_, library)) client.UsePrinterLibrary(library);
   accountAnswered_ = RunAccountTool(client, GetActiveWindow(), cancelled) ? 1 : 0;
   return accountAnswered_ ? 1 : -1;
 }
@@ -386,6 +387,10 @@ bool CDocEvent::CheckFormJobOnNetwork() {
     return false;
   }
   if (messages.Show(44) == 2) return false;
+  return TellFormJob();
+}
+
+bool CDocEvent::TellFormJob() {
   const DWORD formJob = 1;
   return SendEscape(dc_, kEscapeFormJob, &formJob, sizeof formJob, nullptr, 0) > 0;
 }
@@ -595,6 +600,13 @@ INT CDocEvent::ResetDCPost(ULONG, PVOID) {
     LONG created = 0;
     if (!CreateJobType(created)) return -1;
     if (created == 0 && SendRenderData() == -1) return -1;
+  }
+  // A reset DC starts the renderer's state afresh: it must hear again that the job is a form for a
+  // printer reached through another computer. StartDocPost refused such a job without a "PDLKind".
+  if (IsFormJobOnNetworkPrinter()) {
+    std::string pdl;
+    if (model_.GetCurrentOption("PDLKind", pdl) != S_OK) return -1;
+    if (pdl != "PCL" && !TellFormJob()) return -1;
   }
   return 1;
 }

@@ -716,6 +716,13 @@ TEST_F(DocEventRoadTest, AFormJobOnASharedNetworkPrinterAsksBeforeGoingOut) {
   const auto formJob = EscapesOn(1, kEscapeFormJob);
   ASSERT_EQ(formJob.size(), 1u);
   EXPECT_EQ(formJob[0].in, (std::vector<BYTE>{1, 0, 0, 0}));
+  // A ResetDC within the job tells the renderer again; a renderer that refuses fails the ResetDC.
+  EXPECT_EQ(Send(DOCUMENTEVENT_RESETDCPOST), 1);
+  ASSERT_EQ(EscapesOn(1, kEscapeFormJob).size(), 2u);
+  EXPECT_EQ(EscapesOn(1, kEscapeFormJob)[1].in, (std::vector<BYTE>{1, 0, 0, 0}));
+  renderer_.refusals[kEscapeFormJob] = 0;
+  EXPECT_EQ(Send(DOCUMENTEVENT_RESETDCPOST), -1);
+  renderer_.refusals.clear();
   EndDoc(dc_);
 
   renderer_.escapes.clear();
