@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "host/tests/qvhost_runner.h"
+
+namespace {
+
+// What an application's StartDoc meets on the sample printer: the secure-print checks with their
+// messages, and the printer library that gives the accounting tool the model's number.
+class PrintTimeChecksCliTest : public qvhost::test::SamplePrinterCliTest {
+ protected:
+  static constexpr const char* kPrinter = "QV Office MFP C4500";
+  std::filesystem::path DriverFile(const char* name) {
+    return root_ / "drive_c" / "Windows/System32/spool/drivers/W32X86/3" / name;
+  }
+  std::string Package() const { return (root_ / "pkg.bin").string(); }
+};
+
+TEST_F(PrintTimeChecksCliTest, ASecureJobNeedsAUserIdAndMayPrintAsANormalJobWhenItsPasscodeIsShort) {
+  ASSERT_EQ(Run({"settings", "set", kPrinter, "HardDisk=True"}).status, 0);
+  auto refused = Run({"print", kPrinter, "--set", "JobType=SecurePrint", "--set", "SecurePrintUserID="});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("error: StartDoc on \"QV Office MFP C4500\": "), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.out.find("job:"), std::string::npos) << refused.out;
+  EXPECT_NE(Run({"calls", "list"}).out.find("MessageBoxW\t48\t1\t1\tEnter a user ID for the secure or sample "
+                                            "print job.\tCannot Print\n"),
+            std::string::npos);
+
+  // One digit short of "MinDigitPasscode" 4: the user takes the offer to print it as a normal job.
+  ASSERT_EQ(Run({"calls", "clear"}).status, 0);
+  ASSERT_EQ(Run({"machine", "set", "script.messagebox=IDOK"}).status, 0);
+  auto printed = Run({"print", kPrinter, "--set", "JobType=SecurePrint", "--set", "SecurePrintUserID=u1", "--set",
+                      "SecurePrintPasscode=123", "--set", "MinDigitPasscode=4", "--package-out", Package()});
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  EXPECT_NE(printed.out.find("job: 1\n"), std::string::npos) << printed.out;
+  EXPECT_NE(Run({"calls", "list"}).out.find("The passcode is shorter than the minimum."), std::string::npos);
+  EXPECT_NE(Run({"docevents", "package", Package()}).out.find("  field 17 text 12 \"NormalPrint\"\n"),
+            std::string::npos);
+  // Cancelled, the job is refused.
+  ASSERT_EQ(Run({"machine", "set", "script.messagebox=IDCANCEL"}).status, 0);
+  EXPECT_EQ(Run({"print", kPrinter, "--set", "JobType=SecurePrint", "--set", "SecurePrintUserID=u1", "--set",
+                 "SecurePrintPasscode=123"})
+                .status,
+            1);
+}
+
+TEST_F(PrintTimeChecksCliTest, ThePrinterLibraryGivesItsNumberOrTracesTheFailedLoad) {
+  auto loaded = Run({"docevents", "fpl", kPrinter});
+  ASSERT_EQ(loaded.status, 0) << loaded.err;
+  EXPECT_EQ(loaded.out,
+            "library C:\\Windows\\System32\\spool\\drivers\\W32X86\\3\\qvsample.fpl\n"
+            "export OupmFunction yes\n"
+            "string 8308 \"4500\"\n");
+
+  // Without the library, and with the driver's trace switched on at ERROR, the failed load is
+  // written to the trace file.
+  std::filesystem::remove(DriverFile("qvsample.fpl"));
+  std::ifstream in(DriverFile("qvsample.cfg"), std::ios::binary);
+  std::string config((std::istreambuf_iterator<char>(in)), {});
+  in.close();
+  const std::size_t trace = config.find("Trace=0");
+  ASSERT_NE(trace, std::string::npos);
+  config.replace(trace, 7, "Trace=4");
+  std::ofstream(DriverFile("qvsample.cfg"), std::ios::binary) << config;
+  ASSERT_EQ(Run({"machine", "set", "clock=2024-03-02T14:09:05"}).status, 0);
+  auto failed = Run({"docevents", "fpl", kPrinter});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.out,
+            "not loaded: C:\\Windows\\System32\\spool\\drivers\\W32X86\\3\\qvsample.fpl\n"
+            "2024/03/02 14:09:05 QVPS[ERROR]: coremain(609): Cannot load the Printer DLL "
+            "[name = C:\\Windows\\System32\\spool\\drivers\\W32X86\\3\\qvsample.fpl, err = 126].\r\n");
+}
+
+}  // namespace
