@@ -34,8 +34,8 @@
 #include "ui/core/data/ui_support.h"
 #include "ui/controls/outside/fax_send_info.h"
 #include "ui/core/data/data_mgr.h"
-#include "ui/docevents/account_tool_client.h"
-#include "ui/docevents/coremain.h"
+#include "ui/dialogs/enter_user_details.h"
+#include "ui/docevents/jobdata/account_tool_client.h"
 #include "ui/docevents/fax_cover_sheet.h"
 #include "ui/docevents/header_footer_stamp.h"
 #include "ui/docevents/job_info_fill.h"
@@ -54,7 +54,6 @@ constexpr char16_t kUnidrvMutex[] = u"Local\\Mutex for UniDrv DDM IF";
 constexpr INT kLastEventCode = 14;
 constexpr DWORD kMaxPathChars = 260;
 // How long the check for an installed accounting tool may take before the tool counts as absent.
-constexpr DWORD kAccountToolProbeMs = 60000;
 
 bool MutexExists(const char16_t* name) {
   HANDLE mutex = CreateMutexW(nullptr, TRUE, name);
@@ -349,7 +348,7 @@ INT CDocEvent::RunPrintTimeDialogs() {
   }
   if (accounting == "Standard" && IsAccountPopupNeeded(model_, jobInfo_.GetStringA(kJobInfoJobType))) {
     CPrintTimeDataMgr step(model_, printer_, true);
-    if (step.HasConstraints() && ShowEnterUserDetails(step, printer_, owner) == 2) {
+    if (step.HasConstraints() && ShowEnterUserDetails(&step.Data(), printer_, owner) == kUserDetailsCancelled) {
       SetLastError(ERROR_PRINT_CANCELLED);
       return -1;
     }
@@ -359,10 +358,7 @@ INT CDocEvent::RunPrintTimeDialogs() {
 
 INT CDocEvent::AskAccountTool(bool& cancelled) {
   // The tool is told the number the printer library of this printer's driver carries.
-  CAccountToolClient client(accountAnswer_, true);
-  CoreMainSettings library;
-  if (CoreMainSettingsFor(model_, printer_, library)) client.UsePrinterLibrary(library);
-  accountAnswered_ = RunAccountTool(client, GetActiveWindow(), cancelled) ? 1 : 0;
+  accountAnswered_ = Qvpf::AskAccountTool(model_, printer_, GetActiveWindow(), accountAnswer_, cancelled) ? 1 : 0;
   return accountAnswered_ ? 1 : -1;
 }
 

@@ -125,19 +125,6 @@ bool CheckSecurePrint(CDeviceModelMgr& model, CJobInfo& jobInfo, bool jobTypeLoc
   return jobInfo.SetString(kJobInfoJobType, "NormalPrint");
 }
 
-bool IsAccountPopupNeeded(CDeviceModelMgr& model, const std::string& jobType) {
-  std::string mode, popup, selection, accountingId;
-  if (!Read(model, "AccountMode", mode)) return false;
-  const bool administrator = mode == "Administrator";
-  if (!Read(model, ByMode(administrator, "AccountPopup_Admin", "AccountPopup_User"), popup) ||
-      !Read(model, "AccountIDSelection", selection) || !Read(model, "SelectAccountingID", accountingId))
-    return false;
-  if (popup != "On") return false;
-  if (selection == "UserID_AccountID" && accountingId == "None") return false;
-  if (jobType == "Fax" && (selection == "BillingID" || accountingId == "None")) return false;
-  return true;
-}
-
 INT CheckPrintSettings(CDeviceModelMgr& model, const std::string& jobType, bool jobTypeLocked,
                        IPrintTimeMessages& messages) {
   const bool administrator = IsAdministratorMode(model);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/description/dxd/resource_handler.h"
 #include "framework/description/support/driver_info.h"
 #include "framework/jobheader/jcl_maker.h"
 #include "platform/spooler/jobs.h"
@@ -18,8 +19,11 @@
 #include "platform/machine/call_log.h"
 #include "platform/spooler/spool_files.h"
 #include "platform/spooler/spooler_faults.h"
+#include "platform/user/dialog_script.h"
+#include "platform/user/recorder.h"
 #include "platform/kernel/files.h"
 #include "ui/core/tests/sample_data_fixture.h"
+#include "ui/dialogs/dialog_classes.h"
 #include "ui/dialogs/register_form.h"
 #include "ui/docevents/jobdata/tests/monitor_library_fixture.h"
 
@@ -270,6 +274,41 @@ TEST_F(FormRegistrationTest, TheJobMonitorHearsOnlyOfAFormThatWasSent) {
   EXPECT_EQ(calls("Dorrik_Send"), 1);
   EXPECT_EQ(calls("Dorrik_Uninit"), calls("Dorrik_Init"));
   EXPECT_EQ(Jobs().size(), 1u);
+}
+
+// On a printer whose account popup asks, a registration asks as a print job does before anything
+// goes out: cancelled, message 76 and no job; confirmed, the account is kept and the form is sent.
+TEST_F(FormRegistrationTest, OnAnAccountPopupPrinterTheRegistrationAsksForTheAccountFirst) {
+  for (const auto& [feature, option] : {std::pair{"AccountingSystem", "Standard"}, {"AccountMode", "User"},
+                                        {"AccountPopup_User", "On"}, {"SelectAccountingID", "UserID"}})
+    ASSERT_EQ(data_.SetValue(feature, option), S_OK) << feature;
+  // The sheet's data manager has the description's strings, and the dialog classes are known.
+  RegisterDialogClasses();
+  CResourceHandler resources(Manager().GetDescription()->GetFolder());
+  data_.SetResourceHandler(&resources);
+  const std::u16string path = Write("Invoice.frm", kStart + Data(600) + kUel);
+  const auto messages = [] {
+    std::vector<std::u16string> texts;
+    for (const auto& call : qv::user::Recorder::Calls())
+      if (call.function == "MessageBoxW" && !call.texts.empty()) texts.push_back(call.texts[0]);
+    return texts;
+  };
+  qv::user::Recorder::Clear();
+  qv::user::SetDialogScripts("cancel");
+  EXPECT_EQ(CUICmd_RegisterForm(&data_, nullptr, path).Execute(), 0);
+  EXPECT_TRUE(Jobs().empty());
+  EXPECT_EQ(messages(), std::vector<std::u16string>{u"The job was cancelled: the user details were not entered."});
+  EXPECT_EQ(machine().Knob(qv::user::kDialogScript).value_or(""), "") << "the dialog took its script";
+
+  qv::user::Recorder::Clear();
+  qv::user::SetDialogScripts("type:#1216=alice;ok");
+  EXPECT_EQ(CUICmd_RegisterForm(&data_, nullptr, path).Execute(), 1);
+  EXPECT_EQ(Jobs().size(), 1u);
+  EXPECT_TRUE(messages().empty());
+  std::u16string owner;
+  ASSERT_EQ(data_.GetCurrentOptionW("JobOwnerName_Popup", owner), S_OK);
+  EXPECT_EQ(owner, u"alice");
+  data_.SetResourceHandler(nullptr);
 }
 
 TEST(FormOverlayName, IsTheFileNameUpToItsLastDot) {

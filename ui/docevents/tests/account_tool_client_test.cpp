@@ -1,4 +1,4 @@
-#include "ui/docevents/account_tool_client.h"
+#include "ui/docevents/jobdata/account_tool_client.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/docevents/coremain.h"
+#include "ui/docevents/jobdata/coremain.h"
 
 #include <gtest/gtest.h>
 

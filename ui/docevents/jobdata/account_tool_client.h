@@ -11,8 +11,8 @@
 
 #include "platform/base/win_types.h"
 #include "platform/outside/qvacct/account_tool.h"
-#include "ui/docevents/coremain.h"
-#include "ui/docevents/job_info_fill.h"
+#include "ui/docevents/jobdata/coremain.h"
+#include "ui/docevents/jobdata/job_info_sources.h"
 
 namespace Qvpf {
 

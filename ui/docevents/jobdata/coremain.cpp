@@ -1,4 +1,4 @@
-#include "ui/docevents/coremain.h"
+#include "ui/docevents/jobdata/coremain.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -18,7 +18,7 @@
 #include "platform/kernel/profile.h"
 #include "platform/kernel/resources.h"
 #include "platform/kernel/system_folders.h"
-#include "ui/core/data/ui_support.h"
+#include "framework/description/support/plugin_act_ctx.h"
 
 namespace Qvpf {
 namespace {
@@ -59,7 +59,7 @@ std::u16string FolderOf(const std::u16string& path) {
 // The plug-in's own folder; the description's folder (where the plug-in is installed) when the
 // code runs outside the plug-in module.
 std::u16string PluginFolder(CDeviceDescription_PlugIn* description) {
-  if (HMODULE module = GetUiPluginModule()) {
+  if (HMODULE module = GetPluginModule()) {
     char16_t path[kMaxPathChars + 1] = {};
     const DWORD length = GetModuleFileNameW(module, path, kMaxPathChars);
     if (length > 0 && length < kMaxPathChars) return FolderOf(path);

@@ -1,4 +1,4 @@
-#include "ui/docevents/account_tool_client.h"
+#include "ui/docevents/jobdata/account_tool_client.h"
 
 #include <cstring>
 #include <vector>
@@ -10,7 +10,7 @@
 #include "platform/kernel/resources.h"
 #include "platform/kernel/sync.h"
 #include "platform/user/window.h"
-#include "ui/docevents/coremain.h"
+#include "ui/docevents/jobdata/coremain.h"
 
 namespace Qvpf {
 namespace {
