@@ -74,4 +74,42 @@ TEST_F(PrintTimeChecksCliTest, ThePrinterLibraryGivesItsNumberOrTracesTheFailedL
             "[name = C:\\Windows\\System32\\spool\\drivers\\W32X86\\3\\qvsample.fpl, err = 126].\r\n");
 }
 
+// With "UseTool" a job asks the accounting tool: it is told the printer library's number and the
+// three fields' rules, its answer becomes the job's account (the password scrambled), and a cancel in
+// the tool cancels the job. Without the tool the job prints and nothing is asked.
+TEST_F(PrintTimeChecksCliTest, TheAccountingToolIsAskedForTheJobsAccount) {
+  ASSERT_EQ(Run({"settings", "set", kPrinter, "AccountingSystem=UseTool"}).status, 0);
+  auto untouched = Run({"print", kPrinter});
+  ASSERT_EQ(untouched.status, 0) << untouched.err;
+  const std::string quiet = Run({"calls", "list"}).out;
+  EXPECT_EQ(quiet.find("qvacct.dll"), std::string::npos) << quiet;
+  EXPECT_EQ(quiet.find("MessageBoxW"), std::string::npos) << quiet;
+
+  ASSERT_EQ(Run({"machine", "tools", "install", "accounting"}).status, 0);
+  ASSERT_EQ(Run({"machine", "set", "standin.qvacct.answer=UserID=toolu;Password=secret12;AccountID=acc9"}).status, 0);
+  ASSERT_EQ(Run({"calls", "clear"}).status, 0);
+  auto asked = Run({"print", kPrinter, "--package-out", Package()});
+  ASSERT_EQ(asked.status, 0) << asked.err;
+  std::vector<std::string> tool;
+  for (const auto& line : qvhost::test::Lines(Run({"calls", "list"}).out))
+    if (line.find("\tqvacct.dll\t") != std::string::npos) tool.push_back(line.substr(line.find("qvacct.dll\t") + 11));
+  EXPECT_EQ(tool, (std::vector<std::string>{
+                      "number=4500",
+                      "field=\"UserID\" rules=CodeRange=0x20-0x7e,0xa1-0xdf,0x8140-0xfcfc;ValidLength=1-32;NullValid=False",
+                      "field=\"Password\" rules=CodeRange=0x20-0x7e;ValidLength=4-12;NullValid=True",
+                      "field=\"AccountID\" rules=CodeRange=0x20-0x7e;ValidLength=0-32;NullValid=True",
+                      "owner=set key=\"UserID\""}));
+  EXPECT_NE(Run({"docevents", "package", Package()})
+                .out.find("  field 16 block 536 flags=0x80000000 owner=\"toolu\" account-id=\"acc9\" "
+                          "owner-password=\"AhMIBRQCWkU=\""),
+            std::string::npos);
+
+  ASSERT_EQ(Run({"machine", "set", "standin.qvacct.answer=cancel"}).status, 0);
+  auto cancelled = Run({"print", kPrinter});
+  EXPECT_EQ(cancelled.status, 1);
+  EXPECT_NE(cancelled.err.find("StartDoc on \"QV Office MFP C4500\": the user cancelled the print job (63)"),
+            std::string::npos)
+      << cancelled.err;
+}
+
 }  // namespace
