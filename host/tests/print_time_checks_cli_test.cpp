@@ -63,15 +63,28 @@ TEST_F(PrintTimeChecksCliTest, ThePrinterLibraryGivesItsNumberOrTracesTheFailedL
   in.close();
   const std::size_t trace = config.find("Trace=0");
   ASSERT_NE(trace, std::string::npos);
-  config.replace(trace, 7, "Trace=4");
-  std::ofstream(DriverFile("qvsample.cfg"), std::ios::binary) << config;
   ASSERT_EQ(Run({"machine", "set", "clock=2024-03-02T14:09:05"}).status, 0);
-  auto failed = Run({"docevents", "fpl", kPrinter});
-  EXPECT_EQ(failed.status, 1);
-  EXPECT_EQ(failed.out,
-            "not loaded: C:\\Windows\\System32\\spool\\drivers\\W32X86\\3\\qvsample.fpl\n"
-            "2024/03/02 14:09:05 QVPS[ERROR]: coremain(609): Cannot load the Printer DLL "
-            "[name = C:\\Windows\\System32\\spool\\drivers\\W32X86\\3\\qvsample.fpl, err = 126].\r\n");
+  const std::string notLoaded = "not loaded: C:\\Windows\\System32\\spool\\drivers\\W32X86\\3\\qvsample.fpl\n";
+  // The threshold: 0 to 5 as written, anything else off; the failed load is an ERROR (4).
+  const struct {
+    const char* value;
+    std::string written;
+  } thresholds[] = {
+      {"4", "2024/03/02 14:09:05 QVPS[ERROR]: coremain(609): Cannot load the Printer DLL "
+            "[name = C:\\Windows\\System32\\spool\\drivers\\W32X86\\3\\qvsample.fpl, err = 126].\r\n"},
+      {"5", "trace: nothing written (threshold 5)\n"},
+      {"6", "trace: nothing written (threshold 0)\n"},
+      {"-1", "trace: nothing written (threshold 0)\n"},
+  };
+  for (const auto& t : thresholds) {
+    SCOPED_TRACE(t.value);
+    std::string changed = config;
+    changed.replace(trace, 7, std::string("Trace=") + t.value);
+    std::ofstream(DriverFile("qvsample.cfg"), std::ios::binary) << changed;
+    auto failed = Run({"docevents", "fpl", kPrinter});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.out, notLoaded + t.written);
+  }
 }
 
 // With "UseTool" a job asks the accounting tool: it is told the printer library's number and the
