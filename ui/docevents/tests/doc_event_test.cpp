@@ -738,7 +738,19 @@ TEST_F(DocEventRoadTest, AFormJobOnASharedNetworkPrinterAsksBeforeGoingOut) {
   for (const auto& call : qv::user::Recorder::Calls())
     if (call.function == "MessageBoxW") shown.push_back(call.texts[0]);
   ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0], shown[1]);
+  EXPECT_EQ(shown[0], u"The form will be stored on a printer shared over the network. Print anyway?");
+  EXPECT_EQ(shown[1], shown[0]);
+
+  // PCL cannot carry the form there: message 104 refuses it, with no escape.
+  ASSERT_EQ(events->Model().SetCurrentOption("PDLKind", "PCL"), S_OK);
+  qv::user::Recorder::Clear();
+  renderer_.escapes.clear();
+  EXPECT_FALSE(events->CheckFormJobOnNetwork());
+  EXPECT_TRUE(EscapesOn(1, kEscapeFormJob).empty());
+  shown.clear();
+  for (const auto& call : qv::user::Recorder::Calls())
+    if (call.function == "MessageBoxW") shown.push_back(call.texts[0]);
+  EXPECT_EQ(shown, std::vector<std::u16string>{u"A PCL form job cannot go to a printer shared over the network."});
 }
 
 // "Standard" accounting with the popup on: the user-details dialog asks inside the application; a
