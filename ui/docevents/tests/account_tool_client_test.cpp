@@ -146,6 +146,10 @@ TEST_F(AccountToolClientTest, TheAnswerFillsItsSlotsWithTheScrambledPassword) {
   EXPECT_EQ(answer.accountId, u"acct-7");
   ASSERT_EQ(answer.password.size(), 16u);
   EXPECT_EQ(std::string(answer.password.begin(), answer.password.end()), ScrambleSettingValue("abcdefghijkl"));
+  // The stored form is the one the device unscrambles, not merely one of the right length.
+  tool.reply = std::string("Password=secret12\0\0", 19);
+  ASSERT_TRUE(Ask(tool, cancelled));
+  EXPECT_EQ(AccountToolAnswerOf(answer_).password, u"AhMIBRQCWkU=");
 }
 
 TEST_F(AccountToolClientTest, ACancelOrARefusalLeavesTheFieldsUntouched) {
