@@ -125,4 +125,41 @@ TEST_F(PrintTimeChecksCliTest, TheAccountingToolIsAskedForTheJobsAccount) {
       << cancelled.err;
 }
 
+// A fax job opens the fax library's dialog: a cancel there cancels the job; the answer's first two
+// lines go to fields 23 and 24, the rest to field 22. A one-time file of 1 to 25711 bytes takes the
+// dialog's place and is deleted; an empty one is left alone and the dialog asks.
+TEST_F(PrintTimeChecksCliTest, AFaxJobAsksTheFaxDialogUnlessAOneTimeFileAnswers) {
+  ASSERT_EQ(Run({"settings", "set", kPrinter, "FaxModule=True"}).status, 0);
+  ASSERT_EQ(Run({"machine", "set", "standin.qvfax.send=cancel"}).status, 0);
+  auto cancelled = Run({"print", kPrinter, "--set", "JobType=Fax"});
+  EXPECT_EQ(cancelled.status, 1);
+  EXPECT_NE(cancelled.err.find("the user cancelled the print job (63)"), std::string::npos) << cancelled.err;
+
+  ASSERT_EQ(Run({"machine", "set", "standin.qvfax.send=Ann:123;Bob:456"}).status, 0);
+  ASSERT_EQ(Run({"print", kPrinter, "--set", "JobType=Fax", "--package-out", Package()}).status, 0);
+  std::string shown = Run({"docevents", "package", Package()}).out;
+  EXPECT_NE(shown.find("  field 22 text 59 \"@PJL SET JOBATTR=\\\"@DESE=456\\\"\\n@PJL SET JOBATTR=\\\"@DENA=Bob\\\"\\n\"\n"),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("  field 23 text 29 \"@PJL SET JOBATTR=\\\"@DESE=123\\\"\"\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("  field 24 text 29 \"@PJL SET JOBATTR=\\\"@DENA=Ann\\\"\"\n"), std::string::npos) << shown;
+
+  ASSERT_EQ(Run({"machine", "set", "standin.qvfax.send=cancel"}).status, 0);
+  const std::string line = "@PJL SET JOBATTR=\"@DESE=789\"\n" + std::string(71, 'x');
+  ASSERT_EQ(line.size(), 100u);
+  std::ofstream(root_ / "drive_c" / "fax.txt", std::ios::binary) << line;
+  ASSERT_EQ(Run({"print", kPrinter, "--set", "JobType=Fax", "--set", "FileNameOneTime=C:\\fax.txt", "--package-out",
+                 Package()})
+                .status,
+            0);
+  EXPECT_FALSE(std::filesystem::exists(root_ / "drive_c" / "fax.txt"));
+  shown = Run({"docevents", "package", Package()}).out;
+  EXPECT_NE(shown.find("  field 22 text 101 \"@PJL SET JOBATTR=\\\"@DESE=789\\\"\\n" + std::string(71, 'x') + "\"\n"),
+            std::string::npos)
+      << shown;
+  std::ofstream(root_ / "drive_c" / "empty.txt", std::ios::binary).flush();
+  EXPECT_EQ(Run({"print", kPrinter, "--set", "JobType=Fax", "--set", "FileNameOneTime=C:\\empty.txt"}).status, 1);
+  EXPECT_TRUE(std::filesystem::exists(root_ / "drive_c" / "empty.txt"));
+}
+
 }  // namespace
