@@ -20,6 +20,12 @@ class PrintTimeChecksCliTest : public qvhost::test::SamplePrinterCliTest {
 };
 
 TEST_F(PrintTimeChecksCliTest, ASecureJobNeedsAUserIdAndMayPrintAsANormalJobWhenItsPasscodeIsShort) {
+  // Without a disk to keep it the job is a normal one, so its empty user id does not matter.
+  auto demoted = Run({"print", kPrinter, "--set", "JobType=SecurePrint", "--set", "SecurePrintUserID=", "--package-out",
+                      Package()});
+  ASSERT_EQ(demoted.status, 0) << demoted.err;
+  EXPECT_NE(Run({"docevents", "package", Package()}).out.find("  field 17 text 12 \"NormalPrint\"\n"),
+            std::string::npos);
   ASSERT_EQ(Run({"settings", "set", kPrinter, "HardDisk=True"}).status, 0);
   auto refused = Run({"print", kPrinter, "--set", "JobType=SecurePrint", "--set", "SecurePrintUserID="});
   EXPECT_EQ(refused.status, 1);
@@ -35,7 +41,7 @@ TEST_F(PrintTimeChecksCliTest, ASecureJobNeedsAUserIdAndMayPrintAsANormalJobWhen
   auto printed = Run({"print", kPrinter, "--set", "JobType=SecurePrint", "--set", "SecurePrintUserID=u1", "--set",
                       "SecurePrintPasscode=123", "--set", "MinDigitPasscode=4", "--package-out", Package()});
   ASSERT_EQ(printed.status, 0) << printed.err;
-  EXPECT_NE(printed.out.find("job: 1\n"), std::string::npos) << printed.out;
+  EXPECT_NE(printed.out.find("job: 2\n"), std::string::npos) << printed.out;
   EXPECT_NE(Run({"calls", "list"}).out.find("The passcode is shorter than the minimum."), std::string::npos);
   EXPECT_NE(Run({"docevents", "package", Package()}).out.find("  field 17 text 12 \"NormalPrint\"\n"),
             std::string::npos);
