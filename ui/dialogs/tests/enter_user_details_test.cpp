@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/dxd/resource_handler.h"
 #include "platform/kernel/win_path.h"
 #include "platform/user/dialog_script.h"
 #include "platform/user/recorder.h"
-#include "ui/core/tests/sample_data_fixture.h"
-#include "ui/dialogs/dialog_classes.h"
+#include "ui/dialogs/tests/sample_dialog_fixture.h"
 
 namespace Qvpf {
 namespace {
@@ -28,13 +26,11 @@ class SavingDataMgr : public CDataMgr {
   }
 };
 
-class EnterUserDetailsTest : public test::SampleDataMgrTest {
+class EnterUserDetailsTest : public test::SampleDialogTest {
  protected:
   void SetUp() override {
-    SampleDataMgrTest::SetUp();
+    SampleDialogTest::SetUp();
     if (HasFatalFailure()) return;
-    RegisterDialogClasses();
-    resources_ = std::make_unique<CResourceHandler>(Manager().GetDescription()->GetFolder());
     popup_.SetModelMgr(&Manager());
     popup_.SetLayoutHandler(&layout_);
     popup_.SetCstHandler(cst_.get());
@@ -43,10 +39,6 @@ class EnterUserDetailsTest : public test::SampleDataMgrTest {
                                           {"SelectAccountingID", "UserID"}})
       ASSERT_EQ(popup_.SetValue(feature, option), S_OK) << feature;
   }
-  void TearDown() override {
-    popup_.SetResourceHandler(nullptr);
-    SampleDataMgrTest::TearDown();
-  }
   std::vector<std::u16string> Messages() {
     std::vector<std::u16string> texts;
     for (const auto& call : qv::user::Recorder::Calls())
@@ -54,7 +46,6 @@ class EnterUserDetailsTest : public test::SampleDataMgrTest {
     return texts;
   }
 
-  std::unique_ptr<CResourceHandler> resources_;
   SavingDataMgr popup_;
 };
 
