@@ -53,7 +53,6 @@ constexpr char16_t kPsMutex[] = u"Local\\Mutex for DDM IF";
 constexpr char16_t kUnidrvMutex[] = u"Local\\Mutex for UniDrv DDM IF";
 constexpr INT kLastEventCode = 14;
 constexpr DWORD kMaxPathChars = 260;
-// How long the check for an installed accounting tool may take before the tool counts as absent.
 
 bool MutexExists(const char16_t* name) {
   HANDLE mutex = CreateMutexW(nullptr, TRUE, name);

@@ -1,7 +1,5 @@
 #include "ui/docevents/print_time_dialogs.h"
 
-#include <exception>
-
 #include "framework/constraints/cst_message_numbered.h"
 #include "framework/description/support/os_helpers.h"
 #include "framework/description/support/text_format.h"
@@ -14,8 +12,6 @@
 namespace Qvpf {
 namespace {
 
-constexpr int kAnswerOk = 1;
-constexpr int kAnswerCancel = 2;
 // ShellExecuteW's results up to this are errors.
 constexpr INT_PTR kShellLastError = 32;
 // Field 3's buffer: 129 bytes of ANSI text as UTF-16.

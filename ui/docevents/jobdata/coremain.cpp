@@ -8,6 +8,7 @@
 
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/device_model_mgr.h"
+#include "framework/description/support/plugin_act_ctx.h"
 #include "framework/description/support/printer_identity.h"
 #include "framework/jobheader/check_input_string.h"
 #include "platform/kernel/clock.h"
@@ -18,7 +19,6 @@
 #include "platform/kernel/profile.h"
 #include "platform/kernel/resources.h"
 #include "platform/kernel/system_folders.h"
-#include "framework/description/support/plugin_act_ctx.h"
 
 namespace Qvpf {
 namespace {
