@@ -14,8 +14,8 @@
 #include "platform/kernel/resources.h"
 #include "platform/kernel/system_folders.h"
 #include "platform/kernel/win_path.h"
-#include "ui/docevents/account_tool_client.h"
-#include "ui/docevents/coremain.h"
+#include "ui/docevents/jobdata/account_tool_client.h"
+#include "ui/docevents/jobdata/coremain.h"
 
 namespace qvhost {
 namespace {

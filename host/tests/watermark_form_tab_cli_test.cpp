@@ -117,13 +117,24 @@ TEST_F(WatermarkFormTabCliTest, CancelOnTheCompletionKeepsTheNameAndAFileThatIsN
   EXPECT_EQ(Current("FormOverlayName"), "");
 }
 
-TEST_F(WatermarkFormTabCliTest, AnAccountingToolTheDriverCannotAskYetLetsTheFormGoWithoutItsAccount) {
+// The accounting tool is asked as for a print: its cancel sends no form, its answer is the form
+// job's owner.
+TEST_F(WatermarkFormTabCliTest, WithTheAccountingToolTheFormGoesWithTheToolsAccount) {
   ASSERT_EQ(Run({"machine", "tools", "install", "accounting"}).status, 0);
   ASSERT_EQ(Run({"model", "set", kPrinter, "AccountingSystem=UseTool"}).status, 0);
+  ASSERT_EQ(Run({"machine", "set", "standin.qvacct.answer=cancel"}).status, 0);
+  Answer(FormPath(), "IDOK");
+  ASSERT_EQ(Register().status, 0);
+  EXPECT_TRUE(Jobs().empty());
+  EXPECT_EQ(Current("FormOverlayName"), "");
+
+  ASSERT_EQ(Run({"machine", "set", "standin.qvacct.answer=UserID=toolu;Password=pw12;AccountID=acc9"}).status, 0);
   Answer(FormPath(), "IDOK");
   ASSERT_EQ(Register().status, 0);
   EXPECT_EQ(Jobs().size(), 1u);
   EXPECT_EQ(Current("FormOverlayName"), "invoice");
+  const std::string spooled = Bytes(root_ / "spool" / "00001.spl");
+  EXPECT_NE(spooled.find("@PJL SET JOBATTR=\"@JOAU=toolu\""), std::string::npos) << spooled.substr(0, 300);
 }
 
 TEST_F(WatermarkFormTabCliTest, TheListHoldsTheWatermarkNamesAndDeleteOnlyTakesTheUsersOwn) {

@@ -28,6 +28,7 @@
 #include "ui/core/pages/dsp_makers.h"
 #include "ui/core/pages/job_type_inputs.h"
 #include "ui/dialogs/tab_dialog_classes.h"
+#include "ui/docevents/jobdata/login_name.h"
 
 namespace Qvpf {
 
@@ -161,30 +162,10 @@ LRESULT CEditBox_JobOwnerName_Init::UpdateFromDspInfo(CMsgInfo* message) {
 }
 
 std::u16string CEditBox_JobOwnerName_Init::LoginName(IDataMgr_UI* dataMgr, unsigned maxBytes) {
+  if (std::optional<std::u16string> name = DeviceLoginName(maxBytes)) return *name;
   std::u16string unreadable;
-  const auto fallback = [&] {
-    if (!dataMgr || !dataMgr->GetResourceString(kLoginNameUnreadable, unreadable)) unreadable.clear();
-    return unreadable;
-  };
-  WCHAR buffer[UNLEN + 1] = {};
-  DWORD size = UNLEN + 1;
-  if (!GetUserNameW(buffer, &size)) return fallback();
-  const UINT codePage = GetACP();
-  // A name the code page cannot hold whole would name another owner.
-  bool replaced = false;
-  std::optional<std::string> ansi = qv::WideToMultiByte(codePage, buffer, &replaced);
-  if (!ansi || replaced) return fallback();
-  if (maxBytes != 0 && ansi->size() > maxBytes) {
-    std::size_t kept = 0;
-    while (kept < ansi->size()) {
-      const std::size_t step = IsDBCSLeadByteEx(codePage, static_cast<BYTE>((*ansi)[kept])) ? 2 : 1;
-      if (kept + step > maxBytes) break;
-      kept += step;
-    }
-    ansi->resize(kept);
-  }
-  std::optional<std::u16string> wide = qv::MultiByteToWide(codePage, *ansi);
-  return wide ? *wide : fallback();
+  if (!dataMgr || !dataMgr->GetResourceString(kLoginNameUnreadable, unreadable)) unreadable.clear();
+  return unreadable;
 }
 
 LRESULT CEditBox_JobOwnerName_Popup::OnPageActivate(CMsgInfo* message) {

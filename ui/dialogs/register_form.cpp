@@ -16,6 +16,7 @@
 #include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/data/data_mgr.h"
+#include "ui/dialogs/enter_user_details.h"
 #include "ui/dialogs/form_file.h"
 #include "ui/docevents/jobdata/dorrik_job_record.h"
 #include "ui/docevents/jobdata/dorrik_loader.h"
@@ -27,7 +28,6 @@ namespace Qvpf {
 namespace {
 
 constexpr UINT kFilterText = 20413;  // "Form Files (%s)"
-constexpr DWORD kAccountToolWaitMs = 60000;
 // The document name may take 260 bytes and its NUL.
 constexpr std::size_t kDocumentNameBytes = 260;
 constexpr int kAnswerOk = 1;
@@ -74,18 +74,21 @@ int CUICmd_RegisterForm::Execute() {
   return 1;
 }
 
+// The account is asked as a print job of the type "Form" asks it at its start of document.
 bool CUICmd_RegisterForm::AskAccount() {
   std::string system;
   if (dataMgr_->GetValue("AccountingSystem", system) != S_OK) return true;
+  CDeviceModelMgr* model = dataMgr_->GetModelMgr();
   if (system == "UseTool") {
-    if (!IsAccountToolAvailable(kAccountToolWaitMs)) return true;
+    if (!IsAccountToolAvailable(kAccountToolProbeMs)) return true;
+    AccountToolAnswerBuffer answer{};
     bool cancelled = false;
-    const AccountToolResult result = RunAccountTool(owner_, toolAnswer_, cancelled);
-    accountFromTool_ = result == AccountToolResult::kAnswered;
-    return result != AccountToolResult::kNoAnswer;
+    accountFromTool_ = AskAccountTool(*model, dataMgr_->GetPrinterHandle(), owner_, answer, cancelled);
+    if (accountFromTool_) toolAnswer_ = AccountToolAnswerOf(answer);
+    return accountFromTool_;
   }
-  if (system == "Standard" && IsAccountPopupNeeded(dataMgr_->GetModelMgr(), "Form"))
-    return ShowEnterUserDetails(dataMgr_->GetModelMgr(), owner_) != kAccountDialogCancelled;
+  if (system == "Standard" && IsAccountPopupNeeded(*model, "Form"))
+    return ShowEnterUserDetails(dataMgr_, dataMgr_->GetPrinterHandle(), owner_) != kUserDetailsCancelled;
   return true;
 }
 

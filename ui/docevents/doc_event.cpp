@@ -34,8 +34,8 @@
 #include "ui/core/data/ui_support.h"
 #include "ui/controls/outside/fax_send_info.h"
 #include "ui/core/data/data_mgr.h"
-#include "ui/docevents/account_tool_client.h"
-#include "ui/docevents/coremain.h"
+#include "ui/dialogs/enter_user_details.h"
+#include "ui/docevents/jobdata/account_tool_client.h"
 #include "ui/docevents/fax_cover_sheet.h"
 #include "ui/docevents/header_footer_stamp.h"
 #include "ui/docevents/job_info_fill.h"
@@ -53,8 +53,6 @@ constexpr char16_t kPsMutex[] = u"Local\\Mutex for DDM IF";
 constexpr char16_t kUnidrvMutex[] = u"Local\\Mutex for UniDrv DDM IF";
 constexpr INT kLastEventCode = 14;
 constexpr DWORD kMaxPathChars = 260;
-// How long the check for an installed accounting tool may take before the tool counts as absent.
-constexpr DWORD kAccountToolProbeMs = 60000;
 
 bool MutexExists(const char16_t* name) {
   HANDLE mutex = CreateMutexW(nullptr, TRUE, name);
@@ -349,7 +347,7 @@ INT CDocEvent::RunPrintTimeDialogs() {
   }
   if (accounting == "Standard" && IsAccountPopupNeeded(model_, jobInfo_.GetStringA(kJobInfoJobType))) {
     CPrintTimeDataMgr step(model_, printer_, true);
-    if (step.HasConstraints() && ShowEnterUserDetails(step, printer_, owner) == 2) {
+    if (step.HasConstraints() && ShowEnterUserDetails(&step.Data(), printer_, owner) == kUserDetailsCancelled) {
       SetLastError(ERROR_PRINT_CANCELLED);
       return -1;
     }
@@ -359,9 +357,7 @@ INT CDocEvent::RunPrintTimeDialogs() {
 
 INT CDocEvent::AskAccountTool(bool& cancelled) {
   // The tool is told the number the printer library of this printer's driver carries.
-  ConfigureCoreMain(model_, printer_);
-  CAccountToolClient client(accountAnswer_, true);
-  accountAnswered_ = RunAccountTool(client, GetActiveWindow(), cancelled) ? 1 : 0;
+  accountAnswered_ = Qvpf::AskAccountTool(model_, printer_, GetActiveWindow(), accountAnswer_, cancelled) ? 1 : 0;
   return accountAnswered_ ? 1 : -1;
 }
 
@@ -386,6 +382,10 @@ bool CDocEvent::CheckFormJobOnNetwork() {
     return false;
   }
   if (messages.Show(44) == 2) return false;
+  return TellFormJob();
+}
+
+bool CDocEvent::TellFormJob() {
   const DWORD formJob = 1;
   return SendEscape(dc_, kEscapeFormJob, &formJob, sizeof formJob, nullptr, 0) > 0;
 }
@@ -595,6 +595,13 @@ INT CDocEvent::ResetDCPost(ULONG, PVOID) {
     LONG created = 0;
     if (!CreateJobType(created)) return -1;
     if (created == 0 && SendRenderData() == -1) return -1;
+  }
+  // A reset DC starts the renderer's state afresh: it must hear again that the job is a form for a
+  // printer reached through another computer. StartDocPost refused such a job without a "PDLKind".
+  if (IsFormJobOnNetworkPrinter()) {
+    std::string pdl;
+    if (model_.GetCurrentOption("PDLKind", pdl) != S_OK) return -1;
+    if (pdl != "PCL" && !TellFormJob()) return -1;
   }
   return 1;
 }

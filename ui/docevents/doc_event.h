@@ -145,6 +145,8 @@ class CDocEvent {
   // A form job on a shared network printer asks before going out (escape 0x502B); false refuses.
   bool CheckFormJobOnNetwork();
   bool IsFormJobOnNetworkPrinter();
+  // Escape 0x502B {1}: the renderer treats the job as a form job; false when it did not take it.
+  bool TellFormJob();
 
   // Copies `devmode` (dmSize + dmDriverExtra bytes); see the keep rule in the source.
   DWORD StoreDevmode(const DEVMODEW* devmode, bool keep);

@@ -11,12 +11,12 @@
 #include "platform/base/utf.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/pages/job_type_inputs.h"
+#include "ui/docevents/jobdata/login_name.h"
 
 namespace Qvpf {
 namespace {
 
 constexpr int kAnswerOk = 1;
-constexpr DWORD kMaxUserNameChars = 256;
 
 bool Read(CDeviceModelMgr& model, const char* feature, std::string& value) {
   return model.GetCurrentOption(feature, value) == S_OK;
@@ -56,14 +56,6 @@ long MinimumDigits(const std::string& option) {
   char* end = nullptr;
   const long value = std::strtol(text, &end, 10);
   return end != text && *end == '\0' && value > 0 ? value : 0;
-}
-
-// The user's login name (UTF-8); empty when the system gives none.
-std::string LoginName() {
-  char16_t name[kMaxUserNameChars + 1] = {};
-  DWORD size = kMaxUserNameChars + 1;
-  if (!GetUserNameW(name, &size)) return {};
-  return qv::Utf16ToUtf8(name);
 }
 
 }  // namespace
@@ -133,19 +125,6 @@ bool CheckSecurePrint(CDeviceModelMgr& model, CJobInfo& jobInfo, bool jobTypeLoc
   return jobInfo.SetString(kJobInfoJobType, "NormalPrint");
 }
 
-bool IsAccountPopupNeeded(CDeviceModelMgr& model, const std::string& jobType) {
-  std::string mode, popup, selection, accountingId;
-  if (!Read(model, "AccountMode", mode)) return false;
-  const bool administrator = mode == "Administrator";
-  if (!Read(model, ByMode(administrator, "AccountPopup_Admin", "AccountPopup_User"), popup) ||
-      !Read(model, "AccountIDSelection", selection) || !Read(model, "SelectAccountingID", accountingId))
-    return false;
-  if (popup != "On") return false;
-  if (selection == "UserID_AccountID" && accountingId == "None") return false;
-  if (jobType == "Fax" && (selection == "BillingID" || accountingId == "None")) return false;
-  return true;
-}
-
 INT CheckPrintSettings(CDeviceModelMgr& model, const std::string& jobType, bool jobTypeLocked,
                        IPrintTimeMessages& messages) {
   const bool administrator = IsAdministratorMode(model);
@@ -179,8 +158,12 @@ INT CheckPrintSettings(CDeviceModelMgr& model, const std::string& jobType, bool 
   const char* ownerFeature =
       entered ? ByMode(administrator, "JobOwnerName_Admin", "JobOwnerName_User") : "JobOwnerName_LoginName";
   const bool read = Read(model, ownerFeature, owner);
-  // The login name is the user's own: a job model that was not told it still has one.
-  if (read && owner.empty() && !entered) owner = LoginName();
+  // The login-name setting is only shown in the settings, never stored with them: a job's is empty,
+  // and the owner is the login name the user-details box shows. A name the ANSI code page cannot
+  // hold whole is no owner the device can take.
+  if (read && owner.empty() && !entered) {
+    if (const std::optional<std::u16string> login = DeviceLoginName(0)) owner = qv::Utf16ToUtf8(*login);
+  }
   if (read && owner.empty() && selection != "BillingID" && accountingId != "AccountID" && accountingId != "None") {
     messages.Show(75);
     return -1;

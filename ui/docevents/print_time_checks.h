@@ -9,6 +9,7 @@
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/jobheader/job_info.h"
 #include "platform/base/win_types.h"
+#include "ui/docevents/jobdata/print_time_account.h"
 
 namespace Qvpf {
 
@@ -41,9 +42,6 @@ bool ReadFaxJobFile(CDeviceModelMgr& model, CJobInfo& jobInfo);
 // Secure and sample jobs need a user id; a secure job a passcode of the minimum length. A passcode
 // too short may turn the job into a normal one (field 17) when the type is not locked.
 bool CheckSecurePrint(CDeviceModelMgr& model, CJobInfo& jobInfo, bool jobTypeLocked, IPrintTimeMessages& messages);
-
-// Whether the account popup asks for this job; false when anything cannot be read.
-bool IsAccountPopupNeeded(CDeviceModelMgr& model, const std::string& jobType);
 
 // The mailbox, form and account completeness checks: 1 goes on, -1 refuses (after a message).
 INT CheckPrintSettings(CDeviceModelMgr& model, const std::string& jobType, bool jobTypeLocked,

@@ -1,7 +1,5 @@
 #include "ui/docevents/print_time_dialogs.h"
 
-#include <exception>
-
 #include "framework/constraints/cst_message_numbered.h"
 #include "framework/description/support/os_helpers.h"
 #include "framework/description/support/text_format.h"
@@ -10,17 +8,10 @@
 #include "platform/user/shell_execute.h"
 #include "ui/controls/dfax_handler_proxy.h"
 #include "ui/core/data/system_ui_info.h"
-#include "ui/core/pages/dsp_creator.h"
-#include "ui/core/pages/dsp_dlg.h"
-#include "ui/core/pages/open_dlg_command.h"
 
 namespace Qvpf {
 namespace {
 
-constexpr int kAnswerOk = 1;
-constexpr int kAnswerCancel = 2;
-constexpr int kStoreKindPrinter = 4;
-constexpr char kUserDetailsDialog[] = "DLG_D030_EnterUserDetails";
 // ShellExecuteW's results up to this are errors.
 constexpr INT_PTR kShellLastError = 32;
 // Field 3's buffer: 129 bytes of ANSI text as UTF-16.
@@ -117,28 +108,6 @@ INT RunFaxDialog(CDeviceModelMgr& model, HANDLE printer, HWND owner, CJobInfo& j
   if (answer != 1) return -1;
   StoreFaxAnswer(jobInfo, std::move(text), IsCapabilitySupported(model, "CapSupport_TALLYG"));
   return 1;
-}
-
-int ShowEnterUserDetails(CPrintTimeDataMgr& step, HANDLE printer, HWND owner) {
-  CPrintingUIInfo context(printer);
-  std::unique_ptr<CDspDlg> dialog;
-  try {
-    dialog = CDspCreator().CreateDlg(&context, &step.Data(), true, kUserDetailsDialog);
-  } catch (const std::exception&) {
-    dialog.reset();
-  }
-  int answer = 0;
-  if (dialog) {
-    dialog->SetOwnerWindow(owner);
-    answer = CUICmd_OpenDlg(dialog.get(), &step.Data()).Execute();
-  }
-  if (answer == kAnswerOk) {
-    // The browser's protected mode may not write the printer's settings: the job still gets them.
-    if (!IsIEProtectedModeProcess()) step.Data().SaveSettings(printer, kStoreKindPrinter);
-    return kAnswerOk;
-  }
-  CPrintTimeMessageBoxes(&step.Data(), owner).Show(76);
-  return kAnswerCancel;
 }
 
 std::u16string AccountingPageAddress(CDeviceModelMgr& model, const CJobInfo& jobInfo) {

@@ -1,6 +1,5 @@
 // What the start of a document shows inside the printing application: the numbered messages of
-// the checks, the fax dialog of the fax library, the enter-user-details dialog and the accounting
-// web page. Each step builds its own data manager over the job's model and frees it at its end.
+// the checks, the fax dialog of the fax library and the accounting web page. Each step builds its own data manager over the job's model and frees it at its end.
 #pragma once
 
 #include <memory>
@@ -56,10 +55,6 @@ void StoreFaxAnswer(CJobInfo& jobInfo, std::string text, bool tallyLines);
 // when the printer makes cover sheets), else -1 with `cancelled` when the user cancelled.
 INT RunFaxDialog(CDeviceModelMgr& model, HANDLE printer, HWND owner, CJobInfo& jobInfo,
                  std::shared_ptr<CFaxSendInfo>& sendInfo, bool& cancelled);
-
-// "DLG_D030_EnterUserDetails": 1 when the user confirmed (the settings kept for the printer unless
-// the process may not write them), 2 otherwise, after message 76.
-int ShowEnterUserDetails(CPrintTimeDataMgr& step, HANDLE printer, HWND owner);
 
 // The address of the accounting web page for the job, empty when none is opened: "SpecifyURL",
 // "?qvid=" and the job's user (from the account block, else field 3) in UTF-8, %XX-encoded.

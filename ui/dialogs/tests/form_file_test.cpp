@@ -11,15 +11,22 @@
 #include <string>
 #include <vector>
 
+#include "framework/description/dxd/resource_handler.h"
 #include "framework/description/support/driver_info.h"
 #include "framework/jobheader/jcl_maker.h"
+#include "platform/base/guid.h"
+#include "platform/outside/qvacct/account_tool.h"
+#include "platform/registry/registry.h"
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/printers.h"
 #include "platform/machine/call_log.h"
 #include "platform/spooler/spool_files.h"
 #include "platform/spooler/spooler_faults.h"
+#include "platform/user/dialog_script.h"
+#include "platform/user/recorder.h"
 #include "platform/kernel/files.h"
 #include "ui/core/tests/sample_data_fixture.h"
+#include "ui/dialogs/dialog_classes.h"
 #include "ui/dialogs/register_form.h"
 #include "ui/docevents/jobdata/tests/monitor_library_fixture.h"
 
@@ -270,6 +277,74 @@ TEST_F(FormRegistrationTest, TheJobMonitorHearsOnlyOfAFormThatWasSent) {
   EXPECT_EQ(calls("Dorrik_Send"), 1);
   EXPECT_EQ(calls("Dorrik_Uninit"), calls("Dorrik_Init"));
   EXPECT_EQ(Jobs().size(), 1u);
+}
+
+// On a printer whose account popup asks, a registration asks as a print job does before anything
+// goes out: cancelled, message 76 and no job; confirmed, the account is kept and the form is sent.
+TEST_F(FormRegistrationTest, OnAnAccountPopupPrinterTheRegistrationAsksForTheAccountFirst) {
+  for (const auto& [feature, option] : {std::pair{"AccountingSystem", "Standard"}, {"AccountMode", "User"},
+                                        {"AccountPopup_User", "On"}, {"SelectAccountingID", "UserID"}})
+    ASSERT_EQ(data_.SetValue(feature, option), S_OK) << feature;
+  // The sheet's data manager has the description's strings, and the dialog classes are known.
+  RegisterDialogClasses();
+  CResourceHandler resources(Manager().GetDescription()->GetFolder());
+  data_.SetResourceHandler(&resources);
+  const std::u16string path = Write("Invoice.frm", kStart + Data(600) + kUel);
+  const auto messages = [] {
+    std::vector<std::u16string> texts;
+    for (const auto& call : qv::user::Recorder::Calls())
+      if (call.function == "MessageBoxW" && !call.texts.empty()) texts.push_back(call.texts[0]);
+    return texts;
+  };
+  qv::user::Recorder::Clear();
+  qv::user::SetDialogScripts("cancel");
+  EXPECT_EQ(CUICmd_RegisterForm(&data_, nullptr, path).Execute(), 0);
+  EXPECT_TRUE(Jobs().empty());
+  EXPECT_EQ(messages(), std::vector<std::u16string>{u"The job was cancelled: the user details were not entered."});
+  EXPECT_EQ(machine().Knob(qv::user::kDialogScript).value_or(""), "") << "the dialog took its script";
+
+  qv::user::Recorder::Clear();
+  qv::user::SetDialogScripts("type:#1216=alice;ok");
+  EXPECT_EQ(CUICmd_RegisterForm(&data_, nullptr, path).Execute(), 1);
+  EXPECT_EQ(Jobs().size(), 1u);
+  EXPECT_TRUE(messages().empty());
+  std::u16string owner;
+  ASSERT_EQ(data_.GetCurrentOptionW("JobOwnerName_Popup", owner), S_OK);
+  EXPECT_EQ(owner, u"alice");
+  data_.SetResourceHandler(nullptr);
+}
+
+// With "UseTool" and the tool installed, a registration asks the tool as a print does: its answer
+// becomes the job's account (marked as the tool's); a cancel in the tool sends nothing.
+TEST_F(FormRegistrationTest, WithTheAccountingToolTheRegistrationTakesTheToolsAnswer) {
+  std::filesystem::create_directories(machine().DriveC() / "Tools");
+  std::filesystem::copy_file(SamplesBuildDir() / "tools" / "qvacct.dll", machine().DriveC() / "Tools" / "qvacct.dll");
+  HKEY key = nullptr;
+  const std::u16string server = u"C:\\Tools\\qvacct.dll";
+  const std::u16string path =
+      u"SOFTWARE\\Classes\\CLSID\\" + qv::GuidToString(qv::outside::kAccountToolClass) + u"\\InprocServer32";
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(server.c_str()),
+                           static_cast<DWORD>((server.size() + 1) * 2)),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  ASSERT_EQ(data_.SetValue("AccountingSystem", "UseTool"), S_OK);
+  const std::u16string form = Write("Invoice.frm", kStart + Data(600) + kUel);
+
+  machine().SetKnob("standin.qvacct.answer", "cancel");
+  EXPECT_EQ(CUICmd_RegisterForm(&data_, nullptr, form).Execute(), 0);
+  EXPECT_TRUE(Jobs().empty());
+
+  machine().SetKnob("standin.qvacct.answer", "UserID=toolu;Password=pw12;AccountID=acc9");
+  CUICmd_RegisterForm command(&data_, nullptr, form);
+  ASSERT_EQ(command.Execute(), 1);
+  EXPECT_EQ(Jobs().size(), 1u);
+  const AccountBlock block = command.GetJobInfo().GetAccountBlock();
+  EXPECT_NE(block.flags & kAccountFlagFromTool, 0u);
+  EXPECT_EQ(block.sets[0][AccountBlock::kOwner], u"toolu");
+  EXPECT_EQ(block.sets[0][1], u"acc9");
+  EXPECT_EQ(block.sets[0][2].size(), 8u) << "the password goes scrambled";
 }
 
 TEST(FormOverlayName, IsTheFileNameUpToItsLastDot) {

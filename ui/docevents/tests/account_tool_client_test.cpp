@@ -1,12 +1,20 @@
-#include "ui/docevents/account_tool_client.h"
+#include "ui/docevents/jobdata/account_tool_client.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "framework/description/support/scrambler.h"
+#include "platform/kernel/modules.h"
+#include "platform/kernel/win_path.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace Qvpf {
@@ -23,7 +31,11 @@ class ScriptedTool : public qv::outside::IAccountTool {
   HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
   ULONG AddRef() override { return 1; }
   ULONG Release() override { return 1; }
-  HRESULT SetPrinterNumber(LONG) override { return refuse == "number" ? E_FAIL : S_OK; }
+  LONG number = -1;
+  HRESULT SetPrinterNumber(LONG told) override {
+    number = told;
+    return refuse == "number" ? E_FAIL : S_OK;
+  }
   HRESULT Reserved() override { return E_NOTIMPL; }
   HRESULT SetFieldRules(LPCSTR field, LPCSTR list) override {
     if (refuse == field) return E_FAIL;
@@ -62,6 +74,68 @@ TEST_F(AccountToolClientTest, TheToolGetsTheRulesOfTheThreeFields) {
   EXPECT_EQ(FieldRules(0x4 | 0x8, 0, 1).substr(0, 19), "CodeRange=0xa0-0xff");
 }
 
+// The tool is told the number of the printer library of the job's own driver, even when another
+// driver's library was loaded before in the process; a text that is no number tells 0.
+TEST_F(AccountToolClientTest, TheToolIsToldTheNumberOfTheJobsOwnPrinterLibrary) {
+  const std::filesystem::path built = SamplesBuildDir() / "driver";
+  std::ifstream in(built / "qvsample.fpl", std::ios::binary);
+  const std::string library((std::istreambuf_iterator<char>(in)), {});
+  const std::string number("4\0" "5\0" "0\0" "0\0", 8);
+  ASSERT_NE(library.find(number), std::string::npos);
+  const struct {
+    const char16_t* folder;
+    std::string text;  // string 8308, four characters
+    LONG told;
+  } drivers[] = {
+      {u"C:\\qvA\\", std::string("4\0" "5\0" "0\0" "0\0", 8), 4500},
+      {u"C:\\qvB\\", std::string("6\0" "1\0" "2\0" "3\0", 8), 6123},
+      {u"C:\\qvC\\", std::string(" \0" "4\0" "5\0" "0\0", 8), 0},
+  };
+  std::vector<HMODULE> strings;
+  for (const auto& d : drivers) {
+    const std::filesystem::path folder = *qv::HostPathFromWindows(d.folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(built / "qvres.dll", folder / "qvres.dll");
+    std::string copy = library;
+    copy.replace(copy.find(number), number.size(), d.text);
+    std::ofstream(folder / "qvsample.fpl", std::ios::binary) << copy;
+    strings.push_back(LoadLibraryW((std::u16string(d.folder) + u"qvres.dll").c_str()));
+    ASSERT_NE(strings.back(), nullptr);
+  }
+  for (std::size_t i : {0u, 1u, 0u, 2u}) {
+    SCOPED_TRACE(i);
+    SetCoreMainSettings({drivers[0].folder, strings[0], kTraceNone, u"qvui"});
+    ASSERT_NE(GetPrinterLibrary(), nullptr);
+    ScriptedTool tool;
+    tool.reply = std::string("UserID=u1\0\0", 11);
+    CAccountToolClient client(answer_, true);
+    client.UsePrinterLibrary({drivers[i].folder, strings[i], kTraceNone, u"qvui"});
+    bool cancelled = false;
+    EXPECT_TRUE(client.AskToolForAccount(&tool, nullptr, cancelled));
+    EXPECT_EQ(tool.number, drivers[i].told);
+  }
+  // Two jobs of the two drivers on two threads: each tool hears its own driver's number.
+  std::atomic<int> wrong{0};
+  auto job = [&](std::size_t i) {
+    for (int round = 0; round < 50; ++round) {
+      ScriptedTool tool;
+      tool.reply = std::string("UserID=u1\0\0", 11);
+      AccountToolAnswerBuffer answer{};
+      CAccountToolClient client(answer, true);
+      client.UsePrinterLibrary({drivers[i].folder, strings[i], kTraceNone, u"qvui"});
+      bool cancelled = false;
+      if (!client.AskToolForAccount(&tool, nullptr, cancelled) || tool.number != drivers[i].told) ++wrong;
+    }
+  };
+  std::thread first(job, 0), second(job, 1);
+  first.join();
+  second.join();
+  EXPECT_EQ(wrong.load(), 0);
+  FreePrinterLibrary();
+  SetCoreMainSettings({});
+  for (HMODULE module : strings) FreeLibrary(module);
+}
+
 TEST_F(AccountToolClientTest, TheAnswerFillsItsSlotsWithTheScrambledPassword) {
   ScriptedTool tool;
   tool.reply = std::string("UserID=alice\0Password=abcdefghijkl\0AccountID=acct-7\0\0", 52);
@@ -72,6 +146,10 @@ TEST_F(AccountToolClientTest, TheAnswerFillsItsSlotsWithTheScrambledPassword) {
   EXPECT_EQ(answer.accountId, u"acct-7");
   ASSERT_EQ(answer.password.size(), 16u);
   EXPECT_EQ(std::string(answer.password.begin(), answer.password.end()), ScrambleSettingValue("abcdefghijkl"));
+  // The stored form is the one the device unscrambles, not merely one of the right length.
+  tool.reply = std::string("Password=secret12\0\0", 19);
+  ASSERT_TRUE(Ask(tool, cancelled));
+  EXPECT_EQ(AccountToolAnswerOf(answer_).password, u"AhMIBRQCWkU=");
 }
 
 TEST_F(AccountToolClientTest, ACancelOrARefusalLeavesTheFieldsUntouched) {

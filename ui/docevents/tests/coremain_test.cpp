@@ -1,4 +1,4 @@
-#include "ui/docevents/coremain.h"
+#include "ui/docevents/jobdata/coremain.h"
 
 #include <gtest/gtest.h>
 
@@ -80,10 +80,14 @@ TEST_F(CoreMainTest, TheLoadedLibraryKeepsItsNumberAndIsNotLoadedAgain) {
   char16_t number[16] = {};
   ASSERT_EQ(LoadStringW(library, 8308, number, 16), 4);
   EXPECT_EQ(std::u16string(number), u"4500");
-  // A second call keeps the module: another folder is not even looked at.
-  SetCoreMainSettings({u"C:\\elsewhere\\", strings_, kTraceError, u"qvui"});
+  // A second call keeps the module, also when the same driver's values are given again.
+  Configure(kTraceError);
   EXPECT_TRUE(LoadPrinterLibrary());
   EXPECT_EQ(GetPrinterLibrary(), library);
+  // Another driver's folder lets the library go: that driver's printer gets its own or none.
+  SetCoreMainSettings({u"C:\\elsewhere\\", strings_, kTraceError, u"qvui"});
+  EXPECT_EQ(GetPrinterLibraryExport(), nullptr);
+  EXPECT_EQ(GetPrinterLibrary(), nullptr);
   // Without its name string nothing is loaded.
   FreePrinterLibrary();
   SetCoreMainSettings({u"C:\\qvlib\\", nullptr, kTraceError, u"qvui"});

@@ -35,7 +35,9 @@
 #include "platform/spooler/printer_data.h"
 #include "platform/spooler/printer_handles.h"
 #include "platform/spooler/printers.h"
+#include "platform/user/dialog_script.h"
 #include "platform/user/recorder.h"
+#include "ui/dialogs/dialog_classes.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/recorder.h"
 #include "ui/core/data/data_mgr.h"
@@ -716,6 +718,13 @@ TEST_F(DocEventRoadTest, AFormJobOnASharedNetworkPrinterAsksBeforeGoingOut) {
   const auto formJob = EscapesOn(1, kEscapeFormJob);
   ASSERT_EQ(formJob.size(), 1u);
   EXPECT_EQ(formJob[0].in, (std::vector<BYTE>{1, 0, 0, 0}));
+  // A ResetDC within the job tells the renderer again; a renderer that refuses fails the ResetDC.
+  EXPECT_EQ(Send(DOCUMENTEVENT_RESETDCPOST), 1);
+  ASSERT_EQ(EscapesOn(1, kEscapeFormJob).size(), 2u);
+  EXPECT_EQ(EscapesOn(1, kEscapeFormJob)[1].in, (std::vector<BYTE>{1, 0, 0, 0}));
+  renderer_.refusals[kEscapeFormJob] = 0;
+  EXPECT_EQ(Send(DOCUMENTEVENT_RESETDCPOST), -1);
+  renderer_.refusals.clear();
   EndDoc(dc_);
 
   renderer_.escapes.clear();
@@ -729,7 +738,60 @@ TEST_F(DocEventRoadTest, AFormJobOnASharedNetworkPrinterAsksBeforeGoingOut) {
   for (const auto& call : qv::user::Recorder::Calls())
     if (call.function == "MessageBoxW") shown.push_back(call.texts[0]);
   ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0], shown[1]);
+  EXPECT_EQ(shown[0], u"The form will be stored on a printer shared over the network. Print anyway?");
+  EXPECT_EQ(shown[1], shown[0]);
+
+  // PCL cannot carry the form there: message 104 refuses it, with no escape.
+  ASSERT_EQ(events->Model().SetCurrentOption("PDLKind", "PCL"), S_OK);
+  qv::user::Recorder::Clear();
+  renderer_.escapes.clear();
+  EXPECT_FALSE(events->CheckFormJobOnNetwork());
+  EXPECT_TRUE(EscapesOn(1, kEscapeFormJob).empty());
+  shown.clear();
+  for (const auto& call : qv::user::Recorder::Calls())
+    if (call.function == "MessageBoxW") shown.push_back(call.texts[0]);
+  EXPECT_EQ(shown, std::vector<std::u16string>{u"A PCL form job cannot go to a printer shared over the network."});
+}
+
+// "Standard" accounting with the popup on: the user-details dialog asks inside the application; a
+// cancel refuses the job as the user's cancel, after message 76. "UseTool" without the tool installed
+// asks nothing and refuses nothing.
+TEST_F(DocEventRoadTest, TheAccountPopupAsksForTheJobsAccountAndItsCancelCancelsTheJob) {
+  CDocEvent* events = StartDocument();
+  ASSERT_NE(events, nullptr);
+  RegisterDialogClasses();
+  for (const auto& [feature, option] : {std::pair{"AccountingSystem", "Standard"}, {"AccountMode", "User"},
+                                        {"AccountPopup_User", "On"}, {"AccountIDSelection", "UserID"},
+                                        {"SelectAccountingID", "UserID"}})
+    ASSERT_EQ(events->Model().SetCurrentOption(feature, option), S_OK) << feature;
+  const auto messages = [] {
+    std::vector<std::u16string> texts;
+    for (const auto& call : qv::user::Recorder::Calls())
+      if (call.function == "MessageBoxW" && !call.texts.empty()) texts.push_back(call.texts[0]);
+    return texts;
+  };
+  qv::user::Recorder::Clear();
+  qv::user::SetDialogScripts("cancel");
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(events->RunPrintTimeDialogs(), -1);
+  EXPECT_EQ(GetLastError(), ERROR_PRINT_CANCELLED);
+  EXPECT_EQ(messages(), std::vector<std::u16string>{u"The job was cancelled: the user details were not entered."});
+
+  qv::user::Recorder::Clear();
+  qv::user::SetDialogScripts("type:#1216=alice;ok");
+  EXPECT_EQ(events->RunPrintTimeDialogs(), 1);
+  EXPECT_TRUE(messages().empty());
+  std::u16string owner;
+  ASSERT_EQ(events->Model().GetCurrentOptionW("JobOwnerName_Popup", owner), S_OK);
+  EXPECT_EQ(owner, u"alice");
+
+  ASSERT_EQ(events->Model().SetCurrentOption("AccountingSystem", "UseTool"), S_OK);
+  qv::user::Recorder::Clear();
+  qv::user::SetDialogScripts("cancel");
+  EXPECT_EQ(events->RunPrintTimeDialogs(), 1);
+  EXPECT_TRUE(messages().empty());
+  EXPECT_EQ(machine().Knob(qv::user::kDialogScript).value_or(""), "cancel") << "no dialog ran";
+  EndDoc(dc_);
 }
 
 // The job's model takes the security-marking block with the job's settings.

@@ -12,6 +12,7 @@
 #include "framework/description/model/tests/scripted_model_mgr.h"
 #include "platform/base/utf.h"
 #include "platform/kernel/win_path.h"
+#include "platform/machine/knobs.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace Qvpf {
@@ -190,6 +191,7 @@ TEST_F(PrintTimeChecksTest, IncompleteMailboxFormAndAccountSettingsAreRefusedWit
     Settings changes;
     INT result;
     std::vector<int> shown;
+    const char* user = "alice";  // the login name
   } cases[] = {
       {"mailbox 0", "SaveToMailBox", false, {{"MailboxNumber", "0"}}, -1, {108}},
       {"manual retrieve without a name", "SaveToMailBox", false, {{"RetrieveDocName", ""}}, -1, {109}},
@@ -200,6 +202,10 @@ TEST_F(PrintTimeChecksTest, IncompleteMailboxFormAndAccountSettingsAreRefusedWit
        {{"JobOwnerName_LoginName", ""}, {"AccountIDSelection", "UserID"}, {"SelectAccountingID", "UserID"},
         {"BillingIDPassword_User", "1234"}},
        1, {}},
+      {"an empty login-name setting and a login name the code page cannot hold", "NormalPrint", false,
+       {{"JobOwnerName_LoginName", ""}, {"AccountIDSelection", "UserID"}, {"SelectAccountingID", "UserID"},
+        {"BillingIDPassword_User", "1234"}},
+       -1, {75}, "\u3042lice"},
       {"empty entered owner name", "NormalPrint", false,
        {{"SpecifyJobOwnerName_User", "EnterName"}, {"JobOwnerName_User", ""}, {"AccountIDSelection", "UserID"},
         {"SelectAccountingID", "UserID"}},
@@ -219,6 +225,7 @@ TEST_F(PrintTimeChecksTest, IncompleteMailboxFormAndAccountSettingsAreRefusedWit
     test::CScriptedModelMgr model;
     model.current = base;
     for (const auto& [feature, option] : c.changes) model.current[feature] = option;
+    machine().SetKnob(qv::knob::kUser, c.user);
     RecordingMessages messages;
     EXPECT_EQ(CheckPrintSettings(model, c.jobType, c.locked, messages), c.result);
     EXPECT_EQ(messages.shown, c.shown);

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/base/win_types.h"
 #include "platform/outside/qvacct/account_tool.h"
-#include "ui/docevents/job_info_fill.h"
+#include "ui/docevents/jobdata/coremain.h"
+#include "ui/docevents/jobdata/job_info_sources.h"
 
 namespace Qvpf {
 
@@ -40,6 +42,8 @@ class CAccountToolClient {
   // `answer` is the event's; it changes only when the tool answers.
   CAccountToolClient(AccountToolAnswerBuffer& answer, bool encodePassword)
       : answer_(answer), encodePassword_(encodePassword) {}
+  // The printer library whose number the tool is told; without it the process's current one.
+  void UsePrinterLibrary(const CoreMainSettings& library) { library_ = library; }
 
   // Asks `tool` (on the caller's thread): true when the user answered; `cancelled` when the user
   // cancelled.
@@ -51,6 +55,7 @@ class CAccountToolClient {
  private:
   AccountToolAnswerBuffer& answer_;
   bool encodePassword_;
+  std::optional<CoreMainSettings> library_;
 };
 
 // Runs the tool on a worker thread and waits for it: true when it answered.

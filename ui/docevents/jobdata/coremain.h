@@ -33,15 +33,23 @@ struct CoreMainSettings {
   std::u16string traceBaseName;
 };
 
-// Replaces the values; a printer library loaded before stays until it is freed.
+// The values are process-wide and one lock guards them: jobs of two printers may run on two threads.
+// Replaces the values; a printer library loaded before stays while the base folder and the resource
+// module stay, and is let go when they change (it is another driver's).
 void SetCoreMainSettings(const CoreMainSettings& settings);
-const CoreMainSettings& GetCoreMainSettings();
+CoreMainSettings GetCoreMainSettings();
 // The values for the printer of `model`: the plug-in's own folder, the description's default string
 // library, the threshold in the driver's ".cfg" (section "Log", key "Trace", 0 to 5; anything else
 // is 0) and the base name "qvui". False when the model has no description.
+bool CoreMainSettingsFor(CDeviceModelMgr& model, HANDLE printer, CoreMainSettings& settings);
+// CoreMainSettingsFor, then SetCoreMainSettings.
 bool ConfigureCoreMain(CDeviceModelMgr& model, HANDLE printer);
+// Takes `settings`, loads their printer library and reads its string `id`, all under the lock, so
+// that another printer's job cannot swap the library in between. False when there is no text.
+bool ReadPrinterLibraryString(const CoreMainSettings& settings, UINT id, std::u16string& text);
 
-// LoadPrinterLibrary, then the module (null when not loaded).
+// LoadPrinterLibrary, then the module (null when not loaded). The module stays loaded until other
+// settings or FreePrinterLibrary let it go.
 HMODULE GetPrinterLibrary();
 // True at once when the module and its export are known; else loads "<base folder><string 2>.fpl"
 // (a library loaded before is freed first) and answers whether it has its export.

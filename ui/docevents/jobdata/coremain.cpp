@@ -1,12 +1,14 @@
-#include "ui/docevents/coremain.h"
+#include "ui/docevents/jobdata/coremain.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/device_model_mgr.h"
+#include "framework/description/support/plugin_act_ctx.h"
 #include "framework/description/support/printer_identity.h"
 #include "framework/jobheader/check_input_string.h"
 #include "platform/kernel/clock.h"
@@ -17,7 +19,6 @@
 #include "platform/kernel/profile.h"
 #include "platform/kernel/resources.h"
 #include "platform/kernel/system_folders.h"
-#include "ui/core/data/ui_support.h"
 
 namespace Qvpf {
 namespace {
@@ -27,6 +28,12 @@ constexpr int kLoadFailureLine = 609;
 constexpr DWORD kMaxTempPathChars = 259;
 constexpr int kNameStringChars = 256;
 constexpr DWORD kMaxPathChars = 260;
+
+// Recursive: a failed load writes its trace line while it holds the lock.
+std::recursive_mutex& Guard() {
+  static std::recursive_mutex guard;
+  return guard;
+}
 
 CoreMainSettings& Settings() {
   static CoreMainSettings settings;
@@ -52,7 +59,7 @@ std::u16string FolderOf(const std::u16string& path) {
 // The plug-in's own folder; the description's folder (where the plug-in is installed) when the
 // code runs outside the plug-in module.
 std::u16string PluginFolder(CDeviceDescription_PlugIn* description) {
-  if (HMODULE module = GetUiPluginModule()) {
+  if (HMODULE module = GetPluginModule()) {
     char16_t path[kMaxPathChars + 1] = {};
     const DWORD length = GetModuleFileNameW(module, path, kMaxPathChars);
     if (length > 0 && length < kMaxPathChars) return FolderOf(path);
@@ -64,7 +71,7 @@ void AppendToTraceFile(const std::string& text) {
   char16_t folder[kMaxTempPathChars + 1] = {};
   const DWORD length = GetTempPathW(kMaxTempPathChars + 1, folder);
   if (length == 0 || length > kMaxTempPathChars) return;
-  const std::u16string path = std::u16string(folder, length) + Settings().traceBaseName + u".log";
+  const std::u16string path = std::u16string(folder, length) + GetCoreMainSettings().traceBaseName + u".log";
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                             nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
@@ -84,14 +91,24 @@ void AppendToTraceFile(const std::string& text) {
 
 }  // namespace
 
-void SetCoreMainSettings(const CoreMainSettings& settings) { Settings() = settings; }
+void SetCoreMainSettings(const CoreMainSettings& settings) {
+  std::lock_guard lock(Guard());
+  CoreMainSettings& current = Settings();
+  // The library belongs to the driver that named it: another driver's job must get its own.
+  if (settings.baseFolder != current.baseFolder || settings.resourceModule != current.resourceModule)
+    FreePrinterLibrary();
+  current = settings;
+}
 
-const CoreMainSettings& GetCoreMainSettings() { return Settings(); }
+CoreMainSettings GetCoreMainSettings() {
+  std::lock_guard lock(Guard());
+  return Settings();
+}
 
-bool ConfigureCoreMain(CDeviceModelMgr& model, HANDLE printer) {
+bool CoreMainSettingsFor(CDeviceModelMgr& model, HANDLE printer, CoreMainSettings& settings) {
   CDeviceDescription_PlugIn* description = model.GetDescription();
   if (!description) return false;
-  CoreMainSettings settings;
+  settings = CoreMainSettings{};
   settings.baseFolder = PluginFolder(description);
   std::u16string libraries;
   if (GetDefaultResourceDll(description, u"String", libraries))
@@ -102,18 +119,40 @@ bool ConfigureCoreMain(CDeviceModelMgr& model, HANDLE printer) {
     settings.traceThreshold = threshold <= kTraceAssert ? static_cast<int>(threshold) : kTraceNone;
   }
   settings.traceBaseName = u"qvui";
+  return true;
+}
+
+bool ConfigureCoreMain(CDeviceModelMgr& model, HANDLE printer) {
+  CoreMainSettings settings;
+  if (!CoreMainSettingsFor(model, printer, settings)) return false;
   SetCoreMainSettings(settings);
   return true;
 }
 
+bool ReadPrinterLibraryString(const CoreMainSettings& settings, UINT id, std::u16string& text) {
+  std::lock_guard lock(Guard());
+  SetCoreMainSettings(settings);
+  HMODULE library = GetPrinterLibrary();
+  char16_t buffer[kNameStringChars] = {};
+  const int length = library ? LoadStringW(library, id, buffer, kNameStringChars) : 0;
+  if (length <= 0) return false;
+  text.assign(buffer, static_cast<std::size_t>(length));
+  return true;
+}
+
 HMODULE GetPrinterLibrary() {
+  std::lock_guard lock(Guard());
   LoadPrinterLibrary();
   return Library().module;
 }
 
-FARPROC GetPrinterLibraryExport() { return Library().entry; }
+FARPROC GetPrinterLibraryExport() {
+  std::lock_guard lock(Guard());
+  return Library().entry;
+}
 
 bool LoadPrinterLibrary() {
+  std::lock_guard lock(Guard());
   if (Library().module && Library().entry) return true;
   char16_t name[kNameStringChars] = {};
   const int length = LoadStringW(Settings().resourceModule, kPrinterLibraryNameString, name, kNameStringChars);
@@ -135,13 +174,14 @@ bool LoadPrinterLibrary() {
 }
 
 void FreePrinterLibrary() {
+  std::lock_guard lock(Guard());
   if (Library().module) FreeLibrary(Library().module);
   Library() = PrinterLibrary{};
 }
 
 int TraceMessage(int level, const char* source, int line, const char* function, const char* format, ...) {
   if (!format) return -1;
-  const int threshold = Settings().traceThreshold;
+  const int threshold = GetCoreMainSettings().traceThreshold;
   if (threshold == kTraceNone || level < threshold) return 0;
   std::string text = "QVPS[";
   text += level >= 0 && level <= kTraceAssert ? kLevelNames[level] : "NONE";

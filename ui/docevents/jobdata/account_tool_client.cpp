@@ -1,4 +1,4 @@
-#include "ui/docevents/account_tool_client.h"
+#include "ui/docevents/jobdata/account_tool_client.h"
 
 #include <cstring>
 #include <vector>
@@ -10,7 +10,7 @@
 #include "platform/kernel/resources.h"
 #include "platform/kernel/sync.h"
 #include "platform/user/window.h"
-#include "ui/docevents/coremain.h"
+#include "ui/docevents/jobdata/coremain.h"
 
 namespace Qvpf {
 namespace {
@@ -18,7 +18,6 @@ namespace {
 using qv::outside::IAccountTool;
 
 constexpr HRESULT kToolCancelled = 1;
-constexpr int kNumberStringChars = 32;
 
 struct FieldRule {
   const char* name;
@@ -33,12 +32,12 @@ constexpr FieldRule kFields[] = {
 };
 
 // The printer's number from string 8308 of the printer library: its leading digits, 0 without.
-LONG PrinterNumber() {
-  char16_t text[kNumberStringChars] = {};
-  HMODULE library = GetPrinterLibrary();
-  if (!library || LoadStringW(library, kPrinterNumberString, text, kNumberStringChars) <= 0) return 0;
+LONG PrinterNumber(const CoreMainSettings& library) {
+  std::u16string text;
+  if (!ReadPrinterLibraryString(library, kPrinterNumberString, text)) return 0;
   LONG number = 0;
-  for (const char16_t* p = text; *p >= u'0' && *p <= u'9' && number < 100000000; ++p) number = number * 10 + (*p - u'0');
+  for (auto p = text.begin(); p != text.end() && *p >= u'0' && *p <= u'9' && number < 100000000; ++p)
+    number = number * 10 + (*p - u'0');
   return number;
 }
 
@@ -105,7 +104,8 @@ AccountToolAnswer AccountToolAnswerOf(const AccountToolAnswerBuffer& buffer) {
 
 bool CAccountToolClient::AskToolForAccount(IAccountTool* tool, HWND owner, bool& cancelled) {
   cancelled = false;
-  if (!tool || FAILED(tool->SetPrinterNumber(PrinterNumber()))) return false;
+  if (!tool || FAILED(tool->SetPrinterNumber(PrinterNumber(library_ ? *library_ : GetCoreMainSettings()))))
+    return false;
   for (const FieldRule& field : kFields) {
     const std::string rules = FieldRules(field.flags, field.minimum, field.maximum);
     if (FAILED(tool->SetFieldRules(field.name, rules.c_str()))) return false;
