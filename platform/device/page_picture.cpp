@@ -74,6 +74,23 @@ class Fields {
     return *v;
   }
   double Num(std::string_view key) const { return Parse(Text(key)); }
+  // A quoted text without its quotes and escapes.
+  std::string Unquoted(std::string_view key) const {
+    const std::string_view quoted = Text(key);
+    std::string out;
+    for (size_t i = 1; i + 1 < quoted.size(); ++i) {
+      if (quoted[i] == '\\' && i + 2 < quoted.size() && quoted[i + 1] == 'x') {
+        unsigned value = 0;
+        std::from_chars(quoted.data() + i + 2, quoted.data() + std::min(i + 4, quoted.size() - 1), value, 16);
+        out += static_cast<char>(value);
+        i += 3;
+      } else {
+        if (quoted[i] == '\\') ++i;
+        out += quoted[i];
+      }
+    }
+    return out;
+  }
   std::vector<double> Nums(std::string_view key) const {
     std::vector<double> out;
     const std::string_view list = Find(key).value_or("");
@@ -195,7 +212,7 @@ class SheetDrawer {
     }
     if (!reading.ok) {
       const QntRecord& error = reading.records.back();
-      return Fail("the job cannot be read: " + std::string(Fields(error.fields).Text("why")), error.offset);
+      return Fail("the job cannot be read: " + Fields(error.fields).Unquoted("why"), error.offset);
     }
     if (!picture_.bitmap) {
       return Fail("the job has " + std::to_string(sheets_) + (sheets_ == 1 ? " sheet" : " sheets") + ", not sheet " +
@@ -355,11 +372,17 @@ class SheetDrawer {
       const double cx = f.Num("cx"), cy = f.Num("cy"), rx = f.Num("rx"), ry = f.Num("ry");
       const RECT box = Box(cx - rx, cy - ry, cx + rx, cy + ry);
       Realise();
-      HGDIOBJ noPen = paint_ == 2 ? SelectObject(dc_, GetStockObject(NULL_PEN)) : nullptr;
-      HGDIOBJ noBrush = paint_ == 1 ? SelectObject(dc_, GetStockObject(NULL_BRUSH)) : nullptr;
-      Ellipse(dc_, box.left, box.top, box.right, box.bottom);
-      if (noPen) SelectObject(dc_, noPen);
-      if (noBrush) SelectObject(dc_, noBrush);
+      if (paint_ != 1) {
+        HGDIOBJ pen = SelectObject(dc_, GetStockObject(NULL_PEN));
+        FillWithBrush([&] { Ellipse(dc_, box.left, box.top, box.right, box.bottom); });
+        SelectObject(dc_, pen);
+      }
+      if (paint_ != 2) {
+        Realise();
+        HGDIOBJ brush = SelectObject(dc_, GetStockObject(NULL_BRUSH));
+        Ellipse(dc_, box.left, box.top, box.right, box.bottom);
+        SelectObject(dc_, brush);
+      }
     } else if (op == "Cq") {
       Image(f, DataOf(job_, r));
     } else if (op == "Cp") {
@@ -713,14 +736,13 @@ class SheetDrawer {
     if (w == 0 || h == 0) return;
     const DWORD rop = rop3_ ? RopOf(rop3_) : SRCCOPY;
     if (maskBytes) {
-      const BitImage mask(data.first(maskBytes), static_cast<int>(width), static_cast<int>(height), false);
       if (maskBytes < (width + 7) / 8 * static_cast<size_t>(height)) throw Undrawable{"a mask shorter than its rows"};
       // Black where the mask keeps the destination: clear the image there, then combine.
       for (uint32_t yy = 0; yy < height; ++yy)
         for (uint32_t xx = 0; xx < width; ++xx)
           if (!(data[yy * ((width + 7) / 8) + xx / 8] >> (7 - xx % 8) & 1))
             std::memset(image.rows.data() + yy * stride + xx * 3, 0, 3);
-      BitImage cut(data.first(maskBytes), static_cast<int>(width), static_cast<int>(height), true);
+      BitImage cut(data.first(maskBytes), static_cast<int>(width), static_cast<int>(height), false);
       cut.info.colours[0] = RGBQUAD{255, 255, 255, 0};
       cut.info.colours[1] = RGBQUAD{0, 0, 0, 0};
       StretchDIBits(dc_, box.left, box.top, w, h, 0, 0, static_cast<int>(width), static_cast<int>(height),
