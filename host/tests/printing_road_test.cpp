@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -89,6 +92,37 @@ Comparison Compare(const Surface& printed, const Surface& drawn, const std::vect
   return c;
 }
 
+// The page matrices ('Aa', points from device pixels) of a job's sheets, in order, as `jobs ops
+// --sheets` lists them.
+std::vector<std::vector<double>> PageMatrices(const std::string& sheets) {
+  std::vector<std::vector<double>> matrices;
+  for (const std::string& line : qvhost::test::Lines(sheets)) {
+    const size_t at = line.find(" matrix ");
+    if (at == std::string::npos) continue;
+    std::vector<double> m;
+    std::istringstream values(line.substr(at + 8));
+    for (std::string v; std::getline(values, v, ',');) m.push_back(std::stod(v));
+    matrices.push_back(m);
+  }
+  return matrices;
+}
+
+// The mean of each 4 x 4 block of a picture's area, a channel at a time.
+std::vector<int> Reduced(auto pixel, int width, int height) {
+  std::vector<int> out;
+  for (int by = 0; by + 4 <= height; by += 4)
+    for (int bx = 0; bx + 4 <= width; bx += 4) {
+      int sum[3] = {};
+      for (int y = by; y < by + 4; ++y)
+        for (int x = bx; x < bx + 4; ++x) {
+          const uint32_t c = pixel(x, y);
+          for (int ch = 0; ch < 3; ++ch) sum[ch] += c >> (8 * ch) & 0xFF;
+        }
+      for (int ch = 0; ch < 3; ++ch) out.push_back(sum[ch] / 16);
+    }
+  return out;
+}
+
 class PrintingRoadTest : public qvhost::test::SamplePrinterCliTest {
  protected:
   // Prints `script` on the sample printer in colour, then draws the job's first sheet and the
@@ -105,6 +139,18 @@ class PrintingRoadTest : public qvhost::test::SamplePrinterCliTest {
     return page.out;
   }
   fs::path Scratch(const char* name) const { return root_ / name; }
+  // The office page `copies` times over, one page each, its picture named by its full path.
+  fs::path OfficePages(int copies) const {
+    const fs::path pages = SamplesBuildDir() / "pages";
+    std::string page = qvhost::test::ReadAll(pages / "office-page.qvs");
+    const std::string image = "image gradient256.png";
+    page.replace(page.find(image), image.size(), "image \"" + (pages / "gradient256.png").string() + "\"");
+    std::string script = page;
+    for (int i = 1; i < copies; ++i) script += "page\n" + page.substr(page.find("font "));
+    const fs::path file = root_ / ("office-" + std::to_string(copies) + ".qvs");
+    std::ofstream(file) << script;
+    return file;
+  }
 };
 
 TEST_F(PrintingRoadTest, TheOfficePageComesOutAsTheApplicationDrewIt) {
@@ -124,6 +170,60 @@ TEST_F(PrintingRoadTest, TheOfficePageComesOutAsTheApplicationDrewIt) {
   EXPECT_EQ(At(*p, 2500, 5000), At(*d, 2500, 5000));
   EXPECT_NE(At(*p, 2500, 5000), 0xFFFFFFu);
   EXPECT_EQ(At(*p, 2000, 3200), 0x3366CCu);  // the rectangle, 0.2 0.4 0.8
+}
+
+// Four pages 4-up: each cell holds the 1-up page under the cell's matrix. The cell is half the size,
+// so the 1-up picture is taken in 2 x 2 blocks, and both are compared in 4 x 4 block means (glyph
+// and edge placement differ by a pixel at this scale; a misplaced or missing page does not).
+TEST_F(PrintingRoadTest, FourPagesFourUpHoldTheOneUpPageInEachCell) {
+  ASSERT_EQ(Run({"model", "set", kPrinter, "OutputColor=Color"}).status, 0);
+  auto one = Run({"print", kPrinter, "--script", OfficePages(1).string()});
+  auto four = Run({"print", kPrinter, "--script", OfficePages(4).string(), "--set", "MultipleUp=4Up"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  ASSERT_EQ(four.status, 0) << four.err;
+  const fs::path onePng = Scratch("one.png"), fourPng = Scratch("four.png");
+  ASSERT_EQ(Run({"jobs", "page", "1", "--png", onePng.string()}).status, 0);
+  auto drawn = Run({"jobs", "page", "2", "--png", fourPng.string()});
+  ASSERT_EQ(drawn.status, 0) << drawn.err;
+  const auto oneUp = PageMatrices(Run({"jobs", "ops", "1", "--sheets"}).out);
+  const auto cells = PageMatrices(Run({"jobs", "ops", "2", "--sheets"}).out);
+  ASSERT_EQ(oneUp.size(), 1u);
+  ASSERT_EQ(cells.size(), 4u);
+  auto p1 = ReadPicture(onePng), p4 = ReadPicture(fourPng);
+  ASSERT_TRUE(p1 && p4);
+  const double toPixels = 600.0 / 72, sheetHeight = p4->height / toPixels;
+  // The page's printable area in the 1-up picture, 8-pixel aligned, taken in 2 x 2 block means.
+  const int left = 96, top = 96, width = (p1->width - 2 * left) / 8 * 8, height = (p1->height - 2 * top) / 8 * 8;
+  std::vector<uint32_t> half(static_cast<size_t>(width / 2) * (height / 2));
+  for (int y = 0; y < height / 2; ++y)
+    for (int x = 0; x < width / 2; ++x) {
+      uint32_t sum[3] = {};
+      for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) {
+          const uint32_t c = At(*p1, left + 2 * x + dx, top + 2 * y + dy);
+          for (int ch = 0; ch < 3; ++ch) sum[ch] += c >> (8 * ch) & 0xFF;
+        }
+      half[static_cast<size_t>(y) * (width / 2) + x] = sum[0] / 4 | (sum[1] / 4) << 8 | (sum[2] / 4) << 16;
+    }
+  for (size_t k = 0; k < cells.size(); ++k) {
+    const auto& c = cells[k];
+    const double s = c[0] / oneUp[0][0];  // the cell's scale against the 1-up page
+    ASSERT_NEAR(s, 0.5, 1e-3);
+    // The cell's picture pixel of a 1-up picture pixel: through device pixels, both y axes up.
+    auto cellX = [&](double x1) { return (s * (x1 / toPixels - oneUp[0][4]) + c[4]) * toPixels; };
+    auto cellY = [&](double y1) {
+      return (sheetHeight - c[5] + s * (y1 / toPixels - sheetHeight + oneUp[0][5])) * toPixels;
+    };
+    const int cellLeft = static_cast<int>(std::lround(cellX(left))), cellTop = static_cast<int>(std::lround(cellY(top)));
+    const std::vector<int> expected =
+        Reduced([&](int x, int y) { return half[static_cast<size_t>(y) * (width / 2) + x]; }, width / 2, height / 2);
+    const std::vector<int> printed =
+        Reduced([&](int x, int y) { return At(*p4, cellLeft + x, cellTop + y); }, width / 2, height / 2);
+    ASSERT_EQ(expected.size(), printed.size());
+    double total = 0;
+    for (size_t i = 0; i < expected.size(); ++i) total += std::abs(expected[i] - printed[i]);
+    EXPECT_LE(total / static_cast<double>(expected.size()), 3.0) << "cell " << k;
+  }
 }
 
 }  // namespace
