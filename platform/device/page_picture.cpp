@@ -189,6 +189,7 @@ constexpr DWORD kBrushWhereBlack = 0x00B8074A;
 
 // Bytes of a record's data, which the reader has checked lie inside the job.
 std::span<const uint8_t> DataOf(std::span<const uint8_t> job, const QntRecord& r) {
+  if (r.dataAt > job.size() || r.dataSize > job.size() - r.dataAt) throw Undrawable{"data past the end of the job"};
   return job.subspan(r.dataAt, r.dataSize);
 }
 
@@ -199,20 +200,20 @@ class SheetDrawer {
 
   SheetPicture Draw() {
     const QntReading reading = ReadQntJob(job_);
+    // A job the printer cannot read is not drawn at all: the record before the error may announce
+    // data that the job does not hold.
+    if (!reading.ok) {
+      const QntRecord& error = reading.records.back();
+      return Fail("the job cannot be read: " + Fields(error.fields).Unquoted("why"), error.offset);
+    }
     const QntRecord* current = nullptr;
     try {
       for (const QntRecord& r : reading.records) {
         current = &r;
-        if (r.kind == "error") break;
-        if (r.kind.size() != 2) continue;
-        Operator(r);
+        if (r.kind.size() == 2) Operator(r);
       }
     } catch (const Undrawable& e) {
       return Fail("'" + current->kind + "': " + e.why, current->offset);
-    }
-    if (!reading.ok) {
-      const QntRecord& error = reading.records.back();
-      return Fail("the job cannot be read: " + Fields(error.fields).Unquoted("why"), error.offset);
     }
     if (!picture_.bitmap) {
       return Fail("the job has " + std::to_string(sheets_) + (sheets_ == 1 ? " sheet" : " sheets") + ", not sheet " +

@@ -230,5 +230,39 @@ TEST(PagePicture, RefusesWhatItCannotDrawWithTheByteOffset) {
   }
 }
 
+// Every cut and every byte made 0x00, 0x7F or 0xFF of a job with a glyph, an image, a pattern and a
+// path: each gives a picture or an error inside the bytes, never a crash, a hang or a huge picture.
+TEST(PagePicture, SurvivesEveryCutAndDamagedByteOfAJob) {
+  Stream s = Stream().Sheet().Fill(1, 2, 3).Rect(1, 1, 9, 9);
+  s.Op("DL").W(1).Raw(BitmapGlyph(0, -3, 8, "\xFF\x81\xFF")).Op("DM").Ws({10, 20}).W(1);
+  s.Op("Cq").Fs({10, 10, 0.5f, 0, 0, 0.5f, 0, 0}).W(2).W(1).B(1).B(2).B(11).B(8).W(2).W(6);
+  s.Raw(std::string("\xFF\x00\x00\x00\x00\xFF", 6)).B(1).B(1).B(1).L(1).B(0x40);
+  s.Op("AO").Ws({0, 0}).B(2).B(4).B(0).B(0).B(0).B(1).W(8).W(1).B(0xAA).Rect(0, 0, 8, 8);
+  s.Op("BA").Op("BB").Ws({0, 0}).Op("BU").W(1).Ws({10, 0, 20, 10, 20, 20}).Op("BC").Op("AK").B(3).Op("BD");
+  const std::string job = s.Done();
+  ASSERT_TRUE(Draw(job).ok) << Draw(job).error;
+  int pictures = 0, errors = 0;
+  auto check = [&](const std::string& bytes, const std::string& what) {
+    const SheetPicture p = Draw(bytes);
+    if (p.ok) {
+      ++pictures;
+      EXPECT_LE(static_cast<int64_t>(p.width) * p.height, int64_t{1} << 28) << what;
+    } else {
+      ++errors;
+      EXPECT_LE(p.errorOffset, bytes.size()) << what;
+      EXPECT_FALSE(p.error.empty()) << what;
+    }
+  };
+  for (size_t cut = 0; cut < job.size(); ++cut) check(job.substr(0, cut), "cut at " + std::to_string(cut));
+  for (size_t at = 0; at < job.size(); ++at)
+    for (char value : {'\x00', '\x7F', '\xFF'}) {
+      std::string damaged = job;
+      damaged[at] = value;
+      check(damaged, "byte " + std::to_string(at) + " made " + std::to_string(static_cast<unsigned char>(value)));
+    }
+  EXPECT_GT(errors, static_cast<int>(job.size()));
+  EXPECT_GT(pictures, 0);
+}
+
 }  // namespace
 }  // namespace qv::device
