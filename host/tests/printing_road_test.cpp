@@ -226,4 +226,74 @@ TEST_F(PrintingRoadTest, FourPagesFourUpHoldTheOneUpPageInEachCell) {
   }
 }
 
+// The mean difference, in block means a channel, between a sheet drawn at `dpi` and the 1-up page
+// under the sheet's page matrix (the 1-up page's being `page`): each sheet pixel is compared with
+// the 1-up pixel that lands on it, in blocks of 4 x 4 pixels of the 1-up page, 8 x 8 for an
+// enlarged page: its glyphs are laid out anew at their size, their advances round otherwise and a
+// word drifts by a few pixels along a line. Only blocks inside the 1-up page's printable area and a
+// quarter inch clear of the sheet's edges count.
+double MeanDifferenceUnderMatrix(const Surface& onePage, const std::vector<double>& page, const Surface& sheet,
+                                 const std::vector<double>& matrix, int dpi) {
+  const double toPixels = dpi / 72.0, sheetHeight = sheet.height / toPixels, pageHeight = onePage.height / toPixels;
+  const int clear = dpi / 4;
+  const int scale = std::max(1, static_cast<int>(std::lround(matrix[0] / page[0])));
+  const int block = (scale > 1 ? 8 : 4) * scale;
+  const int area = block * block;
+  double total = 0;
+  long long counted = 0;
+  for (int by = clear; by + block <= sheet.height - clear; by += block)
+    for (int bx = clear; bx + block <= sheet.width - clear; bx += block) {
+      int printed[3] = {}, expected[3] = {};
+      bool inside = true;
+      for (int y = by; y < by + block && inside; ++y)
+        for (int x = bx; x < bx + block && inside; ++x) {
+          // Sheet pixel -> points (y up) -> device pixel -> 1-up points -> 1-up pixel.
+          const double dx = (x / toPixels - matrix[4]) / matrix[0];
+          const double dy = (sheetHeight - y / toPixels - matrix[5]) / matrix[3];
+          const int x1 = static_cast<int>(std::floor((page[0] * dx + page[4]) * toPixels));
+          const int y1 = static_cast<int>(std::floor((pageHeight - (page[3] * dy + page[5])) * toPixels));
+          inside = x1 >= clear && y1 >= clear && x1 < onePage.width - clear && y1 < onePage.height - clear;
+          if (!inside) break;
+          const uint32_t a = At(sheet, x, y), b = At(onePage, x1, y1);
+          for (int ch = 0; ch < 3; ++ch) {
+            printed[ch] += a >> (8 * ch) & 0xFF;
+            expected[ch] += b >> (8 * ch) & 0xFF;
+          }
+        }
+      if (!inside) continue;
+      for (int ch = 0; ch < 3; ++ch) total += std::abs(printed[ch] / area - expected[ch] / area);
+      counted += 3;
+    }
+  return counted ? total / static_cast<double>(counted) : 1e9;
+}
+
+// A 2 x 2 poster of the page: each tile, placed by its page matrix, holds the 1-up page enlarged
+// about twice (compared at 300 dpi, clear of the tiles' edges where cut marks and overlaps lie).
+TEST_F(PrintingRoadTest, APosterOfFourTilesHoldsThePageEnlarged) {
+  ASSERT_EQ(Run({"model", "set", kPrinter, "OutputColor=Color"}).status, 0);
+  auto one = Run({"print", kPrinter, "--script", OfficePages(1).string()});
+  auto poster = Run({"print", kPrinter, "--script", OfficePages(1).string(), "--set", "PageLayout=Poster", "--set",
+                     "PosterMode=2x2"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  ASSERT_EQ(poster.status, 0) << poster.err;
+  const auto page = PageMatrices(Run({"jobs", "ops", "1", "--sheets"}).out);
+  const auto tiles = PageMatrices(Run({"jobs", "ops", "2", "--sheets"}).out);
+  ASSERT_EQ(page.size(), 1u);
+  ASSERT_EQ(tiles.size(), 4u);
+  const fs::path onePng = Scratch("one.png");
+  ASSERT_EQ(Run({"jobs", "page", "1", "--dpi", "300", "--png", onePng.string()}).status, 0);
+  auto p1 = ReadPicture(onePng);
+  ASSERT_TRUE(p1);
+  for (int tile = 1; tile <= 4; ++tile) {
+    const fs::path png = Scratch("tile.png");
+    auto drawn = Run({"jobs", "page", "2", "--sheet", std::to_string(tile), "--dpi", "300", "--png", png.string()});
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    auto t = ReadPicture(png);
+    ASSERT_TRUE(t);
+    EXPECT_NEAR(tiles[tile - 1][0] / page[0][0], 2.0, 0.05);
+    const double mean = MeanDifferenceUnderMatrix(*p1, page[0], *t, tiles[tile - 1], 300);
+    EXPECT_LE(mean, 3.0) << "tile " << tile;
+  }
+}
+
 }  // namespace
