@@ -268,9 +268,8 @@ class SheetDrawer {
     if (op == "FA") {
       if (f.Num("kind") == 1) resolution_ = static_cast<int>(f.Num("value"));
     } else if (op == "AA") {
-      const std::vector<double> m = f.Nums("matrix");
-      orientation_ = Affine::Of(m);
-      UpdateMatrix();
+      orientation_ = Affine::Of(f.Nums("matrix"));
+      if (onSheet_) MakePicture(std::abs(orientation_.b) > 0.5);
     } else if (op == "Aa") {
       page_ = Affine::Of(f.Nums("matrix"));
       UpdateMatrix();
@@ -424,36 +423,44 @@ class SheetDrawer {
     if (!(size.widthMm >= 1 && size.heightMm >= 1 && size.widthMm <= 5000 && size.heightMm <= 5000))
       throw Undrawable{"a sheet of " + std::to_string(size.widthMm) + " x " + std::to_string(size.heightMm) + " mm"};
     sheetPoints_ = {size.widthMm * 72 / 25.4, size.heightMm * 72 / 25.4};
-    const int width = static_cast<int>(std::lround(size.widthMm * dpi_ / 25.4));
-    const int height = static_cast<int>(std::lround(size.heightMm * dpi_ / 25.4));
+    sheetPixels_ = {static_cast<int>(std::lround(size.widthMm * dpi_ / 25.4)),
+                    static_cast<int>(std::lround(size.heightMm * dpi_ / 25.4))};
+    picture_.dpi = dpi_;
+    picture_.operators = 1;
+    dc_ = CreateCompatibleDC(nullptr);
+    SetStretchBltMode(dc_, COLORONCOLOR);
+    onSheet_ = true;
+    MakePicture(false);
+  }
+
+  // A blank picture of the sheet, upright as the orientation shows it: turned a quarter when the
+  // orientation swaps the axes (a landscape page on the sheet).
+  void MakePicture(bool turned) {
+    const int width = turned ? sheetPixels_.second : sheetPixels_.first;
+    const int height = turned ? sheetPixels_.first : sheetPixels_.second;
+    if (picture_.bitmap && picture_.width == width && picture_.height == height) return UpdateMatrix();
     BITMAPINFO info{};
     info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!bitmap) throw Undrawable{"no memory for a picture of " + std::to_string(width) + " x " + std::to_string(height)};
+    HGDIOBJ previous = SelectObject(dc_, bitmap);
+    if (!oldBitmap_) oldBitmap_ = previous;
     picture_.bitmap = std::shared_ptr<void>(bitmap, [](void* b) { DeleteObject(static_cast<HBITMAP>(b)); });
     picture_.bits = static_cast<const uint8_t*>(bits);
     picture_.stride = RowImage::Stride(width);
     picture_.width = width;
     picture_.height = height;
-    picture_.dpi = dpi_;
-    picture_.operators = 1;
-    dc_ = CreateCompatibleDC(nullptr);
-    oldBitmap_ = SelectObject(dc_, bitmap);
     PatBlt(dc_, 0, 0, width, height, WHITENESS);
-    SetStretchBltMode(dc_, COLORONCOLOR);
-    onSheet_ = true;
     UpdateMatrix();
   }
 
-  // Device pixels to picture pixels: the page matrix ('Aa') gives points with y up, the
-  // orientation matrix ('AA') turns them onto the sheet, whose box is then moved to the origin.
+  // Device pixels to picture pixels: the page matrix ('Aa') gives points of the sheet with y up,
+  // the orientation matrix ('AA') turns the sheet upright as its pages read, and its box is then
+  // moved to the origin.
   void UpdateMatrix() {
     const Affine& o = orientation_;
-    // The page's box in points: the sheet's, turned when the orientation swaps the axes.
-    const bool swapped = std::abs(o.b) > 0.5;
-    const double w = swapped ? sheetPoints_.second : sheetPoints_.first;
-    const double h = swapped ? sheetPoints_.first : sheetPoints_.second;
+    const double w = sheetPoints_.first, h = sheetPoints_.second;
     double minX = 1e300, minY = 1e300;
     for (auto [x, y] : {std::pair{0.0, 0.0}, {w, 0.0}, {0.0, h}, {w, h}}) {
       auto [tx, ty] = o.Apply(x, y);
@@ -880,6 +887,7 @@ class SheetDrawer {
   bool onSheet_ = false, done_ = false, inPath_ = false;
   int resolution_ = 0, dpi_ = 600;
   std::pair<double, double> sheetPoints_{595.0, 842.0};
+  std::pair<int, int> sheetPixels_{0, 0};
   Affine orientation_{1, 0, 0, -1, 0, 0}, page_, toPicture_;
   std::pair<double, double> point_{0, 0};
   // Graphics state.
