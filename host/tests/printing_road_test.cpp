@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -293,6 +294,40 @@ TEST_F(PrintingRoadTest, APosterOfFourTilesHoldsThePageEnlarged) {
     EXPECT_NEAR(tiles[tile - 1][0] / page[0][0], 2.0, 0.05);
     const double mean = MeanDifferenceUnderMatrix(*p1, page[0], *t, tiles[tile - 1], 300);
     EXPECT_LE(mean, 3.0) << "tile " << tile;
+  }
+}
+
+// An 8-page booklet: each face holds, left and right, the pages of the booklet table. Page k is
+// known on a face by the small rectangle it fills in the colour k, 0, 0.
+TEST_F(PrintingRoadTest, AnEightPageBookletHoldsThePagesOfTheBookletTable) {
+  std::string script = "paper A4\n";
+  for (int k = 1; k <= 8; ++k) {
+    if (k > 1) script += "page\n";
+    script += "pen none\nbrush " + std::to_string(k) + " 0 0\nrect 80 60 60 60\nfont \"Arial\" 200\n" +
+              "textalign center baseline\ntext 297 500 \"" + std::to_string(k) + "\"\n";
+  }
+  const fs::path file = Scratch("eight.qvs");
+  std::ofstream(file) << script;
+  ASSERT_EQ(Run({"model", "set", kPrinter, "OutputColor=Color"}).status, 0);
+  auto print = Run({"print", kPrinter, "--script", file.string(), "--set", "PageLayout=Booklet"});
+  ASSERT_EQ(print.status, 0) << print.err;
+  // Faces in print order: the first sheet's front and back, then the second's.
+  const std::pair<int, int> table[] = {{8, 1}, {2, 7}, {6, 3}, {4, 5}};
+  for (int face = 1; face <= 4; ++face) {
+    const fs::path png = Scratch("face.png");
+    auto drawn = Run({"jobs", "page", "1", "--sheet", std::to_string(face), "--dpi", "50", "--png", png.string()});
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    auto p = ReadPicture(png);
+    ASSERT_TRUE(p);
+    EXPECT_GT(p->width, p->height) << "face " << face << " is drawn upright, landscape";
+    std::set<int> left, right;
+    for (int y = 0; y < p->height; ++y)
+      for (int x = 0; x < p->width; ++x) {
+        const uint32_t c = At(*p, x, y);
+        if (c >= 0x010000 && c <= 0x080000 && (c & 0xFFFF) == 0) (x < p->width / 2 ? left : right).insert(c >> 16);
+      }
+    EXPECT_EQ(left, std::set<int>{table[face - 1].first}) << "face " << face;
+    EXPECT_EQ(right, std::set<int>{table[face - 1].second}) << "face " << face;
   }
 }
 

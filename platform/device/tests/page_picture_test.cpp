@@ -191,6 +191,17 @@ TEST(PagePicture, SheetSizesComeFromThePaperRecordsAndTheResolution) {
   EXPECT_EQ(second.width, 595);  // the first sheet's resolution stays
   EXPECT_EQ(second.formPlacements, 1u);
   EXPECT_EQ(second.sheets, 2);
+
+  // A page turned on the sheet: the picture shows it upright, the sheet's sides swapped.
+  const std::string turned = Stream().Op("FA").B(1).W(72).Op("Ec").B(2).B(0).B('Q').F(100).F(50)
+                                 .Op("AA").Ws({0, 1, 1, 0, 0, 0}).Op("Aa").Fs({0, 1, 1, 0, 0, 0})
+                                 .Fill(0, 0, 0).Rect(10, 20, 12, 22).Done();
+  const SheetPicture upright = Draw(turned);
+  ASSERT_TRUE(upright.ok) << upright.error;
+  EXPECT_EQ(upright.width, 142);
+  EXPECT_EQ(upright.height, 283);
+  EXPECT_EQ(At(upright, 11, 21), 0x000000u);  // device x runs along the picture's x
+  EXPECT_EQ(At(upright, 21, 11), 0xFFFFFFu);
 }
 
 TEST(PagePicture, RefusesWhatItCannotDrawWithTheByteOffset) {
