@@ -11,6 +11,7 @@
 
 #include "platform/device/image_data.h"
 #include "platform/device/qnt_reader.h"
+#include "platform/device/record_fields.h"
 #include "platform/gdi/bitmaps.h"
 #include "platform/gdi/blits.h"
 #include "platform/gdi/clipping.h"
@@ -45,95 +46,35 @@ struct Undrawable {
   std::string why;
 };
 
-// The key=value fields of one reader record.
-class Fields {
+// A record's fields; a field that is missing or no number stops the drawing.
+class Fields : public RecordFields {
  public:
-  explicit Fields(std::string_view text) {
-    size_t at = 0;
-    while (at < text.size()) {
-      const size_t equals = text.find('=', at);
-      if (equals == std::string_view::npos) break;
-      const std::string_view key = text.substr(at, equals - at);
-      size_t end = equals + 1;
-      if (end < text.size() && text[end] == '"') {
-        for (++end; end < text.size() && text[end] != '"'; ++end)
-          if (text[end] == '\\') ++end;
-        ++end;
-      } else {
-        end = text.find(' ', end);
-        if (end == std::string_view::npos) end = text.size();
-      }
-      pairs_.push_back({key, text.substr(equals + 1, std::min(end, text.size()) - equals - 1)});
-      at = end + 1;
-    }
-  }
+  explicit Fields(std::string_view text) : RecordFields(text) {}
   bool Has(std::string_view key) const { return Find(key).has_value(); }
   std::string_view Text(std::string_view key) const {
     auto v = Find(key);
     if (!v) throw Undrawable{"no " + std::string(key)};
     return *v;
   }
-  double Num(std::string_view key) const { return Parse(Text(key)); }
-  // A quoted text without its quotes and escapes.
-  std::string Unquoted(std::string_view key) const {
-    const std::string_view quoted = Text(key);
-    std::string out;
-    for (size_t i = 1; i + 1 < quoted.size(); ++i) {
-      if (quoted[i] == '\\' && i + 2 < quoted.size() && quoted[i + 1] == 'x') {
-        unsigned value = 0;
-        std::from_chars(quoted.data() + i + 2, quoted.data() + std::min(i + 4, quoted.size() - 1), value, 16);
-        out += static_cast<char>(value);
-        i += 3;
-      } else {
-        if (quoted[i] == '\\') ++i;
-        out += quoted[i];
-      }
-    }
-    return out;
+  double Num(std::string_view key) const {
+    auto v = Number(Text(key));
+    if (!v) throw Undrawable{"a number reads \"" + std::string(Text(key)) + "\""};
+    return *v;
   }
   std::vector<double> Nums(std::string_view key) const {
-    std::vector<double> out;
-    const std::string_view list = Find(key).value_or("");
-    size_t at = 0;
-    while (at < list.size()) {
-      size_t end = list.find(',', at);
-      if (end == std::string_view::npos) end = list.size();
-      out.push_back(Parse(list.substr(at, end - at)));
-      at = end + 1;
-    }
-    return out;
+    auto v = Numbers(key);
+    if (!v) throw Undrawable{"a list of numbers reads \"" + std::string(Text(key)) + "\""};
+    return *v;
   }
-  // A colour operand as blue, green, red; grey is darkness (0 white).
+  // A colour operand as a picture colour; grey is darkness (0 white).
   COLORREF Colour() const {
     const int space = static_cast<int>(Num("space"));
-    const std::string_view text = Text("colour");
-    std::array<uint8_t, 3> bytes{};
-    const int count = space == 3 ? 1 : 3;
-    if (text.find(',') != std::string_view::npos || text.find('.') != std::string_view::npos ||
-        text.size() != static_cast<size_t>(count) * 2) {
-      const std::vector<double> f = Nums("colour");
-      for (int i = 0; i < count && i < static_cast<int>(f.size()); ++i)
-        bytes[i] = static_cast<uint8_t>(std::clamp(std::lround(f[i] * 255), 0L, 255L));
-    } else {
-      for (int i = 0; i < count; ++i) std::from_chars(text.data() + 2 * i, text.data() + 2 * i + 2, bytes[i], 16);
-    }
-    if (space == 3) return RGB(255 - bytes[0], 255 - bytes[0], 255 - bytes[0]);
-    return RGB(bytes[2], bytes[1], bytes[0]);
+    auto bytes = ColourBytes(space);
+    if (!bytes) throw Undrawable{"a colour reads \"" + std::string(Text("colour")) + "\""};
+    const auto& b = *bytes;
+    if (space == 3) return RGB(255 - b[0], 255 - b[0], 255 - b[0]);
+    return RGB(b[2], b[1], b[0]);
   }
-
- private:
-  std::optional<std::string_view> Find(std::string_view key) const {
-    for (const auto& [k, v] : pairs_)
-      if (k == key) return v;
-    return std::nullopt;
-  }
-  static double Parse(std::string_view text) {
-    double v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || !std::isfinite(v)) throw Undrawable{"a number reads \"" + std::string(text) + "\""};
-    return v;
-  }
-  std::vector<std::pair<std::string_view, std::string_view>> pairs_;
 };
 
 struct Affine {
@@ -204,7 +145,7 @@ class SheetDrawer {
     // data that the job does not hold.
     if (!reading.ok) {
       const QntRecord& error = reading.records.back();
-      return Fail("the job cannot be read: " + Fields(error.fields).Unquoted("why"), error.offset);
+      return Fail("the job cannot be read: " + Fields(error.fields).Unquoted("why").value_or(""), error.offset);
     }
     const QntRecord* current = nullptr;
     try {
@@ -274,18 +215,18 @@ class SheetDrawer {
       page_ = Affine::Of(f.Nums("matrix"));
       UpdateMatrix();
     } else if (op == "AM") {
-      (f.Num("target") == 1 ? penColour_ : brush_colour_) = f.Colour();
-      if (f.Num("target") != 1) brush_kind_ = BrushKind::kSolid;
+      (f.Num("target") == 1 ? penColour_ : brushColour_) = f.Colour();
+      if (f.Num("target") != 1) brushKind_ = BrushKind::kSolid;
     } else if (op == "AN" || op == "An") {
       if (f.Num("target") == 1) return void(penColour_ = f.Colour());
-      brush_kind_ = BrushKind::kHatch;
-      brush_colour_ = f.Colour();
+      brushKind_ = BrushKind::kHatch;
+      brushColour_ = f.Colour();
       hatch_ = static_cast<int>(f.Num("hatch"));
       brushOrigin_ = {f.Num("x"), f.Num("y")};
     } else if (op == "AO" || op == "Ao") {
       if (f.Num("target") == 1) return void(penColour_ = f.Colour());
-      brush_kind_ = BrushKind::kBits;
-      brush_colour_ = f.Colour();
+      brushKind_ = BrushKind::kBits;
+      brushColour_ = f.Colour();
       patternWidth_ = static_cast<int>(f.Num("width"));
       patternHeight_ = static_cast<int>(f.Num("height"));
       if (patternWidth_ == 0 || patternHeight_ == 0) throw Undrawable{"a pattern of no pixels"};
@@ -504,13 +445,13 @@ class SheetDrawer {
         const uint8_t* in = data.data() + (static_cast<size_t>(y) * width + x) * per;
         for (int c = 0; c < 3; ++c) out[c] = per == 1 ? 255 - in[0] : in[c];
       }
-    brush_kind_ = BrushKind::kColour;
+    brushKind_ = BrushKind::kColour;
     brushOrigin_ = {f.Num("x"), f.Num("y")};
   }
 
   // The brush of the current fill: `colour` of the set bits, `other` of the rest (a pattern).
   HBRUSH MakeBrush(COLORREF colour, COLORREF other) {
-    switch (brush_kind_) {
+    switch (brushKind_) {
       case BrushKind::kSolid: return CreateSolidBrush(colour);
       case BrushKind::kHatch: {
         static constexpr int kHatches[] = {HS_HORIZONTAL, HS_VERTICAL, HS_FDIAGONAL, HS_BDIAGONAL, HS_CROSS, HS_DIAGCROSS};
@@ -555,19 +496,19 @@ class SheetDrawer {
   void FillWithBrush(Fill fill) {
     const POINT origin = Map(brushOrigin_.first, brushOrigin_.second);
     SetBrushOrgEx(dc_, origin.x, origin.y, nullptr);
-    const bool pattern = brush_kind_ == BrushKind::kHatch || brush_kind_ == BrushKind::kBits;
-    if (brush_kind_ == BrushKind::kHatch && hatch_ >= 2 && hatch_ <= 7 && !opaqueBackground_) {
+    const bool pattern = brushKind_ == BrushKind::kHatch || brushKind_ == BrushKind::kBits;
+    if (brushKind_ == BrushKind::kHatch && hatch_ >= 2 && hatch_ <= 7 && !opaqueBackground_) {
       SetBkMode(dc_, TRANSPARENT);
-      SelectBrush(MakeBrush(brush_colour_, 0));
+      SelectBrush(MakeBrush(brushColour_, 0));
       SetROP2(dc_, mix_);
       fill();
       return;
     }
-    if (pattern && brush_kind_ == BrushKind::kBits && !opaqueBackground_ && mix_ == R2_COPYPEN) {
+    if (pattern && brushKind_ == BrushKind::kBits && !opaqueBackground_ && mix_ == R2_COPYPEN) {
       SelectBrush(MakeBrush(RGB(0, 0, 0), RGB(255, 255, 255)));
       SetROP2(dc_, R2_MASKPEN);
       fill();
-      SelectBrush(MakeBrush(brush_colour_, RGB(0, 0, 0)));
+      SelectBrush(MakeBrush(brushColour_, RGB(0, 0, 0)));
       SetROP2(dc_, R2_MERGEPEN);
       fill();
       SetROP2(dc_, R2_COPYPEN);
@@ -575,7 +516,7 @@ class SheetDrawer {
     }
     SetBkMode(dc_, OPAQUE);
     SetBkColor(dc_, background_);
-    SelectBrush(MakeBrush(brush_colour_, background_));
+    SelectBrush(MakeBrush(brushColour_, background_));
     SetROP2(dc_, mix_);
     fill();
   }
@@ -795,7 +736,7 @@ class SheetDrawer {
 
   void PaintBits(const BitImage& bits, const RECT& box) {
     const int width = bits.info.header.biWidth, height = -bits.info.header.biHeight;
-    SelectBrush(CreateSolidBrush(brush_colour_));
+    SelectBrush(CreateSolidBrush(brushColour_));
     StretchDIBits(dc_, box.left, box.top, box.right - box.left, box.bottom - box.top, 0, 0, width, height,
                   bits.rows.data(), bits.Info(), DIB_RGB_COLORS, kBrushWhereBlack);
   }
@@ -870,7 +811,7 @@ class SheetDrawer {
       else if (command == 6) break;
     }
     EndPath(dc_);
-    SelectBrush(CreateSolidBrush(brush_colour_));
+    SelectBrush(CreateSolidBrush(brushColour_));
     SetROP2(dc_, mix_);
     FillPath(dc_);
     SetPolyFillMode(dc_, fillRule_);
@@ -891,8 +832,8 @@ class SheetDrawer {
   Affine orientation_{1, 0, 0, -1, 0, 0}, page_, toPicture_;
   std::pair<double, double> point_{0, 0};
   // Graphics state.
-  COLORREF penColour_ = RGB(0, 0, 0), brush_colour_ = RGB(0, 0, 0), background_ = RGB(255, 255, 255);
-  BrushKind brush_kind_ = BrushKind::kSolid;
+  COLORREF penColour_ = RGB(0, 0, 0), brushColour_ = RGB(0, 0, 0), background_ = RGB(255, 255, 255);
+  BrushKind brushKind_ = BrushKind::kSolid;
   int hatch_ = 1, patternWidth_ = 0, patternHeight_ = 0;
   std::vector<uint8_t> pattern_;
   std::optional<RowImage> colourPattern_;
