@@ -173,6 +173,22 @@ TEST_F(PrintingRoadTest, TheOfficePageComesOutAsTheApplicationDrewIt) {
   EXPECT_EQ(At(*p, 2000, 3200), 0x3366CCu);  // the rectangle, 0.2 0.4 0.8
 }
 
+// A real photograph (Debian's imagemagick-6-doc) stretched five inches wide, with captions in
+// Liberation Serif and DejaVu Sans: the driver sends it losslessly, so its inside matches within 1.
+TEST_F(PrintingRoadTest, ThePhotoPageComesOutAsTheApplicationDrewIt) {
+  const fs::path printed = Scratch("printed.png"), drawn = Scratch("drawn.png");
+  const std::string line = PrintAndDraw(SamplesBuildDir() / "pages" / "photo-page.qvs", printed, drawn);
+  EXPECT_EQ(line.rfind("sheet 1 size 4961x7016 dpi 600 ", 0), 0u) << line;
+  auto p = ReadPicture(printed), d = ReadPicture(drawn);
+  ASSERT_TRUE(p && d);
+  // The photograph: 360 x 270 points at (72, 100).
+  const Area photo{600, 833, 3600, 3083};
+  const Comparison c = Compare(*p, *d, {photo});
+  EXPECT_EQ(c.faults, 0) << c.firstFault;
+  EXPECT_LT(c.edgeBand + c.withinImage, c.pixels / 100);
+  EXPECT_NE(At(*p, 2000, 2000), 0xFFFFFFu);
+}
+
 // Four pages 4-up: each cell holds the 1-up page under the cell's matrix. The cell is half the size,
 // so the 1-up picture is taken in 2 x 2 blocks, and both are compared in 4 x 4 block means (glyph
 // and edge placement differ by a pixel at this scale; a misplaced or missing page does not).
