@@ -65,6 +65,7 @@ struct Area {
 
 struct Comparison {
   long long pixels = 0, same = 0, edgeBand = 0, withinImage = 0, faults = 0;
+  long long ink = 0;  // printed pixels that are not paper white
   std::string firstFault;
 };
 
@@ -77,6 +78,7 @@ Comparison Compare(const Surface& printed, const Surface& drawn, const std::vect
     for (int x = 0; x < width; ++x) {
       ++c.pixels;
       const uint32_t a = At(printed, x, y), b = At(drawn, x, y);
+      c.ink += a != 0xFFFFFF;
       if (a == b) {
         ++c.same;
       } else if (OnEdge(printed, x, y) || OnEdge(drawn, x, y)) {
@@ -187,6 +189,20 @@ TEST_F(PrintingRoadTest, ThePhotoPageComesOutAsTheApplicationDrewIt) {
   EXPECT_EQ(c.faults, 0) << c.firstFault;
   EXPECT_LT(c.edgeBand + c.withinImage, c.pixels / 100);
   EXPECT_NE(At(*p, 2000, 2000), 0xFFFFFFu);
+}
+
+// Text in Liberation Sans, Serif and Mono and DejaVu Sans from 6 to 36 points, bold and italic,
+// with accented Latin-1 letters, printed as glyphs.
+TEST_F(PrintingRoadTest, TheTextPageComesOutAsTheApplicationDrewIt) {
+  const fs::path printed = Scratch("printed.png"), drawn = Scratch("drawn.png");
+  const std::string line = PrintAndDraw(SamplesBuildDir() / "pages" / "text-page.qvs", printed, drawn);
+  EXPECT_EQ(line.rfind("sheet 1 size 4961x7016 dpi 600 ", 0), 0u) << line;
+  auto p = ReadPicture(printed), d = ReadPicture(drawn);
+  ASSERT_TRUE(p && d);
+  const Comparison c = Compare(*p, *d, {});
+  EXPECT_EQ(c.faults, 0) << c.firstFault;
+  EXPECT_LT(c.edgeBand, c.pixels / 200);
+  EXPECT_GT(c.ink, c.pixels / 100);
 }
 
 // Four pages 4-up: each cell holds the 1-up page under the cell's matrix. The cell is half the size,
