@@ -364,6 +364,10 @@ class SheetDrawer {
     if (!(size.widthMm >= 1 && size.heightMm >= 1 && size.widthMm <= 5000 && size.heightMm <= 5000))
       throw Undrawable{"a sheet of " + std::to_string(size.widthMm) + " x " + std::to_string(size.heightMm) + " mm"};
     sheetPoints_ = {size.widthMm * 72 / 25.4, size.heightMm * 72 / 25.4};
+    // Images are bounded by the sheet at the job's own resolution, whatever the picture's.
+    const double jobDpi = resolution_ > 0 ? resolution_ : dpi_;
+    sheetJobPixels_ = static_cast<uint64_t>(std::lround(size.widthMm * jobDpi / 25.4)) *
+                      static_cast<uint64_t>(std::lround(size.heightMm * jobDpi / 25.4));
     sheetPixels_ = {static_cast<int>(std::lround(size.widthMm * dpi_ / 25.4)),
                     static_cast<int>(std::lround(size.heightMm * dpi_ / 25.4))};
     picture_.dpi = dpi_;
@@ -617,7 +621,7 @@ class SheetDrawer {
   // ---- images
 
   void CheckPixels(uint64_t width, uint64_t height) const {
-    const uint64_t limit = 4ull * picture_.width * picture_.height;
+    const uint64_t limit = 4 * sheetJobPixels_;
     if (width * height > limit)
       throw Undrawable{"an image of " + std::to_string(width) + " x " + std::to_string(height) +
                        " pixels, more than four times the sheet's"};
@@ -829,6 +833,7 @@ class SheetDrawer {
   int resolution_ = 0, dpi_ = 600;
   std::pair<double, double> sheetPoints_{595.0, 842.0};
   std::pair<int, int> sheetPixels_{0, 0};
+  uint64_t sheetJobPixels_ = 0;
   Affine orientation_{1, 0, 0, -1, 0, 0}, page_, toPicture_;
   std::pair<double, double> point_{0, 0};
   // Graphics state.

@@ -51,9 +51,10 @@ class Stream {
   std::string bytes_;
 };
 
-SheetPicture Draw(const std::string& job, int sheet = 1) {
+SheetPicture Draw(const std::string& job, int sheet = 1, int dpi = 0) {
   SheetRequest request;
   request.sheet = sheet;
+  request.dpi = dpi;
   request.paper[9] = {210, 297};
   return DrawQntSheet(std::span(reinterpret_cast<const uint8_t*>(job.data()), job.size()), request);
 }
@@ -191,6 +192,14 @@ TEST(PagePicture, SheetSizesComeFromThePaperRecordsAndTheResolution) {
   EXPECT_EQ(second.width, 595);  // the first sheet's resolution stays
   EXPECT_EQ(second.formPlacements, 1u);
   EXPECT_EQ(second.sheets, 2);
+
+  // A smaller picture of a 600-dpi job still takes the images the job's sheet can hold.
+  Stream fine = Stream().Op("FA").B(1).W(600).Op("Ec").B(2).B(0).B('Q').F(100).F(50);
+  fine.Op("Cq").Fs({0, 0, 1, 0, 0, 1, 0, 0}).W(500).W(500).B(1).B(2).B(3).B(1).B(8).B(1).L(250000);
+  fine.Raw(std::string(250000, '\x80'));
+  const SheetPicture small = Draw(fine.Done(), 1, 72);
+  EXPECT_TRUE(small.ok) << small.error;
+  EXPECT_EQ(small.width, 283);
 
   // A page turned on the sheet: the picture shows it upright, the sheet's sides swapped.
   const std::string turned = Stream().Op("FA").B(1).W(72).Op("Ec").B(2).B(0).B('Q').F(100).F(50)
