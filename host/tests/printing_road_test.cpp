@@ -191,6 +191,19 @@ TEST_F(PrintingRoadTest, ThePhotoPageComesOutAsTheApplicationDrewIt) {
   EXPECT_NE(At(*p, 2000, 2000), 0xFFFFFFu);
 }
 
+// Real pictures: examples.jpg (794 x 3352) reduced to one inch wide, the progressive wizard.jpg
+// and the grey objects.jpg, all sent losslessly.
+TEST_F(PrintingRoadTest, TheImagesPageComesOutAsTheApplicationDrewIt) {
+  const fs::path printed = Scratch("printed.png"), drawn = Scratch("drawn.png");
+  const std::string line = PrintAndDraw(SamplesBuildDir() / "pages" / "images-page.qvs", printed, drawn);
+  EXPECT_EQ(line.rfind("sheet 1 size 4961x7016 dpi 600 ", 0), 0u) << line;
+  auto p = ReadPicture(printed), d = ReadPicture(drawn);
+  ASSERT_TRUE(p && d);
+  const Comparison c = Compare(*p, *d, {{333, 333, 933, 2867}, {1250, 333, 3458, 3283}, {1250, 3500, 3750, 5375}});
+  EXPECT_EQ(c.faults, 0) << c.firstFault;
+  EXPECT_GT(c.ink, c.pixels / 10);
+}
+
 // Text in Liberation Sans, Serif and Mono and DejaVu Sans from 6 to 36 points, bold and italic,
 // with accented Latin-1 letters, printed as glyphs.
 TEST_F(PrintingRoadTest, TheTextPageComesOutAsTheApplicationDrewIt) {
