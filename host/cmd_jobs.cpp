@@ -15,6 +15,11 @@
 // reader stops at the first byte it cannot read, after its error record (exit status 1); a job cut
 // short (no 'EB', no version line, no "@PJL EOJ" after a job-control header) is such an error. The
 // last line is "end ops=N bytes=M".
+// `jobs page ID [--sheet N] [--dpi D] --png FILE` draws one sheet of a job as the printer would
+// print it (paper size codes through the printer's device-data paper records) and prints
+//   sheet N size WxH dpi D ops K png FILE
+// K counts the sheet's operators, 'Ec' to 'ED'; " forms F" follows when the sheet places forms,
+// which the printer stand-in stores none of. A job it cannot draw is an error naming the byte.
 // `jobs ticket ID` reads the QPIF ticket at the start of a job's spool bytes (up to the job-control
 // header's escape) and prints one record a line per special page, in the ticket's order:
 //   cover-front|cover-back type=T [media]
@@ -38,7 +43,11 @@
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
 #include "platform/com/com_ref.h"
+#include "framework/description/support/printer_identity.h"
+#include "platform/device/page_picture.h"
 #include "platform/device/qnt_reader.h"
+#include "render/plugin/devicedata/ddd_file.h"
+#include "render/plugin/devicedata/ddd_object.h"
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/spool_files.h"
 #include "platform/xml/msxml.h"
@@ -129,6 +138,52 @@ void Ops(std::optional<DWORD> id, const std::optional<std::string>& path, bool s
   std::cout << "end ops=" << reading.operators << " bytes=" << reading.bytes << '\n';
   std::cout.flush();
   if (!reading.ok) throw qvhost::CommandError{"the stream cannot be read past byte " + std::to_string(reading.bytes)};
+}
+
+// ---- the page picture
+
+// The paper size code (flag word) of each paper record of the printer's device data, with its
+// largest size.
+qv::device::PaperSizes PaperSizesOf(const std::string& printerName) {
+  qvhost::Printer printer(printerName, 0);
+  const std::u16string path = Qvpf::FindDriverFileByExtension(printer.get(), u".ddd");
+  if (path.empty()) throw qvhost::CommandError{"printer \"" + printerName + "\" has no device data (.ddd)"};
+  DddFile main{}, companion{};
+  if (DddOpenFilePair(path.c_str(), &main, &companion) != 0)
+    throw qvhost::CommandError{"cannot open the device data " + qv::Utf16ToUtf8(path)};
+  qv::device::PaperSizes sizes;
+  constexpr WORD kPaperType = 10;
+  for (DWORD position = 1; position <= 0xFFFF; ++position) {
+    DddObject* paper = nullptr;
+    if (DddLoadObject(FALSE, &main, &companion, kPaperType, static_cast<WORD>(position), &paper) != 0) break;
+    const SHORT* maximum = DddPaperMaxSize(paper);
+    const WORD code = DddPaperFlags(paper);
+    if (maximum && code != 0xFFFF && !sizes.count(code)) sizes[code] = {maximum[0] / 10.0, maximum[1] / 10.0};
+    DddFreeObject(&paper, kDddOwnType);
+  }
+  DddClosePair(&main, &companion);
+  return sizes;
+}
+
+void Page(DWORD id, int sheet, int dpi, const std::string& png) {
+  auto job = qv::spooler::FindJob(id);
+  if (!job) throw qvhost::CommandError{"no job " + std::to_string(id)};
+  const auto file = qv::spooler::SpoolFilePath(job->id);
+  const std::vector<uint8_t> bytes = ReadBytes(file, "the spool file " + file.string());
+  qv::device::SheetRequest request;
+  request.sheet = sheet;
+  request.dpi = dpi;
+  request.paper = PaperSizesOf(qv::Utf16ToUtf8(job->printer));
+  const qv::device::SheetPicture picture = qv::device::DrawQntSheet(bytes, request);
+  if (!picture.ok)
+    throw qvhost::CommandError{"job " + std::to_string(id) + ", byte " + std::to_string(picture.errorOffset) + ": " +
+                               picture.error};
+  std::string error;
+  if (!picture.WritePng(png, &error)) throw qvhost::CommandError{"cannot write " + png + ": " + error};
+  std::cout << "sheet " << sheet << " size " << picture.width << 'x' << picture.height << " dpi " << picture.dpi
+            << " ops " << picture.operators << " png " << png;
+  if (picture.formPlacements) std::cout << " forms " << picture.formPlacements;
+  std::cout << '\n';
 }
 
 // ---- the QPIF ticket
@@ -279,7 +334,7 @@ void Ticket(DWORD id) {
 }
 
 const bool registered = qvhost::Register([](CLI::App& app) {
-  auto* jobs = app.add_subcommand("jobs", "print jobs and their spool files")->require_subcommand(1);
+  auto* jobs = qvhost::Subcommand(app, "jobs", "print jobs and their spool files");
   jobs->add_subcommand("list", "all jobs by id, one a line after a header line")->callback([] {
     std::cout << "ID\tPRINTER\tDOCUMENT\tUSER\tDATATYPE\tPAGES\tSIZE\tSTATUS\tSUBMITTED\n";
     for (const auto& job : qv::spooler::ListJobs()) {
@@ -300,6 +355,16 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     Ops(opsIdOption->count() ? std::optional<DWORD>(opsId) : std::nullopt,
         opsFileOption->count() ? std::optional<std::string>(opsFile) : std::nullopt, opsSheets);
   });
+
+  static DWORD pageId = 0;
+  static int pageSheet = 1, pageDpi = 0;
+  static std::string pagePng;
+  auto* page = jobs->add_subcommand("page", "draw one sheet of a job as the printer prints it, as PNG");
+  page->add_option("id", pageId, "job id")->required();
+  page->add_option("--sheet", pageSheet, "the sheet, from 1 (default 1)")->check(CLI::Range(1, 100000));
+  page->add_option("--dpi", pageDpi, "pixels an inch (default: the job's resolution)")->check(CLI::Range(24, 2400));
+  page->add_option("--png", pagePng, "the PNG file to write")->required();
+  page->callback([] { Page(pageId, pageSheet, pageDpi, pagePng); });
 
   static DWORD ticketId = 0;
   auto* ticket = jobs->add_subcommand("ticket", "the special pages of a job's QPIF ticket, one entry a line");

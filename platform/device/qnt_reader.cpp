@@ -325,6 +325,8 @@ class JobReader {
                                                : Quoted(Number(static_cast<int64_t>(data)) + " bytes for " +
                                                         Number(static_cast<int64_t>(stencilBytes_)) + " of rows"));
       Emit(start, op, std::move(r.Fields()));
+      reading_.records.back().dataAt = cursor_.Position();
+      reading_.records.back().dataSize = data;
       ++reading_.operators;
       if (data) {
         if (!cursor_.Has(data))

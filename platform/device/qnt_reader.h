@@ -26,6 +26,10 @@ struct QntRecord {
   std::string kind;
   // key=value pairs separated by blanks; texts in double quotes.
   std::string fields;
+  // Where the raw bytes behind an operator lie ("data=N", an image's mask and samples, a glyph
+  // record), so that a drawing of the job reads them where they are.
+  uint64_t dataAt = 0;
+  uint64_t dataSize = 0;
 };
 
 struct QntReading {

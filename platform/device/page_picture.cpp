@@ -1,0 +1,863 @@
+#include "platform/device/page_picture.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/device/image_data.h"
+#include "platform/device/qnt_reader.h"
+#include "platform/device/record_fields.h"
+#include "platform/gdi/bitmaps.h"
+#include "platform/gdi/blits.h"
+#include "platform/gdi/clipping.h"
+#include "platform/gdi/dc_attributes.h"
+#include "platform/gdi/dc_entry.h"
+#include "platform/gdi/device_context.h"
+#include "platform/gdi/draw_objects.h"
+#include "platform/gdi/gdi_path.h"
+#include "platform/gdi/png_files.h"
+#include "platform/gdi/shapes.h"
+#include "platform/outside/packbits/packbits.h"
+
+namespace qv::device {
+
+const uint8_t* SheetPicture::Pixel(int x, int y) const {
+  if (!bits || x < 0 || y < 0 || x >= width || y >= height) return nullptr;
+  return bits + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 3;
+}
+
+bool SheetPicture::WritePng(const std::string& path, std::string* error) const {
+  if (!ok || !bitmap) {
+    if (error) *error = "no picture";
+    return false;
+  }
+  return qv::gdi::WriteBitmapPng(Bitmap(), path, error);
+}
+
+namespace {
+
+// Stops the drawing at the operator that cannot be drawn.
+struct Undrawable {
+  std::string why;
+};
+
+// A record's fields; a field that is missing or no number stops the drawing.
+class Fields : public RecordFields {
+ public:
+  explicit Fields(std::string_view text) : RecordFields(text) {}
+  bool Has(std::string_view key) const { return Find(key).has_value(); }
+  std::string_view Text(std::string_view key) const {
+    auto v = Find(key);
+    if (!v) throw Undrawable{"no " + std::string(key)};
+    return *v;
+  }
+  double Num(std::string_view key) const {
+    auto v = Number(Text(key));
+    if (!v) throw Undrawable{"a number reads \"" + std::string(Text(key)) + "\""};
+    return *v;
+  }
+  std::vector<double> Nums(std::string_view key) const {
+    auto v = Numbers(key);
+    if (!v) throw Undrawable{"a list of numbers reads \"" + std::string(Text(key)) + "\""};
+    return *v;
+  }
+  // A colour operand as a picture colour; grey is darkness (0 white).
+  COLORREF Colour() const {
+    const int space = static_cast<int>(Num("space"));
+    auto bytes = ColourBytes(space);
+    if (!bytes) throw Undrawable{"a colour reads \"" + std::string(Text("colour")) + "\""};
+    const auto& b = *bytes;
+    if (space == 3) return RGB(255 - b[0], 255 - b[0], 255 - b[0]);
+    return RGB(b[2], b[1], b[0]);
+  }
+};
+
+struct Affine {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+  std::pair<double, double> Apply(double x, double y) const { return {a * x + c * y + e, b * x + d * y + f}; }
+  // This one, then `next`.
+  Affine Then(const Affine& n) const {
+    return {a * n.a + b * n.c, a * n.b + b * n.d, c * n.a + d * n.c, c * n.b + d * n.d, e * n.a + f * n.c + n.e,
+            e * n.b + f * n.d + n.f};
+  }
+  static Affine Of(const std::vector<double>& m) {
+    if (m.size() != 6) throw Undrawable{"a matrix of " + std::to_string(m.size()) + " values"};
+    return {m[0], m[1], m[2], m[3], m[4], m[5]};
+  }
+};
+
+int Round(double v) {
+  if (!(v > -1e7 && v < 1e7)) throw Undrawable{"a coordinate past the picture's reach"};
+  return static_cast<int>(std::floor(v + 0.5));
+}
+
+// A DIB of 24-bit rows, padded to whole words, top-down, ready for StretchDIBits.
+struct RowImage {
+  BITMAPINFO info{};
+  std::vector<uint8_t> rows;
+  RowImage(int width, int height) {
+    info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    rows.assign(Stride(width) * static_cast<size_t>(height), 0);
+  }
+  static size_t Stride(int width) { return (static_cast<size_t>(width) * 3 + 3) & ~size_t{3}; }
+};
+
+// A one-bit DIB of packed rows; bit value 1 is white, 0 black.
+struct BitImage {
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[2];
+  } info{};
+  std::vector<uint8_t> rows;
+  BitImage(std::span<const uint8_t> packed, int width, int height, bool invert) {
+    info.header = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 1, BI_RGB, 0, 0, 0, 2, 0};
+    info.colours[1] = RGBQUAD{255, 255, 255, 0};
+    const size_t in = (static_cast<size_t>(width) + 7) / 8, out = (in + 3) & ~size_t{3};
+    rows.assign(out * static_cast<size_t>(height), 0);
+    for (int y = 0; y < height; ++y)
+      for (size_t i = 0; i < in; ++i) rows[y * out + i] = static_cast<uint8_t>(invert ? ~packed[y * in + i] : packed[y * in + i]);
+  }
+  const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(&info); }
+};
+
+// Paints the brush where a one-bit source is black and leaves the rest (source 0, destination 1).
+constexpr DWORD kBrushWhereBlack = 0x00B8074A;
+
+// Bytes of a record's data, which the reader has checked lie inside the job.
+std::span<const uint8_t> DataOf(std::span<const uint8_t> job, const QntRecord& r) {
+  if (r.dataAt > job.size() || r.dataSize > job.size() - r.dataAt) throw Undrawable{"data past the end of the job"};
+  return job.subspan(r.dataAt, r.dataSize);
+}
+
+class SheetDrawer {
+ public:
+  SheetDrawer(std::span<const uint8_t> job, const SheetRequest& request) : job_(job), request_(request) {}
+  ~SheetDrawer() { Release(); }
+
+  SheetPicture Draw() {
+    const QntReading reading = ReadQntJob(job_);
+    // A job the printer cannot read is not drawn at all: the record before the error may announce
+    // data that the job does not hold.
+    if (!reading.ok) {
+      const QntRecord& error = reading.records.back();
+      return Fail("the job cannot be read: " + Fields(error.fields).Unquoted("why").value_or(""), error.offset);
+    }
+    const QntRecord* current = nullptr;
+    try {
+      for (const QntRecord& r : reading.records) {
+        current = &r;
+        if (r.kind.size() == 2) Operator(r);
+      }
+    } catch (const Undrawable& e) {
+      return Fail("'" + current->kind + "': " + e.why, current->offset);
+    }
+    if (!picture_.bitmap) {
+      return Fail("the job has " + std::to_string(sheets_) + (sheets_ == 1 ? " sheet" : " sheets") + ", not sheet " +
+                      std::to_string(request_.sheet),
+                  reading.bytes);
+    }
+    if (onSheet_) return Fail("sheet " + std::to_string(request_.sheet) + " has no end ('ED')", reading.bytes);
+    Release();
+    picture_.ok = true;
+    picture_.sheets = sheets_;
+    return std::move(picture_);
+  }
+
+ private:
+  SheetPicture Fail(std::string why, uint64_t at) {
+    Release();
+    SheetPicture failed;
+    failed.error = std::move(why);
+    failed.errorOffset = at;
+    failed.sheets = sheets_;
+    return failed;
+  }
+
+  void Release() {
+    if (dc_) {
+      if (inPath_) AbortPath(dc_);
+      SelectObject(dc_, GetStockObject(WHITE_BRUSH));
+      SelectObject(dc_, GetStockObject(BLACK_PEN));
+      SelectObject(dc_, oldBitmap_);
+      DeleteDC(dc_);
+      dc_ = nullptr;
+    }
+    for (HGDIOBJ o : {static_cast<HGDIOBJ>(brush_), static_cast<HGDIOBJ>(pen_)})
+      if (o) DeleteObject(o);
+    brush_ = nullptr;
+    pen_ = nullptr;
+  }
+
+  void Operator(const QntRecord& r) {
+    const std::string_view op = r.kind;
+    const Fields f(r.fields);
+    if (op == "Ec") return BeginSheet(f);
+    if (op == "ED") {
+      if (onSheet_) {
+        ++picture_.operators;
+        onSheet_ = false;
+        done_ = true;
+      }
+      return;
+    }
+    if (onSheet_) ++picture_.operators;
+    if (op == "FA") {
+      if (f.Num("kind") == 1) resolution_ = static_cast<int>(f.Num("value"));
+    } else if (op == "AA") {
+      orientation_ = Affine::Of(f.Nums("matrix"));
+      if (onSheet_) MakePicture(std::abs(orientation_.b) > 0.5);
+    } else if (op == "Aa") {
+      page_ = Affine::Of(f.Nums("matrix"));
+      UpdateMatrix();
+    } else if (op == "AM") {
+      (f.Num("target") == 1 ? penColour_ : brushColour_) = f.Colour();
+      if (f.Num("target") != 1) brushKind_ = BrushKind::kSolid;
+    } else if (op == "AN" || op == "An") {
+      if (f.Num("target") == 1) return void(penColour_ = f.Colour());
+      brushKind_ = BrushKind::kHatch;
+      brushColour_ = f.Colour();
+      hatch_ = static_cast<int>(f.Num("hatch"));
+      brushOrigin_ = {f.Num("x"), f.Num("y")};
+    } else if (op == "AO" || op == "Ao") {
+      if (f.Num("target") == 1) return void(penColour_ = f.Colour());
+      brushKind_ = BrushKind::kBits;
+      brushColour_ = f.Colour();
+      patternWidth_ = static_cast<int>(f.Num("width"));
+      patternHeight_ = static_cast<int>(f.Num("height"));
+      if (patternWidth_ == 0 || patternHeight_ == 0) throw Undrawable{"a pattern of no pixels"};
+      pattern_.assign(DataOf(job_, r).begin(), DataOf(job_, r).end());
+      brushOrigin_ = {f.Num("x"), f.Num("y")};
+    } else if (op == "AP") {
+      if (f.Num("target") == 1) return;
+      ColourPattern(f, DataOf(job_, r));
+    } else if (op == "AQ") {
+      if (f.Num("target") != 1) {
+        opaqueBackground_ = f.Num("mode") == 1;
+        if (opaqueBackground_) background_ = f.Colour();
+      }
+    } else if (op == "AL") {
+      const int kind = static_cast<int>(f.Num("kind"));
+      const uint32_t value = static_cast<uint32_t>(f.Num("value"));
+      if (kind == 1) {
+        if (value < 1 || value > 16) throw Undrawable{"mix " + std::to_string(value)};
+        mix_ = static_cast<int>(value);
+      } else {
+        rop3_ = value & 0xFF;
+      }
+    } else if (op == "AD" || op == "Ad") {
+      lineWidth_ = f.Num("width");
+    } else if (op == "AE") {
+      cap_ = static_cast<int>(f.Num("cap"));
+    } else if (op == "AF") {
+      join_ = static_cast<int>(f.Num("join"));
+    } else if (op == "AH" || op == "Ah") {
+      dashes_ = f.Num("style") == 6 ? f.Nums("lengths") : std::vector<double>{};
+    } else if (op == "AJ") {
+      fillRule_ = f.Num("rule") == 1 ? ALTERNATE : WINDING;
+    } else if (op == "AK") {
+      paint_ = static_cast<int>(f.Num("paint"));
+    } else if (op == "AV") {
+      table_.assign(DataOf(job_, r).begin(), DataOf(job_, r).end());
+      tableFormat_ = static_cast<int>(f.Num("format"));
+    } else if (op == "DH" || op == "DL") {
+      glyphs_[static_cast<uint64_t>(f.Num("offset"))] = r;
+    } else if (onSheet_) {
+      Drawing(r, op, f);
+    }
+  }
+
+  void Drawing(const QntRecord& r, std::string_view op, const Fields& f) {
+    if (op == "AR") {
+      SelectClipRgn(dc_, nullptr);
+    } else if (op == "AB" || op == "Ab") {
+      const RECT box = Box(f.Num("left"), f.Num("top"), f.Num("right"), f.Num("bottom"));
+      IntersectClipRect(dc_, box.left, box.top, box.right, box.bottom);
+    } else if (op == "BA") {
+      if (inPath_) AbortPath(dc_);
+      BeginPath(dc_);
+      inPath_ = true;
+    } else if (op == "BB" || op == "Bb") {
+      point_ = {f.Num("x"), f.Num("y")};
+      const POINT p = Map(point_.first, point_.second);
+      MoveToEx(dc_, p.x, p.y, nullptr);
+    } else if (op == "BP" || op == "Bp") {
+      const std::vector<double> v = f.Nums("points");
+      for (size_t i = 0; i + 1 < v.size(); i += 2) LineToPoint(v[i], v[i + 1]);
+    } else if (op == "B0") {
+      const std::vector<double> v = f.Nums("deltas");
+      for (size_t i = 0; i + 1 < v.size(); i += 2) LineToPoint(point_.first + v[i], point_.second + v[i + 1]);
+    } else if (op == "BU" || op == "Bu") {
+      const std::vector<double> v = f.Nums("points");
+      std::vector<POINT> points;
+      for (size_t i = 0; i + 1 < v.size(); i += 2) points.push_back(Map(v[i], v[i + 1]));
+      if (!points.empty()) {
+        PolyBezierTo(dc_, points.data(), static_cast<DWORD>(points.size()));
+        point_ = {v[v.size() - 2], v.back()};
+      }
+    } else if (op == "BC") {
+      CloseFigure(dc_);
+    } else if (op == "BD") {
+      EndOpenPath();
+      PaintPath();
+    } else if (op == "AC") {
+      EndOpenPath();
+      SelectClipPath(dc_, RGN_AND);
+    } else if (op == "CG" || op == "Cg") {
+      Rect(f.Num("left"), f.Num("top"), f.Num("right"), f.Num("bottom"));
+    } else if (op == "Cc") {
+      const double cx = f.Num("cx"), cy = f.Num("cy"), rx = f.Num("rx"), ry = f.Num("ry");
+      const RECT box = Box(cx - rx, cy - ry, cx + rx, cy + ry);
+      Realise();
+      if (paint_ != 1) {
+        HGDIOBJ pen = SelectObject(dc_, GetStockObject(NULL_PEN));
+        FillWithBrush([&] { Ellipse(dc_, box.left, box.top, box.right, box.bottom); });
+        SelectObject(dc_, pen);
+      }
+      if (paint_ != 2) {
+        Realise();
+        HGDIOBJ brush = SelectObject(dc_, GetStockObject(NULL_BRUSH));
+        Ellipse(dc_, box.left, box.top, box.right, box.bottom);
+        SelectObject(dc_, brush);
+      }
+    } else if (op == "Cq") {
+      Image(f, DataOf(job_, r));
+    } else if (op == "Cp") {
+      Stencil(f, DataOf(job_, r));
+    } else if (op == "DE") {
+      Glyph(f.Num("x"), f.Num("y"), r);
+    } else if (op == "DI" || op == "Di" || op == "DM" || op == "Dm") {
+      auto stored = glyphs_.find(static_cast<uint64_t>(f.Num("offset")));
+      if (stored == glyphs_.end())
+        throw Undrawable{"no glyph was stored at offset " + std::string(f.Text("offset"))};
+      Glyph(f.Num("x"), f.Num("y"), stored->second);
+    } else if (op == "Eg") {
+      ++picture_.formPlacements;
+    } else if (op == "DC" || op == "Dc" || op == "DD" || op == "Dd") {
+      throw Undrawable{"device-font strings are not drawn by the page picture"};
+    }
+    // The rest ('EP', 'FF', 'AI', 'FB', 'FE', 'FH', 'FC', 'EE', 'EH', 'EF', 'DA', 'Db') set up the
+    // job or the device and draw nothing.
+  }
+
+  // ---- the sheet
+
+  void BeginSheet(const Fields& f) {
+    ++sheets_;
+    if (sheets_ != request_.sheet || done_) return;
+    const int code = static_cast<int>(f.Num("size"));
+    PaperSize size;
+    if (code == 'Q') {
+      size = {f.Num("width"), f.Num("height")};
+    } else {
+      auto known = request_.paper.find(code);
+      if (known == request_.paper.end())
+        throw Undrawable{"paper size code " + std::to_string(code) + " is not in the device data's paper records"};
+      size = known->second;
+    }
+    dpi_ = request_.dpi ? request_.dpi : resolution_ ? resolution_ : 600;
+    if (dpi_ < 24 || dpi_ > 2400) throw Undrawable{"a resolution of " + std::to_string(dpi_) + " dpi"};
+    if (!(size.widthMm >= 1 && size.heightMm >= 1 && size.widthMm <= 5000 && size.heightMm <= 5000))
+      throw Undrawable{"a sheet of " + std::to_string(size.widthMm) + " x " + std::to_string(size.heightMm) + " mm"};
+    sheetPoints_ = {size.widthMm * 72 / 25.4, size.heightMm * 72 / 25.4};
+    // Images are bounded by the sheet at the job's own resolution, whatever the picture's.
+    const double jobDpi = resolution_ > 0 ? resolution_ : dpi_;
+    sheetJobPixels_ = static_cast<uint64_t>(std::lround(size.widthMm * jobDpi / 25.4)) *
+                      static_cast<uint64_t>(std::lround(size.heightMm * jobDpi / 25.4));
+    sheetPixels_ = {static_cast<int>(std::lround(size.widthMm * dpi_ / 25.4)),
+                    static_cast<int>(std::lround(size.heightMm * dpi_ / 25.4))};
+    picture_.dpi = dpi_;
+    picture_.operators = 1;
+    dc_ = CreateCompatibleDC(nullptr);
+    SetStretchBltMode(dc_, COLORONCOLOR);
+    onSheet_ = true;
+    MakePicture(false);
+  }
+
+  // A blank picture of the sheet, upright as the orientation shows it: turned a quarter when the
+  // orientation swaps the axes (a landscape page on the sheet).
+  void MakePicture(bool turned) {
+    const int width = turned ? sheetPixels_.second : sheetPixels_.first;
+    const int height = turned ? sheetPixels_.first : sheetPixels_.second;
+    if (picture_.bitmap && picture_.width == width && picture_.height == height) return UpdateMatrix();
+    BITMAPINFO info{};
+    info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap) throw Undrawable{"no memory for a picture of " + std::to_string(width) + " x " + std::to_string(height)};
+    HGDIOBJ previous = SelectObject(dc_, bitmap);
+    if (!oldBitmap_) oldBitmap_ = previous;
+    picture_.bitmap = std::shared_ptr<void>(bitmap, [](void* b) { DeleteObject(static_cast<HBITMAP>(b)); });
+    picture_.bits = static_cast<const uint8_t*>(bits);
+    picture_.stride = RowImage::Stride(width);
+    picture_.width = width;
+    picture_.height = height;
+    PatBlt(dc_, 0, 0, width, height, WHITENESS);
+    UpdateMatrix();
+  }
+
+  // Device pixels to picture pixels: the page matrix ('Aa') gives points of the sheet with y up,
+  // the orientation matrix ('AA') turns the sheet upright as its pages read, and its box is then
+  // moved to the origin.
+  void UpdateMatrix() {
+    const Affine& o = orientation_;
+    const double w = sheetPoints_.first, h = sheetPoints_.second;
+    double minX = 1e300, minY = 1e300;
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {w, 0.0}, {0.0, h}, {w, h}}) {
+      auto [tx, ty] = o.Apply(x, y);
+      minX = std::min(minX, tx);
+      minY = std::min(minY, ty);
+    }
+    Affine place = o;
+    place.e -= minX;
+    place.f -= minY;
+    const double scale = dpi_ / 72.0;
+    toPicture_ = page_.Then(place).Then(Affine{scale, 0, 0, scale, 0, 0});
+  }
+
+  POINT Map(double x, double y) const {
+    auto [px, py] = toPicture_.Apply(x, y);
+    return {Round(px), Round(py)};
+  }
+
+  RECT Box(double left, double top, double right, double bottom) const {
+    const POINT a = Map(left, top), b = Map(right, bottom);
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  }
+
+  double Scale() const { return std::sqrt(std::abs(toPicture_.a * toPicture_.d - toPicture_.b * toPicture_.c)); }
+
+  // ---- brushes and pens
+
+  enum class BrushKind { kSolid, kHatch, kBits, kColour };
+
+  void ColourPattern(const Fields& f, std::span<const uint8_t> data) {
+    const int width = static_cast<int>(f.Num("width")), height = static_cast<int>(f.Num("height"));
+    const int space = static_cast<int>(f.Num("space"));
+    const size_t per = space == 3 ? 1 : 3;
+    if (width == 0 || height == 0 || data.size() != per * width * height)
+      throw Undrawable{"a colour pattern of " + std::to_string(data.size()) + " bytes for " + std::to_string(width) +
+                       " x " + std::to_string(height)};
+    colourPattern_ = RowImage(width, height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        uint8_t* out = colourPattern_->rows.data() + y * RowImage::Stride(width) + x * 3;
+        const uint8_t* in = data.data() + (static_cast<size_t>(y) * width + x) * per;
+        for (int c = 0; c < 3; ++c) out[c] = per == 1 ? 255 - in[0] : in[c];
+      }
+    brushKind_ = BrushKind::kColour;
+    brushOrigin_ = {f.Num("x"), f.Num("y")};
+  }
+
+  // The brush of the current fill: `colour` of the set bits, `other` of the rest (a pattern).
+  HBRUSH MakeBrush(COLORREF colour, COLORREF other) {
+    switch (brushKind_) {
+      case BrushKind::kSolid: return CreateSolidBrush(colour);
+      case BrushKind::kHatch: {
+        static constexpr int kHatches[] = {HS_HORIZONTAL, HS_VERTICAL, HS_FDIAGONAL, HS_BDIAGONAL, HS_CROSS, HS_DIAGCROSS};
+        if (hatch_ < 2 || hatch_ > 7) return CreateSolidBrush(colour);
+        return CreateHatchBrush(kHatches[hatch_ - 2], colour);
+      }
+      case BrushKind::kBits: {
+        // A packed DIB: a set bit takes the brush colour.
+        const size_t in = (static_cast<size_t>(patternWidth_) + 7) / 8, out = (in + 3) & ~size_t{3};
+        if (pattern_.size() < in * patternHeight_) throw Undrawable{"a pattern shorter than its rows"};
+        std::vector<uint8_t> packed(sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD) + out * patternHeight_);
+        const BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), patternWidth_, -patternHeight_, 1, 1, BI_RGB, 0, 0,
+                                      0, 2, 0};
+        const RGBQUAD quads[2] = {{GetBValue(other), GetGValue(other), GetRValue(other), 0},
+                                  {GetBValue(colour), GetGValue(colour), GetRValue(colour), 0}};
+        std::memcpy(packed.data(), &header, sizeof header);
+        std::memcpy(packed.data() + sizeof header, quads, sizeof quads);
+        for (int y = 0; y < patternHeight_; ++y)
+          std::memcpy(packed.data() + sizeof header + sizeof quads + y * out, pattern_.data() + y * in, in);
+        return CreateDIBPatternBrushPt(packed.data(), DIB_RGB_COLORS);
+      }
+      case BrushKind::kColour: {
+        const RowImage& p = *colourPattern_;
+        std::vector<uint8_t> packed(sizeof(BITMAPINFOHEADER) + p.rows.size());
+        std::memcpy(packed.data(), &p.info.bmiHeader, sizeof(BITMAPINFOHEADER));
+        std::memcpy(packed.data() + sizeof(BITMAPINFOHEADER), p.rows.data(), p.rows.size());
+        return CreateDIBPatternBrushPt(packed.data(), DIB_RGB_COLORS);
+      }
+    }
+    return CreateSolidBrush(colour);
+  }
+
+  void SelectBrush(HBRUSH brush) {
+    SelectObject(dc_, brush);
+    if (brush_) DeleteObject(brush_);
+    brush_ = brush;
+  }
+
+  // A fill in the current brush: a transparent background of a hatch or bit pattern keeps the
+  // destination, which is drawn as two fills (clear the set bits, then add the colour).
+  template <class Fill>
+  void FillWithBrush(Fill fill) {
+    const POINT origin = Map(brushOrigin_.first, brushOrigin_.second);
+    SetBrushOrgEx(dc_, origin.x, origin.y, nullptr);
+    const bool pattern = brushKind_ == BrushKind::kHatch || brushKind_ == BrushKind::kBits;
+    if (brushKind_ == BrushKind::kHatch && hatch_ >= 2 && hatch_ <= 7 && !opaqueBackground_) {
+      SetBkMode(dc_, TRANSPARENT);
+      SelectBrush(MakeBrush(brushColour_, 0));
+      SetROP2(dc_, mix_);
+      fill();
+      return;
+    }
+    if (pattern && brushKind_ == BrushKind::kBits && !opaqueBackground_ && mix_ == R2_COPYPEN) {
+      SelectBrush(MakeBrush(RGB(0, 0, 0), RGB(255, 255, 255)));
+      SetROP2(dc_, R2_MASKPEN);
+      fill();
+      SelectBrush(MakeBrush(brushColour_, RGB(0, 0, 0)));
+      SetROP2(dc_, R2_MERGEPEN);
+      fill();
+      SetROP2(dc_, R2_COPYPEN);
+      return;
+    }
+    SetBkMode(dc_, OPAQUE);
+    SetBkColor(dc_, background_);
+    SelectBrush(MakeBrush(brushColour_, background_));
+    SetROP2(dc_, mix_);
+    fill();
+  }
+
+  void Realise() {
+    static constexpr DWORD kCaps[] = {PS_ENDCAP_FLAT, PS_ENDCAP_ROUND, PS_ENDCAP_SQUARE};
+    static constexpr DWORD kJoins[] = {PS_JOIN_MITER, PS_JOIN_ROUND, PS_JOIN_BEVEL};
+    DWORD style = PS_GEOMETRIC | kCaps[std::clamp(cap_, 1, 3) - 1] | kJoins[std::clamp(join_, 1, 3) - 1];
+    std::vector<DWORD> dashes;
+    for (double d : dashes_) dashes.push_back(static_cast<DWORD>(std::max(1L, std::lround(d * Scale()))));
+    if (!dashes.empty() && dashes.size() <= 16) style |= PS_USERSTYLE;
+    else dashes.clear();
+    const LOGBRUSH solid{BS_SOLID, penColour_, 0};
+    const DWORD width = static_cast<DWORD>(std::max(1L, std::lround(lineWidth_ * Scale())));
+    HPEN pen = ExtCreatePen(style, width, &solid, static_cast<DWORD>(dashes.size()), dashes.empty() ? nullptr : dashes.data());
+    if (!pen) pen = CreatePen(PS_SOLID, 1, penColour_);
+    SelectObject(dc_, pen);
+    if (pen_) DeleteObject(pen_);
+    pen_ = pen;
+    SetPolyFillMode(dc_, fillRule_);
+    SetROP2(dc_, mix_);
+  }
+
+  // ---- shapes
+
+  void LineToPoint(double x, double y) {
+    point_ = {x, y};
+    const POINT p = Map(x, y);
+    LineTo(dc_, p.x, p.y);
+  }
+
+  void EndOpenPath() {
+    if (!inPath_) throw Undrawable{"no path was begun"};
+    EndPath(dc_);
+    inPath_ = false;
+  }
+
+  // The path just ended, painted with the operation of 'AK'. A fill may take two passes, so it goes
+  // through a region; a stroke after a fill draws the same path again.
+  void PaintPath() {
+    Realise();
+    if (paint_ == 1) {
+      StrokePath(dc_);
+      return;
+    }
+    std::vector<POINT> points;
+    std::vector<BYTE> types;
+    if (paint_ == 3) {
+      const int n = GetPath(dc_, nullptr, nullptr, 0);
+      if (n > 0) {
+        points.resize(n);
+        types.resize(n);
+        GetPath(dc_, points.data(), types.data(), n);
+      }
+    }
+    HRGN area = PathToRegion(dc_);
+    if (area) {
+      FillWithBrush([&] { PaintRgn(dc_, area); });
+      DeleteObject(area);
+    }
+    if (paint_ != 3 || points.empty()) return;
+    Realise();
+    BeginPath(dc_);
+    for (size_t i = 0; i < points.size(); ++i) {
+      const BYTE kind = types[i] & ~PT_CLOSEFIGURE;
+      if (kind == PT_MOVETO) {
+        MoveToEx(dc_, points[i].x, points[i].y, nullptr);
+      } else if (kind == PT_BEZIERTO && i + 2 < points.size()) {
+        PolyBezierTo(dc_, &points[i], 3);
+        i += 2;
+      } else {
+        LineTo(dc_, points[i].x, points[i].y);
+      }
+      if (types[i] & PT_CLOSEFIGURE) CloseFigure(dc_);
+    }
+    EndPath(dc_);
+    StrokePath(dc_);
+  }
+
+  void Rect(double left, double top, double right, double bottom) {
+    const RECT box = Box(left, top, right, bottom);
+    if (paint_ != 1) {
+      Realise();
+      FillWithBrush([&] {
+        HRGN area = CreateRectRgn(box.left, box.top, box.right, box.bottom);
+        PaintRgn(dc_, area);
+        DeleteObject(area);
+      });
+    }
+    if (paint_ != 2) {
+      Realise();
+      HGDIOBJ old = SelectObject(dc_, GetStockObject(NULL_BRUSH));
+      Rectangle(dc_, box.left, box.top, box.right, box.bottom);
+      SelectObject(dc_, old);
+    }
+  }
+
+  // ---- images
+
+  void CheckPixels(uint64_t width, uint64_t height) const {
+    const uint64_t limit = 4 * sheetJobPixels_;
+    if (width * height > limit)
+      throw Undrawable{"an image of " + std::to_string(width) + " x " + std::to_string(height) +
+                       " pixels, more than four times the sheet's"};
+  }
+
+  // The palette of an indexed image as picture colours.
+  std::vector<COLORREF> Palette(int format, std::span<const uint8_t> bytes, size_t entries) const {
+    std::vector<COLORREF> colours;
+    const size_t per = format == 10 ? 1 : 3;
+    for (size_t i = 0; i < entries && (i + 1) * per <= bytes.size(); ++i) {
+      const uint8_t* e = bytes.data() + i * per;
+      colours.push_back(per == 1 ? RGB(255 - e[0], 255 - e[0], 255 - e[0]) : RGB(e[2], e[1], e[0]));
+    }
+    return colours;
+  }
+
+  void Image(const Fields& f, std::span<const uint8_t> data) {
+    const uint32_t width = static_cast<uint32_t>(f.Num("width")), height = static_cast<uint32_t>(f.Num("height"));
+    if (!f.Has("format")) return;  // no samples: nothing to draw
+    CheckPixels(width, height);
+    ImageDataFacts facts{width, height, static_cast<uint32_t>(f.Num("format")), static_cast<uint32_t>(f.Num("bits")),
+                         static_cast<uint32_t>(f.Num("method"))};
+    const size_t maskBytes = f.Has("maskSize") ? static_cast<size_t>(f.Num("maskSize")) : 0;
+    const DecodedImage decoded = DecodeImageData(facts, data.subspan(maskBytes));
+    if (!decoded.ok) throw Undrawable{"the image's samples: " + decoded.reason};
+    std::vector<COLORREF> palette;
+    if (facts.format >= 8 && facts.format <= 11) {
+      // The palette lies just before the byte 1, bits, method and the u32 size behind it.
+      const size_t length = static_cast<size_t>(f.Num("palette"));
+      const size_t end = static_cast<size_t>(data.data() - job_.data()) - 7;
+      palette = Palette(static_cast<int>(facts.format), job_.subspan(end - length, length),
+                        static_cast<size_t>(f.Num("entries")));
+    } else if (facts.format == 15) {
+      palette = Palette(tableFormat_, table_, table_.size());
+    }
+    const bool jpegGrey = facts.format == 5 && decoded.bytesPerRow == width;
+    RowImage image(static_cast<int>(width), static_cast<int>(height));
+    const size_t stride = RowImage::Stride(static_cast<int>(width));
+    for (uint32_t y = 0; y < height; ++y) {
+      const uint8_t* row = decoded.pixels.data() + static_cast<size_t>(y) * decoded.bytesPerRow;
+      uint8_t* out = image.rows.data() + y * stride;
+      for (uint32_t x = 0; x < width; ++x, out += 3) {
+        if (facts.format == 4 || (facts.format == 5 && !jpegGrey)) {
+          std::memcpy(out, row + x * 3, 3);
+        } else if (facts.format == 3 || jpegGrey) {
+          out[0] = out[1] = out[2] = static_cast<uint8_t>(255 - row[x]);
+        } else {
+          uint32_t index = 0;
+          if (facts.bitsPerSample == 8) index = row[x];
+          else if (facts.bitsPerSample == 4) index = row[x / 2] >> (x % 2 ? 0 : 4) & 0xF;
+          else index = row[x / 8] >> (7 - x % 8) & 1;
+          const COLORREF c = index < palette.size() ? palette[index] : RGB(0, 0, 0);
+          out[0] = GetBValue(c), out[1] = GetGValue(c), out[2] = GetRValue(c);
+        }
+      }
+    }
+    // The matrix takes a destination offset to the image's pixel: the destination spans the image
+    // through its inverse.
+    const Affine m = Affine::Of(f.Nums("matrix"));
+    if (std::abs(m.b) > 1e-9 || std::abs(m.c) > 1e-9 || m.a == 0 || m.d == 0)
+      throw Undrawable{"an image matrix that turns the image"};
+    const double x = f.Num("x"), y = f.Num("y");
+    const RECT box = Box(x - m.e / m.a, y - m.f / m.d, x + (width - m.e) / m.a, y + (height - m.f) / m.d);
+    const int w = box.right - box.left, h = box.bottom - box.top;
+    if (w == 0 || h == 0) return;
+    const DWORD rop = rop3_ ? RopOf(rop3_) : SRCCOPY;
+    if (maskBytes) {
+      if (maskBytes < (width + 7) / 8 * static_cast<size_t>(height)) throw Undrawable{"a mask shorter than its rows"};
+      // Black where the mask keeps the destination: clear the image there, then combine.
+      for (uint32_t yy = 0; yy < height; ++yy)
+        for (uint32_t xx = 0; xx < width; ++xx)
+          if (!(data[yy * ((width + 7) / 8) + xx / 8] >> (7 - xx % 8) & 1))
+            std::memset(image.rows.data() + yy * stride + xx * 3, 0, 3);
+      BitImage cut(data.first(maskBytes), static_cast<int>(width), static_cast<int>(height), false);
+      cut.info.colours[0] = RGBQUAD{255, 255, 255, 0};
+      cut.info.colours[1] = RGBQUAD{0, 0, 0, 0};
+      StretchDIBits(dc_, box.left, box.top, w, h, 0, 0, static_cast<int>(width), static_cast<int>(height),
+                    cut.rows.data(), cut.Info(), DIB_RGB_COLORS, SRCAND);
+      StretchDIBits(dc_, box.left, box.top, w, h, 0, 0, static_cast<int>(width), static_cast<int>(height),
+                    image.rows.data(), &image.info, DIB_RGB_COLORS, SRCPAINT);
+      return;
+    }
+    StretchDIBits(dc_, box.left, box.top, w, h, 0, 0, static_cast<int>(width), static_cast<int>(height),
+                  image.rows.data(), &image.info, DIB_RGB_COLORS, rop);
+  }
+
+  static DWORD RopOf(uint32_t rop3) {
+    switch (rop3) {
+      case 0xCC: return SRCCOPY;
+      case 0xAA: return 0x00AA0029;
+      case 0xCA: return 0x00CA0749;
+      case 0xB8: return kBrushWhereBlack;
+      case 0xE2: return 0x00E20746;
+      case 0x88: return SRCAND;
+      case 0xEE: return SRCPAINT;
+      case 0x66: return SRCINVERT;
+      default: return static_cast<DWORD>(rop3) << 16;
+    }
+  }
+
+  // A one-bit image: the brush where its bits say, the destination elsewhere.
+  void Stencil(const Fields& f, std::span<const uint8_t> data) {
+    const int width = static_cast<int>(f.Num("width")), height = static_cast<int>(f.Num("height"));
+    if (width == 0 || height == 0) return;
+    CheckPixels(width, height);
+    if (data.size() < (static_cast<size_t>(width) + 7) / 8 * height) throw Undrawable{"stencil rows past its data"};
+    const Affine m = Affine::Of(f.Nums("matrix"));
+    if (std::abs(m.b) > 1e-9 || std::abs(m.c) > 1e-9 || m.a == 0 || m.d == 0)
+      throw Undrawable{"a stencil matrix that turns the image"};
+    const double x = f.Num("x"), y = f.Num("y");
+    const RECT box = Box(x - m.e / m.a, y - m.f / m.d, x + (width - m.e) / m.a, y + (height - m.f) / m.d);
+    // Polarity 1 paints where the bits are 0.
+    const BitImage bits(data, width, height, f.Num("polarity") != 1);
+    PaintBits(bits, box);
+  }
+
+  void PaintBits(const BitImage& bits, const RECT& box) {
+    const int width = bits.info.header.biWidth, height = -bits.info.header.biHeight;
+    SelectBrush(CreateSolidBrush(brushColour_));
+    StretchDIBits(dc_, box.left, box.top, box.right - box.left, box.bottom - box.top, 0, 0, width, height,
+                  bits.rows.data(), bits.Info(), DIB_RGB_COLORS, kBrushWhereBlack);
+  }
+
+  // ---- glyphs
+
+  void Glyph(double x, double y, const QntRecord& record) {
+    const std::span<const uint8_t> data = DataOf(job_, record);
+    if (data.size() < 8) throw Undrawable{"a glyph record of " + std::to_string(data.size()) + " bytes"};
+    const uint32_t header = uint32_t{data[0]} << 24 | uint32_t{data[1]} << 16 | uint32_t{data[2]} << 8 | data[3];
+    if (header & 0x400000) return BitmapGlyph(x, y, header, data);
+    OutlineGlyph(x, y, header, data);
+  }
+
+  static float F32(const uint8_t* p) {
+    const uint32_t v = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+    float f;
+    std::memcpy(&f, &v, 4);
+    return f;
+  }
+
+  void BitmapGlyph(double x, double y, uint32_t header, std::span<const uint8_t> data) {
+    const float ox = F32(data.data() + 4), oy = F32(data.data() + 8);
+    const int height = data[12] << 8 | data[13], width = data[14] << 8 | data[15];
+    const size_t rowBytes = data[16];
+    if (width == 0 || height == 0) return;
+    if (!std::isfinite(ox) || !std::isfinite(oy)) throw Undrawable{"a glyph origin that is no number"};
+    std::vector<uint8_t> rows;
+    std::span<const uint8_t> bits = data.subspan(18);
+    if (header & 0x2000000) {
+      // Packed rows, with up to three filler bytes after them.
+      bool unpacked = false;
+      for (size_t cut = 0; cut <= 3 && cut <= bits.size() && !unpacked; ++cut)
+        unpacked = qv::packbits::UnpackRows(bits.first(bits.size() - cut), rowBytes, height, rows);
+      if (!unpacked) throw Undrawable{"the glyph's packed rows do not add up"};
+      bits = rows;
+    }
+    if (bits.size() < rowBytes * height) throw Undrawable{"glyph rows past the record"};
+    const BitImage image(bits, width, height, true);
+    const double left = x + ox, top = y + oy;
+    PaintBits(image, Box(left, top, left + width, top + height));
+  }
+
+  void OutlineGlyph(double x, double y, uint32_t header, std::span<const uint8_t> data) {
+    const size_t points = data[4] << 8 | data[5], commands = data[6] << 8 | data[7];
+    const bool floats = header & 0x200000;
+    const size_t pointBytes = points * (floats ? 8 : 4);
+    if (8 + pointBytes + (commands + 1) / 2 > data.size()) throw Undrawable{"outline glyph past its record"};
+    auto point = [&](size_t i) {
+      const uint8_t* p = data.data() + 8 + i * (floats ? 8 : 4);
+      if (floats) return std::pair<double, double>{x + F32(p), y + F32(p + 4)};
+      const int16_t px = static_cast<int16_t>(p[0] << 8 | p[1]), py = static_cast<int16_t>(p[2] << 8 | p[3]);
+      return std::pair<double, double>{x + px / 64.0, y + py / 64.0};
+    };
+    SetPolyFillMode(dc_, WINDING);
+    BeginPath(dc_);
+    size_t next = 0;
+    for (size_t c = 0; c < commands; ++c) {
+      const uint8_t byte = data[8 + pointBytes + c / 2];
+      const int command = c % 2 ? byte & 0xF : byte >> 4;
+      const size_t take = command == 1 || command == 2 ? 1 : command == 4 ? 3 : 0;
+      if (next + take > points) break;
+      std::vector<POINT> ps;
+      for (size_t i = 0; i < take; ++i) {
+        auto [px, py] = point(next++);
+        ps.push_back(Map(px, py));
+      }
+      if (command == 1) MoveToEx(dc_, ps[0].x, ps[0].y, nullptr);
+      else if (command == 2) LineTo(dc_, ps[0].x, ps[0].y);
+      else if (command == 4) PolyBezierTo(dc_, ps.data(), 3);
+      else if (command == 5) CloseFigure(dc_);
+      else if (command == 6) break;
+    }
+    EndPath(dc_);
+    SelectBrush(CreateSolidBrush(brushColour_));
+    SetROP2(dc_, mix_);
+    FillPath(dc_);
+    SetPolyFillMode(dc_, fillRule_);
+  }
+
+  std::span<const uint8_t> job_;
+  const SheetRequest& request_;
+  SheetPicture picture_;
+  HDC dc_ = nullptr;
+  HGDIOBJ oldBitmap_ = nullptr;
+  HBRUSH brush_ = nullptr;
+  HPEN pen_ = nullptr;
+  int sheets_ = 0;
+  bool onSheet_ = false, done_ = false, inPath_ = false;
+  int resolution_ = 0, dpi_ = 600;
+  std::pair<double, double> sheetPoints_{595.0, 842.0};
+  std::pair<int, int> sheetPixels_{0, 0};
+  uint64_t sheetJobPixels_ = 0;
+  Affine orientation_{1, 0, 0, -1, 0, 0}, page_, toPicture_;
+  std::pair<double, double> point_{0, 0};
+  // Graphics state.
+  COLORREF penColour_ = RGB(0, 0, 0), brushColour_ = RGB(0, 0, 0), background_ = RGB(255, 255, 255);
+  BrushKind brushKind_ = BrushKind::kSolid;
+  int hatch_ = 1, patternWidth_ = 0, patternHeight_ = 0;
+  std::vector<uint8_t> pattern_;
+  std::optional<RowImage> colourPattern_;
+  std::pair<double, double> brushOrigin_{0, 0};
+  bool opaqueBackground_ = false;
+  int mix_ = R2_COPYPEN;
+  uint32_t rop3_ = 0;
+  double lineWidth_ = 1;
+  int cap_ = 1, join_ = 1, fillRule_ = ALTERNATE, paint_ = 2;
+  std::vector<double> dashes_;
+  std::vector<uint8_t> table_;
+  int tableFormat_ = 11;
+  std::map<uint64_t, QntRecord> glyphs_;
+};
+
+}  // namespace
+
+SheetPicture DrawQntSheet(std::span<const uint8_t> job, const SheetRequest& request) {
+  return SheetDrawer(job, request).Draw();
+}
+
+}  // namespace qv::device

@@ -1,0 +1,288 @@
+#include "platform/device/page_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace qv::device {
+namespace {
+
+// A bare QNT stream built operator by operator, big-endian as the device reads it.
+class Stream {
+ public:
+  Stream() { bytes_ = "%QVQNT-2.0.19%\n"; }
+  Stream& Op(const char* letters) { return Raw(letters); }
+  Stream& Raw(const std::string& bytes) {
+    bytes_ += bytes;
+    return *this;
+  }
+  Stream& B(uint32_t v) { return Put(v, 1); }
+  Stream& W(uint32_t v) { return Put(v, 2); }
+  Stream& L(uint32_t v) { return Put(v, 4); }
+  Stream& F(float v) { return Put(std::bit_cast<uint32_t>(v), 4); }
+  Stream& Fs(std::initializer_list<float> vs) {
+    for (float v : vs) F(v);
+    return *this;
+  }
+  Stream& Ws(std::initializer_list<int> vs) {
+    for (int v : vs) W(static_cast<uint16_t>(v));
+    return *this;
+  }
+  // A sheet of 100 x 50 mm ('Q') at 72 dpi whose device pixels are the picture's pixels.
+  Stream& Sheet() {
+    Op("FA").B(1).W(72);
+    Op("Ec").B(2).B(0).B('Q').F(100).F(50);
+    Op("AA").Ws({1, 0, 0, -1, 0, 0});
+    return Op("Aa").Fs({1, 0, 0, -1, 0, static_cast<float>(50 * 72 / 25.4)});
+  }
+  Stream& Fill(uint8_t b, uint8_t g, uint8_t r) { return Op("AM").B(2).B(4).B(b).B(g).B(r); }
+  Stream& Rect(int l, int t, int r, int b) { return Op("AK").B(2).Op("CG").Ws({l, t, r, b}); }
+  std::string Done() const { return bytes_ + "EDEB"; }
+  size_t Size() const { return bytes_.size(); }
+
+ private:
+  Stream& Put(uint32_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) bytes_ += static_cast<char>(v >> (8 * i) & 0xFF);
+    return *this;
+  }
+  std::string bytes_;
+};
+
+SheetPicture Draw(const std::string& job, int sheet = 1, int dpi = 0) {
+  SheetRequest request;
+  request.sheet = sheet;
+  request.dpi = dpi;
+  request.paper[9] = {210, 297};
+  return DrawQntSheet(std::span(reinterpret_cast<const uint8_t*>(job.data()), job.size()), request);
+}
+
+// Picture colour as 0xRRGGBB.
+uint32_t At(const SheetPicture& p, int x, int y) {
+  const uint8_t* px = p.Pixel(x, y);
+  if (!px) return 0xDEAD0000;
+  return uint32_t{px[2]} << 16 | uint32_t{px[1]} << 8 | px[0];
+}
+
+struct Probe {
+  int x, y;
+  uint32_t rgb;
+};
+
+struct Case {
+  const char* name;
+  Stream stream;
+  std::vector<Probe> probes;
+};
+
+TEST(PagePicture, DrawsTheOperatorsOfASheet) {
+  const std::string set8x8 = "\xAA\x55\xAA\x55\xAA\x55\xAA\x55";
+  Case cases[] = {
+      {"solid fill in the device's blue, green, red order", Stream().Sheet().Fill(0x10, 0x20, 0x30).Rect(10, 10, 20, 20),
+       {{10, 10, 0x302010}, {19, 19, 0x302010}, {20, 20, 0xFFFFFF}, {9, 15, 0xFFFFFF}}},
+      {"grey is darkness", Stream().Sheet().Op("AM").B(2).B(3).B(0x40).Rect(0, 0, 5, 5), {{2, 2, 0xBFBFBF}}},
+      {"float rectangle", Stream().Sheet().Fill(0, 0, 0).Op("AK").B(2).Op("Cg").Fs({30.2f, 5, 40.4f, 9}),
+       {{31, 6, 0x000000}, {29, 6, 0xFFFFFF}, {41, 6, 0xFFFFFF}}},
+      {"clip rectangle, then its reset",
+       Stream().Sheet().Fill(0, 0, 255).Op("AB").Ws({10, 10, 20, 20}).Rect(0, 0, 30, 30).Op("AR").Rect(50, 0, 60, 10),
+       {{15, 15, 0xFF0000}, {5, 5, 0xFFFFFF}, {25, 25, 0xFFFFFF}, {55, 5, 0xFF0000}}},
+      {"even-odd path leaves the overlap open",
+       Stream().Sheet().Fill(0, 0, 0).Op("AJ").B(1).Op("AK").B(2).Op("BA").Op("BB").Ws({0, 0}).Op("BP").W(3)
+           .Ws({40, 0, 40, 40, 0, 40}).Op("BC").Op("BB").Ws({10, 10}).Op("BP").W(3).Ws({30, 10, 30, 30, 10, 30})
+           .Op("BC").Op("BD"),
+       {{5, 5, 0x000000}, {20, 20, 0xFFFFFF}}},
+      {"winding path fills it",
+       Stream().Sheet().Fill(0, 0, 0).Op("AJ").B(2).Op("AK").B(2).Op("BA").Op("BB").Ws({0, 0}).Op("BP").W(3)
+           .Ws({40, 0, 40, 40, 0, 40}).Op("BC").Op("BB").Ws({10, 10}).Op("BP").W(3).Ws({30, 10, 30, 30, 10, 30})
+           .Op("BC").Op("BD"),
+       {{5, 5, 0x000000}, {20, 20, 0x000000}}},
+      {"relative polyline from the current point",
+       Stream().Sheet().Fill(0, 0, 0).Op("AK").B(2).Op("BA").Op("BB").Ws({50, 10}).Op("B0").W(3)
+           .Raw(std::string("\x14\x00" "\x00\x14" "\x54\x00", 6)).Op("BC").Op("BD"),
+       {{65, 25, 0x000000}, {45, 20, 0xFFFFFF}, {75, 5, 0xFFFFFF}}},
+      {"stroke in the pen's width and colour",
+       Stream().Sheet().Op("AM").B(1).B(4).B(0).B(0).B(255).Op("AD").W(6).Op("AK").B(1).Op("BA").Op("BB")
+           .Ws({10, 40}).Op("BP").W(1).Ws({90, 40}).Op("BD"),
+       {{50, 40, 0xFF0000}, {50, 42, 0xFF0000}, {50, 45, 0xFFFFFF}}},
+      {"ellipse", Stream().Sheet().Fill(0, 255, 0).Op("AK").B(2).Op("Cc").Fs({50, 50, 20, 10, 0, 360}),
+       {{50, 50, 0x00FF00}, {32, 50, 0x00FF00}, {31, 41, 0xFFFFFF}}},
+      {"hatch over an opaque background",
+       Stream().Sheet().Op("AQ").B(2).B(1).B(4).B(0).B(255).B(0).Op("AN").Ws({0, 0}).B(2).B(4).B(0).B(0).B(0).B(2)
+           .Rect(0, 0, 16, 16),
+       {{3, 4, 0x000000}, {11, 12, 0x000000}, {3, 3, 0x00FF00}, {3, 5, 0x00FF00}}},
+      {"one-bit pattern with a transparent background keeps what lies under it",
+       Stream().Sheet().Fill(0, 0, 255).Rect(0, 0, 16, 16).Op("AQ").B(2).B(2).B(4).B(0).B(0).B(0)
+           .Op("AO").Ws({0, 0}).B(2).B(4).B(0).B(0).B(0).B(1).W(8).W(8).Raw(set8x8).Rect(0, 0, 16, 16),
+       {{0, 0, 0x000000}, {1, 0, 0xFF0000}, {0, 1, 0xFF0000}, {1, 1, 0x000000}}},
+      {"exclusive-or mix",
+       Stream().Sheet().Fill(0, 0, 0).Rect(0, 0, 10, 10).Op("AL").B(1).L(7).Fill(255, 255, 255).Rect(5, 0, 15, 10),
+       {{2, 2, 0x000000}, {7, 2, 0xFFFFFF}, {12, 2, 0x000000}}},
+      {"RGB image stretched nearest-neighbour",
+       Stream().Sheet().Op("Cq").Fs({10, 10, 0.1f, 0, 0, 0.1f, 0, 0}).W(2).W(2).B(1).B(2).B(4).B(1).B(8).B(1).L(12)
+           .Raw(std::string("\x00\x00\xFF" "\x00\xFF\x00" "\xFF\x00\x00" "\x00\x00\x00", 12)),
+       {{12, 12, 0xFF0000}, {25, 12, 0x00FF00}, {12, 25, 0x0000FF}, {25, 25, 0x000000}, {31, 31, 0xFFFFFF}}},
+      {"indexed image with its palette",
+       Stream().Sheet().Op("Cq").Fs({0, 0, 0.5f, 0, 0, 0.5f, 0, 0}).W(2).W(1).B(1).B(2).B(11).B(8).W(2).W(6)
+           .Raw(std::string("\xFF\x00\x00" "\x00\x00\xFF", 6)).B(1).B(1).B(1).L(1).B(0x40),
+       {{0, 0, 0x0000FF}, {3, 1, 0xFF0000}}},
+      {"grey image is darkness", Stream().Sheet().Op("Cq").Fs({0, 0, 1, 0, 0, 1, 0, 0}).W(1).W(1).B(1).B(2).B(3)
+           .B(1).B(8).B(1).L(1).B(0xFF),
+       {{0, 0, 0x000000}}},
+      {"masked image keeps what the mask leaves out",
+       Stream().Sheet().Fill(0, 0, 255).Rect(0, 0, 20, 20).Op("Cq").Fs({0, 0, 1, 0, 0, 1, 0, 0}).W(2).W(1).B(2)
+           .B(0).L(1).B(2).B(4).B(1).B(8).B(1).L(6).B(0x80).Raw(std::string(6, '\0')),
+       {{0, 0, 0x000000}, {1, 0, 0xFF0000}}},
+      {"stencil paints the brush where its polarity says",
+       Stream().Sheet().Fill(0, 0, 255).Op("Cp").Fs({0, 0}).W(8).W(1).B(0).Fs({1, 0, 0, 1, 0, 0}).L(1).B(0xF0)
+           .Op("Cp").Fs({0, 5}).W(8).W(1).B(1).Fs({1, 0, 0, 1, 0, 0}).L(1).B(0xF0),
+       {{0, 0, 0xFF0000}, {7, 0, 0xFFFFFF}, {0, 5, 0xFFFFFF}, {7, 5, 0xFF0000}}},
+  };
+  for (const Case& c : cases) {
+    const SheetPicture p = Draw(c.stream.Done());
+    ASSERT_TRUE(p.ok) << c.name << ": " << p.error << " at " << p.errorOffset;
+    EXPECT_EQ(p.width, 283) << c.name;
+    EXPECT_EQ(p.height, 142) << c.name;
+    for (const Probe& probe : c.probes)
+      EXPECT_EQ(At(p, probe.x, probe.y), probe.rgb) << c.name << " at " << probe.x << ", " << probe.y;
+  }
+}
+
+// A bitmap glyph record: origin, height, width, row length, 1, rows, filler to a multiple of 4.
+std::string BitmapGlyph(float ox, float oy, int width, const std::string& rows) {
+  const int rowBytes = (width + 7) / 8, height = static_cast<int>(rows.size()) / rowBytes;
+  const uint32_t size = static_cast<uint32_t>((rows.size() + 21) & ~3u);
+  Stream s;
+  s.L(0x400000 + size).F(ox).F(oy).W(height).W(width).B(rowBytes).B(1).Raw(rows);
+  std::string record = s.Done().substr(15);
+  record.resize(record.size() - 4);  // no 'EDEB'
+  record.resize(size, '\x11');
+  return record;
+}
+
+TEST(PagePicture, DrawsGlyphsFromGlyphMemoryAndInPlace) {
+  const std::string glyph = BitmapGlyph(0, -3, 8, "\xFF\x81\xFF");
+  Stream s = Stream().Sheet().Fill(0, 0, 255);
+  s.Op("DL").W(2).Raw(glyph).Op("DM").Ws({10, 20}).W(2).Op("DH").L(512).Raw(glyph).Op("DI").Ws({30, 20}).L(512);
+  s.Op("DE").Ws({50, 20}).B(1).W(0).W(1).Raw(glyph);
+  const SheetPicture p = Draw(s.Done());
+  ASSERT_TRUE(p.ok) << p.error;
+  for (int x : {10, 30, 50}) {
+    EXPECT_EQ(At(p, x, 17), 0xFF0000u) << x;
+    EXPECT_EQ(At(p, x + 7, 18), 0xFF0000u) << x;
+    EXPECT_EQ(At(p, x + 3, 18), 0xFFFFFFu) << x;
+    EXPECT_EQ(At(p, x + 3, 20), 0xFFFFFFu) << x;
+  }
+}
+
+TEST(PagePicture, SheetSizesComeFromThePaperRecordsAndTheResolution) {
+  const std::string a4 = Stream().Op("FA").B(1).W(600).Op("Ec").B(2).B(0).B(9).Done();
+  const SheetPicture p = Draw(a4);
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_EQ(p.width, 4961);
+  EXPECT_EQ(p.height, 7016);
+  EXPECT_EQ(p.dpi, 600);
+  EXPECT_EQ(p.operators, 2u);  // 'Ec' and 'ED'
+
+  const std::string two = Stream().Sheet().Op("ED").Op("Ec").B(2).B(0).B(9).Op("Eg").W(1).Raw("F").Fs({1, 0, 0, 1, 0, 0})
+                              .B(1).Done();
+  const SheetPicture second = Draw(two, 2);
+  ASSERT_TRUE(second.ok) << second.error;
+  EXPECT_EQ(second.width, 595);  // the first sheet's resolution stays
+  EXPECT_EQ(second.formPlacements, 1u);
+  EXPECT_EQ(second.sheets, 2);
+
+  // A smaller picture of a 600-dpi job still takes the images the job's sheet can hold.
+  Stream fine = Stream().Op("FA").B(1).W(600).Op("Ec").B(2).B(0).B('Q').F(100).F(50);
+  fine.Op("Cq").Fs({0, 0, 1, 0, 0, 1, 0, 0}).W(500).W(500).B(1).B(2).B(3).B(1).B(8).B(1).L(250000);
+  fine.Raw(std::string(250000, '\x80'));
+  const SheetPicture small = Draw(fine.Done(), 1, 72);
+  EXPECT_TRUE(small.ok) << small.error;
+  EXPECT_EQ(small.width, 283);
+
+  // A page turned on the sheet: the picture shows it upright, the sheet's sides swapped.
+  const std::string turned = Stream().Op("FA").B(1).W(72).Op("Ec").B(2).B(0).B('Q').F(100).F(50)
+                                 .Op("AA").Ws({0, 1, 1, 0, 0, 0}).Op("Aa").Fs({0, 1, 1, 0, 0, 0})
+                                 .Fill(0, 0, 0).Rect(10, 20, 12, 22).Done();
+  const SheetPicture upright = Draw(turned);
+  ASSERT_TRUE(upright.ok) << upright.error;
+  EXPECT_EQ(upright.width, 142);
+  EXPECT_EQ(upright.height, 283);
+  EXPECT_EQ(At(upright, 11, 21), 0x000000u);  // device x runs along the picture's x
+  EXPECT_EQ(At(upright, 21, 11), 0xFFFFFFu);
+}
+
+TEST(PagePicture, RefusesWhatItCannotDrawWithTheByteOffset) {
+  Stream unknownSize = Stream().Op("FA").B(1).W(72);
+  const size_t ecAt = unknownSize.Size();
+  Stream noGlyph = Stream().Sheet();
+  const size_t dmAt = noGlyph.Size();
+  noGlyph.Op("DM").Ws({0, 0, 1});
+  Stream huge = Stream().Sheet();
+  const size_t cqAt = huge.Size();
+  huge.Op("Cq").Fs({0, 0, 1, 0, 0, 1, 0, 0}).W(60000).W(60000).B(1).B(2).B(4).B(1).B(8).B(8).L(4).L(0);
+  const std::string cut = Stream().Sheet().Fill(0, 0, 0).Done();
+  const struct {
+    const char* name;
+    std::string job;
+    int sheet;
+    const char* error;
+    size_t offset;
+  } cases[] = {
+      {"paper code outside the records", unknownSize.Op("Ec").B(2).B(0).B(77).Done(), 1,
+       "'Ec': paper size code 77 is not in the device data's paper records", ecAt},
+      {"glyph never stored", noGlyph.Done(), 1, "'DM': no glyph was stored at offset 64", dmAt},
+      {"image beyond four sheets", huge.Done(), 1, "more than four times the sheet's", cqAt},
+      {"sheet the job lacks", Stream().Sheet().Done(), 3, "the job has 1 sheet, not sheet 3", 0},
+      {"unknown operator", Stream().Sheet().Op("Zz").Done(), 1, "unknown operator 0x5A 0x7A", 0},
+      {"cut stream", cut.substr(0, cut.size() - 6), 1, "the job cannot be read: truncated operands of 'AM'", 0},
+      {"empty", "", 1, "the job cannot be read: empty input", 0},
+  };
+  for (const auto& c : cases) {
+    const SheetPicture p = Draw(c.job, c.sheet);
+    EXPECT_FALSE(p.ok) << c.name;
+    EXPECT_FALSE(p.bitmap) << c.name;
+    EXPECT_NE(p.error.find(c.error), std::string::npos) << c.name << ": " << p.error;
+    if (c.offset) {
+      EXPECT_EQ(p.errorOffset, c.offset) << c.name;
+    }
+  }
+}
+
+// Every cut and every byte made 0x00, 0x7F or 0xFF of a job with a glyph, an image, a pattern and a
+// path: each gives a picture or an error inside the bytes, never a crash, a hang or a huge picture.
+TEST(PagePicture, SurvivesEveryCutAndDamagedByteOfAJob) {
+  Stream s = Stream().Sheet().Fill(1, 2, 3).Rect(1, 1, 9, 9);
+  s.Op("DL").W(1).Raw(BitmapGlyph(0, -3, 8, "\xFF\x81\xFF")).Op("DM").Ws({10, 20}).W(1);
+  s.Op("Cq").Fs({10, 10, 0.5f, 0, 0, 0.5f, 0, 0}).W(2).W(1).B(1).B(2).B(11).B(8).W(2).W(6);
+  s.Raw(std::string("\xFF\x00\x00\x00\x00\xFF", 6)).B(1).B(1).B(1).L(1).B(0x40);
+  s.Op("AO").Ws({0, 0}).B(2).B(4).B(0).B(0).B(0).B(1).W(8).W(1).B(0xAA).Rect(0, 0, 8, 8);
+  s.Op("BA").Op("BB").Ws({0, 0}).Op("BU").W(1).Ws({10, 0, 20, 10, 20, 20}).Op("BC").Op("AK").B(3).Op("BD");
+  const std::string job = s.Done();
+  ASSERT_TRUE(Draw(job).ok) << Draw(job).error;
+  int pictures = 0, errors = 0;
+  auto check = [&](const std::string& bytes, const std::string& what) {
+    const SheetPicture p = Draw(bytes);
+    if (p.ok) {
+      ++pictures;
+      EXPECT_LE(static_cast<int64_t>(p.width) * p.height, int64_t{1} << 28) << what;
+    } else {
+      ++errors;
+      EXPECT_LE(p.errorOffset, bytes.size()) << what;
+      EXPECT_FALSE(p.error.empty()) << what;
+    }
+  };
+  for (size_t cut = 0; cut < job.size(); ++cut) check(job.substr(0, cut), "cut at " + std::to_string(cut));
+  for (size_t at = 0; at < job.size(); ++at)
+    for (char value : {'\x00', '\x7F', '\xFF'}) {
+      std::string damaged = job;
+      damaged[at] = value;
+      check(damaged, "byte " + std::to_string(at) + " made " + std::to_string(static_cast<unsigned char>(value)));
+    }
+  EXPECT_GT(errors, static_cast<int>(job.size()));
+  EXPECT_GT(pictures, 0);
+}
+
+}  // namespace
+}  // namespace qv::device
