@@ -131,7 +131,7 @@ void CPreservation::CreateFeatureValues(const std::vector<FeatureStoreEntry>& en
   for (const FeatureStoreEntry& entry : entries) {
     const DxdNodeHandle handle{0, entry.nodeIndex};
     const char* name = description_->GetValueOf(&handle);
-    if (!name || featureValues_.count(name)) continue;
+    if (!name || featureValues_.contains(std::string_view(name))) continue;
     std::unique_ptr<CFeatureOnDevmode> value;
     if (entry.type & kFeaturePickOneBit) value = std::make_unique<CFeatureOnDevmode_pickOne>(description_, entry);
     else value = std::make_unique<CFeatureOnDevmode_any>(description_, entry);
@@ -321,7 +321,7 @@ std::span<BYTE> CPreservation::OwnBlock() const {
   return data_ ? std::span<BYTE>(data_, dataLength_) : std::span<BYTE>();
 }
 
-CFeatureOnDevmode* CPreservation::FindFeatureValue(const std::string& feature) const {
+CFeatureOnDevmode* CPreservation::FindFeatureValue(std::string_view feature) const {
   auto it = featureValues_.find(feature);
   return it == featureValues_.end() ? nullptr : it->second.get();
 }

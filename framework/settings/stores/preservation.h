@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/description/dxd/device_description_plug_in.h"
@@ -56,6 +57,9 @@ HANDLE OpenPrinterByNameWithAllAccess(HANDLE printer);
 
 class CPreservation : public ISettingStore {
  public:
+  // Looked up by any text form of a name, so that a look-up makes no string of its own.
+  using FeatureValueMap = std::map<std::string, std::unique_ptr<CFeatureOnDevmode>, std::less<>>;
+
   CPreservation();
   CPreservation(const CPreservation&) = delete;
   CPreservation& operator=(const CPreservation&) = delete;
@@ -179,8 +183,8 @@ class CPreservation : public ISettingStore {
   CDeviceDescription_PlugIn* GetDescription() const { return description_; }
   HANDLE GetPrinter() const { return printer_; }
   // The value object of a feature the store holds, or null.
-  CFeatureOnDevmode* FindFeatureValue(const std::string& feature) const;
-  const std::map<std::string, std::unique_ptr<CFeatureOnDevmode>>& FeatureValues() const { return featureValues_; }
+  CFeatureOnDevmode* FindFeatureValue(std::string_view feature) const;
+  const FeatureValueMap& FeatureValues() const { return featureValues_; }
   const std::map<std::u16string, std::unique_ptr<CFeatureOnDevmode>>& PackageFeatures() const {
     return packageFeatures_;
   }
@@ -219,7 +223,7 @@ class CPreservation : public ISettingStore {
 
  private:
   int medium_ = kMediumNone;
-  std::map<std::string, std::unique_ptr<CFeatureOnDevmode>> featureValues_;
+  FeatureValueMap featureValues_;
   std::map<std::u16string, std::unique_ptr<CFeatureOnDevmode>> packageFeatures_;
   HANDLE printer_ = nullptr;
   CDeviceDescription_PlugIn* description_ = nullptr;
