@@ -489,6 +489,24 @@ bool CPreservation::ReadDefaultValue(const std::u16string& name, std::u16string&
   return true;
 }
 
+bool CPreservation::ReadDefaultText(const std::string& feature, std::string& text) {
+  const auto ascii = [](std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  };
+  // Other text goes the wide way, which answers replacement characters for what is not UTF-8.
+  CFeatureOnDevmode* value = ascii(feature) ? FindFeatureValue(feature) : nullptr;
+  if (!value || !ascii(value->GetDefaultOptionName())) {
+    std::u16string wide;
+    if (!ReadDefaultValue(qv::Utf8ToUtf16(feature), wide)) return false;
+    text = WideToUtf8(wide);
+    return true;
+  }
+  text = value->GetDefaultOptionName();
+  loadStatus_ = kLoadStatusDefault;
+  fetchedDefault_ = true;
+  return true;
+}
+
 bool CPreservation::WriteIniValue(const std::u16string& section, const std::u16string& name,
                                   const std::u16string& text) {
   std::u16string file;

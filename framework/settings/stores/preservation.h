@@ -138,6 +138,8 @@ class CPreservation : public ISettingStore {
   virtual bool ReadPrinterDataValue(const std::u16string& section, const std::u16string& name, std::u16string& text);
   // The feature's default text; the load status becomes 0. False for a feature the store lacks.
   virtual bool ReadDefaultValue(const std::u16string& name, std::u16string& text);
+  // The same for a narrow name and text, without the wide round trip where both are plain ASCII.
+  bool ReadDefaultText(const std::string& feature, std::string& text);
   virtual bool WriteIniValue(const std::u16string& section, const std::u16string& name, const std::u16string& text);
   virtual bool WriteUserValue(const std::u16string& section, const std::u16string& name, const std::u16string& text);
   // The bytes XOR-ed with the scrambler's byte key, as REG_BINARY printer data; false for no bytes.
