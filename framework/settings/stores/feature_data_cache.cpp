@@ -67,9 +67,10 @@ bool WriteIdentityValue(HANDLE printer, std::u16string_view name, DWORD value) {
   BYTE bytes[sizeof(DWORD)];
   qv::StoreLE<DWORD>(bytes, value);
   const bool written = SetDriverDataBinary(printer, name, bytes, sizeof bytes);
-  // A write that failed may still have changed the value: the next read asks the printer.
+  // A write that failed may still have changed the value: the scope takes what the printer now holds.
   if (CPrinterReadScope* scope = CPrinterReadScope::For(printer))
-    scope->RememberIdentityValue(name, written ? std::optional<DWORD>(value) : ReadIdentityValueFromPrinter(printer, name));
+    scope->RememberIdentityValue(name,
+                                 written ? std::optional<DWORD>(value) : ReadIdentityValueFromPrinter(printer, name));
   return written;
 }
 

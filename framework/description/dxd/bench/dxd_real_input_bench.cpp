@@ -216,7 +216,8 @@ const bool registered = [] {
       }
     }
     if (!any) continue;
-    benchmark::RegisterBenchmark(c.name.c_str(), RealSideBySide, c.setBytes, c.low, c.high)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(c.name.c_str(), RealSideBySide, c.setBytes, c.low, c.high)
+        ->Unit(benchmark::kMillisecond);
   }
   return true;
 }();
