@@ -15,9 +15,9 @@
 #include "platform/spooler/printer_data.h"
 #include "platform/spooler/printers.h"
 
+using Qvpf::CPrinterReadScope;
 using Qvpf::EnsurePerUserPrinterKey;
 using Qvpf::GetPerUserPrinterKeyPath;
-using Qvpf::CPrinterReadScope;
 using Qvpf::GetUserRegistryBasePath;
 
 namespace {
