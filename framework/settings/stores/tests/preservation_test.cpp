@@ -734,7 +734,8 @@ constexpr const char* kTemporary = "*Feature: Mode\n{\n    *OEMDataType: TEMPORA
                                    "    *DefaultOption: Caf\xC3\xA9\n    *Option: Caf\xC3\xA9\n}\n"
                                    "*Feature: Raw\n{\n    *OEMDataType: TEMPORARY\n    *DataType: CHAR(16)\n"
                                    "    *DefaultOption: A\xFF\n    *Option: A\xFF\n}\n"
-                                   "*Feature: Gr\xC3\xBC\x62\x65\n{\n    *OEMDataType: TEMPORARY\n    *DataType: CHAR(16)\n"
+                                   "*Feature: Gr\xC3\xBC\x62\x65\n{\n    *OEMDataType: TEMPORARY\n"
+                                   "    *DataType: CHAR(16)\n"
                                    "    *DefaultOption: x\n    *Option: x\n}\n";
 
 TEST_F(PreservationTest, TemporaryValuesReadTheirDefaultsAsTheDescriptionSpellsThem) {
