@@ -858,13 +858,18 @@ void CDeviceModelMgr::ResetFeaturesWithoutValue(int storeKind) {
   auto* plugIn = dynamic_cast<CDeviceModel_PlugIn*>(models_.GetModel(kPlugInModelId));
   CPrinterDriverSettings* settings = plugIn ? plugIn->Settings() : nullptr;
   if (!settings) return;
+  // Which store holds a feature does not change while defaults are set: the features of stores the
+  // kind loads from nowhere are picked out first, and then visited in name order.
+  const std::unordered_map<std::string_view, int> stores = settings->StoresOfFeatures();
   std::vector<std::string> names;
-  for (const auto& [name, object] : registry_)
-    if (LPCSTR text = object->GetName()) names.emplace_back(text);
+  for (const auto& [name, object] : registry_) {
+    LPCSTR text = object->GetName();
+    const auto store = text ? stores.find(text) : stores.end();
+    if (store != stores.end() && CPrinterDriverSettings::LoadMedium(storeKind, store->second) == kMediumNone)
+      names.emplace_back(text);
+  }
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
-    const int store = settings->FindStoreOf(name.c_str());
-    if (store < 0 || CPrinterDriverSettings::LoadMedium(storeKind, store) != kMediumNone) continue;
     std::string current;
     if (GetCurrentOption(name, current) == S_OK) continue;
     ResetToDefault(name);

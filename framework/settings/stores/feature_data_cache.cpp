@@ -4,6 +4,7 @@
 #include <set>
 
 #include "framework/description/support/printer_driver_data.h"
+#include "framework/settings/stores/printer_read_scope.h"
 #include "platform/base/byte_order.h"
 
 namespace Qvpf {
@@ -46,17 +47,31 @@ const CacheNameRow* FindCacheRow(const char* oemDataType, const char* featureTyp
   return nullptr;
 }
 
-bool ReadIdentityValue(HANDLE printer, std::u16string_view name, DWORD* value) {
+std::optional<DWORD> ReadIdentityValueFromPrinter(HANDLE printer, std::u16string_view name) {
   std::vector<BYTE> bytes;
-  if (!GetPrinterDataBytes(printer, u"", name, &bytes) || bytes.size() != sizeof(DWORD)) return false;
-  *value = qv::LoadLE<DWORD>(bytes.data());
+  if (!GetPrinterDataBytes(printer, u"", name, &bytes) || bytes.size() != sizeof(DWORD)) return std::nullopt;
+  return qv::LoadLE<DWORD>(bytes.data());
+}
+
+bool ReadIdentityValue(HANDLE printer, std::u16string_view name, DWORD* value) {
+  CPrinterReadScope* scope = CPrinterReadScope::For(printer);
+  const std::optional<DWORD>* known = scope ? scope->IdentityValue(name) : nullptr;
+  const std::optional<DWORD> read = known ? *known : ReadIdentityValueFromPrinter(printer, name);
+  if (scope && !known) scope->RememberIdentityValue(name, read);
+  if (!read) return false;
+  *value = *read;
   return true;
 }
 
 bool WriteIdentityValue(HANDLE printer, std::u16string_view name, DWORD value) {
   BYTE bytes[sizeof(DWORD)];
   qv::StoreLE<DWORD>(bytes, value);
-  return SetDriverDataBinary(printer, name, bytes, sizeof bytes);
+  const bool written = SetDriverDataBinary(printer, name, bytes, sizeof bytes);
+  // A write that failed may still have changed the value: the scope takes what the printer now holds.
+  if (CPrinterReadScope* scope = CPrinterReadScope::For(printer))
+    scope->RememberIdentityValue(name,
+                                 written ? std::optional<DWORD>(value) : ReadIdentityValueFromPrinter(printer, name));
+  return written;
 }
 
 FeatureStoreEntry LoadEntry(const BYTE* p) {

@@ -9,11 +9,13 @@
 #include "framework/description/support/printer_identity.h"
 #include "framework/description/support/text_format.h"
 #include "framework/settings/stores/current_user_reg_access.h"
+#include "framework/settings/stores/printer_read_scope.h"
 #include "platform/base/byte_order.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/printer_data.h"
 #include "platform/spooler/printers.h"
 
+using Qvpf::CPrinterReadScope;
 using Qvpf::EnsurePerUserPrinterKey;
 using Qvpf::GetPerUserPrinterKeyPath;
 using Qvpf::GetUserRegistryBasePath;
@@ -164,10 +166,16 @@ bool DeleteBaseSubTree(HANDLE printer, const char16_t* name) {
 }  // namespace
 
 bool Qvpf::GetPerUserPrinterKeyPath(HANDLE printer, std::u16string& path) {
+  CPrinterReadScope* scope = CPrinterReadScope::For(printer);
+  if (const std::u16string* known = scope ? scope->KeyPath() : nullptr) {
+    path = *known;
+    return true;
+  }
   std::u16string base;
   std::u16string identity;
   if (!BasePath(printer, base) || !GetPrinterIdentity(printer, &identity)) return false;
   path = base + u"\\" + identity;
+  if (scope) scope->RememberKeyPath(path);
   return true;
 }
 

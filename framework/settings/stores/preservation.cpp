@@ -131,7 +131,7 @@ void CPreservation::CreateFeatureValues(const std::vector<FeatureStoreEntry>& en
   for (const FeatureStoreEntry& entry : entries) {
     const DxdNodeHandle handle{0, entry.nodeIndex};
     const char* name = description_->GetValueOf(&handle);
-    if (!name || featureValues_.count(name)) continue;
+    if (!name || featureValues_.contains(std::string_view(name))) continue;
     std::unique_ptr<CFeatureOnDevmode> value;
     if (entry.type & kFeaturePickOneBit) value = std::make_unique<CFeatureOnDevmode_pickOne>(description_, entry);
     else value = std::make_unique<CFeatureOnDevmode_any>(description_, entry);
@@ -321,7 +321,7 @@ std::span<BYTE> CPreservation::OwnBlock() const {
   return data_ ? std::span<BYTE>(data_, dataLength_) : std::span<BYTE>();
 }
 
-CFeatureOnDevmode* CPreservation::FindFeatureValue(const std::string& feature) const {
+CFeatureOnDevmode* CPreservation::FindFeatureValue(std::string_view feature) const {
   auto it = featureValues_.find(feature);
   return it == featureValues_.end() ? nullptr : it->second.get();
 }
@@ -484,6 +484,24 @@ bool CPreservation::ReadDefaultValue(const std::u16string& name, std::u16string&
   CFeatureOnDevmode* value = FindFeatureValue(WideToUtf8(name));
   if (!value) return false;
   text = qv::Utf8ToUtf16(value->GetDefaultOptionName());
+  loadStatus_ = kLoadStatusDefault;
+  fetchedDefault_ = true;
+  return true;
+}
+
+bool CPreservation::ReadDefaultText(const std::string& feature, std::string& text) {
+  const auto ascii = [](std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  };
+  // Other text goes the wide way, which answers replacement characters for what is not UTF-8.
+  CFeatureOnDevmode* value = ascii(feature) ? FindFeatureValue(feature) : nullptr;
+  if (!value || !ascii(value->GetDefaultOptionName())) {
+    std::u16string wide;
+    if (!ReadDefaultValue(qv::Utf8ToUtf16(feature), wide)) return false;
+    text = WideToUtf8(wide);
+    return true;
+  }
+  text = value->GetDefaultOptionName();
   loadStatus_ = kLoadStatusDefault;
   fetchedDefault_ = true;
   return true;

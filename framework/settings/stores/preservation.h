@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/description/dxd/device_description_plug_in.h"
@@ -56,6 +57,9 @@ HANDLE OpenPrinterByNameWithAllAccess(HANDLE printer);
 
 class CPreservation : public ISettingStore {
  public:
+  // Looked up by any text form of a name, so that a look-up makes no string of its own.
+  using FeatureValueMap = std::map<std::string, std::unique_ptr<CFeatureOnDevmode>, std::less<>>;
+
   CPreservation();
   CPreservation(const CPreservation&) = delete;
   CPreservation& operator=(const CPreservation&) = delete;
@@ -134,6 +138,8 @@ class CPreservation : public ISettingStore {
   virtual bool ReadPrinterDataValue(const std::u16string& section, const std::u16string& name, std::u16string& text);
   // The feature's default text; the load status becomes 0. False for a feature the store lacks.
   virtual bool ReadDefaultValue(const std::u16string& name, std::u16string& text);
+  // The same for a narrow name and text, without the wide round trip where both are plain ASCII.
+  bool ReadDefaultText(const std::string& feature, std::string& text);
   virtual bool WriteIniValue(const std::u16string& section, const std::u16string& name, const std::u16string& text);
   virtual bool WriteUserValue(const std::u16string& section, const std::u16string& name, const std::u16string& text);
   // The bytes XOR-ed with the scrambler's byte key, as REG_BINARY printer data; false for no bytes.
@@ -179,8 +185,8 @@ class CPreservation : public ISettingStore {
   CDeviceDescription_PlugIn* GetDescription() const { return description_; }
   HANDLE GetPrinter() const { return printer_; }
   // The value object of a feature the store holds, or null.
-  CFeatureOnDevmode* FindFeatureValue(const std::string& feature) const;
-  const std::map<std::string, std::unique_ptr<CFeatureOnDevmode>>& FeatureValues() const { return featureValues_; }
+  CFeatureOnDevmode* FindFeatureValue(std::string_view feature) const;
+  const FeatureValueMap& FeatureValues() const { return featureValues_; }
   const std::map<std::u16string, std::unique_ptr<CFeatureOnDevmode>>& PackageFeatures() const {
     return packageFeatures_;
   }
@@ -219,7 +225,7 @@ class CPreservation : public ISettingStore {
 
  private:
   int medium_ = kMediumNone;
-  std::map<std::string, std::unique_ptr<CFeatureOnDevmode>> featureValues_;
+  FeatureValueMap featureValues_;
   std::map<std::u16string, std::unique_ptr<CFeatureOnDevmode>> packageFeatures_;
   HANDLE printer_ = nullptr;
   CDeviceDescription_PlugIn* description_ = nullptr;

@@ -196,6 +196,15 @@ int CPrinterDriverSettings::FindStoreOf(LPCSTR feature) const {
   return -1;
 }
 
+std::unordered_map<std::string_view, int> CPrinterDriverSettings::StoresOfFeatures() const {
+  std::unordered_map<std::string_view, int> stores;
+  // From the last store to the first, so that the first store holding a name has the last word.
+  for (int i = kStoreCount - 1; i >= 0; --i)
+    if (const CPreservation* store = GetStore(i))
+      for (const auto& [name, value] : store->FeatureValues()) stores[name] = i;
+  return stores;
+}
+
 ISettingStore* CPrinterDriverSettings::Store(int index) const {
   return index >= 0 && index < kStoreCount ? stores_[static_cast<std::size_t>(index)].get() : nullptr;
 }

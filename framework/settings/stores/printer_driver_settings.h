@@ -6,6 +6,8 @@
 #include <array>
 #include <memory>
 #include <span>
+#include <string_view>
+#include <unordered_map>
 
 #include "framework/description/dxd/device_description_plug_in.h"
 #include "framework/settings/stores/setting_store.h"
@@ -103,6 +105,8 @@ class CPrinterDriverSettings {
   CPreservation* GetStore(int index) const;
   // The index of the first store that holds the feature; -1 when none does.
   int FindStoreOf(LPCSTR feature) const;
+  // FindStoreOf's answer for every feature some store holds, for a caller that asks of them all.
+  std::unordered_map<std::string_view, int> StoresOfFeatures() const;
 
  private:
   void InitStores(CDeviceDescription_PlugIn* description, HANDLE printer);

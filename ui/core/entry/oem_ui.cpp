@@ -18,6 +18,7 @@
 #include "platform/base/devmode.h"
 #include "framework/settings/devmode/framework_devmode_lock.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
+#include "framework/settings/stores/printer_read_scope.h"
 #include "framework/settings/stores/private_devmode_part.h"
 #include "platform/kernel/sync.h"
 #include "platform/spooler/printers.h"
@@ -330,6 +331,8 @@ HRESULT IOemUI::DeviceCapabilities(POEMUIOBJ, HANDLE printer, LPWSTR, WORD capab
   if (!devCaps_) return E_NOTIMPL;
   const HRESULT status = devCaps_->GetStatus(capability);
   if (status == E_NOTIMPL) return E_NOTIMPL;
+  // The question is answered for one printer: what the model's set-up reads of it again and again is read once.
+  const CPrinterReadScope reads(printer);
   if (devCaps_->Query(0, capability, output, oldValue, result)) return status;
   // An answer this process computed for the same question moments ago spares setting the model up.
   const auto question = KeptAnswerQuestion(printer, capability, publicDevmode, privateDevmode);

@@ -185,16 +185,22 @@ void RealSideBySide(benchmark::State& state, std::size_t setBytes, std::size_t l
   state.counters["pack_peak_ratio"] = static_cast<double>(packPeak) / static_cast<double>(set.Bytes());
 }
 
-// The classes: the sample's own set against PPDs of 24-128 KB, and sets of its text against PPDs
-// of their size. Registered only where the folder holds PPDs of the class.
+// The classes: the sample's own set against PPDs of 24-128 KB and against PPDs of its own size
+// (from 4/5 to 5/4 of it), and sets of its text against PPDs of their size. Registered only where the
+// folder holds PPDs of the class.
 const bool registered = [] {
   struct Class {
-    const char* name;
+    std::string name;
     std::size_t setBytes;  // 0: the sample's own set
     std::size_t low, high;
   };
   constexpr std::size_t KB = 1024;
+  const std::size_t sampleBytes = qv::bench::SampleDescriptionSet(SamplePaths::SamplesDir()).Size();
+  const std::size_t nearLow = sampleBytes * 4 / 5, nearHigh = sampleBytes * 5 / 4;
+  const std::string nearName =
+      "sample_set/ppd_" + std::to_string(nearLow / KB) + "-" + std::to_string(nearHigh / KB) + "KB";
   for (const Class& c : {Class{"sample_set/ppd_24-128KB", 0, 24 * KB, 128 * KB},
+                         Class{nearName, 0, nearLow, nearHigh},
                          Class{"real_shaped_32KB/ppd_24-48KB", 32 * KB, 24 * KB, 48 * KB},
                          Class{"real_shaped_128KB/ppd_96-192KB", 128 * KB, 96 * KB, 192 * KB},
                          Class{"real_shaped_256KB/ppd_192-384KB", 256 * KB, 192 * KB, 384 * KB},
@@ -210,7 +216,8 @@ const bool registered = [] {
       }
     }
     if (!any) continue;
-    benchmark::RegisterBenchmark(c.name, RealSideBySide, c.setBytes, c.low, c.high)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(c.name.c_str(), RealSideBySide, c.setBytes, c.low, c.high)
+        ->Unit(benchmark::kMillisecond);
   }
   return true;
 }();

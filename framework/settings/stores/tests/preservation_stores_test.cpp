@@ -2,6 +2,7 @@
 // stamps and per-user copies, and the OEMDM store's special-pages value and per-user preference.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -396,6 +397,13 @@ TEST_F(StoresTest, StoreSelectionFollowsTheCoreDriversKeywordMap) {
     EXPECT_EQ(settings->FindStoreOf("PpdMapped"), c.ppd);
     EXPECT_EQ(settings->FindStoreOf("TempMapped"), 6);
     EXPECT_EQ(settings->FindStoreOf("LowerCase"), -1);
+    // Asked for all features at once, the settings give the same stores, and only for held features.
+    std::map<std::string, int> all;
+    for (const auto& [name, store] : settings->StoresOfFeatures()) all.emplace(name, store);
+    std::map<std::string, int> expected{{"TempMapped", 6}};
+    if (c.gpd >= 0) expected.emplace("GpdMapped", c.gpd);
+    if (c.ppd >= 0) expected.emplace("PpdMapped", c.ppd);
+    EXPECT_EQ(all, expected);
   }
 }
 

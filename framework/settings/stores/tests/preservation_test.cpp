@@ -12,6 +12,7 @@
 #include "framework/description/support/text_format.h"
 #include "framework/settings/stores/feature_data_cache.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
+#include "framework/settings/stores/preservation_temp.h"
 #include "framework/settings/stores/tests/store_test_support.h"
 #include "platform/base/utf.h"
 #include "platform/kernel/files.h"
@@ -719,6 +720,52 @@ TEST_F(PreservationTest, TheDevmodeOrderSortsByOrderTextStably) {
     const DxdNodeHandle node{0, entry.nodeIndex};
     EXPECT_EQ(byOffset.at(entry.offset), description.GetValueOf(&node));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// TEMPORARY features whose names and defaults are plain ASCII, UTF-8 and bytes that are not UTF-8.
+constexpr const char* kTemporary = "*Feature: Mode\n{\n    *OEMDataType: TEMPORARY\n    *InputType: PickOne\n"
+                                   "    *DefaultOption: Fast\n"
+                                   "    *Option: Slow\n    *Option: Fast\n}\n"
+                                   "*Feature: Label\n{\n    *OEMDataType: TEMPORARY\n    *DataType: CHAR(16)\n"
+                                   "    *DefaultOption: Caf\xC3\xA9\n    *Option: Caf\xC3\xA9\n}\n"
+                                   "*Feature: Raw\n{\n    *OEMDataType: TEMPORARY\n    *DataType: CHAR(16)\n"
+                                   "    *DefaultOption: A\xFF\n    *Option: A\xFF\n}\n"
+                                   "*Feature: Gr\xC3\xBC\x62\x65\n{\n    *OEMDataType: TEMPORARY\n"
+                                   "    *DataType: CHAR(16)\n"
+                                   "    *DefaultOption: x\n    *Option: x\n}\n";
+
+TEST_F(PreservationTest, TemporaryValuesReadTheirDefaultsAsTheDescriptionSpellsThem) {
+  CountingDescription description(kTemporary);
+  description.SetCacheKey(kKey);
+  Qvpf::CPreservation_Temp store;
+  ASSERT_TRUE(store.Init(&description, printer_, "TEMPORARY", nullptr, nullptr, true));
+  std::vector<BYTE> block(store.GetDataSize(), 0);
+  ASSERT_TRUE(store.AttachData(block.data(), store.GetDataSize()));
+  store.PrepareLoad(printer_, Qvpf::kMediumNone, 0);
+  const struct {
+    const char* feature;
+    std::string expected;
+  } cases[] = {
+      {"Mode", "Fast"},
+      {"Label", "Caf\xC3\xA9"},
+      {"Raw", "A\xEF\xBF\xBD"},  // what is not UTF-8 reads as the replacement character
+      {"Gr\xC3\xBC\x62\x65", "x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.feature);
+    LPCSTR text = nullptr;
+    ASSERT_EQ(store.GetOptionText(nullptr, c.feature, &text), S_OK);
+    EXPECT_EQ(std::string(text), c.expected);
+    EXPECT_EQ(store.GetFeatureState(c.feature), 0) << "a default, not a stored value";
+  }
+  EXPECT_EQ(store.GetLoadStatus(), Qvpf::kLoadStatusDefault);
+  std::string text;
+  EXPECT_FALSE(store.FetchValue(Qvpf::kMediumNone, "Missing", text));
+  EXPECT_FALSE(store.FetchValue(Qvpf::kMediumPrinterData, "Mode", text));
 }
 
 }  // namespace
