@@ -10,6 +10,7 @@
 #include "ui/core/pages/dsp_makers.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/basic_tab_controls.h"
+#include "ui/dialogs/booklet_creation.h"
 #include "ui/dialogs/colour_profile.h"
 #include "ui/dialogs/custom_form_controls.h"
 #include "ui/dialogs/dsp_advanced.h"
@@ -70,6 +71,7 @@ void RegisterDialogClasses() {
     RegisterLayoutClasses();
     RegisterPrintMarginsClasses();
     RegisterPosterBookletClasses();
+    RegisterBookletCreationClasses();
     RegisterBasicTabClasses();
     RegisterColourProfileClasses();
     RegisterTrimmerClasses();

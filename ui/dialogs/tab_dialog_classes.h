@@ -139,7 +139,7 @@ class CDspDlg_OpenStateOnInit : public CDspDlg_OpenState {
 QV_OPEN_STATE_DLG(CDlgSeparatorsCovers, CDspDlg_OpenState, "IsOpenSeparatorsCoversDialog")
 QV_OPEN_STATE_DLG(CDlgTransparencySeparators, CDspDlg_OpenState, "IsOpenTransparencySeparatorsDialog")
 QV_OPEN_STATE_DLG(CDlgFolding, CDspDlg_OpenState, "IsOpenFoldingDialog")
-QV_OPEN_STATE_DLG(CDlgBookletCreation, CDspDlg_OpenState, "IsOpenBookletCreationDialog")
+QV_OPEN_STATE_DLG(CDlgBookletCreation, CDspDlg_OpenStateOnInit, "IsOpenBookletCreationDialog")
 QV_OPEN_STATE_DLG(CDlgPosterBooklet, CDspDlg_OpenStateOnInit, "IsOpenPosterBookletDialog")
 QV_OPEN_STATE_DLG(CDlgAdvancedTraySelection, CDspDlg_OpenStateOnInit, "IsOpenAdvancedTraySelection")
 #undef QV_OPEN_STATE_DLG
