@@ -25,21 +25,7 @@ using qv::user::Recorder;
 constexpr UINT kItem = 1472;
 constexpr const char* kLayout = "EDT_D008_SeparatorLocations";
 
-// Integer settings beside the text ones.
-class CSeparatorData : public test::CControlData {
- public:
-  std::map<std::string, LONG> numbers;
-  HRESULT GetCurrentOptionValue(const std::string& feature, LONG* value) override {
-    auto it = numbers.find(feature);
-    if (it == numbers.end() || !value) return E_FAIL;
-    *value = it->second;
-    return S_OK;
-  }
-  HRESULT SetCurrentOptionInt(const std::string& feature, int value) override {
-    numbers[feature] = value;
-    return S_OK;
-  }
-};
+using CSeparatorData = test::CNumberData;
 
 std::vector<LONG> Stored(CSeparatorData& data) {
   std::vector<LONG> stored;
