@@ -125,7 +125,12 @@ class CBitmapCtrl_MixBitmap_QNT : public CFinishingBitmap {
   bool BuildLayers() override;
 
   MixPreviewState ReadState();
-  // The image entries of the state: the plain page alone, or the eight layers.
+  // The image entries of the state: the plain page alone, or the eight layers (first fold, partner
+  // sheet, second fold, extra big sheet, current sheet, big Z-folded sheet, staples, punch holes).
+  // A Z-fold without staple or punch draws the named pictures where the name map has them: sheets
+  // as bind letter + short size + orientation letters + "r" when the rotation turns the mixed
+  // pages ("lA3lpr"), folds as bind letter + "b"/"s" + orientation letter ("lsp"), the big
+  // Z-folded sheet as bind letter + orientation letter ("rl").
   std::vector<BitmapImageEntry> StateImages(const MixPreviewState& state);
   const MixPreviewState& State() const { return state_; }
   int Repaints() const { return repaints_; }
