@@ -371,6 +371,18 @@ TEST_F(SampleConfigurationTest, ASwitchResetsTheUserDetailsTheSampleDialogHolds)
 namespace Qvpf {
 namespace {
 
+// The mixed-size dialog is closed by its OK and its Cancel, not by going.
+TEST_F(TabDialogClassesTest, TheMixedSizeDialogClosesOnOkAndCancel) {
+  for (const INT end : {IDOK, IDCANCEL}) {
+    data_.values["IsOpenMixSizeDialog"] = "True";
+    auto dialog = creator_.CreateDlg(nullptr, &data_, true, "DLG_D010_MixedSizeSettings");
+    ASSERT_NE(dynamic_cast<CDlgMixedSizeSettings*>(dialog.get()), nullptr);
+    CMsgInfo command(WM_COMMAND, end, 0, nullptr);
+    dialog->OnCommand(&command);
+    EXPECT_EQ(data_.values["IsOpenMixSizeDialog"], "False") << (end == IDOK ? "OK" : "Cancel");
+  }
+}
+
 // The transparency separators' tips: always on QNT, else as the user chose.
 TEST_F(TabDialogClassesTest, TransparencySeparatorTipsAreAlwaysOnForQnt) {
   auto dialog = creator_.CreateDlg(nullptr, &data_, true, "DLG_D009_TransparencySeparators");
