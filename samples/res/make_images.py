@@ -412,11 +412,30 @@ FINISHER_IDS = [10022, 10023, *range(55120, 55124), *range(55151, 55155), *range
                 *range(55239, 55253), *range(55678, 55686), *range(58004, 58008), 58014, 55300]
 
 
+# The mixed-size previews' pictures (ui/dialogs/mix_size_tables.cpp): the main preview's 770 ids with
+# the two plain pages, the second sheet's 64 ids with its two plain pages, and the page-description
+# preview's layers that the finishing preview's pictures do not already give. Named in the resource
+# script by preview/mix_pictures.rc, which this writes too.
+def mix_ids():
+    extra = [24700 + c1 for c1 in range(128) if c1 & 0x10]  # a big sheet without Z-fold
+    named = [*range(24040, 24071, 2), *range(26100, 26104)]
+    fixed = [24034, 24035, 24038, 24039, 24156, 23805, 23806, 23807, 23823, 23825, 23827, 23828, 23830, 23832]
+    return sorted({*range(55800, 56570), *range(27200, 27266), *range(24400, 24656), *extra,
+                   *range(24900, 25156), *named, *fixed})
+
+
 def write_previews():
     (HERE / "preview").mkdir(exist_ok=True)
     for number in PREVIEW_IDS:
         w, h, pixel = id_picture(number)
         write_bmp(f"preview/p{number}.bmp", w, h, pixel)
+    mix = mix_ids()
+    for number in mix:
+        w, h, pixel = id_picture(number)
+        write_bmp(f"preview/p{number}.bmp", w, h, pixel)
+    (HERE / "preview" / "mix_pictures.rc").write_text(
+        "// The mixed-size previews' pictures, written by make_images.py.\n"
+        + "".join(f'{number} BITMAP "preview/p{number}.bmp"\n' for number in mix))
     pictures = finisher_pictures()
     assert sorted(pictures) == sorted(FINISHER_IDS)
     for number in FINISHER_IDS:

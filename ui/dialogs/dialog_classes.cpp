@@ -10,6 +10,7 @@
 #include "ui/core/pages/dsp_makers.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/basic_tab_controls.h"
+#include "ui/dialogs/booklet_creation.h"
 #include "ui/dialogs/colour_profile.h"
 #include "ui/dialogs/custom_form_controls.h"
 #include "ui/dialogs/dsp_advanced.h"
@@ -18,13 +19,16 @@
 #include "ui/dialogs/favorite_selector.h"
 #include "ui/dialogs/finisher_pictures.h"
 #include "ui/dialogs/finishing_bitmap.h"
+#include "ui/dialogs/folding_type.h"
 #include "ui/dialogs/layout_controls.h"
+#include "ui/dialogs/mixed_size.h"
 #include "ui/dialogs/paper_output_controls.h"
 #include "ui/dialogs/paper_summary.h"
 #include "ui/dialogs/poster_booklet.h"
 #include "ui/dialogs/accounting_dialogs.h"
 #include "ui/dialogs/print_margins.h"
 #include "ui/dialogs/register_form.h"
+#include "ui/dialogs/separator_locations.h"
 #include "ui/dialogs/tab_dialog_classes.h"
 #include "ui/dialogs/trimmer_square_fold.h"
 #include "ui/dialogs/watermark_controls.h"
@@ -42,9 +46,6 @@ void RegisterDialogClasses() {
     const std::pair<std::string_view, ControlMaker> makers[] = {
         {"CActionBitmap_Corporation", &MakePlain<CActionBitmap_Corporation>},
         {"CBitmapCtrl_CorporationLogo", &MakePlain<CBitmapCtrl_CorporationLogo>},
-        {"CBitmapCtrl_MixBitmap", &MakePlain<CBitmapCtrl>},
-        {"CBitmapCtrl_MixBitmap_QNT", &MakePlain<CBitmapCtrl>},
-        {"CBitmapCtrl_MixBitmap_Second", &MakePlain<CBitmapCtrl>},
         {"CBitmapCtrl_WatermarkPreview", &MakePlain<CBitmapCtrl_WatermarkPreview>},
         {"CButton_ExecuteWebSite", &MakeWithPageLayout<CButton_ExecuteWebSite>},
         {"CStaticText_VersionInfo", &MakeWithPageLayout<CStaticText_VersionInfo>},
@@ -70,6 +71,10 @@ void RegisterDialogClasses() {
     RegisterLayoutClasses();
     RegisterPrintMarginsClasses();
     RegisterPosterBookletClasses();
+    RegisterBookletCreationClasses();
+    RegisterSeparatorClasses();
+    RegisterFoldingClasses();
+    RegisterMixedSizeClasses();
     RegisterBasicTabClasses();
     RegisterColourProfileClasses();
     RegisterTrimmerClasses();

@@ -10,6 +10,7 @@
 #include "platform/user/message_box.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
+#include "ui/dialogs/booklet_creation.h"
 #include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/ctrlbase/msg_info.h"
@@ -75,23 +76,6 @@ bool ImageableSize(IDataMgr_UI* dataMgr, const std::string& paper, long long& wi
 }
 
 }  // namespace
-
-bool IsSubsetSizeOverLimit(IDataMgr_UI* dataMgr) {
-  if (!IsValue(dataMgr, "PageLayout", "Booklet") || !IsValue(dataMgr, "Divide", "CustomSubsets") ||
-      !IsValue(dataMgr, "BookletFinishing", "FoldAndStaple"))
-    return false;
-  std::string text;
-  long long sheets = 0;
-  if (!ReadValue(dataMgr, "SheetsPerSubsets", text) || !ParseWholeNumber(text, sheets)) return false;
-  long long limit = 0;
-  std::string maximum;
-  if (ReadValue(dataMgr, "MaxBookletNumber", maximum)) {
-    const std::size_t underscore = maximum.rfind('_');
-    if (underscore == std::string::npos || !ParseWholeNumber(std::string_view(maximum).substr(underscore + 1), limit))
-      limit = 0;
-  }
-  return sheets > limit;
-}
 
 // ---- the check
 
@@ -244,7 +228,7 @@ LRESULT CSpinEditBox_SheetsPerSubsets::OnCommand(CMsgInfo* message) {
   std::u16string kept;
   if (!dataMgr || dataMgr->GetCurrentOptionW("SheetsPerSubsets", kept) != S_OK) kept.clear();
   const LRESULT result = CSpinEditBox::OnCommand(message);
-  if (g_askingSubsetLimit || !IsSubsetSizeOverLimit(dataMgr)) return result;
+  if (g_askingSubsetLimit || !IsBookletOverLimit(dataMgr)) return result;
   std::string sheets;
   ReadValue(dataMgr, "SheetsPerSubsets", sheets);
   CstSettingRecord reasonRecords[] = {{"SheetsPerSubsets", sheets, 3},

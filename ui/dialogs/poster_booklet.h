@@ -26,7 +26,7 @@
 // cannot be read; a name without "%s" shows as it is.
 //
 // CSpinEditBox_SheetsPerSubsets: after its edit handling, a subset size over the finisher's limit
-// (IsSubsetSizeOverLimit) asks with message 08 (Yes/No) whether booklet finishing and folding are
+// (IsBookletOverLimit, booklet_creation.h) asks with message 08 (Yes/No) whether booklet finishing and folding are
 // to be turned off; No puts the kept text and value back.
 #pragma once
 
@@ -43,11 +43,6 @@
 namespace Qvpf {
 
 class IDataMgr_UI;
-
-// True for a booklet of custom subsets folded and stapled whose "SheetsPerSubsets" exceeds the
-// number after the last underscore of the current "MaxBookletNumber" option (0 when that cannot be
-// read).
-bool IsSubsetSizeOverLimit(IDataMgr_UI* dataMgr);
 
 class CCstPosterChecker {
  public:

@@ -136,10 +136,8 @@ class CDspDlg_OpenStateOnInit : public CDspDlg_OpenState {
     Name(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify) \
         : Base(context, dataMgr, std::move(layoutName), mayModify, State) {}                    \
   };
-QV_OPEN_STATE_DLG(CDlgSeparatorsCovers, CDspDlg_OpenState, "IsOpenSeparatorsCoversDialog")
-QV_OPEN_STATE_DLG(CDlgTransparencySeparators, CDspDlg_OpenState, "IsOpenTransparencySeparatorsDialog")
-QV_OPEN_STATE_DLG(CDlgFolding, CDspDlg_OpenState, "IsOpenFoldingDialog")
-QV_OPEN_STATE_DLG(CDlgBookletCreation, CDspDlg_OpenState, "IsOpenBookletCreationDialog")
+QV_OPEN_STATE_DLG(CDlgFolding, CDspDlg_OpenStateOnInit, "IsOpenFoldingDialog")
+QV_OPEN_STATE_DLG(CDlgBookletCreation, CDspDlg_OpenStateOnInit, "IsOpenBookletCreationDialog")
 QV_OPEN_STATE_DLG(CDlgPosterBooklet, CDspDlg_OpenStateOnInit, "IsOpenPosterBookletDialog")
 QV_OPEN_STATE_DLG(CDlgAdvancedTraySelection, CDspDlg_OpenStateOnInit, "IsOpenAdvancedTraySelection")
 #undef QV_OPEN_STATE_DLG
@@ -154,14 +152,37 @@ class CDlgTrimmerSquareFold : public CDspDlg_OpenStateOnInit {
   LRESULT OnOK(CMsgInfo* message) override;
 };
 
-// The dialogs without handlers of their own yet are plain.
-#define QV_PLAIN_DLG(Name)  \
-  class Name : public CDspDlg { \
-   public:                  \
-    using CDspDlg::CDspDlg; \
-  };
-QV_PLAIN_DLG(CDlgMixedSizeSettings)
-#undef QV_PLAIN_DLG
+// The separators dialog: with "InsertSeparators" "On" its OK refuses an empty page list (message 68,
+// the focus on the list) before the controls validate (separator_locations.cpp).
+class CDlgSeparatorsCovers : public CDspDlg_OpenStateOnInit {
+ public:
+  CDlgSeparatorsCovers(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify)
+      : CDspDlg_OpenStateOnInit(context, dataMgr, std::move(layoutName), mayModify, "IsOpenSeparatorsCoversDialog") {}
+
+  LRESULT OnOK(CMsgInfo* message) override;
+};
+
+// The transparency separators: tooltips always on QNT, else as the user chose.
+class CDlgTransparencySeparators : public CDspDlg_OpenStateOnInit {
+ public:
+  CDlgTransparencySeparators(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify)
+      : CDspDlg_OpenStateOnInit(context, dataMgr, std::move(layoutName), mayModify,
+                                "IsOpenTransparencySeparatorsDialog") {}
+
+  bool IsToolTipOn() override;
+};
+
+// The mixed-size dialog: open ("IsOpenMixSizeDialog" "True", set through the rules so that those
+// depending on the open dialog fire) from its initialisation to its OK or Cancel (mixed_size.cpp).
+class CDlgMixedSizeSettings : public CDspDlg {
+ public:
+  using CDspDlg::CDspDlg;
+
+  LRESULT OnInitDialog(CMsgInfo* message) override;
+  // The controls validate first; a refusal keeps the dialog open.
+  LRESULT OnOK(CMsgInfo* message) override;
+  LRESULT OnCancel(CMsgInfo* message) override;
+};
 
 // The watermark editor: remembers the name being edited ("wmOldName" := "wmName") and marks itself
 // open at construction. A new watermark opens with the editor's defaults, "wmText" string 21091 and

@@ -22,20 +22,8 @@ namespace {
 constexpr UINT kItem = 1044;
 constexpr const char* kLayout = "CMB_D046_Test";
 
-class CUnitData : public test::CControlData {
+class CUnitData : public test::CNumberData {
  public:
-  std::map<std::string, LONG> numbers;
-
-  HRESULT GetCurrentOptionValue(const std::string& feature, LONG* value) override {
-    auto it = numbers.find(feature);
-    if (it == numbers.end() || !value) return E_FAIL;
-    *value = it->second;
-    return S_OK;
-  }
-  HRESULT SetCurrentOptionInt(const std::string& feature, int value) override {
-    numbers[feature] = value;
-    return S_OK;
-  }
   using CControlData::ChangeOption;
   bool ChangeOption(const std::string& feature, const std::string& option, ICstHandler*,
                     CCstMessageCreator*) override {

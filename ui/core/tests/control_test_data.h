@@ -93,6 +93,23 @@ class CControlData : public CScriptedSheetData {
   }
 };
 
+// The same with whole-number settings beside the text ones: read and written by feature name.
+class CNumberData : public CControlData {
+ public:
+  std::map<std::string, LONG> numbers;
+
+  HRESULT GetCurrentOptionValue(const std::string& feature, LONG* value) override {
+    auto it = numbers.find(feature);
+    if (it == numbers.end() || !value) return E_FAIL;
+    *value = it->second;
+    return S_OK;
+  }
+  HRESULT SetCurrentOptionInt(const std::string& feature, int value) override {
+    numbers[feature] = value;
+    return S_OK;
+  }
+};
+
 // Window handles start again with each test's machine: a refresh another test left in the thread's
 // queue would count for the next test's page. Drops every one queued.
 inline void DropRefreshes() {

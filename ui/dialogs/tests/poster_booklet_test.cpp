@@ -21,6 +21,7 @@
 #include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/ctrlbase/named_controls.h"
 #include "ui/core/tests/control_test_data.h"
+#include "ui/dialogs/booklet_creation.h"
 #include "ui/dialogs/tests/sample_dialog_fixture.h"
 
 namespace Qvpf {
@@ -294,15 +295,15 @@ TEST(SubsetLimitTest, ASubsetOverTheFinishersNumberIsOverTheLimit) {
                    {"SheetsPerSubsets", "16"},
                    {"MaxBookletNumber", "Max_15"}};
     for (const auto& [feature, value] : c.changes) data.values[feature] = value;
-    EXPECT_EQ(IsSubsetSizeOverLimit(&data), c.over) << c.name;
+    EXPECT_EQ(IsBookletOverLimit(&data), c.over) << c.name;
   }
   test::CControlData unreadable;
   unreadable.values = {{"PageLayout", "Booklet"},
                        {"Divide", "CustomSubsets"},
                        {"BookletFinishing", "FoldAndStaple"},
                        {"SheetsPerSubsets", "1"}};
-  EXPECT_TRUE(IsSubsetSizeOverLimit(&unreadable));
-  EXPECT_FALSE(IsSubsetSizeOverLimit(nullptr));
+  EXPECT_TRUE(IsBookletOverLimit(&unreadable));
+  EXPECT_FALSE(IsBookletOverLimit(nullptr));
 }
 
 TEST_F(PosterBookletTest, ASubsetOverTheLimitAsksToTurnTheFinishingOff) {

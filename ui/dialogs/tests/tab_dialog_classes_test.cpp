@@ -367,3 +367,38 @@ TEST_F(SampleConfigurationTest, ASwitchResetsTheUserDetailsTheSampleDialogHolds)
 
 }  // namespace
 }  // namespace Qvpf
+
+namespace Qvpf {
+namespace {
+
+// The mixed-size dialog is closed by its OK and its Cancel, not by going.
+TEST_F(TabDialogClassesTest, TheMixedSizeDialogClosesOnOkAndCancel) {
+  for (const INT end : {IDOK, IDCANCEL}) {
+    data_.values["IsOpenMixSizeDialog"] = "True";
+    auto dialog = creator_.CreateDlg(nullptr, &data_, true, "DLG_D010_MixedSizeSettings");
+    ASSERT_NE(dynamic_cast<CDlgMixedSizeSettings*>(dialog.get()), nullptr);
+    CMsgInfo command(WM_COMMAND, end, 0, nullptr);
+    dialog->OnCommand(&command);
+    EXPECT_EQ(data_.values["IsOpenMixSizeDialog"], "False") << (end == IDOK ? "OK" : "Cancel");
+  }
+}
+
+// The transparency separators' tips: always on QNT, else as the user chose.
+TEST_F(TabDialogClassesTest, TransparencySeparatorTipsAreAlwaysOnForQnt) {
+  auto dialog = creator_.CreateDlg(nullptr, &data_, true, "DLG_D009_TransparencySeparators");
+  auto* separators = dynamic_cast<CDlgTransparencySeparators*>(dialog.get());
+  ASSERT_NE(separators, nullptr);
+  const struct {
+    const char* pdl;
+    const char* tips;
+    bool on;
+  } cases[] = {{"QNT", "Off", true}, {"PCL", "Off", false}, {"PS", "Off", false}, {"PCL", "On", true}};
+  for (const auto& c : cases) {
+    data_.values["PDLKind"] = c.pdl;
+    data_.values["pfsst_UseToolTip"] = c.tips;
+    EXPECT_EQ(separators->IsToolTipOn(), c.on) << c.pdl << " " << c.tips;
+  }
+}
+
+}  // namespace
+}  // namespace Qvpf

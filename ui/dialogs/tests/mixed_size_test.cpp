@@ -1,0 +1,364 @@
+// The mixed-size previews and texts: the fixed tables and their anchors, the pictures each preview
+// picks for the settings, the page-description preview's seven codes and layers, the partner and
+// info texts.
+#include "ui/dialogs/mixed_size.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/testing/machine_fixture.h"
+#include "platform/user/controls.h"
+#include "platform/user/dialog_items.h"
+#include "platform/user/window.h"
+#include "ui/core/data/system_ui_info.h"
+#include "ui/core/tests/control_test_data.h"
+#include "ui/dialogs/mix_size_tables.h"
+
+namespace Qvpf {
+namespace {
+
+constexpr UINT kCheckBox = 1481;
+
+TEST(MixSizeTablesTest, TheCodeMapGivesEachPictureOnceAndHoldsTheAnchors) {
+  const auto& table = MixBitmapCodeTable();
+  ASSERT_EQ(table.size(), 770u);
+  std::set<int> codes, ids;
+  for (const auto& [code, id] : table) {
+    codes.insert(code);
+    ids.insert(id);
+    if (code < 4096) {
+      EXPECT_TRUE((code & 0xC00) == 0x400 || (code & 0xC00) == 0x800) << code;
+      EXPECT_NE((code >> 8) & 3, 3) << "no option gives staple digit 3: " << code;
+      EXPECT_EQ(code & 2, 0) << code;
+    }
+  }
+  EXPECT_EQ(codes.size(), 770u);
+  EXPECT_EQ(ids.size(), 770u);
+  EXPECT_EQ(*ids.begin(), 55800);
+  EXPECT_EQ(*ids.rbegin(), 56569);
+  const std::map<int, int> byCode(table.begin(), table.end());
+  const std::pair<int, int> anchors[] = {{1024, 55800}, {1032, 55801}, {1040, 55802}, {1048, 55803}, {1056, 55804},
+                                         {2048, 55896}, {4096, 56568}, {4097, 56569}};
+  for (const auto& [code, id] : anchors) EXPECT_EQ(byCode.at(code), id) << code;
+}
+
+TEST(MixSizeTablesTest, TheSecondSheetTableCoversEveryCodeWithSixtyFourPictures) {
+  const auto& table = MixSecondSheetTable();
+  ASSERT_EQ(table.size(), 96u);
+  std::set<int> codes, ids;
+  for (const auto& [code, id] : table) {
+    codes.insert(code);
+    ids.insert(id);
+  }
+  EXPECT_EQ(codes.size(), 96u);
+  EXPECT_EQ(*codes.begin(), 0x21111);
+  EXPECT_EQ(*codes.rbegin(), 0x218222);
+  EXPECT_EQ(ids.size(), 64u);
+  EXPECT_EQ(*ids.begin(), 27200);
+  EXPECT_EQ(*ids.rbegin(), 27263);
+  const std::map<int, int> byCode(table.begin(), table.end());
+  EXPECT_EQ(byCode.at(0x21111), 27202);
+  EXPECT_EQ(byCode.at(0x21211), 27201);
+  EXPECT_EQ(byCode.at(0x111211), 27200);
+}
+
+TEST(MixSizeTablesTest, TheNameMapAndTheFixedRowsHoldTheirAnchors) {
+  const auto& names = MixNameMap();
+  ASSERT_EQ(names.size(), 105u);
+  std::set<std::string> distinct;
+  for (const auto& [name, entry] : names) {
+    distinct.insert(name);
+    EXPECT_GE(entry.bitmapId, 24036) << name;
+    EXPECT_LE(entry.bitmapId, 26180) << name;
+    EXPECT_EQ(entry.flag, 3) << name;
+  }
+  EXPECT_EQ(distinct.size(), 105u);
+  struct Anchor {
+    const char* name;
+    int id, x, y;
+  };
+  const Anchor anchors[] = {{"lbp", 26113, 23, 44},  {"lsp", 26178, 63, 31}, {"lA4p", 24140, 89, 53},
+                            {"rA3l", 24148, 70, 41}, {"rl", 26180, 104, 41}};
+  for (const Anchor& a : anchors) {
+    BitmapImageEntry entry;
+    ASSERT_TRUE(FindMixNamedImage(a.name, entry)) << a.name;
+    EXPECT_EQ(entry.bitmapId, a.id) << a.name;
+    EXPECT_EQ(entry.x, a.x) << a.name;
+    EXPECT_EQ(entry.y, a.y) << a.name;
+  }
+  // The sixteen raised sheets.
+  int raised = 0;
+  for (const auto& [name, entry] : names) raised += entry.x == 96 && entry.y == -1;
+  EXPECT_EQ(raised, 16);
+  for (const char* name : {"lA3lpr", "lL11ll", "lA3lp", "lL11llr"}) {
+    BitmapImageEntry entry;
+    ASSERT_TRUE(FindMixNamedImage(name, entry));
+    EXPECT_EQ(entry.x, 96) << name;
+    EXPECT_EQ(entry.y, -1) << name;
+  }
+  BitmapImageEntry missing;
+  EXPECT_FALSE(FindMixNamedImage("lA5p", missing));
+
+  EXPECT_EQ(MixFoldEntry(0).bitmapId, 24034);
+  EXPECT_EQ(MixFoldEntry(7).bitmapId, 24037);
+  EXPECT_EQ(MixStapleEntry(7).bitmapId, 23806);
+  EXPECT_EQ(MixStapleEntry(3).bitmapId, 0);
+  EXPECT_EQ(MixPunchEntry(9).bitmapId, 23823);
+  for (const int outside : {-1, 16, kMixNoImage}) EXPECT_EQ(MixPunchEntry(outside).bitmapId, 0);
+  for (const int outside : {-1, 256, kMixNoImage}) EXPECT_EQ(MixSheetEntry(MixSheetLayer::kCurrent, outside).bitmapId, 0);
+  // Only a big sheet without Z-fold has the extra image: 64 of the 256 codes.
+  int extra = 0;
+  for (int c1 = 0; c1 < 256; ++c1) extra += MixSheetEntry(MixSheetLayer::kExtra, c1).bitmapId != 0;
+  EXPECT_EQ(extra, 64);
+}
+
+TEST(MixSizeTablesTest, SixtyOnePapersHaveTheirOwnCodes) {
+  const std::pair<const char*, int> known[] = {{"Letter", 1}, {"Tabloid", 3}, {"A3", 8},      {"A4", 9},
+                                               {"B4", 12},    {"B5", 13},     {"8KAI", 257},  {"16KAI", 258},
+                                               {"8KAI_GCO", 282}, {"16KAI_GCO", 283}};
+  for (const auto& [paper, code] : known) EXPECT_EQ(MixNameCode(paper, -1), code) << paper;
+  std::set<int> codes;
+  for (const char* paper : {"A5", "Legal", "SpecifySize", "Env_DL", "LONG_Bx4", "Kanban_S", "846x124"}) {
+    const int code = MixNameCode(paper, -1);
+    EXPECT_GE(code, 300) << paper;
+    codes.insert(code);
+    EXPECT_EQ(MixPaperFamily(code), -1) << paper;
+    EXPECT_TRUE(IsMixBigPaper(code)) << paper;
+    EXPECT_EQ(MixShortSizeName(code), "") << paper;
+  }
+  EXPECT_EQ(codes.size(), 7u);
+  EXPECT_EQ(MixNameCode("NoSuchPaper", 9), 9);
+  EXPECT_EQ(MixNameCode("4Hole", -1), 1);
+}
+
+// The dialog's settings, with the two size macros over the pairs.
+class CMixData : public test::CControlData {
+ public:
+  HRESULT EvaluateMacro(const std::string& macro, const std::string& feature,
+                        std::vector<std::string>& options) override {
+    if (feature != "PaperSize") return E_FAIL;
+    if (macro == "@CM_PaperSize_Small") options = {"A4", "B5", "Letter", "16KAI", "16KAI_GCO"};
+    else if (macro == "@CM_PaperSize_Big") options = {"A3", "B4", "Tabloid", "8KAI", "8KAI_GCO"};
+    else return E_FAIL;
+    return S_OK;
+  }
+};
+
+class MixedSizeTest : public qv::test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    context_.SetPermission(true);
+    page_ = std::make_unique<test::CTestPage>();
+    check_ = CreateWindowExW(0, u"Button", u"Mixed sizes", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 0, 0, 80, 14,
+                             page_->Window(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kCheckBox)), nullptr,
+                             nullptr);
+    data_.layouts["CHK_D010_EnableMixSizePrint"] = {3, {{"Resource", kCheckBox}}, {}, ""};
+    data_.values = {{"EnableMixSizePrint", "True"}, {"PaperSize", "A4"},         {"Orientation", "Portrait"},
+                    {"MixPageOrientation", "Portrait"}, {"ImageRotation", "Off"}, {"FitToOrientation", "Off"},
+                    {"BindPosition", "Pattern1"},    {"StapleInMenu", "Off"},    {"PunchHoleInMenu", "None"},
+                    {"ZFoldHalfSheet", "Off"},      {"ZFoldHalfSheetOrientation", "LeftBind"},
+                    {"pfsst_MixSizeSettingPattern", "First"}};
+    data_.features["PaperSize"] = {u"Paper", {}, {{"Letter", u"Letter"}, {"Tabloid", u"Tabloid"}, {"Legal", u"Legal"}}};
+    data_.features["MixSizeInfo_A"] = {u"Pages keep their orientation.", {}, {}};
+    data_.features["MixSizeInfo_B"] = {u"Pages are turned.", {}, {}};
+  }
+  void TearDown() override {
+    page_.reset();
+    MachineTest::TearDown();
+  }
+  void Check(bool on) { SendMessageW(check_, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0); }
+
+  OEMUIPSPARAM params_{};
+  CSystemUIInfo context_{nullptr, &params_, nullptr, kDocumentSheet};
+  CMixData data_;
+  std::unique_ptr<test::CTestPage> page_;
+  HWND check_ = nullptr;
+};
+
+TEST_F(MixedSizeTest, TheMainPreviewShowsTheSettingsPictureOnlyWhileTheBoxIsChecked) {
+  CBitmapCtrl_MixBitmap preview(&context_, &data_, page_->Window(), "BMP_D010_MixBitmap");
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> changes;
+    bool checked;
+    int id;
+  };
+  const Case cases[] = {
+      {"box clear, portrait", {{"StapleInMenu", "Staple1"}}, false, 56568},
+      {"box clear, landscape", {{"Orientation", "Landscape"}, {"PunchHoleInMenu", "2Hole"}}, false, 56569},
+      {"A4 portrait plain", {}, true, 55800},
+      {"A4 landscape", {{"Orientation", "Landscape"}}, true, 55804},
+      {"A3 plain", {{"PaperSize", "A3"}}, true, 55896},
+      {"A4 with a Z-fold mixed landscape page", {{"ZFoldHalfSheet", "On"}, {"MixPageOrientation", "Landscape"}}, true,
+       55994},  // the Z-fold block (2 x 96 on) and bit 4
+      {"an unknown rotation, even in landscape", {{"ImageRotation", "Sideways"}, {"Orientation", "Landscape"}}, true,
+       56568},
+      {"a paper outside the pairs", {{"PaperSize", "Legal"}, {"Orientation", "Landscape"}}, true, 56568},
+      {"an unreadable staple", {{"StapleInMenu", ""}}, true, 56568},
+  };
+  for (const Case& c : cases) {
+    CMixData& data = data_;
+    const auto saved = data.values;
+    for (const auto& [feature, value] : c.changes) {
+      if (value.empty()) data.values.erase(feature);
+      else data.values[feature] = value;
+    }
+    Check(c.checked);
+    EXPECT_EQ(preview.GetBitmapId(), c.id) << c.name;
+    data.values = saved;
+  }
+}
+
+TEST_F(MixedSizeTest, TheSecondSheetPreviewCodesTheSizesOrientationsAndFit) {
+  CBitmapCtrl_MixBitmap_Second preview(&context_, &data_, page_->Window(), "BMP_D010_MixBitmap_Second");
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> changes;
+    int id;
+  };
+  const Case cases[] = {
+      {"A4 all portrait", {}, 27202},
+      {"landscape mixed pages", {{"MixPageOrientation", "Landscape"}}, 27201},
+      {"fitted to the first pattern", {{"MixPageOrientation", "Landscape"}, {"FitToOrientation", "On"}}, 27200},
+      {"mixed sizes off", {{"EnableMixSizePrint", "False"}}, 27264},
+      {"mixed sizes off, landscape", {{"EnableMixSizePrint", "False"}, {"Orientation", "Landscape"}}, 27265},
+      {"a paper outside the pairs", {{"PaperSize", "Legal"}}, 27264},
+      {"an unreadable fit", {{"FitToOrientation", ""}}, 27264},
+      {"an unreadable binding, landscape", {{"BindPosition", ""}, {"Orientation", "Landscape"}}, 27265},
+  };
+  for (const Case& c : cases) {
+    const auto saved = data_.values;
+    for (const auto& [feature, value] : c.changes) {
+      if (value.empty()) data_.values.erase(feature);
+      else data_.values[feature] = value;
+    }
+    EXPECT_EQ(preview.GetBitmapId(), c.id) << c.name;
+    data_.values = saved;
+  }
+}
+
+TEST_F(MixedSizeTest, ThePageDescriptionPreviewCodesTheSheetsAndPicksItsLayers) {
+  CBitmapCtrl_MixBitmap_QNT preview(&context_, &data_, page_->Window(), "BMP_D010_MixBitmap");
+  const auto codes = [](const MixPreviewState& s) {
+    return std::vector<int>{s.c0, s.c1, s.c2, s.c3, s.c4, s.shown, s.zfoldSide};
+  };
+  data_.values["MixPageOrientation"] = "Landscape";
+  MixPreviewState state = preview.ReadState();
+  EXPECT_EQ(codes(state), (std::vector<int>{0, 4, 0x7FFF, 0, 0, 1, 0}));
+  std::vector<BitmapImageEntry> images = preview.StateImages(state);
+  ASSERT_FALSE(images.empty());
+  EXPECT_EQ(images[0].bitmapId, 24034);
+  EXPECT_EQ(images[0].x, 32);
+  EXPECT_EQ(images[0].y, 31);
+
+  // A3 landscape, one staple, two holes, mixed portrait pages: staple row 7, punch row 9.
+  data_.values.insert_or_assign("PaperSize", "A3");
+  data_.values.insert_or_assign("Orientation", "Landscape");
+  data_.values.insert_or_assign("MixPageOrientation", "Portrait");
+  data_.values.insert_or_assign("StapleInMenu", "Staple1");
+  data_.values.insert_or_assign("PunchHoleInMenu", "2Hole");
+  state = preview.ReadState();
+  EXPECT_EQ(state.c0, 2);
+  EXPECT_EQ(state.c3, 7);
+  EXPECT_EQ(state.c4, 9);
+  images = preview.StateImages(state);
+  const auto has = [&](int id, int x, int y) {
+    return std::any_of(images.begin(), images.end(),
+                       [&](const BitmapImageEntry& e) { return e.bitmapId == id && e.x == x && e.y == y; });
+  };
+  EXPECT_TRUE(has(23806, 30, 29));
+  EXPECT_TRUE(has(23823, 34, 53));
+
+  // A Z-fold bound left on a small portrait page without staple or punch takes the named picture.
+  data_.values.insert_or_assign("PaperSize", "A4");
+  data_.values.insert_or_assign("Orientation", "Portrait");
+  data_.values.insert_or_assign("StapleInMenu", "Off");
+  data_.values.insert_or_assign("PunchHoleInMenu", "None");
+  data_.values.insert_or_assign("ZFoldHalfSheet", "On");
+  images = preview.StateImages(preview.ReadState());
+  EXPECT_TRUE(has(26178, 63, 31));
+
+  // A paper outside the 61 is drawn as A4; A5 is listed but has no pair, so no sheet.
+  data_.values.insert_or_assign("ZFoldHalfSheet", "Off");
+  const MixPreviewState a4 = preview.ReadState();
+  data_.values.insert_or_assign("PaperSize", "NoSuchPaper");
+  EXPECT_EQ(codes(preview.ReadState())[1], codes(a4)[1]);
+  data_.values.insert_or_assign("PaperSize", "A5");
+  state = preview.ReadState();
+  EXPECT_EQ(state.c1, 0x7FFF);
+  EXPECT_EQ(state.shown, 0);
+  images = preview.StateImages(state);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].bitmapId, 56568);
+}
+
+TEST_F(MixedSizeTest, ThePageDescriptionPreviewRepaintsOnlyWhenItsCodesChange) {
+  CBitmapCtrl_MixBitmap_QNT preview(&context_, &data_, page_->Window(), "BMP_D010_MixBitmap");
+  preview.UpdateFromDspInfo(nullptr);
+  preview.UpdateFromDspInfo(nullptr);
+  EXPECT_EQ(preview.Repaints(), 0);
+  data_.values["ImageRotation"] = "All";
+  preview.UpdateFromDspInfo(nullptr);
+  preview.UpdateFromDspInfo(nullptr);
+  EXPECT_EQ(preview.Repaints(), 1);
+  EXPECT_EQ(preview.State().c1 & 3, 3);
+}
+
+TEST_F(MixedSizeTest, TheTextsNameThePartnerAndHowPagesTurn) {
+  CStaticText_MixPageSize size(&context_, &data_, page_->Window(), "TXT_D010_MixPageSize", "DLG_D010", 3);
+  data_.values["PaperSize"] = "Letter";
+  EXPECT_EQ(size.PartnerText(), u"Tabloid");
+  data_.values["PaperSize"] = "Legal";
+  EXPECT_EQ(size.PartnerText(), u"");
+
+  CStaticText_MixPageInfo info(&context_, &data_, page_->Window(), "TXT_D010_MixSizeInfo", "DLG_D010", 0);
+  const std::u16string a = u"Pages keep their orientation.", b = u"Pages are turned.";
+  struct Case {
+    const char* paper;
+    const char* orientation;
+    const char* mix;
+    const char* rotation;
+    bool aText;
+  };
+  const Case cases[] = {
+      // Small: a portrait page with landscape mixed pages is turned (B) unless rotation turns it back.
+      {"A4", "Portrait", "Landscape", "Off", false},
+      {"A4", "Portrait", "Landscape", "Portrait", true},
+      {"A4", "Portrait", "Portrait", "Off", true},
+      {"A4", "Landscape", "Portrait", "Landscape", false},
+      {"A4", "Landscape", "Landscape", "All", true},
+      // Big: the same with portrait and landscape exchanged.
+      {"A3", "Landscape", "Portrait", "Off", false},
+      {"A3", "Landscape", "Portrait", "Landscape", true},
+      {"A3", "Portrait", "Landscape", "Off", true},
+      {"A3", "Portrait", "Portrait", "Portrait", false},
+      // Neither size.
+      {"Legal", "Portrait", "Landscape", "Off", true},
+  };
+  for (const Case& c : cases) {
+    data_.values.insert_or_assign("PaperSize", c.paper);
+    data_.values.insert_or_assign("Orientation", c.orientation);
+    data_.values.insert_or_assign("MixPageOrientation", c.mix);
+    data_.values.insert_or_assign("ImageRotation", c.rotation);
+    EXPECT_EQ(info.InfoText(), c.aText ? a : b) << c.paper << " " << c.orientation << " " << c.mix << " " << c.rotation;
+  }
+  // The fitted second pattern asks only about rotation; mixed sizes off always read A.
+  data_.values.insert_or_assign("pfsst_MixSizeSettingPattern", "Second");
+  data_.values.insert_or_assign("FitToOrientation", "On");
+  data_.values.insert_or_assign("ImageRotation", "Off");
+  EXPECT_EQ(info.InfoText(), a);
+  data_.values.insert_or_assign("ImageRotation", "All");
+  EXPECT_EQ(info.InfoText(), b);
+  data_.values.insert_or_assign("EnableMixSizePrint", "False");
+  EXPECT_EQ(info.InfoText(), a);
+}
+
+}  // namespace
+}  // namespace Qvpf
