@@ -12,6 +12,7 @@
 #include "render/engine/imposition.h"
 #include "render/engine/job_info.h"
 #include "render/engine/job_monitor.h"
+#include "render/engine/security_marking.h"
 #include "render/engine/page_records.h"
 #include "render/engine/render_engine.h"
 #include "render/plugin/devicedata/ddd_typed_lookup.h"
@@ -271,6 +272,8 @@ int ReleaseJobResources(RenderPdev* record) {
   record->output.rotationBuffer = nullptr;
   DestroyJobColourPipeline(record);
   DiscardJobMonitorRecord(record);
+  // A marking job's spool file goes with the job, whatever became of it.
+  qv::render::DeleteMarkingSpoolFile(record);
   qv::render::QntDestroyWriter(record->output.writer);
   record->output.writer = nullptr;
   FreeCompressionLibrary(record);
