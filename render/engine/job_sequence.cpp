@@ -1,5 +1,4 @@
 #include "render/engine/image_spool.h"
-#include "render/engine/security_marking.h"
 #include "render/engine/job_sequence.h"
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include "render/engine/group_replay.h"
 #include "render/engine/image_compress.h"
 #include "render/engine/imposition.h"
+#include "render/engine/security_marking.h"
 #include "render/engine/job_info.h"
 #include "render/engine/page_framing.h"
 #include "render/engine/page_pipeline.h"

@@ -11,6 +11,7 @@
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/resources.h"
+#include "platform/user/debug_output.h"
 #include "render/engine/fax_jobs.h"
 #include "render/engine/job_monitor.h"
 #include "render/engine/job_sequence.h"
@@ -210,6 +211,14 @@ int WriteOneOutput(MarkingHolder* holder, int index, int count, const std::strin
   return result;
 }
 
+// Why the job's marking failed, for whoever reads the debugger output; -1 for the job.
+int Traced(const char* step, int result) {
+  const std::string text =
+      "qvrender: security marking failed at " + std::string(step) + " (" + std::to_string(result) + ")\n";
+  OutputDebugStringW(std::u16string(text.begin(), text.end()).c_str());
+  return -1;
+}
+
 }  // namespace
 
 std::optional<std::string> AnsiCut(std::u16string_view text, std::size_t bytes) {
@@ -381,13 +390,18 @@ int StoreJobUserStrings(RenderPdev* record) {
 
 int RunSecurityMarking(RenderPdev* record) {
   if (!record || !record->markingSpoolFile[0] || record->jobSettings.documentValueB == 0) return -1;
-  if (StoreJobUserStrings(record) != 1) return -1;
+  if (StoreJobUserStrings(record) != 1) return Traced("job user strings", -1);
   MarkingHolder holder;
-  if (CreateMarkingHandle(record, &holder) != 0) return -1;
+  if (const int created = CreateMarkingHandle(record, &holder); created != 0) return Traced("handle", created);
   int result = TransferMarkingSettings(record, &holder);
-  if (result == 0) result = WriteMarkedOutputs(&holder, holder.outputs, record->markingSpoolFile, record);
+  const char* step = "settings";
+  if (result == 0) {
+    step = "outputs";
+    result = WriteMarkedOutputs(&holder, holder.outputs, record->markingSpoolFile, record);
+  }
   const bool released = ReleaseMarkingHandle(&holder);
-  return result == 0 && released ? 0 : -1;
+  if (result != 0) return Traced(step, result);
+  return released ? 0 : Traced("release", -1);
 }
 
 int OpenMarkingSpoolFile(RenderPdev* record) {
