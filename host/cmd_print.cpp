@@ -56,7 +56,6 @@
 
 #include "framework/description/support/locale_text_helpers.h"
 #include "framework/description/support/qv_file.h"
-#include "framework/jobheader/job_info.h"
 #include "host/command_registry.h"
 #include "host/draw_script.h"
 #include "host/host_model.h"
@@ -76,6 +75,7 @@
 #include "platform/kernel/sysinfo.h"
 #include "platform/spooler/jobs.h"
 #include "platform/user/recorder.h"
+#include "framework/jobheader/job_info.h"
 #include "ui/docevents/jobdata/job_info_file_name.h"
 
 namespace {
@@ -147,18 +147,16 @@ std::string RendererSaid(std::u16string_view prefix) {
     throw qvhost::CommandError{what + ": fax destinations refused" + (reason.empty() ? "" : ": " + reason)};
   }
   if (error == ERROR_INVALID_DATA)
-    throw qvhost::CommandError{what +
-                               ": the driver refused the job's page layout, a setting it cannot impose "
-                               "(`qvhost render imposition \"" +
-                               qvhost::Field(printer) + "\"` says which)"};
+    throw qvhost::CommandError{what + ": the driver refused the job's page layout, a setting it cannot impose "
+                               "(`qvhost render imposition \"" + qvhost::Field(printer) + "\"` says which)"};
   FailWithError(what, error);
 }
 
-constexpr int kEscapeAnnounce = 0x53524B6C;        // 'SRKl'
-constexpr int kEscapePackage = 0x53524B6A;         // 'SRKj'
+constexpr int kEscapeAnnounce = 0x53524B6C;  // 'SRKl'
+constexpr int kEscapePackage = 0x53524B6A;   // 'SRKj'
 constexpr int kEscapeJobInformation = 0x51565056;  // 'QVPV'
 constexpr DWORD kJobInfoMarker = 0x51565053;       // 'QVPS', before the record
-constexpr int kEscapeJobDataName = 0x53524B6E;     // 'SRKn'
+constexpr int kEscapeJobDataName = 0x53524B6E;  // 'SRKn'
 constexpr long kMaxEscapeOutput = 1 << 20;
 
 struct EscapeRequest {
@@ -360,9 +358,11 @@ void ExplainUnusableDriver(const std::string& printer) {
   try {
     qvhost::PrinterModel model(printer, PRINTER_ACCESS_USE);
   } catch (const qvhost::CommandError& e) {
-    throw qvhost::CommandError{"printer \"" + qvhost::Field(printer) + "\": its driver cannot be set up: " + e.message};
+    throw qvhost::CommandError{"printer \"" + qvhost::Field(printer) + "\": its driver cannot be set up: " +
+                               e.message};
   } catch (const std::exception& e) {
-    throw qvhost::CommandError{"printer \"" + qvhost::Field(printer) + "\": its driver cannot be set up: " + e.what()};
+    throw qvhost::CommandError{"printer \"" + qvhost::Field(printer) + "\": its driver cannot be set up: " +
+                               e.what()};
   }
   // A rendering plug-in that refuses a job says why on the debug output.
   const auto calls = qv::user::Recorder::Calls();
@@ -458,14 +458,17 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   CLI::Option* pagesOption =
       print->add_option("--pages", args.pages, "number of pages (default 1)")->check(CLI::Range(0, 10000));
   print->add_option("--document", args.document, "document name");
-  print->add_flag("--calls", args.calls, "list the plug-in's slots, host and spooler steps and DDI calls in order");
+  print->add_flag("--calls", args.calls,
+                  "list the plug-in's slots, host and spooler steps and DDI calls in order");
   print->add_option("--fax", args.fax, "after StartDoc, fax destinations NUMBER[:NAME],... in the job information");
   print->add_flag("--announce", args.announce, "announce the job's data with escape 'SRKl' before StartDoc");
-  CLI::Option* packageOption = print->add_option(
-      "--package", args.package, "after StartDoc, send this file as the render data package (escape 'SRKj')");
-  print->add_option("--jobfile", args.jobfile, "before StartDoc, leave this file as the job's information file (.fif)");
+  CLI::Option* packageOption =
+      print->add_option("--package", args.package, "after StartDoc, send this file as the render data package (escape 'SRKj')");
+  print->add_option("--jobfile", args.jobfile,
+                    "before StartDoc, leave this file as the job's information file (.fif)");
   CLI::Option* escapeOption = print->add_option(
-      "--escape", args.escapes, "send CODE[:HEXINPUT|:@FILE][,OUTSIZE] after StartDoc, in turn with --package");
+      "--escape", args.escapes,
+      "send CODE[:HEXINPUT|:@FILE][,OUTSIZE] after StartDoc, in turn with --package");
   print->add_option("--escape-before", args.escapesBefore,
                     "send CODE[:HEXINPUT|:@FILE][,OUTSIZE] after CreateDC, before StartDoc");
   print->add_option("--set", args.settings, "the application's DEVMODE with this FEATURE=OPTION (repeatable)");
@@ -562,12 +565,11 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       DeleteDC(dc);
       FailWithError("StartDoc on \"" + args.printer + "\"", error);
     }
-    if (jobFileWriter)
-      std::cout << "jobfile: " << (jobFileWriter->Taken() ? "read and deleted" : "left in place") << "\n";
+    if (jobFileWriter) std::cout << "jobfile: " << (jobFileWriter->Taken() ? "read and deleted" : "left in place") << "\n";
     if (faxInformation)
       std::cout << "fax: "
-                << ExtEscape(dc, kEscapeJobInformation, static_cast<int>(faxInformation->size()),
-                             faxInformation->data(), 0, nullptr)
+                << ExtEscape(dc, kEscapeJobInformation, static_cast<int>(faxInformation->size()), faxInformation->data(),
+                             0, nullptr)
                 << "\n";
     std::vector<JobDataFile> jobDataFiles;
     // The package and the escapes go in the order the command line gives them.
@@ -584,7 +586,8 @@ const bool registered = qvhost::Register([](CLI::App& app) {
         std::vector<char> bytes = std::move(*package);
         package.reset();
         std::cout << "package: "
-                  << ExtEscape(dc, kEscapePackage, static_cast<int>(bytes.size()), bytes.data(), 0, nullptr) << "\n";
+                  << ExtEscape(dc, kEscapePackage, static_cast<int>(bytes.size()), bytes.data(), 0, nullptr)
+                  << "\n";
       } else if (option == escapeOption && nextEscape < escapes.size()) {
         sendEscape();
       }
@@ -648,15 +651,15 @@ const bool registered = qvhost::Register([](CLI::App& app) {
         std::cout << "package out: none\n";
       } else {
         std::ofstream out(args.packageOut, std::ios::binary | std::ios::trunc);
-        if (!out ||
-            !out.write(reinterpret_cast<const char*>(received->data()), static_cast<std::streamsize>(received->size())))
+        if (!out || !out.write(reinterpret_cast<const char*>(received->data()), static_cast<std::streamsize>(received->size())))
           throw qvhost::CommandError{"--package-out \"" + qvhost::Field(args.packageOut) + "\": cannot write the file"};
         std::cout << "package out: " << args.packageOut << ", " << received->size() << " bytes\n";
       }
     }
     if (!args.psJob.empty()) WritePsJobFile(args.psJob, args.printer, args.settings, args.pages);
     // A job the driver made nothing of, neither spooled data nor a job-data file, has not been printed.
-    if (record && record->size == 0 && jobData == 0 && ownJobs == 0 && args.psJob.empty() && (script || args.pages > 0))
+    if (record && record->size == 0 && jobData == 0 && ownJobs == 0 && args.psJob.empty() &&
+        (script || args.pages > 0))
       throw qvhost::CommandError{"job " + std::to_string(job) + " holds no data: " + NoDataReason(args.printer) +
                                  "; nothing was printed"};
   });
