@@ -114,9 +114,8 @@ TEST_F(DocumentInfoTest, TheJobInformationBlobIsReadOnlyWhenWhole) {
 
 TEST_F(DocumentInfoTest, BlobRecordsGoToTheirItemsAndOversizedOnesAreDropped) {
   std::string pages("\x04\x00", 2);
-  const auto blob = Blob(
-      0x51764A49, 2,
-      {{2, std::string("Report.doc\0", 11)}, {8, pages}, {17, std::string(300, 'h')}, {99, "ignored"}, {3, "alice"}});
+  const auto blob = Blob(0x51764A49, 2, {{2, std::string("Report.doc\0", 11)}, {8, pages}, {17, std::string(300, 'h')},
+                                         {99, "ignored"}, {3, "alice"}});
   DocumentInfoUni info;
   ASSERT_TRUE(info.ReadJobInfoBlob(static_cast<DWORD>(blob.size()), blob.data()));
   EXPECT_STREQ(info.JobInfo().GetStringA(2), "Report.doc");
@@ -128,7 +127,8 @@ TEST_F(DocumentInfoTest, BlobRecordsGoToTheirItemsAndOversizedOnesAreDropped) {
 TEST_F(DocumentInfoTest, ANumberRecordLargerThanItsItemIsDropped) {
   // Items 8 and 26 hold 16 bits: a longer record is not cut down to its first bytes.
   const auto blob =
-      Blob(0x51764A49, 2, {{8, std::string("\x04\x00\x01\x00", 4)}, {26, std::string("\x41\x00\x00\x00", 4)}});
+      Blob(0x51764A49, 2,
+           {{8, std::string("\x04\x00\x01\x00", 4)}, {26, std::string("\x41\x00\x00\x00", 4)}});
   DocumentInfoUni info;
   ASSERT_TRUE(info.ReadJobInfoBlob(static_cast<DWORD>(blob.size()), blob.data()));
   EXPECT_EQ(info.JobInfo().GetValueSize(8), 0u);
