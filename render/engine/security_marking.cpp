@@ -161,8 +161,45 @@ struct TempFile {
   }
 };
 
-// Copies the marked file into the output that is open in the sink; -1 on a failed read or write.
-int CopyMarkedFile(const char16_t* path, OutputSink* sink, std::vector<BYTE>& buffer) {
+// One output: marked into the temporary file, then copied into its own raw job when there are
+// several, else into the job's own output.
+int WriteOneOutput(MarkingHolder* holder, int index, int count, const std::string& spool, const TempFile& temp,
+                   RenderPdev* record, std::vector<BYTE>& buffer) {
+  char id[kMonitorIdBufferBytes] = {};
+  DWORD connection = 0;
+  const bool announced = BuildOutputMonitorFields(index, record, id, &connection) == 1;
+  const std::optional<std::string> tempAnsi = qv::WideToMultiByte(GetACP(), temp.path);
+  int result = 0;
+  if (index + 1 > holder->outputs) result = kMarkingOutputPastCount;
+  else if (!tempAnsi) result = kMarkingBadText;
+  else if (!Qvpf::KrwLib_AddKR(holder->handle, spool.c_str(), tempAnsi->c_str(), announced ? id : nullptr,
+                               static_cast<DWORD>(index + 1)))
+    result = kMarkingLibraryFailed;
+  OutputSink* sink = record->output.sink;
+  const bool ownJob = count > 1;
+  if (result == 0 && ownJob && OpenSecondPrinterJob(sink, record->printer, record->jobSettings.documentName) != 0)
+    result = -1;
+  else if (result == 0) {
+    result = CopyMarkedOutput(temp.path, sink, buffer);
+    if (ownJob) result = (result == 0 ? CloseSecondPrinterJob(sink) : (AbortSecondPrinterJob(sink), -1)) == 0 ? 0 : -1;
+  }
+  if (result == 0 && announced) SendJobMonitorConnection(connection);
+  else DiscardJobMonitorConnection(connection);
+  return result;
+}
+
+// Why the job's marking failed, for whoever reads the debugger output; -1 for the job.
+int Traced(const char* step, int result) {
+  const std::string text =
+      "qvrender: security marking failed at " + std::string(step) + " (" + std::to_string(result) + ")\n";
+  OutputDebugStringW(std::u16string(text.begin(), text.end()).c_str());
+  return -1;
+}
+
+}  // namespace
+
+int CopyMarkedOutput(const char16_t* path, OutputSink* sink, std::vector<BYTE>& buffer) {
+  if (!path || !sink || buffer.size() < kMarkingCopyPiece) return -1;
   HANDLE file =
       CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return -1;
@@ -183,43 +220,6 @@ int CopyMarkedFile(const char16_t* path, OutputSink* sink, std::vector<BYTE>& bu
   CloseHandle(file);
   return result;
 }
-
-// One output: marked into the temporary file, then copied into its own raw job when there are
-// several, else into the job's own output.
-int WriteOneOutput(MarkingHolder* holder, int index, int count, const std::string& spool, const TempFile& temp,
-                   RenderPdev* record, std::vector<BYTE>& buffer) {
-  char id[kMonitorIdBufferBytes] = {};
-  DWORD connection = 0;
-  const bool announced = BuildOutputMonitorFields(index, record, id, &connection) == 1;
-  const std::optional<std::string> tempAnsi = qv::WideToMultiByte(GetACP(), temp.path);
-  int result = 0;
-  if (index + 1 > holder->outputs) result = kMarkingOutputPastCount;
-  else if (!tempAnsi) result = kMarkingBadText;
-  else if (!Qvpf::KrwLib_AddKR(holder->handle, spool.c_str(), tempAnsi->c_str(), announced ? id : nullptr,
-                               static_cast<DWORD>(index + 1)))
-    result = kMarkingLibraryFailed;
-  OutputSink* sink = record->output.sink;
-  const bool ownJob = count > 1;
-  if (result == 0 && ownJob && OpenSecondPrinterJob(sink, record->printer, record->jobSettings.documentName) != 0)
-    result = -1;
-  else if (result == 0) {
-    result = CopyMarkedFile(temp.path, sink, buffer);
-    if (ownJob) result = (result == 0 ? CloseSecondPrinterJob(sink) : (AbortSecondPrinterJob(sink), -1)) == 0 ? 0 : -1;
-  }
-  if (result == 0 && announced) SendJobMonitorConnection(connection);
-  else DiscardJobMonitorConnection(connection);
-  return result;
-}
-
-// Why the job's marking failed, for whoever reads the debugger output; -1 for the job.
-int Traced(const char* step, int result) {
-  const std::string text =
-      "qvrender: security marking failed at " + std::string(step) + " (" + std::to_string(result) + ")\n";
-  OutputDebugStringW(std::u16string(text.begin(), text.end()).c_str());
-  return -1;
-}
-
-}  // namespace
 
 std::optional<std::string> AnsiCut(std::u16string_view text, std::size_t bytes) {
   std::optional<std::string> ansi = qv::WideToMultiByte(GetACP(), text);

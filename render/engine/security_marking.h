@@ -14,11 +14,13 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/base/win_types.h"
 #include "render/engine/record/render_device.h"
 
 struct RenderPdev;
+struct OutputSink;
 
 namespace qv::render {
 
@@ -91,6 +93,11 @@ OutputMonitorFields CollectOutputMonitorFields(RenderPdev* record);
 // (attributes 8201 and 1321) and whose library is there, the record is set and `id` receives its
 // id and `connection` its token (1 back); 0 when the output gets none.
 int BuildOutputMonitorFields(int index, RenderPdev* record, char (&id)[64], DWORD* connection);
+
+// Copies a marked output file into the output open in `sink` in pieces of 32,768 bytes through
+// `buffer` (at least that size); -1 when the file cannot be opened, a read fails (never taken for
+// its end) or a write fails.
+int CopyMarkedOutput(const char16_t* path, OutputSink* sink, std::vector<BYTE>& buffer);
 
 // The steps; each answers 0 or a result of the list above.
 int CreateMarkingHandle(RenderPdev* record, MarkingHolder* holder);
