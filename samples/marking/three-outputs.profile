@@ -1,4 +1,4 @@
 [marking]
-ids=257,272
+ids=8,262
 outputs=3
 conflict=1
