@@ -19,10 +19,12 @@
 #include "render/engine/group_replay.h"
 #include "render/engine/image_compress.h"
 #include "render/engine/imposition.h"
+#include "render/engine/marking_spool_file.h"
 #include "render/engine/security_marking.h"
 #include "render/engine/job_info.h"
 #include "render/engine/page_framing.h"
 #include "render/engine/page_pipeline.h"
+#include "render/engine/printer_names.h"
 #include "render/engine/render_engine.h"
 #include "render/engine/sheet_layout.h"
 #include "render/engine/sink/work_file_registry.h"
@@ -590,18 +592,6 @@ int EndReplayedJobOutput(RenderPdev* record, bool fax) {
 }
 
 }  // namespace
-
-bool ReadPrinterNames(HANDLE printer, std::u16string* name, std::u16string* port) {
-  DWORD needed = 0;
-  GetPrinterW(printer, 5, nullptr, 0, &needed);
-  if (needed == 0) return false;
-  std::vector<BYTE> info(needed);
-  if (!GetPrinterW(printer, 5, info.data(), needed, &needed)) return false;
-  const auto* five = reinterpret_cast<const PRINTER_INFO_5W*>(info.data());
-  if (name) *name = five->pPrinterName ? five->pPrinterName : u"";
-  if (port) *port = five->pPortName ? five->pPortName : u"";
-  return true;
-}
 
 int EndJobOutput(RenderPdev* record) {
   if (!Usable(record)) return -1;

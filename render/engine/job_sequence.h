@@ -8,7 +8,6 @@
 // job: later page and drawing calls then fail at once and the job's end only cleans up.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "render/engine/render_pdev.h"
@@ -52,7 +51,5 @@ int EndJobOutput(RenderPdev* record);
 int AbortJobOutput(RenderPdev* record);
 int FinishJobStream(RenderPdev* record);
 int WriteJobLogEvent(RenderPdev* record, int event);
-// The printer's name and port from its level-5 information; false when it cannot be read.
-bool ReadPrinterNames(HANDLE printer, std::u16string* name, std::u16string* port);
 // `text` in the ANSI code page; at most 260 bytes of it are kept.
 int WriteJobLogComment(RenderPdev* record, std::string_view text, DWORD flags);

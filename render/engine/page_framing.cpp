@@ -12,7 +12,7 @@
 #include "render/engine/imposition.h"
 #include "render/engine/job_info.h"
 #include "render/engine/job_monitor.h"
-#include "render/engine/security_marking.h"
+#include "render/engine/marking_spool_file.h"
 #include "render/engine/page_records.h"
 #include "render/engine/render_engine.h"
 #include "render/plugin/devicedata/ddd_typed_lookup.h"

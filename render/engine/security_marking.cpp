@@ -14,10 +14,8 @@
 #include "platform/user/debug_output.h"
 #include "render/engine/fax_jobs.h"
 #include "render/engine/job_monitor.h"
-#include "render/engine/job_sequence.h"
-#include "render/engine/page_framing.h"
+#include "render/engine/printer_names.h"
 #include "render/engine/render_pdev.h"
-#include "render/engine/sink/work_file_registry.h"
 #include "render/plugin/support/fax_cover_layout.h"
 #include "render/plugin/support/resource_string_library.h"
 #include "render/plugin/support/work_files.h"
@@ -402,28 +400,6 @@ int RunSecurityMarking(RenderPdev* record) {
   const bool released = ReleaseMarkingHandle(&holder);
   if (result != 0) return Traced(step, result);
   return released ? 0 : Traced("release", -1);
-}
-
-int OpenMarkingSpoolFile(RenderPdev* record) {
-  if (!record || !record->output.sink) return -1;
-  DeleteMarkingSpoolFile(record);
-  if (!CreateTempFileName(record->markingSpoolFile, 260)) return -1;
-  if (OpenSinkFile(record->output.sink, record->markingSpoolFile, nullptr, true) != 0) {
-    DeleteMarkingSpoolFile(record);
-    return -1;
-  }
-  return 0;
-}
-
-int CloseMarkingSpoolFile(RenderPdev* record) {
-  if (!record || !record->output.sink || !record->markingSpoolFile[0]) return -1;
-  return CloseSinkFile(record->output.sink, nullptr) == 0 ? 0 : -1;
-}
-
-void DeleteMarkingSpoolFile(RenderPdev* record) {
-  if (!record || !record->markingSpoolFile[0]) return;
-  DeleteOrRegisterWorkFile(record->markingSpoolFile);
-  record->markingSpoolFile[0] = 0;
 }
 
 }  // namespace qv::render

@@ -111,12 +111,4 @@ int StoreJobUserStrings(RenderPdev* record);
 // The end-of-job step of a marking job whose spool file is closed: 0, or -1 on any failure.
 int RunSecurityMarking(RenderPdev* record);
 
-// The spool file a marking job is written into: made and opened in the sink (file mode) before the
-// job's stream goes out. 0, or -1 when no file can be made or opened.
-int OpenMarkingSpoolFile(RenderPdev* record);
-// Closes it in the sink (back to the printer handle). 0, or -1 when the close lost bytes.
-int CloseMarkingSpoolFile(RenderPdev* record);
-// Deletes the spool file (registered for a later job's clean-up when it cannot be) and forgets it.
-void DeleteMarkingSpoolFile(RenderPdev* record);
-
 }  // namespace qv::render
