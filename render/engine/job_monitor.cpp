@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "platform/base/byte_order.h"
 #include "platform/kernel/codepage.h"
@@ -65,11 +66,21 @@ struct Connection {
   }
 };
 
-// The live connection of a token; null for any other token.
+// The connections alive, by token: a token of anything else (another job's word, a stale or foreign
+// token) is never taken for one.
+std::unordered_map<DWORD, Connection*>& LiveConnections() {
+  static std::unordered_map<DWORD, Connection*> live;
+  return live;
+}
+
+// The live connection of a token, now the caller's; null for any other token.
 std::unique_ptr<Connection> TakeConnection(DWORD token) {
-  auto* connection = token ? static_cast<Connection*>(qv::PointerOf(token)) : nullptr;
-  if (!connection || connection->token != token) return nullptr;
-  return std::unique_ptr<Connection>(connection);
+  auto& live = LiveConnections();
+  const auto it = live.find(token);
+  if (it == live.end()) return nullptr;
+  std::unique_ptr<Connection> connection(it->second);
+  live.erase(it);
+  return connection;
 }
 
 // "client.job" from the library; 3 when an id is missing or too long for the library's fields, 5
@@ -136,7 +147,7 @@ int SetJobMonitorRecord(const JobMonitorRequest& request, char* idBuffer, DWORD*
   std::memcpy(idBuffer, id.data(), id.size());
   connection->token = qv::TokenOf(connection.get());
   *connectionToken = connection->token;
-  connection.release();  // the token owns it now
+  LiveConnections()[connection->token] = connection.release();  // the token owns it now
   return kMonitorDone;
 }
 

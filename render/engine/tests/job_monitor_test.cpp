@@ -228,6 +228,12 @@ TEST_F(JobMonitorTest, ASetRecordIsSentOrDiscardedOnce) {
   DiscardJobMonitorConnection(discarded);
   EXPECT_EQ(SendJobMonitorConnection(discarded), kMonitorMissing);
   EXPECT_EQ(SendJobMonitorConnection(0), kMonitorMissing);
+  // A token of anything else is never taken for a record.
+  int other = 0;
+  const DWORD foreign = qv::TokenOf(&other);
+  EXPECT_EQ(SendJobMonitorConnection(foreign), kMonitorMissing);
+  DiscardJobMonitorConnection(foreign);
+  qv::ReleaseToken(foreign);
   const std::vector<std::string> sends = CallsOf("Dorrik_Send");
   ASSERT_EQ(sends.size(), 1u);
   EXPECT_NE(sends[0].find("job=\"J0001\""), std::string::npos);
