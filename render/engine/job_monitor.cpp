@@ -145,9 +145,10 @@ int SetJobMonitorRecord(const JobMonitorRequest& request, char* idBuffer, DWORD*
   if (!Qvpf::DorrikLoader_Set(connection->library, connection->records.set.data())) return kMonitorLibraryFailed;
   std::memset(idBuffer, 0, kMonitorIdBufferBytes);
   std::memcpy(idBuffer, id.data(), id.size());
-  connection->token = qv::TokenOf(connection.get());
-  *connectionToken = connection->token;
-  LiveConnections()[connection->token] = connection.release();  // the token owns it now
+  const DWORD token = qv::TokenOf(connection.get());
+  connection->token = token;
+  *connectionToken = token;
+  LiveConnections()[token] = connection.release();  // the token owns it now
   return kMonitorDone;
 }
 
