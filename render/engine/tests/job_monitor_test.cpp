@@ -10,6 +10,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/modules.h"
+#include "platform/kernel/proc_faults.h"
 #include "render/engine/page_framing.h"
 #include "render/engine/render_pdev.h"
 #include "ui/docevents/jobdata/tests/monitor_library_fixture.h"
@@ -199,6 +200,13 @@ TEST_F(JobMonitorTest, ALibraryFailureGives3) {
     EXPECT_EQ(GetModuleHandleW(u"Dorrik32.dll"), nullptr) << fail;
   }
   machine().ClearKnob("standin.dorrik.fail");
+  // A library without one of its entries.
+  machine().SetKnob(qv::kFaultGetProcAddressKnob, "DORRIK32.DLL:Dorrik_SetW");
+  char noEntryId[kMonitorIdBufferBytes] = {};
+  DWORD noEntry = 0;
+  EXPECT_EQ(SetJobMonitorRecord(PrintRequest(), noEntryId, &noEntry), kMonitorLibraryFailed);
+  EXPECT_EQ(noEntry, 0u);
+  machine().ClearKnob(qv::kFaultGetProcAddressKnob);
   // Without the library installed at all.
   SetValue(HKEY_CURRENT_USER, REG_SZ, u"C:\\Nowhere");
   char id[kMonitorIdBufferBytes] = {};
