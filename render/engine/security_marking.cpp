@@ -197,7 +197,7 @@ int Traced(const char* step, int result) {
 }  // namespace
 
 int CopyMarkedOutput(const char16_t* path, OutputSink* sink, std::vector<BYTE>& buffer) {
-  if (!path || !sink || buffer.size() < kMarkingCopyPiece) return -1;
+  if (!path || !sink || buffer.size() < kMarkingCopyChunk) return -1;
   HANDLE file =
       CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return -1;
@@ -205,7 +205,7 @@ int CopyMarkedOutput(const char16_t* path, OutputSink* sink, std::vector<BYTE>& 
   for (;;) {
     DWORD read = 0;
     // A failed read must not pass for the end of the file: the output would be cut short silently.
-    if (!ReadFile(file, buffer.data(), kMarkingCopyPiece, &read, nullptr)) {
+    if (!ReadFile(file, buffer.data(), kMarkingCopyChunk, &read, nullptr)) {
       result = -1;
       break;
     }
@@ -213,7 +213,7 @@ int CopyMarkedOutput(const char16_t* path, OutputSink* sink, std::vector<BYTE>& 
       result = -1;
       break;
     }
-    if (read < kMarkingCopyPiece) break;
+    if (read < kMarkingCopyChunk) break;
   }
   CloseHandle(file);
   return result;
@@ -370,7 +370,7 @@ int WriteMarkedOutputs(MarkingHolder* holder, int count, const char16_t* spoolPa
   if (!spool) return kMarkingBadText;
   std::vector<BYTE> buffer;
   try {
-    buffer.resize(kMarkingCopyPiece);
+    buffer.resize(kMarkingCopyChunk);
   } catch (const std::bad_alloc&) {
     return kMarkingNoMemory;
   }

@@ -41,7 +41,7 @@ inline constexpr uint32_t kCapSecurityMarking = 0xFFFF0024;  // -65500
 inline constexpr uint32_t kMarkingIdTableVersion = 0x5230;
 // More setting ids than this are no answer of a working library.
 inline constexpr int kMarkingIdLimit = 4096;
-inline constexpr uint32_t kMarkingCopyPiece = 32768;
+inline constexpr uint32_t kMarkingCopyChunk = 32768;
 
 // The library's handle and the outputs it announced.
 struct MarkingHolder {
@@ -94,7 +94,7 @@ OutputMonitorFields CollectOutputMonitorFields(RenderPdev* record);
 // id and `connection` its token (1 back); 0 when the output gets none.
 int BuildOutputMonitorFields(int index, RenderPdev* record, char (&id)[64], DWORD* connection);
 
-// Copies a marked output file into the output open in `sink` in pieces of 32,768 bytes through
+// Copies a marked output file into the output open in `sink` in chunks of 32,768 bytes through
 // `buffer` (at least that size); -1 when the file cannot be opened, a read fails (never taken for
 // its end) or a write fails.
 int CopyMarkedOutput(const char16_t* path, OutputSink* sink, std::vector<BYTE>& buffer);

@@ -1,5 +1,5 @@
-// A 64 MB marked output copied into a raw spool job of its own in 32,768-byte pieces, as security
-// marking does, against a plain file copy of the same file in 1 MB pieces. Rates are in bytes per
+// A 64 MB marked output copied into a raw spool job of its own in 32,768-byte chunks, as security
+// marking does, against a plain file copy of the same file in 1 MB chunks. Rates are in bytes per
 // second; the marking copy should reach at least half the plain copy's.
 #include <benchmark/benchmark.h>
 
@@ -18,7 +18,7 @@
 namespace {
 
 constexpr DWORD kFileSize = 64u << 20;
-constexpr DWORD kPlainPiece = 1u << 20;
+constexpr DWORD kPlainChunk = 1u << 20;
 constexpr char16_t kMarked[] = u"C:\\marked.prn";
 constexpr char16_t kCopy[] = u"C:\\copy.prn";
 
@@ -42,12 +42,12 @@ struct MarkedOutputBench {
       return;
     HANDLE file = CreateFileW(kMarked, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
-    std::vector<BYTE> piece(kPlainPiece);
-    for (DWORD i = 0; i < kPlainPiece; ++i) piece[i] = static_cast<BYTE>(i * 7);
+    std::vector<BYTE> chunk(kPlainChunk);
+    for (DWORD i = 0; i < kPlainChunk; ++i) chunk[i] = static_cast<BYTE>(i * 7);
     DWORD written = 0;
     ready = true;
-    for (DWORD at = 0; at < kFileSize && ready; at += kPlainPiece)
-      ready = WriteFile(file, piece.data(), kPlainPiece, &written, nullptr) && written == kPlainPiece;
+    for (DWORD at = 0; at < kFileSize && ready; at += kPlainChunk)
+      ready = WriteFile(file, chunk.data(), kPlainChunk, &written, nullptr) && written == kPlainChunk;
     CloseHandle(file);
   }
   ~MarkedOutputBench() {
@@ -64,7 +64,7 @@ void BM_MarkedOutputIntoItsSpoolJob(benchmark::State& state) {
   MarkedOutputBench bench;
   if (!bench.ready) return state.SkipWithError("the machine or the marked output cannot be made");
   OutputSink* sink = CreateOutputSink(nullptr);
-  std::vector<BYTE> buffer(qv::render::kMarkingCopyPiece);
+  std::vector<BYTE> buffer(qv::render::kMarkingCopyChunk);
   for (auto _ : state) {
     if (OpenSecondPrinterJob(sink, bench.printer, u"marked") != 0 ||
         qv::render::CopyMarkedOutput(kMarked, sink, buffer) != 0 || CloseSecondPrinterJob(sink) != 0) {
@@ -83,13 +83,13 @@ BENCHMARK(BM_MarkedOutputIntoItsSpoolJob)->Unit(benchmark::kMillisecond);
 void BM_PlainFileCopy(benchmark::State& state) {
   MarkedOutputBench bench;
   if (!bench.ready) return state.SkipWithError("the machine or the marked output cannot be made");
-  std::vector<BYTE> buffer(kPlainPiece);
+  std::vector<BYTE> buffer(kPlainChunk);
   for (auto _ : state) {
     HANDLE from = CreateFileW(kMarked, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     HANDLE to = CreateFileW(kCopy, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD read = 0, written = 0;
     bool copied = from != INVALID_HANDLE_VALUE && to != INVALID_HANDLE_VALUE;
-    while (copied && ReadFile(from, buffer.data(), kPlainPiece, &read, nullptr) && read > 0)
+    while (copied && ReadFile(from, buffer.data(), kPlainChunk, &read, nullptr) && read > 0)
       copied = WriteFile(to, buffer.data(), read, &written, nullptr) && written == read;
     if (from != INVALID_HANDLE_VALUE) CloseHandle(from);
     if (to != INVALID_HANDLE_VALUE) CloseHandle(to);

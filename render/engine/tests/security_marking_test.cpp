@@ -286,7 +286,7 @@ TEST_F(SecurityMarkingTest, OneOutputGoesIntoTheJobsOwnOutput) {
   ASSERT_EQ(Outputs().size(), 1u);
   EXPECT_EQ(Outputs()[0].first, printer_);
   EXPECT_EQ(Outputs()[0].second.substr(0, 9 + 28), "@PJL JOB\n@PJL COMMENT QVKRW OUTPUT=1\n");
-  EXPECT_EQ(Outputs()[0].second.size(), 9 + 28 + 70001u) << "every piece of the marked output";
+  EXPECT_EQ(Outputs()[0].second.size(), 9 + 28 + 70001u) << "every chunk of the marked output";
   EXPECT_TRUE(CallsOf("Dorrik_SetW").empty());
   EXPECT_EQ(TemporaryFiles(), before);
   ASSERT_TRUE(device_.storedUserStrings);
