@@ -102,7 +102,7 @@ qv_layer(render_engine_pipeline FOLDERS render/engine/pipeline BELOW render_engi
 qv_layer(render_engine_job FOLDERS render/engine/job BELOW render_engine_pipeline)
 qv_layer(render_engine_escapes FOLDERS render/engine/escapes BELOW render_engine_job)
 qv_layer(render_engine_ddi FOLDERS render/engine/ddi BELOW render_engine_escapes)
-qv_layer(render_engine FOLDERS render/engine BELOW render_engine_ddi)
+qv_layer(render_engine FOLDERS render/engine BELOW render_engine_ddi ui_docevents_jobdata)
 qv_layer(render_entry FOLDERS render/plugin/entry BELOW render_engine ui_docevents_jobdata)
 #   the device-data pair writer of the tests and the build-time packer
 qv_layer(render_ddd_writer FOR_TESTS FOLDERS render/plugin/ddd_writer BELOW render_plugin_devicedata)

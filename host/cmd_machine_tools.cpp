@@ -222,6 +222,9 @@ void Install(const std::string& which, const std::string& printer) {
   bool all = which == "all";
   if (all || which == "marking") {
     CopyTool(tools, kMarkingFolder, u"qvkrw.dll");
+    // Its profiles (what the library answers) come with it, for the knob standin.qvkrw.profile.
+    for (const auto& entry : fs::directory_iterator(tools))
+      if (entry.path().extension() == ".profile") CopyTool(tools, kMarkingFolder, entry.path().filename().u16string());
     Key(HKEY_LOCAL_MACHINE, kMarkingKey, true).Set(kMarkingPathValue, kMarkingFolder + u"qvkrw.dll");
     if (std::string registered = OnlyPrinter(printer); !registered.empty()) RegisterPrinterForMarking(registered);
   }

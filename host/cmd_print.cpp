@@ -624,6 +624,14 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     std::cout << "job: " << job << "\n";
     if (record) std::cout << "spool size: " << record->size << "\n";
     else std::cout << "spool size: unknown (no record of job " << job << ")\n";
+    // Jobs the driver started on its own beside the document's (the marked outputs of a job with
+    // security marking, each a raw job): those after the document's on the same printer.
+    std::size_t ownJobs = 0;
+    for (const auto& other : qv::spooler::ListJobs())
+      if (other.id > static_cast<DWORD>(job) && other.printer == qvhost::Wide(args.printer)) {
+        std::cout << "raw job: " << other.id << ", " << other.size << " bytes\n";
+        ++ownJobs;
+      }
     unsigned long long jobData = 0;
     for (const JobDataFile& file : jobDataFiles)
       if (const unsigned long long size = file.Written()) {
@@ -650,7 +658,8 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     }
     if (!args.psJob.empty()) WritePsJobFile(args.psJob, args.printer, args.settings, args.pages);
     // A job the driver made nothing of, neither spooled data nor a job-data file, has not been printed.
-    if (record && record->size == 0 && jobData == 0 && args.psJob.empty() && (script || args.pages > 0))
+    if (record && record->size == 0 && jobData == 0 && ownJobs == 0 && args.psJob.empty() &&
+        (script || args.pages > 0))
       throw qvhost::CommandError{"job " + std::to_string(job) + " holds no data: " + NoDataReason(args.printer) +
                                  "; nothing was printed"};
   });

@@ -96,6 +96,7 @@ TEST_F(ReadmeTest, EveryCommandBlockRunsOnAFreshMachineRoot) {
   fs::create_symlink(SamplesBuildDir() / "driver-fax", work / "build" / "sanitize" / "samples" / "driver-fax");
   fs::create_symlink(SamplesBuildDir() / "pages", work / "build" / "sanitize" / "samples" / "pages");
   fs::create_symlink(SamplesBuildDir() / "sample.sps", work / "build" / "sanitize" / "samples" / "sample.sps");
+  fs::create_symlink(SamplesBuildDir() / "marking", work / "build" / "sanitize" / "samples" / "marking");
   fs::create_symlink(QvhostPath(), work / "bin" / "qvhost");
   const fs::path script = Root() / "block.sh", out = Root() / "out";
   for (const auto& block : blocks) {

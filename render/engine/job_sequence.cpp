@@ -20,9 +20,12 @@
 #include "render/engine/image_compress.h"
 #include "render/engine/imposition.h"
 #include "render/engine/job_info.h"
+#include "render/engine/marking_spool_file.h"
 #include "render/engine/page_framing.h"
 #include "render/engine/page_pipeline.h"
+#include "render/engine/printer_names.h"
 #include "render/engine/render_engine.h"
+#include "render/engine/security_marking.h"
 #include "render/engine/sheet_layout.h"
 #include "render/engine/sink/work_file_registry.h"
 #include "render/plugin/devicedata/device_data_record.h"
@@ -54,15 +57,10 @@ void CopyJobText(char16_t* to, const char16_t* from) {
   to[n] = 0;
 }
 
-// The port of the record's printer, from its level-5 information; empty when it cannot be read.
+// The port of the record's printer; empty when it cannot be read.
 std::string PortName(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterW(printer, 5, nullptr, 0, &needed);
-  if (needed == 0) return {};
-  std::vector<BYTE> info(needed);
-  if (!GetPrinterW(printer, 5, info.data(), needed, &needed)) return {};
-  const auto* five = reinterpret_cast<const PRINTER_INFO_5W*>(info.data());
-  return five->pPortName ? Ansi(five->pPortName) : std::string();
+  std::u16string name, port;
+  return ReadPrinterNames(printer, &name, &port) ? Ansi(port) : std::string();
 }
 
 const char* EventText(int event) {
@@ -623,6 +621,12 @@ int EndJobOutput(RenderPdev* record) {
     AbortJobOutput(record);
     return -1;
   }
+  // A marking job's stream goes into its spool file, which the marking library reads at the end.
+  const bool marking = record->jobSettings.spoolToFile != 0;
+  if (marking && qv::render::OpenMarkingSpoolFile(record) != 0) {
+    AbortJobOutput(record);
+    return -1;
+  }
   // Recorded pages go out now; a job whose replay failed is not finished as if it were whole.
   if (FinishRecordedPages(record, WriteHeldBackPrologue) != 0) {
     AbortJobOutput(record);
@@ -638,6 +642,13 @@ int EndJobOutput(RenderPdev* record) {
     if (!record->jobSettings.deferredPages && InsertBackCover(record) != 0) failed = true;
     if (FinishJobStream(record) != 0) failed = true;
     DeleteFaxWorkFile(record);
+    // The spool file is closed before the library reads it; the marked outputs then go to the
+    // job's own output or to raw jobs of their own.
+    if (marking && (qv::render::CloseMarkingSpoolFile(record) != 0 || failed ||
+                    qv::render::RunSecurityMarking(record) != 0))
+      failed = true;
+    // No outside filter is ever there to take an external-filter job's output.
+    if (record->jobSettings.externalFilter) failed = true;
     // The trailer's last bytes leave the buffer only here: a lost trailer is a failed job.
     if (CloseOutputSink(record->output.sink) != 0) failed = true;
     if (!failed) SendJobMonitorRecord(record);

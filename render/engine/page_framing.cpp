@@ -11,6 +11,8 @@
 #include "render/engine/image_spool.h"
 #include "render/engine/imposition.h"
 #include "render/engine/job_info.h"
+#include "render/engine/job_monitor.h"
+#include "render/engine/marking_spool_file.h"
 #include "render/engine/page_records.h"
 #include "render/engine/render_engine.h"
 #include "render/plugin/devicedata/ddd_typed_lookup.h"
@@ -32,8 +34,9 @@ void StoreGeometryBlock(const RenderPdev* record, BYTE* out) {
   qv::render::StorePaperBlock(record->pageGeometry.paper, out);
 }
 
-const JobMonitorOps kNoJobMonitor = {[](DWORD) { return 6; }, [](DWORD) {}};
-const JobMonitorOps* g_jobMonitor = &kNoJobMonitor;
+const JobMonitorOps kLibraryJobMonitor = {qv::render::SendJobMonitorConnection,
+                                          qv::render::DiscardJobMonitorConnection};
+const JobMonitorOps* g_jobMonitor = &kLibraryJobMonitor;
 
 }  // namespace
 
@@ -269,6 +272,8 @@ int ReleaseJobResources(RenderPdev* record) {
   record->output.rotationBuffer = nullptr;
   DestroyJobColourPipeline(record);
   DiscardJobMonitorRecord(record);
+  // A marking job's spool file goes with the job, whatever became of it.
+  qv::render::DeleteMarkingSpoolFile(record);
   qv::render::QntDestroyWriter(record->output.writer);
   record->output.writer = nullptr;
   FreeCompressionLibrary(record);
@@ -291,7 +296,7 @@ void ResetPageClipState(RenderPdev* record) {
 
 const JobMonitorOps* SetJobMonitorOps(const JobMonitorOps* ops) {
   const JobMonitorOps* earlier = g_jobMonitor;
-  g_jobMonitor = ops ? ops : &kNoJobMonitor;
+  g_jobMonitor = ops ? ops : &kLibraryJobMonitor;
   return earlier;
 }
 

@@ -69,7 +69,8 @@ int ReleaseJobResources(RenderPdev* record);
 // The page's clip: nothing sent yet, and the first clip of the page resets the device's first.
 void ResetPageClipState(RenderPdev* record);
 
-// The job-monitor seam. Without a record set (handle 0) neither call does anything.
+// The job-monitor seam, the job-monitor library by default (job_monitor.h); a test may put its own
+// in place. Without a record set (handle 0) neither call does anything.
 struct JobMonitorOps {
   int (*send)(DWORD handle);     // 1 on success
   void (*discard)(DWORD handle);

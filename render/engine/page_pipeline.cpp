@@ -43,6 +43,8 @@ int TakeDocumentDataBlocks(RenderPdev* record) {
   if (!record) return -1;
   qv::render::IRenderDevice* device = record->owner ? record->owner->device : nullptr;
   const std::optional<qv::render::DocumentBlocks> blocks = device ? device->GetDocumentBlocks() : std::nullopt;
+  // The job user strings come with the blocks; a security-marking job hands them back at its end.
+  if (const auto strings = device ? device->GetJobUserStrings() : std::nullopt) record->jobUserStrings = *strings;
   if (!blocks) return 0;  // no document information: what the record holds stays
   PrivateEscapeState& s = record->privateEscapes;
   // This document's blocks replace an earlier document's; the application's marking block stands.

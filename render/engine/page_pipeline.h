@@ -19,8 +19,8 @@ void ForceDeferredForSheetDraw(qv::render::JobSettings& job);
 // At the job's output start: settings again, resolution, paper, source, orientation and the page
 // counters. 0, or -1 when a step failed.
 int SetUpJobPages(RenderPdev* record);
-// The document's data blocks and their two values, copied into the record (the application's
-// marking block by escape stays); nothing changes without document information. 0, or -1 without
+// The document's data blocks and their two values, and the job user strings, copied into the record
+// (the application's marking block by escape stays); nothing changes without document information. 0, or -1 without
 // memory.
 int TakeDocumentDataBlocks(RenderPdev* record);
 // The page geometry, paper source and duplex state from the current DEVMODE and paper records, as a

@@ -366,6 +366,10 @@ struct RenderPdev {
   // The six transform values saved when sheet drawing starts, and a seventh cleared with them.
   LONG sheetTransform[7];
   DWORD jobMonitorHandle;  // cleared when the host callback takes the job id
+  // The job user strings taken at the job's set-up (security marking hands them back before it runs).
+  qv::render::JobUserStrings jobUserStrings;
+  // The spool file of a security-marking job while it exists; empty otherwise.
+  char16_t markingSpoolFile[260];
   RenderClipState clip;
   DWORD tailTag;
 };

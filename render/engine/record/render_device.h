@@ -35,6 +35,17 @@ struct DocumentBlocks {
   uint32_t values[2] = {};
 };
 
+// The five job user strings of the job information, UTF-16 and terminated inside their arrays, by
+// the item numbers of the job information: 5 the host's name, 2 the document name, 6 the host's
+// address, 3 the job's owner, 4 the printer's name.
+struct JobUserStrings {
+  char16_t item5[261];
+  char16_t item2[261];
+  char16_t item6[16];
+  char16_t item3[257];
+  char16_t item4[261];
+};
+
 class IRenderDevice {
  public:
   virtual ~IRenderDevice() = default;
@@ -59,6 +70,13 @@ class IRenderDevice {
   virtual bool GetJobUserItem(uint32_t, uint8_t*) { return false; }
   // The document data blocks; none without job information.
   virtual std::optional<DocumentBlocks> GetDocumentBlocks() { return std::nullopt; }
+  // The job information's five user strings; none without job information.
+  virtual std::optional<JobUserStrings> GetJobUserStrings() { return std::nullopt; }
+  // Hands the five strings to the job information; false without job information.
+  virtual bool StoreJobUserStrings(const JobUserStrings&) { return false; }
+  // The device attribute an outside library's setting id stands for in the id table of `version`;
+  // none for an id without one.
+  virtual std::optional<uint16_t> MapExternalIdToAttribute(uint32_t, uint32_t) { return std::nullopt; }
   // A feature's current option keyword; none when the feature is missing.
   virtual std::optional<std::string> GetFeatureValue(std::string_view feature) = 0;
   // The decimal number under one of the text output's device keywords ("*RMFontStream:",

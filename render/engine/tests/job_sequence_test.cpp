@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <set>
@@ -214,6 +215,45 @@ TEST_F(JobSequenceTest, HowTheJobEndsDecidesWhatFollowsItsPages) {
     ASSERT_GE(records.size(), c.tail.size()) << c.name;
     EXPECT_EQ(Lines(records.end() - static_cast<long>(c.tail.size()), records.end()), c.tail) << c.name;
   }
+}
+
+// No outside filter is ever there for an external-filter job (attribute 1343): its end fails and
+// the job monitor is not told.
+TEST_F(JobSequenceTest, AnExternalFilterJobEndsAsFailed) {
+  Job job;
+  job.device.numbers[1343] = 1;
+  ASSERT_TRUE(job.StartDoc());
+  ASSERT_TRUE(job.record->jobSettings.externalFilter);
+  job.record->jobMonitorHandle = 9;
+  ASSERT_TRUE(job.Page());
+  EXPECT_FALSE(job.EndDoc());
+  EXPECT_EQ(g_monitorSends, 0);
+}
+
+// A marking job is written into its spool file, never to the printer; when the marking cannot run
+// (here the device lacks the capability) the job's end fails, and the spool file goes with the job.
+TEST_F(JobSequenceTest, AMarkingJobThatCannotBeMarkedFailsAndLeavesNoSpoolFile) {
+  Job job;
+  job.device.numbers[1339] = 1;
+  qv::render::DocumentBlocks blocks;
+  blocks.first = {1, 2, 3, 4};
+  blocks.second = {5, 6, 7, 8};
+  blocks.values[0] = blocks.values[1] = 1;
+  job.device.documentBlocks = blocks;
+  job.device.userStrings = qv::render::JobUserStrings{};
+  ASSERT_TRUE(job.StartDoc());
+  ASSERT_TRUE(job.Page());
+  ASSERT_TRUE(job.record->jobSettings.spoolToFile);
+  job.record->jobMonitorHandle = 9;
+  const std::filesystem::path temp = machine().DriveC() / "Users" / "User" / "AppData" / "Local" / "Temp";
+  EXPECT_FALSE(job.EndDoc());
+  EXPECT_TRUE(g_printer.bytes.empty()) << "the job's stream went into its spool file";
+  EXPECT_EQ(g_monitorSends, 0);
+  EXPECT_EQ(job.record->markingSpoolFile[0], 0);
+  std::size_t left = 0;
+  if (std::filesystem::exists(temp))
+    for (const auto& entry : std::filesystem::directory_iterator(temp)) left += entry.is_regular_file();
+  EXPECT_EQ(left, 0u);
 }
 
 TEST_F(JobSequenceTest, ALostTrailerFailsTheJobAndSendsNoNotification) {

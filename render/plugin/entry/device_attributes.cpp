@@ -633,8 +633,11 @@ struct ExternalRange {
   std::vector<IdPair> pairs;
 };
 const std::vector<ExternalRange>& ExternalRanges() {
+  // The security-marking library's paper size (8) and output paper size (262) are the driver's
+  // settings of the same numbers, as the settings side's marking handler reads them too.
   static const std::vector<ExternalRange> ranges = {
-      {0x100, 0x1FF, {{0x101, 20}, {0x102, 21}, {0x110, 270}, {0x111, 292}}},
+      {0x001, 0x0FF, {{0x008, 8}}},
+      {0x100, 0x1FF, {{0x101, 20}, {0x102, 21}, {0x106, 262}, {0x110, 270}, {0x111, 292}}},
       {0x400, 0x4FF, {{0x401, 1303}, {0x402, 1304}, {0x410, 1832}, {0x411, 1833}}},
       {0x1000, 0x10FF, {{0x1001, 8205}, {0x1002, 8206}}},
   };

@@ -169,4 +169,17 @@ void DocumentInfoBase::CopyJobStrings(BYTE* block) const {
   }
 }
 
+void DocumentInfoBase::StoreJobStrings(const BYTE* block) {
+  if (!block) return;
+  for (const JobStringSlot& slot : kJobStringSlots) {
+    std::u16string text;
+    for (std::size_t i = 0; (i + 1) * 2 < slot.size; ++i) {
+      const char16_t unit = qv::LoadLE<char16_t>(block + slot.offset + 2 * i);
+      if (!unit) break;
+      text += unit;
+    }
+    jobInfo_.SetStringW(slot.item, text);
+  }
+}
+
 }  // namespace Qvpf

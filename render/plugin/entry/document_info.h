@@ -85,6 +85,9 @@ class DocumentInfoBase {
   // Items 5, 2, 6, 3 and 4 as UTF-16 into a 2112-byte block at 0, 522, 1044, 1076 and 1590; a text
   // that does not fit its slot leaves the slot as it was.
   void CopyJobStrings(BYTE* block) const;
+  // The same block back into items 5, 2, 6, 3 and 4, each text up to its slot's first NUL; the last
+  // unit of a slot is its terminator's place, never text.
+  void StoreJobStrings(const BYTE* block);
 
   CJobInfo& JobInfo() { return jobInfo_; }
   const CJobInfo& JobInfo() const { return jobInfo_; }

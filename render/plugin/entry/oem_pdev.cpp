@@ -136,6 +136,13 @@ int CopyJobUserStrings(RenderPdevOwner* owner, BYTE* block) {
   return 1;
 }
 
+int StoreJobUserStrings(RenderPdevOwner* owner, const BYTE* block) {
+  DocumentInfoUni* info = DocumentOf(owner);
+  if (!info || !block) return 0;
+  info->StoreJobStrings(block);
+  return 1;
+}
+
 int StoreAccountRecord(RenderPdevOwner* owner, DWORD size, const BYTE* record) {
   DocumentInfoUni* info = DocumentOf(owner);
   return info && info->StoreAccountRecord(size, record) ? 1 : 0;

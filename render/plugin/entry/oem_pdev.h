@@ -88,6 +88,9 @@ class CRenderDeviceBridge : public qv::render::IRenderDevice {
   std::optional<std::string> GetJobFaxLines() override;
   bool GetJobUserItem(uint32_t size, uint8_t* out) override;
   std::optional<qv::render::DocumentBlocks> GetDocumentBlocks() override;
+  std::optional<qv::render::JobUserStrings> GetJobUserStrings() override;
+  bool StoreJobUserStrings(const qv::render::JobUserStrings& strings) override;
+  std::optional<uint16_t> MapExternalIdToAttribute(uint32_t id, uint32_t version) override;
   std::optional<std::string> GetFeatureValue(std::string_view feature) override;
   std::optional<uint32_t> GetDeviceKeywordNumber(std::string_view keyword) override;
   std::optional<std::pair<int32_t, int32_t>> GetFeatureLimits(std::string_view feature) override;
@@ -149,6 +152,8 @@ class COemPDEVUni : public COemPDEVBase, public RenderPdevOwner {
 // The job services the render engine reaches through its record's back pointer.
 // The five job strings into the engine's 2112-byte block: 1, or 0 without document information.
 int CopyJobUserStrings(RenderPdevOwner* owner, BYTE* block);
+// The same block handed back to the job information (items 5, 2, 6, 3 and 4): 1, or 0 without it.
+int StoreJobUserStrings(RenderPdevOwner* owner, const BYTE* block);
 // The 850-byte account record into the document's job record: 1, or 0 without document
 // information or for a record of another size.
 int StoreAccountRecord(RenderPdevOwner* owner, DWORD size, const BYTE* record);

@@ -1,4 +1,5 @@
 // The device seam's answers, declared with the per-PDEV object that holds them.
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 
@@ -66,6 +67,29 @@ bool Qvpf::CRenderDeviceBridge::GetJobUserItem(uint32_t size, uint8_t* out) {
   Qvpf::COemPDEVUni* pdev = BridgePdev(owner_);
   Qvpf::DocumentInfoUni* info = pdev ? pdev->GetDocumentInfo() : nullptr;
   return info && info->ReadAccountRecord(size, out);
+}
+
+// The record's strings are the document information's 2,112-byte block, slot for slot.
+static_assert(sizeof(qv::render::JobUserStrings) == Qvpf::kJobStringsBlockSize);
+static_assert(offsetof(qv::render::JobUserStrings, item2) == 522 &&
+              offsetof(qv::render::JobUserStrings, item6) == 1044);
+static_assert(offsetof(qv::render::JobUserStrings, item3) == 1076 &&
+              offsetof(qv::render::JobUserStrings, item4) == 1590);
+
+std::optional<qv::render::JobUserStrings> Qvpf::CRenderDeviceBridge::GetJobUserStrings() {
+  qv::render::JobUserStrings strings{};
+  if (!Qvpf::CopyJobUserStrings(owner_, reinterpret_cast<BYTE*>(&strings))) return std::nullopt;
+  return strings;
+}
+
+bool Qvpf::CRenderDeviceBridge::StoreJobUserStrings(const qv::render::JobUserStrings& strings) {
+  return Qvpf::StoreJobUserStrings(owner_, reinterpret_cast<const BYTE*>(&strings)) == 1;
+}
+
+std::optional<uint16_t> Qvpf::CRenderDeviceBridge::MapExternalIdToAttribute(uint32_t id, uint32_t version) {
+  WORD attribute = 0;
+  if (!::MapExternalIdToAttributeId(id, &attribute, version)) return std::nullopt;
+  return attribute;
 }
 
 std::optional<qv::render::DocumentBlocks> Qvpf::CRenderDeviceBridge::GetDocumentBlocks() {

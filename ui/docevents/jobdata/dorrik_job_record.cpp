@@ -145,18 +145,7 @@ bool CDorrikJobRecord::Set(std::time_t now) {
   PutWord(kDelay, 0);
   if (static_cast<LONG>(Word(kJobType)) == 4) {
     const WORD at = qv::LoadLE<WORD>(bytes_.data() + kDelayedTime);
-    const ULONGLONG nowTicks = kUnixEpochTicks + static_cast<ULONGLONG>(now) * kTicksPerSecond;
-    const FILETIME nowUtc = qv::ToFileTime(nowTicks);
-    FILETIME nowLocal{};
-    SYSTEMTIME local{};
-    FILETIME nextLocal{}, nextUtc{};
-    if (FileTimeToLocalFileTime(&nowUtc, &nowLocal) && FileTimeToSystemTime(&nowLocal, &local)) {
-      const std::optional<SYSTEMTIME> next = GetNextTimeOfDay(local, at & 0xFF, at >> 8);
-      if (next && SystemTimeToFileTime(&*next, &nextLocal) && LocalFileTimeToFileTime(&nextLocal, &nextUtc)) {
-        const ULONGLONG nextTicks = qv::FromFileTime(nextUtc);
-        if (nextTicks > nowTicks) PutWord(kDelay, static_cast<DWORD>((nextTicks - nowTicks) / kTicksPerSecond));
-      }
-    }
+    PutWord(kDelay, SecondsUntilTimeOfDay(now, at >> 8, at & 0xFF));
   }
   // Record B's token is made afresh for each hand-over.
   qv::ReleaseToken(Word(kRecordBToken));
@@ -168,9 +157,19 @@ bool CDorrikJobRecord::Set(std::time_t now) {
 
 bool CDorrikJobRecord::Send() { return DorrikLoader_Send(Handle()); }
 
-std::time_t JobMonitorNow() {
-  return static_cast<std::time_t>((qv::ClockNow() - kUnixEpochTicks) / kTicksPerSecond);
+DWORD SecondsUntilTimeOfDay(std::time_t now, int hour, int minute) {
+  const ULONGLONG nowTicks = kUnixEpochTicks + static_cast<ULONGLONG>(now) * kTicksPerSecond;
+  const FILETIME nowUtc = qv::ToFileTime(nowTicks);
+  FILETIME nowLocal{}, nextLocal{}, nextUtc{};
+  SYSTEMTIME local{};
+  if (!FileTimeToLocalFileTime(&nowUtc, &nowLocal) || !FileTimeToSystemTime(&nowLocal, &local)) return 0;
+  const std::optional<SYSTEMTIME> next = GetNextTimeOfDay(local, minute, hour);
+  if (!next || !SystemTimeToFileTime(&*next, &nextLocal) || !LocalFileTimeToFileTime(&nextLocal, &nextUtc)) return 0;
+  const ULONGLONG nextTicks = qv::FromFileTime(nextUtc);
+  return nextTicks > nowTicks ? static_cast<DWORD>((nextTicks - nowTicks) / kTicksPerSecond) : 0;
 }
+
+std::time_t JobMonitorNow() { return static_cast<std::time_t>((qv::ClockNow() - kUnixEpochTicks) / kTicksPerSecond); }
 
 bool SendToJobMonitor(CJobInfo& info, IDeviceModelMgr& model) {
   std::string capability;

@@ -98,6 +98,10 @@ class CDorrikJobRecord {
 // with @PJL SET JOBATTR="@DESE, else 1; an unknown type 0.
 LONG DorrikJobTypeCode(std::string_view jobType, std::string_view faxLines);
 
+// The seconds from `now` until the next local hour and minute (tomorrow's when today's have passed);
+// 0 for a time of day that does not exist.
+DWORD SecondsUntilTimeOfDay(std::time_t now, int hour, int minute);
+
 // The submission time the monitor is told: seconds since 1970 by the machine's clock.
 std::time_t JobMonitorNow();
 

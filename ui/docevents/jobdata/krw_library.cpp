@@ -164,9 +164,10 @@ DWORD KrwLib_CreateHandle(const std::string& printer, const std::string& driver,
   return handle;
 }
 
-void KrwLib_ReleaseHandle(DWORD handle) {
-  if (auto release = Export<QvkrwReleaseHandleProc>("QVKRW_ReleaseHandle")) release(handle);
+bool KrwLib_ReleaseHandle(DWORD handle) {
+  const INT released = CallOr<QvkrwReleaseHandleProc>("QVKRW_ReleaseHandle", INT{0}, handle);
   FreeLoaded();
+  return released != 0;
 }
 
 INT KrwLib_GetNumOfIDs(DWORD handle) { return CallOr<QvkrwGetNumOfIDsProc>("QVKRW_GetNumOfIDs", INT{-1}, handle); }
@@ -204,6 +205,14 @@ INT KrwLib_CheckConflict(DWORD handle, const KrwIdRecord* records, const BYTE* b
   if (result != -1) return result;
   if (owner) ShowWarning(owner);
   return -1;
+}
+
+INT KrwLib_SetJobInfo(DWORD handle, const BYTE* jobInfo) {
+  return CallOr<QvkrwSetJobInfoProc>("QVKRW_SetJobInfo", INT{0}, handle, jobInfo);
+}
+
+INT KrwLib_AddKR(DWORD handle, const char* source, const char* destination, const char* monitorId, DWORD output) {
+  return CallOr<QvkrwAddKRProc>("QVKRW_AddKR", INT{0}, handle, source, destination, monitorId, output);
 }
 
 HMODULE KrwLib_LoadedModule() { return TheBinding().library; }

@@ -26,8 +26,9 @@ bool KrwLib_IsPrinterRegistered(const std::string& driverName);
 
 // Loads the library and asks it for a handle; 0 (and the library freed) when any step fails.
 DWORD KrwLib_CreateHandle(const std::string& printer, const std::string& driver, const char* pdl, DWORD number);
-// Gives the handle back (when the export exists) and frees the library.
-void KrwLib_ReleaseHandle(DWORD handle);
+// Gives the handle back (when the export exists) and frees the library in any case; false when the
+// export is missing or refused the handle.
+bool KrwLib_ReleaseHandle(DWORD handle);
 
 INT KrwLib_GetNumOfIDs(DWORD handle);                                      // -1
 INT KrwLib_GetIDList(DWORD handle, KrwIdRecord* records);                  // 0
@@ -39,6 +40,11 @@ INT KrwLib_GetNumOfOutputs(DWORD handle);                                  // -1
 // -1 for a missing export or an error; with an owner window the warning box is shown then.
 INT KrwLib_DisplayUI(DWORD handle, HWND owner, BYTE* buffer, DWORD size, DWORD* markingOn);
 INT KrwLib_CheckConflict(DWORD handle, const KrwIdRecord* records, const BYTE* block, DWORD size, HWND owner);
+// The job's information record (800 bytes) for the marks.                    // 0
+INT KrwLib_SetJobInfo(DWORD handle, const BYTE* jobInfo);
+// Writes marked output `output` (from 1) of the ANSI file `source` into the ANSI file
+// `destination`; `monitorId` (a NUL-terminated text of at most 63 bytes) may be null.  // 0
+INT KrwLib_AddKR(DWORD handle, const char* source, const char* destination, const char* monitorId, DWORD output);
 
 // The module of the library while a handle is open, else null (tests).
 HMODULE KrwLib_LoadedModule();

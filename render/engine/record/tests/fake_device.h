@@ -56,6 +56,17 @@ class FakeDevice : public IRenderDevice {
     std::copy(jobUser->begin(), jobUser->end(), out);
     return true;
   }
+  std::optional<JobUserStrings> GetJobUserStrings() override { return userStrings; }
+  bool StoreJobUserStrings(const JobUserStrings& strings) override {
+    if (!userStrings) return false;
+    storedUserStrings = strings;
+    return true;
+  }
+  std::optional<uint16_t> MapExternalIdToAttribute(uint32_t id, uint32_t version) override {
+    const auto it = externalIds.find(id);
+    if (it == externalIds.end() || version != mappedVersion) return std::nullopt;
+    return it->second;
+  }
   std::optional<std::string> GetFeatureValue(std::string_view feature) override {
     const auto it = features.find(std::string(feature));
     if (it == features.end()) return std::nullopt;
@@ -116,6 +127,12 @@ class FakeDevice : public IRenderDevice {
   std::optional<std::string> faxLines;
   std::optional<std::vector<uint8_t>> jobUser;
   std::optional<DocumentBlocks> documentBlocks;
+  // The job information's user strings (none: no job information) and what was handed back.
+  std::optional<JobUserStrings> userStrings;
+  std::optional<JobUserStrings> storedUserStrings;
+  // An outside library's setting ids and their attributes, in the id table of `mappedVersion`.
+  std::map<uint32_t, uint16_t> externalIds;
+  uint32_t mappedVersion = 0x5230;
   // "feature keyword" -> text, "group item" -> maximum length.
   std::map<std::string, std::string> featureKeywords;
   std::map<std::string, uint32_t> itemLengths;

@@ -324,6 +324,13 @@ TEST_F(DeviceAttributeTest, MappingsAndSizes) {
   EXPECT_EQ(attribute, 20);
   EXPECT_FALSE(MapExternalIdToAttributeId(0x1FF, &attribute, 0x5230));
   EXPECT_FALSE(MapExternalIdToAttributeId(0x101, nullptr, 0x5230));
+  // The marking library's two paper settings, which its stand-in asks for by default.
+  for (WORD id : {WORD{8}, WORD{262}}) {
+    attribute = 0;
+    EXPECT_TRUE(MapExternalIdToAttributeId(id, &attribute, 0x5230)) << id;
+    EXPECT_EQ(attribute, id);
+  }
+  EXPECT_FALSE(MapExternalIdToAttributeId(7, &attribute, 0x5230));
 
   const std::pair<WORD, WORD> sizes[] = {{1, 4}, {2, 2}, {3, 2}, {4, 4}, {5, 4}, {6, 4},
                                          {7, 0}, {8, 1}, {9, 4}, {10, 4}, {11, 0}, {0, 0}};

@@ -174,6 +174,32 @@ TEST_F(DocumentInfoTest, TheFiveJobStringsLandAtTheirOffsets) {
   EXPECT_EQ(block[1590], 0xEE);
 }
 
+// A block handed back (a reset device context took the job over) sets the five items again, each
+// text up to the NUL of its slot, a full slot's text without one cut before the next slot.
+TEST_F(DocumentInfoTest, TheFiveJobStringsComeBackFromTheirBlock) {
+  std::vector<BYTE> block(Qvpf::kJobStringsBlockSize, 0);
+  auto put = [&](std::size_t offset, std::u16string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) qv::StoreLE<WORD>(block.data() + offset + 2 * i, text[i]);
+  };
+  put(0, u"HOST");
+  put(522, u"Doc");
+  put(1044, u"192.0.2.1234567");  // 15 units and the slot's last unit, no NUL
+  put(1074, u"X");
+  put(1076, u"alice");
+  put(1590, u"QV Office");
+  DocumentInfoUni info;
+  info.StoreJobStrings(block.data());
+  EXPECT_STREQ(info.JobInfo().GetStringA(5), "HOST");
+  EXPECT_STREQ(info.JobInfo().GetStringA(2), "Doc");
+  EXPECT_STREQ(info.JobInfo().GetStringA(6), "192.0.2.1234567");
+  EXPECT_STREQ(info.JobInfo().GetStringA(3), "alice");
+  EXPECT_STREQ(info.JobInfo().GetStringA(4), "QV Office");
+  std::vector<BYTE> again(Qvpf::kJobStringsBlockSize, 0);
+  info.CopyJobStrings(again.data());
+  EXPECT_EQ(std::vector<BYTE>(again.begin(), again.begin() + 1044),
+            std::vector<BYTE>(block.begin(), block.begin() + 1044));
+}
+
 }  // namespace
 
 namespace {
