@@ -1,0 +1,159 @@
+#include "ui/dialogs/favorite_tree.h"
+
+#include <exception>
+#include <list>
+
+#include "platform/user/messages.h"
+#include "ui/core/ctrlbase/ctrl_makers.h"
+#include "ui/core/ctrlbase/ui_command.h"
+#include "ui/core/data/data_mgr.h"
+#include "ui/core/data/ui_support.h"
+#include "ui/dialogs/favorite_data_cache.h"
+#include "ui/dialogs/favorite_edit_dialog.h"
+#include "ui/dialogs/favorite_node_creator.h"
+
+namespace Qvpf {
+
+namespace {
+
+// The test builds of the host read the records of each build.
+std::function<void(const std::vector<FavTreeRecord>&)>& BuildObserver() {
+  static std::function<void(const std::vector<FavTreeRecord>&)> observer;
+  return observer;
+}
+
+constexpr UINT kTvgnFirstVisible = 0x5;
+
+// The sheet's settings as they were when it was made, put back when it goes: a build that throws or
+// returns early leaves the settings the user chose.
+class CSettingsKeeper {
+ public:
+  explicit CSettingsKeeper(IDataMgr_UI* dataMgr) : backup_(dataMgr) { backup_.Execute(); }
+  ~CSettingsKeeper() {
+    backup_.Restore();
+    backup_.Discard();
+  }
+  CSettingsKeeper(const CSettingsKeeper&) = delete;
+  CSettingsKeeper& operator=(const CSettingsKeeper&) = delete;
+
+ private:
+  CUICmd_SettingsBackup backup_;
+};
+
+}  // namespace
+
+void CTreeView_Favorite::SetBuildObserver(std::function<void(const std::vector<FavTreeRecord>&)> observer) {
+  BuildObserver() = std::move(observer);
+}
+
+CTreeView_Favorite::CTreeView_Favorite(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent,
+                                       std::string layoutName, void* controlContext)
+    : CTreeView(context, dataMgr, parent, std::move(layoutName)), controlContext_(controlContext) {}
+
+CTreeView_Favorite::~CTreeView_Favorite() {
+  // The nodes point into the build's shared state: they go first.
+  roots_.clear();
+}
+
+bool CTreeView_Favorite::Initialize(CToolTip*) {
+  SetTreeWindow(GetCtrlWindow());
+  Refresh();
+  return true;
+}
+
+LRESULT CTreeView_Favorite::OnPageActivate(CMsgInfo*) {
+  Refresh();
+  return 1;
+}
+
+LRESULT CTreeView_Favorite::UpdateFromDspInfo(CMsgInfo*) {
+  Refresh();
+  return 0;
+}
+
+std::u16string CTreeView_Favorite::GetDisplayText() {
+  IDataMgr_UI* dataMgr = GetDataMgr();
+  std::u16string library, name, suffix;
+  UINT id = 0;
+  try {
+    if (dataMgr && dataMgr->GetResource(GetLayoutName(), "Name", library, id))
+      dataMgr->LoadStringFromDlls(library, id, name);
+  } catch (const std::exception&) {
+    name.clear();
+  }
+  if (dataMgr && GetTextID() != 0) dataMgr->GetResourceString(static_cast<UINT>(GetTextID()), suffix);
+  return FormatText(name) + suffix;
+}
+
+bool CTreeView_Favorite::Refresh() {
+  CFavoriteDataCache* cache = FavoriteCacheOf(controlContext_);
+  if (!cache || !GetDataMgr()) return false;
+  const SavedSettingEntry* entry = cache->Current();
+  std::pair<std::u16string, bool> current{entry ? entry->storedName : u"", entry && entry->inStore};
+  if (shown_ && *shown_ == current) return true;
+  shown_ = std::move(current);
+  try {
+    Rebuild(*cache);
+  } catch (const std::exception& error) {
+    LogUiFailure("CTreeView_Favorite::Refresh", error);
+    roots_.clear();
+    if (HWND tree = GetTreeWindow()) SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+    ShowByState(7, nullptr);
+    return false;
+  }
+  return true;
+}
+
+void CTreeView_Favorite::Rebuild(CFavoriteDataCache& cache) {
+  IDataMgr_UI* dataMgr = GetDataMgr();
+  {
+    const CSettingsKeeper keeper(dataMgr);
+    for (const std::string& feature : cache.Store().GetSavedFeatures()) {
+      std::u16string value;
+      bool usedDefault = true;
+      if (cache.GetCurrentValue(feature, value, usedDefault)) dataMgr->SetCurrentOptionW(feature, value);
+    }
+    BuildRoots(cache);
+  }
+  HWND tree = GetTreeWindow();
+  if (tree) {
+    SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+    for (const auto& root : roots_) root->InsertTreeItem(TVI_ROOT);
+    if (!roots_.empty() && roots_.front()->GetTreeItem())
+      SendMessageW(tree, TVM_SELECTITEM, kTvgnFirstVisible, reinterpret_cast<LPARAM>(roots_.front()->GetTreeItem()));
+  }
+  ShowByState(roots_.empty() ? 7 : 0, nullptr);
+  ++builds_;
+  if (BuildObserver()) BuildObserver()(Records());
+}
+
+void CTreeView_Favorite::BuildRoots(CFavoriteDataCache& cache) {
+  roots_.clear();
+  IDataMgr_UI* dataMgr = GetDataMgr();
+  env_ = std::make_unique<FavNodeEnv>();
+  env_->context = GetContext();
+  env_->dataMgr = dataMgr;
+  env_->owner = GetDlgWindow();
+  env_->tree = GetTreeWindow();
+  env_->values = &cache;
+  std::vector<std::string> features;
+  if (dataMgr->EnumFeatures(features) == S_OK) env_->features.insert(features.begin(), features.end());
+  std::list<std::string> tabs;
+  if (!dataMgr->EnumTabs("DOCPROP", tabs)) return;
+  CFavNodeCreator creator(env_.get());
+  for (const std::string& tab : tabs) {
+    FavLayoutRecord record;
+    record.typeId = 1;
+    record.target = tab;
+    auto root = creator.CreateNode(record, nullptr, 0);
+    if (root && root->Initialize(nullptr)) roots_.push_back(std::move(root));
+  }
+}
+
+std::vector<FavTreeRecord> CTreeView_Favorite::Records() const {
+  std::vector<FavTreeRecord> records;
+  for (const auto& root : roots_) root->AppendRecords(0, records);
+  return records;
+}
+
+}  // namespace Qvpf
