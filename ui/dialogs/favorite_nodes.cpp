@@ -354,11 +354,12 @@ void CNodeItem_Favorite::GetNodeText(std::u16string& text) {
   std::u16string value;
   bool marked = false;
   if (!GetValueText(value, marked)) {
-    text = BranchCaption();
+    // A setting's own branch (colour, font) is captioned as its leaves would be.
+    text = record_.feature.empty() ? BranchCaption() : Caption();
     return;
   }
   SetMarked(marked);
-  const std::u16string caption = Caption();
+  const std::u16string caption = LeafCaption();
   text = caption.empty() ? std::u16string() : (marked ? u"*" : u"") + caption + u" : " + value;
 }
 
@@ -371,6 +372,19 @@ bool CNodeItem_Favorite_PickOne::GetValueText(std::u16string& value, bool& marke
   value = OptionName(Record().feature, option);
   if (IsPaperSizeFeature(Record().feature) && value == u"unknown") value.clear();
   return true;
+}
+
+std::u16string CNodeItem_Favorite_Number::LeafCaption() {
+  std::u16string caption = Caption();
+  for (std::size_t at; (at = caption.find(u"%s")) != std::u16string::npos;) caption.erase(at, 2);
+  for (std::size_t open; (open = caption.find(u'[')) != std::u16string::npos;) {
+    const std::size_t close = caption.find(u']', open);
+    caption.erase(open, close == std::u16string::npos ? std::u16string::npos : close - open + 1);
+  }
+  // The blanks that stood around what was taken out.
+  const std::size_t first = caption.find_first_not_of(u' ');
+  if (first == std::u16string::npos) return {};
+  return caption.substr(first, caption.find_last_not_of(u' ') - first + 1);
 }
 
 bool CNodeItem_Favorite_Number::GetValueText(std::u16string& value, bool& marked) {
@@ -398,6 +412,11 @@ void CNodeItem_Favorite_Color::BuildChildren() {
   }
 }
 
+std::u16string CNodeItem_Favorite_Color::LeafCaption() {
+  static constexpr const char16_t* kComponents[] = {u"R", u"G", u"B"};
+  return SubItem() >= 1 && SubItem() <= 3 ? kComponents[SubItem() - 1] : Caption();
+}
+
 bool CNodeItem_Favorite_Color::GetValueText(std::u16string& value, bool& marked) {
   if (SubItem() == 0) return false;
   bool usedDefault = true;
@@ -420,6 +439,11 @@ void CNodeItem_Favorite_Font::BuildChildren() {
     auto child = std::make_unique<CNodeItem_Favorite_Font>(Env(), Record(), this, part);
     if (child->Initialize(nullptr)) AddFavoriteChild(std::move(child));
   }
+}
+
+std::u16string CNodeItem_Favorite_Font::LeafCaption() {
+  // Face, height and style, by sub-item.
+  return SubItem() >= 1 && SubItem() <= 3 ? ResourceString(20628 + static_cast<UINT>(SubItem())) : Caption();
 }
 
 bool CNodeItem_Favorite_Font::GetValueText(std::u16string& value, bool& marked) {

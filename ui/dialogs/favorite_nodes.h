@@ -78,6 +78,8 @@ class CNodeItem_Favorite : public CNodeItem {
  protected:
   // A leaf's value text and whether it is marked; false for a branch (the default).
   virtual bool GetValueText(std::u16string& value, bool& marked);
+  // What a leaf's value follows: the caption by default.
+  virtual std::u16string LeafCaption() { return Caption(); }
   // True when the node is a branch that stays without children.
   virtual bool KeepsWithoutChildren() const { return false; }
   // A class's own condition for being shown.
@@ -127,6 +129,8 @@ class CNodeItem_Favorite_Number : public CNodeItem_Favorite {
 
  protected:
   bool GetValueText(std::u16string& value, bool& marked) override;
+  // Without the "%s" of the spin box's number and without "[...]" groups (its range or unit).
+  std::u16string LeafCaption() override;
   bool HasLayoutChildren() const override { return false; }
 };
 
@@ -147,6 +151,7 @@ class CNodeItem_Favorite_Color : public CNodeItem_Favorite {
 
  protected:
   bool GetValueText(std::u16string& value, bool& marked) override;
+  std::u16string LeafCaption() override;
   bool HasLayoutChildren() const override { return false; }
 };
 
@@ -158,6 +163,7 @@ class CNodeItem_Favorite_Font : public CNodeItem_Favorite {
 
  protected:
   bool GetValueText(std::u16string& value, bool& marked) override;
+  std::u16string LeafCaption() override;
   bool HasLayoutChildren() const override { return false; }
 };
 
