@@ -4,6 +4,7 @@
 #include <list>
 
 #include "platform/user/messages.h"
+#include "platform/user/recorder.h"
 #include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/ctrlbase/ui_command.h"
 #include "ui/core/data/data_mgr.h"
@@ -15,12 +16,6 @@
 namespace Qvpf {
 
 namespace {
-
-// The test builds of the host read the records of each build.
-std::function<void(const std::vector<FavTreeRecord>&)>& BuildObserver() {
-  static std::function<void(const std::vector<FavTreeRecord>&)> observer;
-  return observer;
-}
 
 constexpr UINT kTvgnFirstVisible = 0x5;
 
@@ -42,8 +37,10 @@ class CSettingsKeeper {
 
 }  // namespace
 
-void CTreeView_Favorite::SetBuildObserver(std::function<void(const std::vector<FavTreeRecord>&)> observer) {
-  BuildObserver() = std::move(observer);
+std::u16string FavoriteTreeLine(const FavTreeRecord& record) {
+  const char16_t* flags = record.marked && record.expanded ? u"me" : record.marked ? u"m" : record.expanded ? u"e" : u"-";
+  const std::string depth = std::to_string(record.depth);
+  return std::u16string(depth.begin(), depth.end()) + u"\t" + flags + u"\t" + record.text;
 }
 
 CTreeView_Favorite::CTreeView_Favorite(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent,
@@ -124,7 +121,12 @@ void CTreeView_Favorite::Rebuild(CFavoriteDataCache& cache) {
   }
   ShowByState(roots_.empty() ? 7 : 0, nullptr);
   ++builds_;
-  if (BuildObserver()) BuildObserver()(Records());
+  if (qv::user::Recorder::IsWanted(kFavoriteTreeRecordCall)) {
+    qv::user::RecordedCall call;
+    call.function = kFavoriteTreeRecordCall;
+    for (const auto& record : Records()) call.texts.push_back(FavoriteTreeLine(record));
+    qv::user::Recorder::Record(std::move(call));
+  }
 }
 
 void CTreeView_Favorite::BuildRoots(CFavoriteDataCache& cache) {

@@ -9,7 +9,6 @@
 // - A build without any node hides the tree (state 7); one with nodes shows it again.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +21,11 @@
 namespace Qvpf {
 
 class CFavoriteDataCache;
+
+// The report of each build, recorded while a host wants it: one text per node in tree order,
+// "DEPTH<TAB>FLAGS<TAB>TEXT" (FLAGS "m" marked, "e" expanded, "me" both, "-" neither).
+inline constexpr const char* kFavoriteTreeRecordCall = "FavoriteTree";
+std::u16string FavoriteTreeLine(const FavTreeRecord& record);
 
 class CTreeView_Favorite : public CTreeView {
  public:
@@ -44,8 +48,6 @@ class CTreeView_Favorite : public CTreeView {
   std::vector<FavTreeRecord> Records() const;
   int BuildCount() const { return builds_; }
 
-  // Called with the records after every build (qvhost prints them); none by default.
-  static void SetBuildObserver(std::function<void(const std::vector<FavTreeRecord>&)> observer);
 
  private:
   void Rebuild(CFavoriteDataCache& cache);
