@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <list>
+#include <map>
 
 #include "platform/user/messages.h"
 #include "platform/user/recorder.h"
@@ -33,6 +34,33 @@ class CSettingsKeeper {
 
  private:
   CUICmd_SettingsBackup backup_;
+};
+
+// The entry's values as one build reads them: each asked of the store once, since every read of it
+// walks the registry and a build asks for many settings several times.
+class CBuildValues : public IFavoriteValues {
+ public:
+  explicit CBuildValues(IFavoriteValues& source) : source_(source) {}
+  bool GetCurrentValue(const std::string& feature, std::u16string& value, bool& usedDefault) override {
+    auto found = read_.find(feature);
+    if (found == read_.end()) {
+      Read read;
+      read.ok = source_.GetCurrentValue(feature, read.value, read.usedDefault);
+      found = read_.emplace(feature, std::move(read)).first;
+    }
+    value = found->second.value;
+    usedDefault = found->second.usedDefault;
+    return found->second.ok;
+  }
+
+ private:
+  struct Read {
+    bool ok = false;
+    std::u16string value;
+    bool usedDefault = true;
+  };
+  IFavoriteValues& source_;
+  std::map<std::string, Read> read_;
 };
 
 }  // namespace
@@ -103,15 +131,17 @@ bool CTreeView_Favorite::Refresh() {
 
 void CTreeView_Favorite::Rebuild(CFavoriteDataCache& cache) {
   IDataMgr_UI* dataMgr = GetDataMgr();
+  auto values = std::make_unique<CBuildValues>(cache);
   {
     const CSettingsKeeper keeper(dataMgr);
     for (const std::string& feature : cache.Store().GetSavedFeatures()) {
       std::u16string value;
       bool usedDefault = true;
-      if (cache.GetCurrentValue(feature, value, usedDefault)) dataMgr->SetCurrentOptionW(feature, value);
+      if (values->GetCurrentValue(feature, value, usedDefault)) dataMgr->SetCurrentOptionW(feature, value);
     }
-    BuildRoots(cache);
+    BuildRoots(*values);
   }
+  values_ = std::move(values);
   HWND tree = GetTreeWindow();
   if (tree) {
     SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
@@ -129,7 +159,7 @@ void CTreeView_Favorite::Rebuild(CFavoriteDataCache& cache) {
   }
 }
 
-void CTreeView_Favorite::BuildRoots(CFavoriteDataCache& cache) {
+void CTreeView_Favorite::BuildRoots(IFavoriteValues& values) {
   roots_.clear();
   IDataMgr_UI* dataMgr = GetDataMgr();
   env_ = std::make_unique<FavNodeEnv>();
@@ -137,7 +167,7 @@ void CTreeView_Favorite::BuildRoots(CFavoriteDataCache& cache) {
   env_->dataMgr = dataMgr;
   env_->owner = GetDlgWindow();
   env_->tree = GetTreeWindow();
-  env_->values = &cache;
+  env_->values = &values;
   std::vector<std::string> features;
   if (dataMgr->EnumFeatures(features) == S_OK) env_->features.insert(features.begin(), features.end());
   std::list<std::string> tabs;

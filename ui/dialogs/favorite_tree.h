@@ -51,10 +51,11 @@ class CTreeView_Favorite : public CTreeView {
 
  private:
   void Rebuild(CFavoriteDataCache& cache);
-  void BuildRoots(CFavoriteDataCache& cache);
+  void BuildRoots(IFavoriteValues& values);
 
   void* controlContext_;
   std::optional<std::pair<std::u16string, bool>> shown_;  // stored name, in store
+  std::unique_ptr<IFavoriteValues> values_;  // what the last build read
   std::unique_ptr<FavNodeEnv> env_;
   std::vector<std::unique_ptr<CNodeItem_Favorite>> roots_;
   int builds_ = 0;
