@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/description/dxd/resource_handler.h"
+#include "framework/description/support/text_format.h"
 #include "platform/machine/machine.h"
 #include "platform/user/tree_view.h"
 #include "platform/user/window.h"
@@ -182,6 +183,31 @@ TEST_F(FavoriteTreeTest, TheTrimWidthShowsItsComplementOnTheReferencePaper) {
   // 200 is the setting's default: the entry keeps no value of its own, so no "*".
   EXPECT_TRUE(Contains("2\tm\t*Trim Booklet : On"));
   EXPECT_TRUE(Contains("2\t-\tTrim Width : 128.5")) << ::testing::PrintToString(Lines());
+}
+
+TEST_F(FavoriteTreeTest, EachSpecialPageOfTheEntryIsAMarkedChild) {
+  std::ifstream in(SamplesBuildDir() / "sample.sps", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty());
+  const std::string hex = BytesToHexA(bytes.data(), bytes.size());
+  AddEntry(u"Mine", {{"SpecialPagesSummary", std::u16string(hex.begin(), hex.end())}});
+  Open(u"Mine");
+  const auto lines = Lines();
+  const auto tab = std::find(lines.begin(), lines.end(), "0\tme\tSpecial Pages");
+  ASSERT_NE(tab, lines.end()) << ::testing::PrintToString(lines);
+  // The sample's four: a front cover, two inserts before page 3, an exception for pages 5 and 6.
+  ASSERT_GE(lines.end() - tab, 5);
+  EXPECT_EQ(tab[1], "1\tm\t*Cover : Front Cover : Print on Front; A4, Blue, Thick Paper");
+  EXPECT_EQ(tab[2], "1\tm\t*Insert : 3 : Sheets: 1; Letter, Yellow, Labels");
+  EXPECT_EQ(tab[3], tab[2]);
+  EXPECT_EQ(tab[4], "1\tm\t*Exception : 5-6 : 2-Sided, Long Edge; A4, White, Plain Paper");
+  // An entry whose value does not decode keeps the branch alone.
+  AddEntry(u"Broken", {{"SpecialPagesSummary", u"zz"}});
+  Select(u"Broken");
+  const auto again = Lines();
+  const auto alone = std::find(again.begin(), again.end(), "0\t-\tSpecial Pages");
+  ASSERT_NE(alone, again.end());
+  EXPECT_TRUE(alone + 1 == again.end() || (*(alone + 1))[0] == '0');
 }
 
 // The sample with the scaling pair's display line of the pre-configuration changed.
