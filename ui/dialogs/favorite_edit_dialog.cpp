@@ -24,7 +24,6 @@
 #include "ui/core/pages/dsp_makers.h"
 #include "ui/dialogs/favorite_file_flow.h"
 #include "ui/dialogs/favorite_selector.h"
-#include "ui/dialogs/favorite_tree.h"
 
 namespace Qvpf {
 
@@ -400,7 +399,6 @@ void RegisterFavoriteEditClasses() {
       {"CButton_FavoriteDelete", &MakeFavoriteButton<CButton_FavoriteDelete>},
       {"CButton_OpenFavoriteFileSave", &MakeFavoriteButton<CButton_OpenFavoriteFileSave>},
       {"CButton_FavoriteFileRead", &MakeFavoriteButton<CButton_FavoriteFileRead>},
-      {"CTreeView_Favorite", &MakeWithControlContext<CTreeView_Favorite>},
   };
   for (const auto& [name, maker] : makers) RegisterControlMaker(name, maker);
   RegisterDlgMaker("DLG_D048_EditSetting", &MakeDisplay<CDspDlg, CDlgEditSetting>);

@@ -12,7 +12,6 @@
 #include "ui/core/data/ui_support.h"
 #include "ui/dialogs/favorite_data_cache.h"
 #include "ui/dialogs/favorite_edit_dialog.h"
-#include "ui/dialogs/favorite_node_creator.h"
 
 namespace Qvpf {
 
@@ -186,6 +185,10 @@ std::vector<FavTreeRecord> CTreeView_Favorite::Records() const {
   std::vector<FavTreeRecord> records;
   for (const auto& root : roots_) root->AppendRecords(0, records);
   return records;
+}
+
+void RegisterFavoriteTreeClasses() {
+  RegisterControlMaker("CTreeView_Favorite", &MakeWithControlContext<CTreeView_Favorite>);
 }
 
 }  // namespace Qvpf

@@ -61,4 +61,7 @@ class CTreeView_Favorite : public CTreeView {
   int builds_ = 0;
 };
 
+// Fills the maker table with the tree's class. Called by RegisterDialogClasses.
+void RegisterFavoriteTreeClasses();
+
 }  // namespace Qvpf

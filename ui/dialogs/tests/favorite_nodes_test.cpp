@@ -21,7 +21,6 @@
 #include "platform/user/window.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/control_test_data.h"
-#include "ui/dialogs/favorite_node_creator.h"
 
 namespace Qvpf {
 namespace {
