@@ -405,13 +405,7 @@ bool CNodeItem_Favorite_Text::GetValueText(std::u16string& value, bool& marked) 
   return true;
 }
 
-void CNodeItem_Favorite_Color::BuildChildren() {
-  if (SubItem() != 0) return;
-  for (int component : {1, 2, 3}) {
-    auto child = std::make_unique<CNodeItem_Favorite_Color>(Env(), Record(), this, component);
-    if (child->Initialize(nullptr)) AddFavoriteChild(std::move(child));
-  }
-}
+void CNodeItem_Favorite_Color::BuildChildren() { AddSubItems<CNodeItem_Favorite_Color>({1, 2, 3}); }
 
 std::u16string CNodeItem_Favorite_Color::LeafCaption() {
   static constexpr const char16_t* kComponents[] = {u"R", u"G", u"B"};
@@ -434,13 +428,7 @@ bool CNodeItem_Favorite_Color::GetValueText(std::u16string& value, bool& marked)
   return true;
 }
 
-void CNodeItem_Favorite_Font::BuildChildren() {
-  if (SubItem() != 0) return;
-  for (int part : {1, 3, 2}) {
-    auto child = std::make_unique<CNodeItem_Favorite_Font>(Env(), Record(), this, part);
-    if (child->Initialize(nullptr)) AddFavoriteChild(std::move(child));
-  }
-}
+void CNodeItem_Favorite_Font::BuildChildren() { AddSubItems<CNodeItem_Favorite_Font>({1, 3, 2}); }
 
 std::u16string CNodeItem_Favorite_Font::LeafCaption() {
   // Face, height and style, by sub-item.

@@ -12,6 +12,7 @@
 //   children. A layout that leads back to one of its ancestors is not walked again on that path.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <string>
@@ -87,6 +88,15 @@ class CNodeItem_Favorite : public CNodeItem {
   // The layout children are built from (none for a leaf).
   virtual bool HasLayoutChildren() const { return true; }
   void AddFavoriteChild(std::unique_ptr<CNodeItem_Favorite> child);
+  // The node's parts as children of the same record, in the order given (none below a part).
+  template <class Node>
+  void AddSubItems(std::initializer_list<int> subItems) {
+    if (SubItem() != 0) return;
+    for (int subItem : subItems) {
+      auto child = std::make_unique<Node>(Env(), Record(), this, subItem);
+      if (child->Initialize(nullptr)) AddFavoriteChild(std::move(child));
+    }
+  }
 
   // The item's "FavoriteName", else the feature's display name; empty without either.
   std::u16string Caption();
@@ -114,76 +124,71 @@ class CNodeItem_Favorite : public CNodeItem {
   std::vector<CNodeItem_Favorite*> favChildren_;  // views of the children the base owns
 };
 
-class CNodeItem_Favorite_PickOne : public CNodeItem_Favorite {
+// A setting's own node: no layout children of its own.
+class CNodeItem_FavoriteLeaf : public CNodeItem_Favorite {
  public:
   using CNodeItem_Favorite::CNodeItem_Favorite;
 
  protected:
-  bool GetValueText(std::u16string& value, bool& marked) override;
   bool HasLayoutChildren() const override { return false; }
 };
 
-class CNodeItem_Favorite_Number : public CNodeItem_Favorite {
+class CNodeItem_Favorite_PickOne : public CNodeItem_FavoriteLeaf {
  public:
-  using CNodeItem_Favorite::CNodeItem_Favorite;
+  using CNodeItem_FavoriteLeaf::CNodeItem_FavoriteLeaf;
+
+ protected:
+  bool GetValueText(std::u16string& value, bool& marked) override;};
+
+class CNodeItem_Favorite_Number : public CNodeItem_FavoriteLeaf {
+ public:
+  using CNodeItem_FavoriteLeaf::CNodeItem_FavoriteLeaf;
 
  protected:
   bool GetValueText(std::u16string& value, bool& marked) override;
   // Without the "%s" of the spin box's number and without "[...]" groups (its range or unit).
-  std::u16string LeafCaption() override;
-  bool HasLayoutChildren() const override { return false; }
-};
+  std::u16string LeafCaption() override;};
 
-class CNodeItem_Favorite_Text : public CNodeItem_Favorite {
+class CNodeItem_Favorite_Text : public CNodeItem_FavoriteLeaf {
  public:
-  using CNodeItem_Favorite::CNodeItem_Favorite;
+  using CNodeItem_FavoriteLeaf::CNodeItem_FavoriteLeaf;
 
  protected:
-  bool GetValueText(std::u16string& value, bool& marked) override;
-  bool HasLayoutChildren() const override { return false; }
-};
+  bool GetValueText(std::u16string& value, bool& marked) override;};
 
 // The node shows the caption; sub-items 1, 2, 3 the red, green and blue components.
-class CNodeItem_Favorite_Color : public CNodeItem_Favorite {
+class CNodeItem_Favorite_Color : public CNodeItem_FavoriteLeaf {
  public:
-  using CNodeItem_Favorite::CNodeItem_Favorite;
+  using CNodeItem_FavoriteLeaf::CNodeItem_FavoriteLeaf;
   void BuildChildren() override;
 
  protected:
   bool GetValueText(std::u16string& value, bool& marked) override;
-  std::u16string LeafCaption() override;
-  bool HasLayoutChildren() const override { return false; }
-};
+  std::u16string LeafCaption() override;};
 
 // The node shows the caption; children for the face (1), the style (3) and the height (2).
-class CNodeItem_Favorite_Font : public CNodeItem_Favorite {
+class CNodeItem_Favorite_Font : public CNodeItem_FavoriteLeaf {
  public:
-  using CNodeItem_Favorite::CNodeItem_Favorite;
+  using CNodeItem_FavoriteLeaf::CNodeItem_FavoriteLeaf;
   void BuildChildren() override;
 
  protected:
   bool GetValueText(std::u16string& value, bool& marked) override;
-  std::u16string LeafCaption() override;
-  bool HasLayoutChildren() const override { return false; }
-};
+  std::u16string LeafCaption() override;};
 
-class CNodeItem_Favorite_DelayedPrintTime : public CNodeItem_Favorite {
+class CNodeItem_Favorite_DelayedPrintTime : public CNodeItem_FavoriteLeaf {
  public:
-  using CNodeItem_Favorite::CNodeItem_Favorite;
+  using CNodeItem_FavoriteLeaf::CNodeItem_FavoriteLeaf;
 
  protected:
-  bool GetValueText(std::u16string& value, bool& marked) override;
-  bool HasLayoutChildren() const override { return false; }
-};
+  bool GetValueText(std::u16string& value, bool& marked) override;};
 
-class CNodeItem_Favorite_SeparatorLocations : public CNodeItem_Favorite {
+class CNodeItem_Favorite_SeparatorLocations : public CNodeItem_FavoriteLeaf {
  public:
-  using CNodeItem_Favorite::CNodeItem_Favorite;
+  using CNodeItem_FavoriteLeaf::CNodeItem_FavoriteLeaf;
 
  protected:
-  bool GetValueText(std::u16string& value, bool& marked) override;
-  bool HasLayoutChildren() const override { return false; }
-};
+  bool GetValueText(std::u16string& value, bool& marked) override;};
 
 // The branch of the special pages: one marked child per element of the entry's summary value.
 class CNodeItem_Favorite_SpecialPages : public CNodeItem_Favorite {
@@ -201,24 +206,20 @@ class CNodeItem_Favorite_SpecialPages : public CNodeItem_Favorite {
   std::u16string elementText_;
 };
 
-class CNodeItem_Favorite_MixPageSize : public CNodeItem_Favorite {
+class CNodeItem_Favorite_MixPageSize : public CNodeItem_FavoriteLeaf {
  public:
-  using CNodeItem_Favorite::CNodeItem_Favorite;
+  using CNodeItem_FavoriteLeaf::CNodeItem_FavoriteLeaf;
+
+ protected:
+  bool GetValueText(std::u16string& value, bool& marked) override;};
+
+class CNodeItem_Favorite_MarginsEntry : public CNodeItem_FavoriteLeaf {
+ public:
+  using CNodeItem_FavoriteLeaf::CNodeItem_FavoriteLeaf;
 
  protected:
   bool GetValueText(std::u16string& value, bool& marked) override;
-  bool HasLayoutChildren() const override { return false; }
-};
-
-class CNodeItem_Favorite_MarginsEntry : public CNodeItem_Favorite {
- public:
-  using CNodeItem_Favorite::CNodeItem_Favorite;
-
- protected:
-  bool GetValueText(std::u16string& value, bool& marked) override;
-  bool IsShownForEntry() override;
-  bool HasLayoutChildren() const override { return false; }
-};
+  bool IsShownForEntry() override;};
 
 // The margins branch: named after the other paper size while margins are set per paper size.
 class CNodeItem_Favorite_MarginsEntryOtherSize : public CNodeItem_Favorite {
@@ -230,32 +231,26 @@ class CNodeItem_Favorite_MarginsEntryOtherSize : public CNodeItem_Favorite {
   bool IsShownForEntry() override;
 };
 
-class CNodeItem_Favorite_ProfileName : public CNodeItem_Favorite {
+class CNodeItem_Favorite_ProfileName : public CNodeItem_FavoriteLeaf {
  public:
-  using CNodeItem_Favorite::CNodeItem_Favorite;
+  using CNodeItem_FavoriteLeaf::CNodeItem_FavoriteLeaf;
 
  protected:
-  bool GetValueText(std::u16string& value, bool& marked) override;
-  bool HasLayoutChildren() const override { return false; }
-};
+  bool GetValueText(std::u16string& value, bool& marked) override;};
 
-class CNodeItem_Favorite_ImageOrder : public CNodeItem_Favorite {
+class CNodeItem_Favorite_ImageOrder : public CNodeItem_FavoriteLeaf {
  public:
-  using CNodeItem_Favorite::CNodeItem_Favorite;
+  using CNodeItem_FavoriteLeaf::CNodeItem_FavoriteLeaf;
 
  protected:
-  bool GetValueText(std::u16string& value, bool& marked) override;
-  bool HasLayoutChildren() const override { return false; }
-};
+  bool GetValueText(std::u16string& value, bool& marked) override;};
 
-class CNodeItem_Favorite_HFFont : public CNodeItem_Favorite {
+class CNodeItem_Favorite_HFFont : public CNodeItem_FavoriteLeaf {
  public:
-  using CNodeItem_Favorite::CNodeItem_Favorite;
+  using CNodeItem_FavoriteLeaf::CNodeItem_FavoriteLeaf;
 
  protected:
-  bool GetValueText(std::u16string& value, bool& marked) override;
-  bool HasLayoutChildren() const override { return false; }
-};
+  bool GetValueText(std::u16string& value, bool& marked) override;};
 
 // The text of an integer setting of the tree: lengths in millimetres or inches by `units`
 // ("Millimeter", "Inches"; nothing for another unit), scales with two decimals, any other feature in
