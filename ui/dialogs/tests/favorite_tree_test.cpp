@@ -210,7 +210,7 @@ TEST_F(FavoriteTreeTest, EachSpecialPageOfTheEntryIsAMarkedChild) {
   EXPECT_TRUE(alone + 1 == again.end() || (*(alone + 1))[0] == '0');
 }
 
-// The sample with the scaling pair's display line of the pre-configuration changed.
+// The sample with a display line of the pre-configuration for the scaling pair (the sample has none).
 class FavoriteTreeScalingTest : public FavoriteTreeTest, public ::testing::WithParamInterface<const char*> {
  protected:
   std::filesystem::path DriverFolder() override {
@@ -218,10 +218,11 @@ class FavoriteTreeScalingTest : public FavoriteTreeTest, public ::testing::WithP
     std::ifstream in(copy / "qvsample.cfg", std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();
-    const std::string line = "IndependentScaling.display=show";
-    const std::size_t at = text.find(line);
+    const std::string section = "[DEFAULT]";
+    const std::size_t at = text.find(section);
     EXPECT_NE(at, std::string::npos);
-    if (at != std::string::npos) text.replace(at, line.size(), std::string("IndependentScaling.display=") + GetParam());
+    if (at != std::string::npos)
+      text.insert(text.find('\n', at) + 1, std::string("IndependentScaling.display=") + GetParam() + "\r\n");
     std::ofstream(copy / "qvsample.cfg", std::ios::binary | std::ios::trunc) << text;
     return copy;
   }
