@@ -543,9 +543,10 @@ bool CNodeItem_Favorite_MarginsEntry::GetValueText(std::u16string& value, bool& 
 bool CNodeItem_Favorite_MarginsEntryOtherSize::IsShownForEntry() { return ReadNarrow("SpecifyMargins") != "Off"; }
 
 void CNodeItem_Favorite_MarginsEntryOtherSize::GetNodeText(std::u16string& text) {
-  if (ReadNarrow("SpecifyMarginsPaperSize") == "On") {
-    text = OptionName("MarginsEntry_OtherSize", ReadNarrow("MarginsEntry_OtherSize"));
-    if (text == u"unknown") text.clear();
+  // With margins per paper size these are the margins of the sizes no entry names.
+  if (ReadNarrow("SpecifyMarginsPaperSize") == "On" && Env()->dataMgr &&
+      Env()->dataMgr->GetFeatureDisplayName("MarginsEntry_OtherSize", text)) {
+    text = StripAccelerator(FormatText(text));
     return;
   }
   text = BranchCaption();

@@ -130,6 +130,15 @@ bool CTreeView_Favorite::Refresh() {
 
 void CTreeView_Favorite::Rebuild(CFavoriteDataCache& cache) {
   IDataMgr_UI* dataMgr = GetDataMgr();
+  HWND tree = GetTreeWindow();
+  if (!cache.Current()) {
+    // No entry, nothing to show.
+    roots_.clear();
+    if (tree) SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+    ShowByState(7, nullptr);
+    ++builds_;
+    return;
+  }
   auto values = std::make_unique<CBuildValues>(cache);
   {
     const CSettingsKeeper keeper(dataMgr);
@@ -141,7 +150,6 @@ void CTreeView_Favorite::Rebuild(CFavoriteDataCache& cache) {
     BuildRoots(*values);
   }
   values_ = std::move(values);
-  HWND tree = GetTreeWindow();
   if (tree) {
     SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
     for (const auto& root : roots_) root->InsertTreeItem(TVI_ROOT);

@@ -141,6 +141,20 @@ TEST_F(FavoriteTreeTest, AStoredMarginIsMarkedWithEveryBranchAboveIt) {
   for (const auto& line : Lines()) EXPECT_EQ(line.find("\tm"), std::string::npos) << line;
 }
 
+TEST_F(FavoriteTreeTest, TheMarginsBranchFollowsTheEntrysMarginSettings) {
+  AddEntry(u"PerPaper", {{"SpecifyMargins", u"On"}, {"SpecifyMarginsPaperSize", u"On"}, {"Margins_Left", u"100"}});
+  AddEntry(u"NoMargins", {{"Margins_Left", u"100"}});
+  Open(u"PerPaper");
+  // Margins per paper size: these are the margins of the other sizes.
+  const auto path = PathTo("*Left Margin : ");
+  ASSERT_EQ(path.size(), 4u) << ::testing::PrintToString(Lines());
+  EXPECT_EQ(path[2], "2\tme\tOther Sizes");
+  // Without margins of its own the entry's margins are not shown, though it holds one.
+  Select(u"NoMargins");
+  EXPECT_FALSE(Contains("Left Margin : "));
+  EXPECT_FALSE(Contains("All Paper Sizes"));
+}
+
 TEST_F(FavoriteTreeTest, OnlyAnotherEntryBuildsAgainAndTheSettingsStayTheSheets) {
   AddEntry(u"Mine", {{"SpecifyMargins", u"On"}, {"Margins_Left", u"100"}, {"Duplex", u"None"}});
   AddEntry(u"Other", {{"JobPassword", u"abcd"}});
