@@ -25,7 +25,11 @@ class CSettingsKeeper {
  public:
   explicit CSettingsKeeper(IDataMgr_UI* dataMgr) : backup_(dataMgr) { backup_.Execute(); }
   ~CSettingsKeeper() {
-    backup_.Restore();
+    try {
+      backup_.Restore();
+    } catch (const std::exception& error) {
+      LogUiFailure("CTreeView_Favorite: restoring the settings", error);
+    }
     backup_.Discard();
   }
   CSettingsKeeper(const CSettingsKeeper&) = delete;
