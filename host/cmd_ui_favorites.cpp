@@ -35,6 +35,8 @@
 //   --edit STEPS      any steps in the edit dialog, after which the sheet's OK
 //   --load NAME       the Basic tab's saved-setting selector, then the sheet's OK; true when the
 //                     printer's settings then hold the entry's values
+//   --tree NAME       the edit dialog's value tree of NAME, "DEPTH<TAB>FLAGS<TAB>TEXT" a node in tree
+//                     order (FLAGS "m" marked, "e" expanded, "me" or "-"); the dialog is cancelled
 #include <iostream>
 #include <memory>
 #include <string>
@@ -240,7 +242,8 @@ void Favorites(const std::string& printer, const std::string& entry, const std::
   if (actions.Any()) qvhost::RunFavoriteActions(printer, actions, data, store);
   if (!files.exportTo.empty()) ExportEntry(data, store, files.exportTo);
   if (!files.readFrom.empty()) ReadEntry(data, store, files.readFrom);
-  if (withFiles && entry.empty()) return;
+  // The tree is what was asked: the list of entries would bury it.
+  if ((withFiles || !actions.tree.empty()) && entry.empty()) return;
 
   if (!entry.empty()) {
     if (!store.Exists(entryName))
@@ -296,6 +299,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   command->add_option("--import", actions.import, "FILE: the edit dialog's Import of an exchange file, then OK");
   command->add_option("--edit", actions.edit, "STEPS: any steps in the edit dialog");
   command->add_option("--load", actions.load, "NAME: the Basic tab's saved-setting selector, then OK");
+  command->add_option("--tree", actions.tree, "NAME: the edit dialog's tree of NAME's values, then Cancel");
   command->callback([] { Favorites(printer, entry, steps, files, actions); });
 });
 

@@ -16,6 +16,7 @@
 #include "platform/user/recorder.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/dialogs/favorite_selector.h"
+#include "ui/dialogs/favorite_tree.h"
 #include "ui/dialogs/ui_cmd_favorite.h"
 
 namespace qvhost {
@@ -93,9 +94,11 @@ const char* AnswerName(std::int64_t answer) {
 
 // The sheet with the steps and the one dialog's; prints the steps and the message boxes. True when
 // every step was done, no dialog had to be cancelled for want of steps and the sheet ended with OK.
-bool RunInSheet(const std::string& printer, const std::string& sheetSteps, const std::string& dialogSteps) {
+bool RunInSheet(const std::string& printer, const std::string& sheetSteps, const std::string& dialogSteps,
+                std::vector<std::string> reports = {}) {
   SheetOptions options;
   options.printer = printer;
+  options.reports = std::move(reports);
   options.steps = sheetSteps;
   if (!dialogSteps.empty()) options.dialogs = {dialogSteps};
   const SheetRun run = RunSheet(options);
@@ -193,6 +196,22 @@ void RunFavoriteActions(const std::string& printer, const FavoriteActions& a, Qv
   if (!a.edit.empty()) {
     std::cout << "edit\n";
     Outcome("edit", RunInSheet(printer, openEdit(), a.edit));
+  }
+  if (!a.tree.empty()) {
+    const std::u16string name = Wide(a.tree);
+    std::cout << "tree " << QuotedField(name) << "\n";
+    RunInSheet(printer, openEdit(), pick(name, "--tree") + ";cancel", {Qvpf::kFavoriteTreeRecordCall});
+    // The last build is the tree of the entry the dialog ended on.
+    std::vector<std::u16string> lines;
+    for (const auto& call : qv::user::Recorder::Calls())
+      if (call.function == Qvpf::kFavoriteTreeRecordCall) lines = call.texts;
+    for (const auto& line : lines) {
+      // "DEPTH<TAB>FLAGS<TAB>TEXT": the text is the user's and may hold anything.
+      const std::size_t first = line.find(u'\t'), second = line.find(u'\t', first + 1);
+      if (second == std::u16string::npos) continue;
+      std::cout << Field(line.substr(0, first)) << "\t" << Field(line.substr(first + 1, second - first - 1)) << "\t"
+                << Field(line.substr(second + 1)) << "\n";
+    }
   }
   if (!a.load.empty()) {
     const std::u16string name = Wide(a.load);

@@ -180,6 +180,7 @@ SheetRun RunSheet(const SheetOptions& o) {
   std::string wanted;
   if (o.dump) wanted = qv::user::kDialogDumpCall;
   if (o.controls) wanted += std::string(wanted.empty() ? "" : ",") + Qvpf::kControlRecordCall;
+  for (const auto& report : o.reports) wanted += (wanted.empty() ? "" : ",") + report;
   qv::user::Recorder::SetWanted(wanted);
   struct WantedReset {
     ~WantedReset() {

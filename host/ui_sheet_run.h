@@ -19,6 +19,7 @@ struct SheetOptions {
   std::vector<std::string> dialogs;
   bool dump = false;
   bool controls = false;
+  std::vector<std::string> reports;  // further plug-in reports wanted, by their recorded names
   std::string png;  // the folder of the pictures; empty: none
 };
 

@@ -204,15 +204,15 @@ TEST_F(DevmodeRequestsCliTest, DefaultIsBuiltOnceThenCopied) {
   const auto atInstall = Run({"devmode", "default", "Office", "--full"});
   ASSERT_EQ(atInstall.status, 0) << atInstall.err;
   EXPECT_TRUE(LinesStartingWith(atInstall.out, "core").empty()) << atInstall.out;
-  EXPECT_EQ(LinesStartingWith(atInstall.out, "stored.printerData=13704 bytes").size(), 1u) << atInstall.out;
+  EXPECT_EQ(LinesStartingWith(atInstall.out, "stored.printerData=13838 bytes").size(), 1u) << atInstall.out;
   // Without a stored default the request builds one.
   ASSERT_EQ(Run({"printer", "data", "delete", "Office", "PrinterDriverData", "Default OEM Devmode"}).status, 0);
   const auto built = Run({"devmode", "default", "Office", "--full"});
   ASSERT_EQ(built.status, 0) << built.err;
-  EXPECT_EQ(built.out.rfind("request SIZE -> 0x00000000 size=13704\nrequest DEFAULT -> 0x00000000\n", 0), 0u)
+  EXPECT_EQ(built.out.rfind("request SIZE -> 0x00000000 size=13838\nrequest DEFAULT -> 0x00000000\n", 0), 0u)
       << built.out;
   EXPECT_FALSE(LinesStartingWith(built.out, "core SetOptions resolve=0").empty());
-  for (const char* line : {"stored.printerData=13704 bytes", "private.size=13704", "private.fresh=1", "private.letter=1"})
+  for (const char* line : {"stored.printerData=13838 bytes", "private.size=13838", "private.fresh=1", "private.letter=1"})
     EXPECT_EQ(LinesStartingWith(built.out, line).size(), 1u) << line;
 
   const auto copied = Run({"devmode", "default", "Office", "--full"});
@@ -267,7 +267,7 @@ TEST_F(DevmodeRequestsCliTest, TheStoredDefaultHoldsAFreshPartsPushesAndAMergeAd
     ASSERT_EQ(merged.status, 0) << merged.err;
     const std::string afterMerge = merged.out.substr(merged.out.find("merge\n"));
     EXPECT_EQ(LinesStartingWith(afterMerge, "request"),
-              (std::vector<std::string>{"request SIZE -> 0x00000000 size=13704", "request DEFAULT -> 0x00000000",
+              (std::vector<std::string>{"request SIZE -> 0x00000000 size=13838", "request DEFAULT -> 0x00000000",
                                         "request CONVERT -> 0x00000000", "request MERGE -> 0x00000000"}));
     EXPECT_EQ(LinesStartingWith(afterMerge, "core"), std::vector<std::string>{});
     EXPECT_EQ(LinesStartingWith(afterMerge, "private.fresh="), std::vector<std::string>{"private.fresh=0"});

@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "host/tests/qvhost_runner.h"
 
@@ -215,6 +217,36 @@ TEST_F(FavoritesCliTest, ALoadTheModelRefusesIsNotReportedDone) {
   ASSERT_EQ(loaded.status, 0) << loaded.err;
   EXPECT_THAT(qvhost::test::Lines(loaded.out), Contains("  message \"Settings Not Accepted\" -> OK"));
   EXPECT_THAT(qvhost::test::Lines(loaded.out), Contains("load -> false"));
+}
+
+// The edit dialog's tree of an entry's values: the margin the entry holds is starred and every branch
+// above it expanded and marked; the predefined entry, which holds nothing, marks nothing.
+TEST_F(FavoritesCliTest, TheEditDialogsTreeMarksWhatAnEntryHolds) {
+  ASSERT_EQ(Run({"machine", "set", "locale.LOCALE_IMEASURE=0"}).status, 0);
+  auto mine = Run({"ui", "favorites", printer_, "--store", "add:Mine", "--store", "set:Mine:SpecifyMargins=On",
+                   "--store", "set:Mine:Margins_Left=100", "--tree", "Mine"});
+  ASSERT_EQ(mine.status, 0) << mine.err;
+  const std::vector<std::string> lines = qvhost::test::Lines(mine.out);
+  std::size_t leaf = 0;
+  while (leaf < lines.size() && lines[leaf].find("\tm\t*Left Margin : 10.0") == std::string::npos) ++leaf;
+  ASSERT_LT(leaf, lines.size()) << mine.out;
+  // Walking up: each shallower line before the leaf is the branch above it.
+  int depth = std::stoi(lines[leaf]);
+  ASSERT_GT(depth, 0);
+  for (std::size_t i = leaf; i-- > 0 && depth > 0;) {
+    if (lines[i].empty() || !std::isdigit(static_cast<unsigned char>(lines[i][0])) || std::stoi(lines[i]) != depth - 1)
+      continue;
+    EXPECT_EQ(lines[i].substr(lines[i].find('\t'), 4), "\tme\t") << lines[i];
+    --depth;
+  }
+  EXPECT_EQ(depth, 0);
+  // No list of entries follows the tree.
+  EXPECT_THAT(lines, Not(Contains(HasSubstr("\tuser\t"))));
+
+  auto standard = Run({"ui", "favorites", printer_, "--tree", "Standard"});
+  ASSERT_EQ(standard.status, 0) << standard.err;
+  EXPECT_THAT(standard.out, HasSubstr("0\t-\tBasic Settings\n"));
+  EXPECT_THAT(standard.out, Not(HasSubstr("\tm")));
 }
 
 }  // namespace

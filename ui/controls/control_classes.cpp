@@ -22,7 +22,6 @@
 #include "ui/controls/list_view.h"
 #include "ui/controls/menu_items.h"
 #include "ui/controls/menu_paper_in_device.h"
-#include "ui/controls/named_choice_controls.h"
 #include "ui/controls/named_combo_boxes.h"
 #include "ui/controls/named_edit_boxes.h"
 #include "ui/controls/preview_bitmaps.h"
@@ -220,7 +219,6 @@ void RegisterControlClasses() {
       {"CButton_SP_Help", &MakeWithPageLayout<CButton_SP_Help, 0>},
       {"CButton_SP_Move", &MakeMoveButton},
       {"CButton_SP_Undo", &MakeWithPageLayout<CButton_SP_Undo, 0>},
-      {"CTreeView_Favorite", &MakeWithControlContext<CTreeView_Favorite>},
     };
     for (const auto& [name, maker] : makers) RegisterControlMaker(name, maker);
     RegisterMenuClasses();

@@ -53,6 +53,7 @@ class CNodeItem : public CCtrlBase {
   const std::u16string& GetText() const { return text_; }
 
  protected:
+  void AddChild(std::unique_ptr<CNodeItem> child) { children_.push_back(std::move(child)); }
   // False when the layout already has a node in this build (or is the root's own); otherwise
   // marks it as built and answers true.
   bool MarkVisited(const std::string& layout) const;

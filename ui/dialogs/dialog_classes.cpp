@@ -15,6 +15,7 @@
 #include "ui/dialogs/custom_form_controls.h"
 #include "ui/dialogs/dsp_advanced.h"
 #include "ui/dialogs/favorite_edit_dialog.h"
+#include "ui/dialogs/favorite_tree.h"
 #include "ui/dialogs/favorite_save_dialog.h"
 #include "ui/dialogs/favorite_selector.h"
 #include "ui/dialogs/finisher_pictures.h"
@@ -82,6 +83,7 @@ void RegisterDialogClasses() {
     RegisterPaperOutputClasses();
     RegisterFavoriteSelectorClasses();
     RegisterFavoriteEditClasses();
+    RegisterFavoriteTreeClasses();
     RegisterFavoriteSaveClasses();
     RegisterFinisherPictureClasses();
     RegisterFinishingPreviewClasses();

@@ -22,13 +22,14 @@
 #include "platform/base/win_types.h"
 #include "ui/dialogs/favorite_file.h"
 #include "ui/dialogs/favorite_file_flow.h"
+#include "ui/dialogs/favorite_values.h"
 #include "ui/dialogs/ui_cmd_favorite.h"
 
 namespace Qvpf {
 
 class IDataMgr_UI;
 
-class CFavoriteDataCache : public ISavedSettingList {
+class CFavoriteDataCache : public ISavedSettingList, public IFavoriteValues {
  public:
   explicit CFavoriteDataCache(IDataMgr_UI* dataMgr);
   ~CFavoriteDataCache() override;
@@ -62,7 +63,7 @@ class CFavoriteDataCache : public ISavedSettingList {
 
   // The current entry's value of `feature`: its stored value, else the current setting of a feature
   // the device supplies ("EXTERNAL"), else the imported value or the default. False without entry.
-  bool GetCurrentValue(const std::string& feature, std::u16string& value, bool& usedDefault);
+  bool GetCurrentValue(const std::string& feature, std::u16string& value, bool& usedDefault) override;
   bool GetCurrentValueA(const std::string& feature, std::string& value, bool& usedDefault);
   bool GetCurrentValueInt(const std::string& feature, LONG& value, bool& usedDefault);
   // The hexadecimal pairs of the value into `buffer`; false when they do not fit in `size` bytes,

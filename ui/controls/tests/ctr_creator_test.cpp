@@ -9,8 +9,9 @@
 
 #include "framework/constraints/cst_handler.h"
 #include "platform/testing/machine_fixture.h"
+#include "ui/controls/check_box.h"
 #include "ui/controls/control_classes.h"
-#include "ui/controls/named_choice_controls.h"
+#include "ui/controls/list_box.h"
 #include "ui/controls/named_combo_boxes.h"
 #include "ui/controls/bitmap_ctrl.h"
 #include "ui/core/ctrlbase/button.h"
@@ -25,6 +26,7 @@
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/control_test_data.h"
 #include "ui/controls/time_ctrl.h"
+#include "ui/controls/tree_view.h"
 
 namespace Qvpf {
 namespace {

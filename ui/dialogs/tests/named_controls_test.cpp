@@ -1,7 +1,7 @@
 #include "ui/dialogs/dialog_classes.h"
 #include "ui/controls/list_view.h"
 #include "ui/controls/sp_summary_controls.h"
-#include "ui/controls/named_choice_controls.h"
+#include "ui/dialogs/favorite_tree.h"
 #include "ui/controls/named_combo_boxes.h"
 #include "ui/controls/named_edit_boxes.h"
 #include "ui/core/ctrlbase/named_controls.h"
@@ -237,10 +237,10 @@ TEST_F(NamedControlsTest, SavedSettingsControlsTakeTheirContextWholeOrItsTwoObje
   EXPECT_EQ(Make("BTN_D018_SaveSetting"), nullptr);
 
   int cache = 0;
-  EXPECT_EQ(As<CTreeView_Favorite>(Make("TV_D048_FavoriteTreeView", "DLG", &cache))->GetControlContext(), &cache);
   // The editor's controls find the dialog's working copy as the context's first object.
   CFavoriteDlgContext editor;
   editor.firstObject = &cache;
+  EXPECT_EQ(As<CTreeView_Favorite>(Make("TV_D048_FavoriteTreeView", "DLG", &editor))->GetControlContext(), &editor);
   EXPECT_EQ(static_cast<void*>(As<CButton_FavoriteUp>(Make("BTN_D048_FavoriteUp", "DLG", &editor))->Cache()), &cache);
   // They are made whole even without one.
   EXPECT_EQ(As<CListBox_FavoriteList>(Make("LST_D048_FavoriteList"))->Cache(), nullptr);
