@@ -16,6 +16,7 @@
 #include "platform/user/shell_execute.h"
 #include "platform/user/window.h"
 #include "ui/controls/edit_box.h"
+#include "ui/controls/text_placeholders.h"
 #include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/ctrlbase/msg_info.h"
@@ -173,7 +174,7 @@ std::u16string FormatCustomSizeText(const std::u16string& format, const std::u16
       text += format[i];
     }
   }
-  if (text.size() > kMaxMenuText) text.resize(kMaxMenuText);
+  CutText(text, kMaxMenuText);
   return text;
 }
 

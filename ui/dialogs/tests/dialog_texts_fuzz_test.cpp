@@ -1,0 +1,19 @@
+// The bounded run of the dialog-texts fuzz target: its seeds and fixed mutations of them.
+#include <gtest/gtest.h>
+
+#define QV_FUZZ_IN_TESTS
+#include "ui/dialogs/fuzz/dialog_texts_fuzz.cpp"
+#include "platform/testing/machine_fixture.h"
+#include "ui/core/tests/fuzz_rounds.h"
+
+namespace Qvpf {
+namespace {
+
+class DialogTextsFuzzTest : public qv::test::MachineTest {};
+
+TEST_F(DialogTextsFuzzTest, SeedsAndBoundedMutationsStayInTheirBuffersAndAcceptOnlyHosts) {
+  test::RunFuzzSeedsAndMutations(QV_FUZZ_CORPUS, FuzzDialogTexts, 10, 2000, 1206);
+}
+
+}  // namespace
+}  // namespace Qvpf
