@@ -1,24 +1,31 @@
 // libFuzzer target: the texts of the dialogs that come from a translator or a device and are used
 // as formats or addresses: the About dialog's version line (string 8303 with two numbers and a
 // text), the tree tab's caption with the printer's name, the custom-size menu entry with its width
-// and length, the printer's web address from the device, and a name cut to the bytes its code page
-// allows.
+// and length, the printer's web address from the device, a name cut to the bytes its code page
+// allows; and the version resource of a file the About dialog reads (a core's file is any file).
 //
 // Each filled text stays within its buffer (127, 255 and 256 units) and never ends in half a
 // surrogate pair; a format without "%" is shown as written; an accepted web address is a host name
 // or bracketed address with at most a port, never a path, a user, a scheme or a blank; a cut name
-// is a start of the name within the limit.
+// is a start of the name within the limit; a version resource gives texts no longer than itself.
 //
 // Input: byte 0: which text; byte 1: the byte limit of the cut (and the version numbers' seed);
-// the rest UTF-16LE: the format (or address, or name), then after a U+0000 the insert text.
+// the rest UTF-16LE: the format (or address, or name), then after a U+0000 the insert text; or,
+// for the version resource, the resource's bytes. Once per process a scratch machine root is
+// opened, where each version resource is written as a resource library.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "framework/description/support/locale_text_helpers.h"
 #include "platform/kernel/codepage.h"
+#include "platform/kernel/tests/res_builder.h"
+#include "platform/kernel/win_path.h"
+#include "platform/machine/machine.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/dsp_advanced.h"
 #include "ui/dialogs/paper_output_controls.h"
@@ -55,6 +62,29 @@ void CheckWebAddress(const std::u16string& address) {
 
 }  // namespace
 
+// The version resources read with a product version so far, so that a run can show it reached them.
+int g_productVersionsRead = 0;
+
+namespace {
+
+// The version resource `block` as the About dialog reads it from a file.
+void CheckVersionResource(const std::uint8_t* block, std::size_t size) {
+  static constexpr char16_t kFile[] = u"C:\\fuzz\\version.dll";
+  qv::test::ResBuilder builder;
+  builder.Add(std::uint16_t{16}, std::uint16_t{1}, std::vector<std::uint8_t>(block, block + size));
+  const auto host = qv::HostPathFromWindows(kFile);
+  if (!host) return;
+  std::filesystem::create_directories(host->parent_path());
+  std::ofstream(*host, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(builder.Bytes().data()),
+             static_cast<std::streamsize>(builder.Bytes().size()));
+  const Qvpf::VersionResource version = Qvpf::ReadVersionResource(kFile);
+  if (version.productVersion.size() * 2 > size || version.legalCopyRight.size() * 2 > size) __builtin_trap();
+  if (!version.productVersion.empty()) ++g_productVersionsRead;
+}
+
+}  // namespace
+
 int FuzzDialogTexts(const std::uint8_t* bytes, std::size_t size) {
   if (size < 2 || size > 8192) return 0;
   std::u16string all((size - 2) / 2, u'\0');
@@ -62,7 +92,7 @@ int FuzzDialogTexts(const std::uint8_t* bytes, std::size_t size) {
   const std::size_t split = all.find(u'\0');
   const std::u16string format = all.substr(0, split);
   const std::u16string insert = split == std::u16string::npos ? std::u16string() : all.substr(split + 1);
-  switch (bytes[0] % 5) {
+  switch (bytes[0] % 6) {
     case 0: {
       const std::vector<Qvpf::VersionInsert> inserts = {
           {false, static_cast<long long>(bytes[1]) << 24, {}}, {false, -static_cast<long long>(bytes[1]), {}},
@@ -73,6 +103,7 @@ int FuzzDialogTexts(const std::uint8_t* bytes, std::size_t size) {
     case 1: CheckFilled(format, insert, Qvpf::FormatCaptionWithPrinter(format, insert), 255); break;
     case 2: CheckFilled(format, insert, Qvpf::FormatCustomSizeText(format, insert, insert), 256); break;
     case 3: CheckWebAddress(all); break;
+    case 5: CheckVersionResource(bytes + 2, size - 2); break;
     default: {
       static constexpr UINT kCodePages[] = {932, 1252, 65001, 936};
       std::u16string name = all;
@@ -89,5 +120,13 @@ int FuzzDialogTexts(const std::uint8_t* bytes, std::size_t size) {
 }
 
 #ifndef QV_FUZZ_IN_TESTS
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const auto root = std::filesystem::temp_directory_path() / "qv_dialog_texts_fuzz";
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root);
+  qv::Machine::Open(root);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) { return FuzzDialogTexts(data, size); }
 #endif

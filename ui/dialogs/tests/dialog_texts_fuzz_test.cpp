@@ -12,7 +12,9 @@ namespace {
 class DialogTextsFuzzTest : public qv::test::MachineTest {};
 
 TEST_F(DialogTextsFuzzTest, SeedsAndBoundedMutationsStayInTheirBuffersAndAcceptOnlyHosts) {
-  test::RunFuzzSeedsAndMutations(QV_FUZZ_CORPUS, FuzzDialogTexts, 10, 2000, 1206);
+  test::RunFuzzSeedsAndMutations(QV_FUZZ_CORPUS, FuzzDialogTexts, 13, 1500, 1206);
+  // The whole version resource among the seeds was read, so its checks saw texts.
+  EXPECT_GE(g_productVersionsRead, 1);
 }
 
 }  // namespace
