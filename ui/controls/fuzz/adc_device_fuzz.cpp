@@ -19,39 +19,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <set>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "framework/constraints/cst_info.h"
 #include "platform/outside/qvadc/qvadc.h"
 #include "ui/controls/adc_device_answers.h"
-#include "ui/core/tests/scripted_sheet_data.h"
+#include "ui/controls/tests/adc_table_model.h"
 
 namespace {
 
 // The features auto-configuration reaches, with their options and keywords.
-class CAdcModel : public Qvpf::test::CScriptedSheetData {
+class CAdcModel : public Qvpf::test::CAdcTableModel {
  public:
-  std::map<std::string, std::vector<std::string>> options;
-  std::map<std::tuple<std::string, std::string, std::string>, std::vector<std::string>> optionKeywords;
   std::set<std::string> hiddenTrayCompositions;
 
-  HRESULT EnumOptions(const std::string& feature, std::vector<std::string>& names, int) override {
-    auto it = options.find(feature);
-    if (it == options.end()) return E_FAIL;
-    names = it->second;
-    return S_OK;
-  }
-  HRESULT GetOptionKeyword(const std::string& feature, const std::string& option, const std::string& keyword,
-                           std::vector<std::string>& values) override {
-    auto it = optionKeywords.find({feature, option, keyword});
-    if (it == optionKeywords.end()) return E_FAIL;
-    values = it->second;
-    return S_OK;
-  }
   bool GetOptionsInfo(const std::string& feature, Qvpf::CCstOptionsInfo& info) override {
     if (feature == "TrayComposition")
       for (const auto& option : hiddenTrayCompositions) info.Add(option, 9, "");

@@ -12,20 +12,16 @@
 // written there as a resource library and loaded from it.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "platform/gdi/bitmaps.h"
 #include "platform/gdi/draw_objects.h"
 #include "platform/kernel/modules.h"
-#include "platform/kernel/tests/res_builder.h"
-#include "platform/kernel/win_path.h"
-#include "platform/machine/machine.h"
 #include "ui/controls/bitmap_ctrl.h"
 #include "ui/controls/image_settings_preview.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/control_test_data.h"
+#include "ui/core/tests/fuzz_machine.h"
 
 namespace {
 
@@ -68,14 +64,7 @@ int FuzzBitmapResource(const std::uint8_t* bytes, std::size_t size) {
     if (layout.width <= 0 || rows == 0 || layout.bitsOffset + stride * rows > size) __builtin_trap();
   }
 
-  qv::test::ResBuilder builder;
-  builder.Add(std::uint16_t{2}, kBitmapId, resource);
-  const auto host = qv::HostPathFromWindows(kBitmapLibrary);
-  if (!host) return 0;
-  std::filesystem::create_directories(host->parent_path());
-  std::ofstream(*host, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(builder.Bytes().data()),
-             static_cast<std::streamsize>(builder.Bytes().size()));
+  if (!Qvpf::test::WriteResourceLibrary(kBitmapLibrary, 2, kBitmapId, resource)) return 0;
   HMODULE module = LoadLibraryExW(kBitmapLibrary, nullptr, DONT_RESOLVE_DLL_REFERENCES);
   if (!module) return 0;
 
@@ -110,10 +99,7 @@ int FuzzBitmapResource(const std::uint8_t* bytes, std::size_t size) {
 
 #ifndef QV_FUZZ_IN_TESTS
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const auto root = std::filesystem::temp_directory_path() / "qv_bitmap_resource_fuzz";
-  std::filesystem::remove_all(root);
-  std::filesystem::create_directories(root);
-  qv::Machine::Open(root);
+  Qvpf::test::OpenScratchMachine("qv_bitmap_resource_fuzz");
   return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/recorder.h"
+#include "ui/controls/tests/adc_table_model.h"
 #include "ui/core/tests/scripted_sheet_data.h"
 
 namespace Qvpf {
@@ -23,28 +24,13 @@ namespace {
 
 // A model of the features auto-configuration reaches, with the printer "QV" of the sample driver
 // behind it for the driver's folder and the printer's names.
-class AdcData : public test::CScriptedSheetData {
+class AdcData : public test::CAdcTableModel {
  public:
-  std::map<std::string, std::vector<std::string>> options;
-  std::map<std::tuple<std::string, std::string, std::string>, std::vector<std::string>> optionKeywords;
   std::map<std::string, std::set<std::string>> hidden;
   std::map<std::string, std::string> customizeFlags;
   std::map<std::string, std::u16string> wide;
   std::vector<CstSettingRecord> solutions;
 
-  HRESULT EnumOptions(const std::string& feature, std::vector<std::string>& names, int) override {
-    auto it = options.find(feature);
-    if (it == options.end()) return E_FAIL;
-    names = it->second;
-    return S_OK;
-  }
-  HRESULT GetOptionKeyword(const std::string& feature, const std::string& option, const std::string& keyword,
-                           std::vector<std::string>& values) override {
-    auto it = optionKeywords.find({feature, option, keyword});
-    if (it == optionKeywords.end()) return E_FAIL;
-    values = it->second;
-    return S_OK;
-  }
   HRESULT GetFeatureKeyword(const std::string& feature, const std::string& keyword,
                             std::vector<std::string>& out) override {
     if (keyword == "*CustomizeFlag:") {

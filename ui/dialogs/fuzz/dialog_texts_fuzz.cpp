@@ -16,16 +16,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "framework/description/support/locale_text_helpers.h"
 #include "platform/kernel/codepage.h"
-#include "platform/kernel/tests/res_builder.h"
-#include "platform/kernel/win_path.h"
-#include "platform/machine/machine.h"
+#include "ui/core/tests/fuzz_machine.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/dsp_advanced.h"
 #include "ui/dialogs/paper_output_controls.h"
@@ -70,14 +66,7 @@ namespace {
 // The version resource `block` as the About dialog reads it from a file.
 void CheckVersionResource(const std::uint8_t* block, std::size_t size) {
   static constexpr char16_t kFile[] = u"C:\\fuzz\\version.dll";
-  qv::test::ResBuilder builder;
-  builder.Add(std::uint16_t{16}, std::uint16_t{1}, std::vector<std::uint8_t>(block, block + size));
-  const auto host = qv::HostPathFromWindows(kFile);
-  if (!host) return;
-  std::filesystem::create_directories(host->parent_path());
-  std::ofstream(*host, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(builder.Bytes().data()),
-             static_cast<std::streamsize>(builder.Bytes().size()));
+  if (!Qvpf::test::WriteResourceLibrary(kFile, 16, 1, std::vector<std::uint8_t>(block, block + size))) return;
   const Qvpf::VersionResource version = Qvpf::ReadVersionResource(kFile);
   if (version.productVersion.size() * 2 > size || version.legalCopyRight.size() * 2 > size) __builtin_trap();
   if (!version.productVersion.empty()) ++g_productVersionsRead;
@@ -121,10 +110,7 @@ int FuzzDialogTexts(const std::uint8_t* bytes, std::size_t size) {
 
 #ifndef QV_FUZZ_IN_TESTS
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const auto root = std::filesystem::temp_directory_path() / "qv_dialog_texts_fuzz";
-  std::filesystem::remove_all(root);
-  std::filesystem::create_directories(root);
-  qv::Machine::Open(root);
+  Qvpf::test::OpenScratchMachine("qv_dialog_texts_fuzz");
   return 0;
 }
 

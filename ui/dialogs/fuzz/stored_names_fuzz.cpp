@@ -26,12 +26,12 @@
 #include "framework/description/dxd/dxd_singleton.h"
 #include "framework/description/support/text_format.h"
 #include "framework/settings/stores/current_user_reg_access.h"
-#include "platform/machine/machine.h"
 #include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
+#include "ui/core/tests/fuzz_machine.h"
+#include "ui/core/tests/scripted_sheet_data.h"
 #include "ui/dialogs/ui_cmd_favorite.h"
 #include "ui/docevents/watermarks/watermark_defs.h"
-#include "ui/core/tests/scripted_sheet_data.h"
 
 namespace {
 
@@ -151,10 +151,7 @@ int FuzzStoredNames(const std::uint8_t* bytes, std::size_t size) {
 
 #ifndef QV_FUZZ_IN_TESTS
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  const auto root = std::filesystem::temp_directory_path() / "qv_stored_names_fuzz";
-  std::filesystem::remove_all(root);
-  std::filesystem::create_directories(root);
-  qv::Machine::Open(root);
+  Qvpf::test::OpenScratchMachine("qv_stored_names_fuzz");
   if (*argc > 0) {
     for (auto dir = std::filesystem::absolute((*argv)[0]).parent_path(); !dir.empty(); dir = dir.parent_path()) {
       if (std::filesystem::exists(dir / "samples" / "driver" / "qvsample.dxd")) {
