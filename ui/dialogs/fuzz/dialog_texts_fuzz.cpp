@@ -2,16 +2,18 @@
 // as formats or addresses: the About dialog's version line (string 8303 with two numbers and a
 // text), the tree tab's caption with the printer's name, the custom-size menu entry with its width
 // and length, the printer's web address from the device, a name cut to the bytes its code page
-// allows; and the version resource of a file the About dialog reads (a core's file is any file).
+// allows; the version resource of a file the About dialog reads (a core's file is any file); and
+// the "*Bitmap:" reference of a predefined saved setting, whose icon the selector draws.
 //
 // Each filled text stays within its buffer (127, 255 and 256 units) and never ends in half a
 // surrogate pair; a format without "%" is shown as written; an accepted web address is a host name
 // or bracketed address with at most a port, never a path, a user, a scheme or a blank; a cut name
-// is a start of the name within the limit; a version resource gives texts no longer than itself.
+// is a start of the name within the limit; a version resource gives texts no longer than itself;
+// an icon is named only by whole decimal digits (1 to 65535) after the reference's last "." or "=".
 //
 // Input: byte 0: which text; byte 1: the byte limit of the cut (and the version numbers' seed);
-// the rest UTF-16LE: the format (or address, or name), then after a U+0000 the insert text; or,
-// for the version resource, the resource's bytes. Once per process a scratch machine root is
+// the rest UTF-16LE: the format (or address, or name), then after a U+0000 the insert text; or
+// the version resource's bytes, or the "*Bitmap:" reference's bytes. Once per process a scratch machine root is
 // opened, where each version resource is written as a resource library.
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +26,10 @@
 #include "ui/core/tests/fuzz_machine.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/dsp_advanced.h"
+#include "ui/dialogs/favorite_selector.h"
 #include "ui/dialogs/paper_output_controls.h"
+#include "ui/dialogs/ui_cmd_favorite.h"
+#include "ui/core/tests/control_test_data.h"
 
 namespace {
 
@@ -60,6 +65,8 @@ void CheckWebAddress(const std::u16string& address) {
 
 // The version resources read with a product version so far, so that a run can show it reached them.
 int g_productVersionsRead = 0;
+// The icons named by a reference so far.
+int g_iconsNamed = 0;
 
 namespace {
 
@@ -72,6 +79,33 @@ void CheckVersionResource(const std::uint8_t* block, std::size_t size) {
   if (!version.productVersion.empty()) ++g_productVersionsRead;
 }
 
+// A model with one predefined saved setting, "Preset", whose picture is `reference`.
+class CPresetModel : public Qvpf::test::CControlData {
+ public:
+  std::string reference;
+  HRESULT GetOptionKeyword(const std::string& feature, const std::string& option, const std::string& keyword,
+                           std::vector<std::string>& out) override {
+    if (feature != "FavoriteDefaultList" || option != "Preset1" || keyword != "*Bitmap:") return E_FAIL;
+    out = {"qvres.dll", reference};
+    return S_OK;
+  }
+};
+
+void CheckIconReference(const std::string& reference) {
+  CPresetModel model;
+  model.reference = reference;
+  model.features["FavoriteDefaultList"] = {u"Saved", {}, {{"Preset1", u"Preset"}}};
+  Qvpf::CUICmd_Favorite store(&model);
+  const UINT id = Qvpf::FavoriteIconId(&model, store, u"Preset", true);
+  if (id == 0) return;
+  std::size_t start = reference.size();
+  while (start > 0 && reference[start - 1] >= '0' && reference[start - 1] <= '9') --start;
+  const std::string digits = reference.substr(start);
+  if (id > 0xFFFF || digits.empty() || digits.size() > 5 || std::stoul(digits) != id) __builtin_trap();
+  if (start > 0 && reference[start - 1] != '.' && reference[start - 1] != '=') __builtin_trap();
+  ++g_iconsNamed;
+}
+
 }  // namespace
 
 int FuzzDialogTexts(const std::uint8_t* bytes, std::size_t size) {
@@ -81,7 +115,7 @@ int FuzzDialogTexts(const std::uint8_t* bytes, std::size_t size) {
   const std::size_t split = all.find(u'\0');
   const std::u16string format = all.substr(0, split);
   const std::u16string insert = split == std::u16string::npos ? std::u16string() : all.substr(split + 1);
-  switch (bytes[0] % 6) {
+  switch (bytes[0] % 7) {
     case 0: {
       const std::vector<Qvpf::VersionInsert> inserts = {
           {false, static_cast<long long>(bytes[1]) << 24, {}}, {false, -static_cast<long long>(bytes[1]), {}},
@@ -93,6 +127,7 @@ int FuzzDialogTexts(const std::uint8_t* bytes, std::size_t size) {
     case 2: CheckFilled(format, insert, Qvpf::FormatCustomSizeText(format, insert, insert), 256); break;
     case 3: CheckWebAddress(all); break;
     case 5: CheckVersionResource(bytes + 2, size - 2); break;
+    case 6: CheckIconReference(std::string(reinterpret_cast<const char*>(bytes + 2), size - 2)); break;
     default: {
       static constexpr UINT kCodePages[] = {932, 1252, 65001, 936};
       std::u16string name = all;

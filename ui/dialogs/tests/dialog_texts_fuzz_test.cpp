@@ -12,9 +12,11 @@ namespace {
 class DialogTextsFuzzTest : public qv::test::MachineTest {};
 
 TEST_F(DialogTextsFuzzTest, SeedsAndBoundedMutationsStayInTheirBuffersAndAcceptOnlyHosts) {
-  test::RunFuzzSeedsAndMutations(QV_FUZZ_CORPUS, FuzzDialogTexts, 13, 1500, 1206);
-  // The whole version resource among the seeds was read, so its checks saw texts.
+  test::RunFuzzSeedsAndMutations(QV_FUZZ_CORPUS, FuzzDialogTexts, 19, 1200, 1206);
+  // The whole version resource and the icon references among the seeds were read, so their checks
+  // saw answers and not only refusals.
   EXPECT_GE(g_productVersionsRead, 1);
+  EXPECT_GE(g_iconsNamed, 3);
 }
 
 }  // namespace
