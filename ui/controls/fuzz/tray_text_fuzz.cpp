@@ -62,7 +62,7 @@ int FuzzTrayText(const std::uint8_t* bytes, std::size_t size) {
 
   Qvpf::test::CControlData data;
   data.features["Units"] = {u"Units", {{"DefaultOption", {inches ? "Inches" : "Millimeter"}}}, {}};
-  data.features["PaperSize"] = {u"Paper Size", {}, {{"A4", u"A4 (210 x 297 mm)"}, {value, name}}};
+  data.features["PaperSize"] = {u"Paper Size", {}, {{value, name}}};
   data.values["PaperSize_Tray1"] = value;
   if (!marks.empty()) data.strings[Qvpf::kSizeBracketsText] = marks;
 
