@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -72,11 +74,13 @@ std::size_t g_watermarksListed = 0;
 std::size_t g_favoritesListed = 0;
 
 // Installs the sample printer on the current machine.
-void InstallStoredNamesPrinter(const std::filesystem::path& driver) {
-  if (qv::spooler::InstallPrinter({u"Fuzz Names", u"", driver, qv::spooler::CoreKind::Unidrv}) != ERROR_SUCCESS)
-    return;
+// Answers the install's error.
+DWORD InstallStoredNamesPrinter(const std::filesystem::path& driver) {
+  if (DWORD error = qv::spooler::InstallPrinter({u"Fuzz Names", u"", driver, qv::spooler::CoreKind::Unidrv}))
+    return error;
   PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
   if (!OpenPrinterW(const_cast<LPWSTR>(u"Fuzz Names"), &g_namesPrinter, &all)) g_namesPrinter = nullptr;
+  return ERROR_SUCCESS;
 }
 
 void ReleaseStoredNamesPrinter() {
@@ -152,14 +156,21 @@ int FuzzStoredNames(const std::uint8_t* bytes, std::size_t size) {
 #ifndef QV_FUZZ_IN_TESTS
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   Qvpf::test::OpenScratchMachine("qv_stored_names_fuzz");
+  DWORD error = ERROR_PATH_NOT_FOUND;
   if (*argc > 0) {
     for (auto dir = std::filesystem::absolute((*argv)[0]).parent_path(); !dir.empty(); dir = dir.parent_path()) {
       if (std::filesystem::exists(dir / "samples" / "driver" / "qvsample.dxd")) {
-        InstallStoredNamesPrinter(dir / "samples" / "driver");
+        error = InstallStoredNamesPrinter(dir / "samples" / "driver");
         break;
       }
       if (dir == dir.parent_path()) break;
     }
+  }
+  // Without the printer every input would be skipped: a run that tests nothing must not pass.
+  if (!g_namesPrinter) {
+    std::fprintf(stderr, "stored_names_fuzz: the sample printer could not be installed (error %u)\n",
+                 static_cast<unsigned>(error));
+    std::abort();
   }
   return 0;
 }
