@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/base/byte_order.h"
 #include "platform/gdi/bitmaps.h"
 #include "platform/gdi/draw_objects.h"
 #include "platform/kernel/modules.h"
@@ -28,12 +29,6 @@ namespace {
 constexpr char16_t kBitmapLibrary[] = u"C:\\fuzz\\bitmaps.dll";
 constexpr std::uint16_t kBitmapId = 7;
 constexpr const char* kPictureLayout = "BMP_Fuzz_Picture";
-
-std::uint32_t ReadLE(const std::uint8_t* bytes, int count) {
-  std::uint32_t value = 0;
-  for (int i = count - 1; i >= 0; --i) value = (value << 8) | bytes[i];
-  return value;
-}
 
 // Masks the picture as the controls do, then frees it; the mask has the picture's size.
 void MaskAndFree(HBITMAP picture) {
@@ -86,8 +81,8 @@ int FuzzBitmapResource(const std::uint8_t* bytes, std::size_t size) {
     if (picture && Qvpf::IndexedBitmapLayout::ClaimsIndexed256(resource.data(), size)) {
       BITMAP info{};
       GetObjectW(picture, sizeof info, &info);
-      const auto height = static_cast<std::int32_t>(ReadLE(bytes + 8, 4));
-      if (info.bmWidth != static_cast<std::int32_t>(ReadLE(bytes + 4, 4)) ||
+      const auto height = qv::LoadLE<std::int32_t>(bytes + 8);
+      if (info.bmWidth != qv::LoadLE<std::int32_t>(bytes + 4) ||
           info.bmHeight != (height < 0 ? -static_cast<std::int64_t>(height) : height))
         __builtin_trap();
     }

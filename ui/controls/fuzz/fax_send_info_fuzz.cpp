@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/byte_order.h"
 #include "platform/kernel/handles.h"
 #include "ui/controls/outside/fax_send_info.h"
 
@@ -88,9 +89,7 @@ int FuzzFaxSendInfo(const std::uint8_t* bytes, std::size_t size) {
       qv::ReleaseToken(token);
       copyable = false;
     }
-    for (int b = 0; b < 4; ++b)
-      record[qv::outside::kFaxSendInfoList + 4 * field + static_cast<std::size_t>(b)] =
-          static_cast<std::uint8_t>(token >> (8 * b));
+    qv::StoreLE(record.data() + qv::outside::kFaxSendInfoList + 4 * field, token);
   }
 
   Qvpf::CFaxSendInfo copy;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/byte_order.h"
 #include "ui/controls/edit_box.h"
 #include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/data/system_ui_info.h"
@@ -33,12 +34,6 @@ class CFuzzValueBox : public Qvpf::CEditBox_Value {
   int Parsed() const { return parsed_; }
   int Model() { return AcceptedModelValue(); }
 };
-
-std::int32_t ReadLE32(const std::uint8_t* bytes) {
-  std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = (value << 8) | bytes[i];
-  return static_cast<std::int32_t>(value);
-}
 
 // The whole-number box: the number taken lies in the range and its own text reads back as itself.
 void CheckValueBox(Qvpf::CSystemUIInfo& context, Qvpf::test::CControlData& data, int scale, std::u16string text) {
@@ -93,8 +88,8 @@ int FuzzNumberText(const std::uint8_t* bytes, std::size_t size) {
   Qvpf::test::CControlData data;
   data.layouts[kNumberLayout] = {};
   data.features["Number"] = {u"Number",
-                             {{"*MinValue:", {std::to_string(ReadLE32(bytes + 2))}},
-                              {"*MaxValue:", {std::to_string(ReadLE32(bytes + 6))}}},
+                             {{"*MinValue:", {std::to_string(qv::LoadLE<std::int32_t>(bytes + 2))}},
+                              {"*MaxValue:", {std::to_string(qv::LoadLE<std::int32_t>(bytes + 6))}}},
                              {}};
   data.values["Units"] = kUnits[mode >> 6];
   data.wideValues["DecimalComma"] = kSeparators[bytes[1] % std::size(kSeparators)];
