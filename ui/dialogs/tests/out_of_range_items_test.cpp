@@ -26,6 +26,8 @@
 #include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/data/system_ui_info.h"
+#include "ui/dialogs/favorite_save_dialog.h"
+#include "ui/dialogs/favorite_selector.h"
 
 namespace Qvpf {
 namespace {
@@ -76,6 +78,12 @@ TEST_F(OutOfRangeItemsTest, EveryControlAnswersPlainlyAndChangesNothing) {
   const Maker tabShift = [](OutOfRangeItemsTest& t) { return t.Make<CComboBox_TabMarginShift>(u"ComboBox", kComboStyle); };
   const Maker list = [](OutOfRangeItemsTest& t) { return t.Make<CListBox>(u"ListBox", kListStyle); };
   const Maker optionList = [](OutOfRangeItemsTest& t) { return t.Make<CListBox_OptionList>(u"ListBox", kListStyle); };
+  const Maker selector = [](OutOfRangeItemsTest& t) {
+    return t.Make<CComboBox_SelectFavoriteName>(u"ComboBox", kComboStyle);
+  };
+  const Maker saveName = [](OutOfRangeItemsTest& t) {
+    return t.Make<CEditComboBox_Favoriate_PCLQNT>(u"ComboBox", CBS_DROPDOWN | CBS_HASSTRINGS);
+  };
   enum class Send { kDraw, kComboPick, kListSelect, kListDoubleClick };
   struct Case {
     const char* what;
@@ -96,6 +104,9 @@ TEST_F(OutOfRangeItemsTest, EveryControlAnswersPlainlyAndChangesNothing) {
       {"list box, selection change with no selection", list, Send::kListSelect, 0xFFFFFFFF, 1},
       {"option list, double-click with no selection", optionList, Send::kListDoubleClick, 0xFFFFFFFF, 1},
       {"option list, draw past the list", optionList, Send::kDraw, 9, 0},
+      {"saved-setting selector, pick with no selection", selector, Send::kComboPick, 0xFFFFFFFF, 1},
+      {"saved-setting selector, draw past the list", selector, Send::kDraw, 2, 0},
+      {"saved-setting name box, pick with no selection", saveName, Send::kComboPick, 0xFFFFFFFF, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -127,14 +138,21 @@ TEST_F(OutOfRangeItemsTest, EveryControlAnswersPlainlyAndChangesNothing) {
         SendMessageW(window_, combo ? CB_SETCURSEL : LB_SETCURSEL, static_cast<WPARAM>(static_cast<int>(c.item)), 0);
         ASSERT_EQ(SendMessageW(window_, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0), -1);
         const WORD code = combo ? CBN_SELENDOK : c.send == Send::kListSelect ? LBN_SELCHANGE : LBN_DBLCLK;
+        SetWindowTextW(window_, u"typed");
         CMsgInfo message(WM_COMMAND, MAKEWPARAM(kItem, code), reinterpret_cast<LPARAM>(window_), page_->Window());
         answer = control->OnCommand(&message);
+        // An edit field keeps what the user typed.
+        WCHAR text[32] = {};
+        GetWindowTextW(window_, text, 32);
+        if (c.send == Send::kComboPick && (GetWindowLongW(window_, GWL_STYLE) & 3) == CBS_DROPDOWN)
+          EXPECT_EQ(std::u16string(text), u"typed");
         break;
       }
     }
     EXPECT_EQ(answer, c.answer);
     EXPECT_TRUE(data_.changes.empty());
     EXPECT_TRUE(data_.setCalls.empty());
+    EXPECT_TRUE(data_.wideValues.empty());
     EXPECT_EQ(control->GetDspInfo()->GetCurrentIndex(), 1u);
     control.reset();
     page_.reset();
