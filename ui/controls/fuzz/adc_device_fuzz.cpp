@@ -133,26 +133,9 @@ int FuzzAdcDevice(const std::uint8_t* bytes, std::size_t size) {
   const std::size_t answersSize = std::min<std::size_t>(answers[0] | (answers[1] << 8), size - 4 - limitLength);
   CAdcModel model;
   model.values = {{"TrimmerSquareFold", flags & 2 ? "True" : "False"}};
-  model.defaults = {{"TrayComposition", {"1Tray"}}, {"NormalPaperCreepSize", {"0"}}, {"ThickPaperCreepSize", {"0"}}};
-  model.options = {
-      {"ROMVersion", {"Rom1", "Rom2", "Rom3"}},
-      {"Finisher", {"None", "AFinisher", "BFinisher", "CFinisher", "DFinisher", "DFinisherFold"}},
-      {"TrayComposition", {"1Tray", "2Tray", "3Tray", "4Tray", "4TrayHC"}},
-      {"InstalledMemory", {"Mem512", "Mem1024"}},
-      {"PaperSize", {"A4", "A3", "SpecifySize"}},
-      {"PaperType", {"Plain", "Special"}},
-      {"PaperColor", {"White", "Sand"}},
-  };
-  model.optionKeywords = {
-      {{"ROMVersion", "Rom1", "*Talvex_ROMLimit:"}, {std::string(reinterpret_cast<const char*>(bytes + 2), limitLength)}},
-      {{"ROMVersion", "Rom2", "*Talvex_ROMLimit:"}, {"2.0"}},
-      {{"InstalledMemory", "Mem512", "*DdmMap:"}, {"512"}},
-      {{"InstalledMemory", "Mem1024", "*DdmMap:"}, {"1024"}},
-      {{"PaperSize", "A4", "PaperDimension"}, {"210000", "297000"}},
-      {{"PaperSize", "A3", "PaperDimension"}, {"297000", "420000"}},
-      {{"PaperType", "Special", "*TalvexName:"}, {"specialStock"}},
-      {{"PaperColor", "Sand", "*TalvexName:"}, {"sand"}},
-  };
+  model.FillAdcTables();
+  model.optionKeywords[{"ROMVersion", "Rom1", "*Talvex_ROMLimit:"}] = {
+      std::string(reinterpret_cast<const char*>(bytes + 2), limitLength)};
   if (flags & 4) model.hiddenTrayCompositions.insert("3Tray");
   CPretendDevice device(answers + 2, answersSize);
   CPretendDevice trays(answers + 2 + answersSize, size - 4 - limitLength - answersSize);

@@ -84,27 +84,7 @@ class AdcInfoControlTest : public qv::test::MachineTest {
                      {30108, u"The printer could not be asked."}};
     data_.values = {{"pfsst_FeatureSet", "QV"}, {"NetworkAddress", "192.0.2.20"}, {"CommunityName", "public"},
                     {"TrimmerSquareFold", "False"}, {"TrayComposition", "1Tray"}};
-    data_.options = {
-        {"ROMVersion", {"Rom1", "Rom2", "Rom3"}},
-        {"Finisher", {"None", "Installed", "AFinisher", "BFinisher", "CFinisher", "DFinisher", "DFinisherFold"}},
-        {"TrayComposition", {"1Tray", "2Tray", "3Tray", "4Tray", "4TrayHC"}},
-        {"InstalledMemory", {"Mem512", "Mem1024"}},
-        {"PaperSize", {"A4", "A3", "SpecifySize"}},
-        {"PaperType", {"Plain", "Special"}},
-        {"PaperColor", {"White", "Sand"}},
-    };
-    data_.optionKeywords = {
-        {{"ROMVersion", "Rom1", "*Talvex_ROMLimit:"}, {"1.2.0"}},
-        {{"ROMVersion", "Rom2", "*Talvex_ROMLimit:"}, {"2.0"}},
-        {{"InstalledMemory", "Mem512", "*DdmMap:"}, {"512"}},
-        {{"InstalledMemory", "Mem1024", "*DdmMap:"}, {"1024"}},
-        {{"PaperSize", "A4", "PaperDimension"}, {"210000", "297000"}},
-        {{"PaperSize", "A3", "PaperDimension"}, {"297000", "420000"}},
-        {{"PaperType", "Special", "*TalvexName:"}, {"specialStock"}},
-        {{"PaperColor", "Sand", "*TalvexName:"}, {"sand"}},
-    };
-    data_.defaults = {{"TrayComposition", {"1Tray"}}, {"NormalPaperCreepSize", {"0"}},
-                      {"ThickPaperCreepSize", {"0"}}};
+    data_.FillAdcTables();
     qv::ClearLoggedCalls();
   }
   void TearDown() override {

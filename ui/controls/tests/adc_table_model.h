@@ -29,6 +29,32 @@ class CAdcTableModel : public CScriptedSheetData {
     values = it->second;
     return S_OK;
   }
+
+  // A small model of every feature the rules read: three firmware levels, the finishers, tray
+  // compositions, two memory sizes, two papers with their dimensions, and a type and a colour known
+  // to the device by name; the defaults of the tray composition and the creep sizes.
+  void FillAdcTables() {
+    options = {
+        {"ROMVersion", {"Rom1", "Rom2", "Rom3"}},
+        {"Finisher", {"None", "Installed", "AFinisher", "BFinisher", "CFinisher", "DFinisher", "DFinisherFold"}},
+        {"TrayComposition", {"1Tray", "2Tray", "3Tray", "4Tray", "4TrayHC"}},
+        {"InstalledMemory", {"Mem512", "Mem1024"}},
+        {"PaperSize", {"A4", "A3", "SpecifySize"}},
+        {"PaperType", {"Plain", "Special"}},
+        {"PaperColor", {"White", "Sand"}},
+    };
+    optionKeywords = {
+        {{"ROMVersion", "Rom1", "*Talvex_ROMLimit:"}, {"1.2.0"}},
+        {{"ROMVersion", "Rom2", "*Talvex_ROMLimit:"}, {"2.0"}},
+        {{"InstalledMemory", "Mem512", "*DdmMap:"}, {"512"}},
+        {{"InstalledMemory", "Mem1024", "*DdmMap:"}, {"1024"}},
+        {{"PaperSize", "A4", "PaperDimension"}, {"210000", "297000"}},
+        {{"PaperSize", "A3", "PaperDimension"}, {"297000", "420000"}},
+        {{"PaperType", "Special", "*TalvexName:"}, {"specialStock"}},
+        {{"PaperColor", "Sand", "*TalvexName:"}, {"sand"}},
+    };
+    defaults = {{"TrayComposition", {"1Tray"}}, {"NormalPaperCreepSize", {"0"}}, {"ThickPaperCreepSize", {"0"}}};
+  }
 };
 
 }  // namespace Qvpf::test
