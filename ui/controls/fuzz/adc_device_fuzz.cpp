@@ -6,7 +6,8 @@
 //
 // Every entry a rule makes names an option the model has, or a value the rule is known to write
 // (a count, a creep size, a custom size); a tray count over the most a device has gathers nothing;
-// the trays gathered are every tray asked but the fifth, each with its six features.
+// the trays gathered are never more than a device has, each with its six features, a size that
+// is an option, a custom size or "*Undefined", and a type and colour never blank.
 //
 // Input: byte 0: bit 0 high-capacity trays, bit 1 the trimmer installed in the model, bit 2 the
 // three-tray option hidden; byte 1: the length of the firmware limit text, which follows; 2 bytes:
@@ -84,14 +85,42 @@ class CPretendDevice : public Qvpf::IAdcAnswers {
   const std::uint8_t* end_;
 };
 
-const char* const kRuleFeatures[] = {
-    "ROMVersion", "HardDisk", "RamDisk", "EnvelopeTraySetting", "EnvelopeFuser", "SmallSizeFeederSetting",
-    "DuplexOption", "InstalledMemory", "SeparatorsCoversTray", "TrayComposition", "OffsetCatchTray", "HCFTray",
-    "SideOutputTray", "Finisher", "HolePunchingSettings", "BookletTray", "TriFoldOutputTray", "TrimmerSquareFold",
-    "CoilPunch", "MaxBookletNumber", "InnerOutputTray", "MailboxTray", "PermissionMailbox1", "PermissionMailbox10",
-    "FaxModule", "FaxKit2", "PhonebookExpansion", "Stacker", "CancelGlossLimitation", "RegionalPaperSetting",
-    "SwitchPaperSize", "SpeedModeSetting", "MinDigitPasscode", "SelectAccountingID", "NormalPaperCreepSize",
-    "ThickPaperCreepSize"};
+const char* const kRuleFeatures[] = {"ROMVersion",
+                                     "HardDisk",
+                                     "RamDisk",
+                                     "EnvelopeTraySetting",
+                                     "EnvelopeFuser",
+                                     "SmallSizeFeederSetting",
+                                     "DuplexOption",
+                                     "InstalledMemory",
+                                     "SeparatorsCoversTray",
+                                     "TrayComposition",
+                                     "OffsetCatchTray",
+                                     "HCFTray",
+                                     "SideOutputTray",
+                                     "Finisher",
+                                     "HolePunchingSettings",
+                                     "BookletTray",
+                                     "TriFoldOutputTray",
+                                     "TrimmerSquareFold",
+                                     "CoilPunch",
+                                     "MaxBookletNumber",
+                                     "InnerOutputTray",
+                                     "MailboxTray",
+                                     "PermissionMailbox1",
+                                     "PermissionMailbox10",
+                                     "FaxModule",
+                                     "FaxKit2",
+                                     "PhonebookExpansion",
+                                     "Stacker",
+                                     "CancelGlossLimitation",
+                                     "RegionalPaperSetting",
+                                     "SwitchPaperSize",
+                                     "SpeedModeSetting",
+                                     "MinDigitPasscode",
+                                     "SelectAccountingID",
+                                     "NormalPaperCreepSize",
+                                     "ThickPaperCreepSize"};
 
 bool IsWholeNumber(const std::string& text, std::size_t maxDigits) {
   const std::size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
@@ -104,14 +133,15 @@ bool IsWholeNumber(const std::string& text, std::size_t maxDigits) {
 bool IsKnownEntry(const CAdcModel& model, const std::string& feature, const std::string& value) {
   static const std::set<std::string> kFree = {"True", "False", "None"};
   if (model.Lists(feature, value) || kFree.count(value)) return true;
-  if (feature == "MaxBookletNumber") return value.rfind("MaxBookletNum_", 0) == 0 && IsWholeNumber(value.substr(14), 3) && value[14] != '-';
+  if (feature == "MaxBookletNumber")
+    return value.rfind("MaxBookletNum_", 0) == 0 && IsWholeNumber(value.substr(14), 3) && value[14] != '-';
   if (feature == "MinDigitPasscode") return IsWholeNumber(value, 2) && value[0] != '-';
   if (feature.find("CreepSize") != std::string::npos) return IsWholeNumber(value, 10) || value.empty();
   static const std::set<std::string> kRuleOptions = {
-      "2Tray", "3Tray", "4Tray", "4TrayHC", "AFinisher", "BFinisher", "CFinisher", "DFinisher", "DFinisherFold",
-      "SBFinisher", "HCF1", "HCF2", "HCF1A3", "HCF2A3", "HCF1A3_31", "2_Holes", "3_Holes", "4_Holes", "2_3_Holes",
-      "2_4_Holes", "3_4Holes", "Mm", "Inch", "Legal13", "Kai", "Legal", "Taiwan", "GCO", "UserID", "AccountID",
-      "Both"};
+      "2Tray",         "3Tray",      "4Tray",     "4TrayHC",   "AFinisher", "BFinisher", "CFinisher", "DFinisher",
+      "DFinisherFold", "SBFinisher", "HCF1",      "HCF2",      "HCF1A3",    "HCF2A3",    "HCF1A3_31", "2_Holes",
+      "3_Holes",       "4_Holes",    "2_3_Holes", "2_4_Holes", "3_4Holes",  "Mm",        "Inch",      "Legal13",
+      "Kai",           "Legal",      "Taiwan",    "GCO",       "UserID",    "AccountID", "Both"};
   return kRuleOptions.count(value) != 0;
 }
 

@@ -109,10 +109,10 @@ int FuzzFaxSendInfo(const std::uint8_t* bytes, std::size_t size) {
   if (!copy.GetFlag3(flag) || flag != bytes[6]) __builtin_trap();
   std::vector<std::u16string> names;
   if (!copy.GetList(names) || names != expected[0].texts) __builtin_trap();
-  bool (Qvpf::CFaxSendInfo::*const getters[])(std::u16string&) const = {
-      &Qvpf::CFaxSendInfo::GetText1, &Qvpf::CFaxSendInfo::GetText2, &Qvpf::CFaxSendInfo::GetText3,
-      &Qvpf::CFaxSendInfo::GetText4, &Qvpf::CFaxSendInfo::GetText5, &Qvpf::CFaxSendInfo::GetText6,
-      &Qvpf::CFaxSendInfo::GetText7};
+  bool (Qvpf::CFaxSendInfo::*const getters[])(std::u16string&)
+      const = {&Qvpf::CFaxSendInfo::GetText1, &Qvpf::CFaxSendInfo::GetText2, &Qvpf::CFaxSendInfo::GetText3,
+               &Qvpf::CFaxSendInfo::GetText4, &Qvpf::CFaxSendInfo::GetText5, &Qvpf::CFaxSendInfo::GetText6,
+               &Qvpf::CFaxSendInfo::GetText7};
   for (std::size_t field = 1; field < kFields; ++field) {
     std::u16string text = u"unread";
     if (!(copy.*getters[field - 1])(text)) __builtin_trap();
@@ -123,5 +123,7 @@ int FuzzFaxSendInfo(const std::uint8_t* bytes, std::size_t size) {
 }
 
 #ifndef QV_FUZZ_IN_TESTS
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) { return FuzzFaxSendInfo(data, size); }
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return FuzzFaxSendInfo(data, size);
+}
 #endif

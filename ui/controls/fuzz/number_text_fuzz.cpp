@@ -102,8 +102,7 @@ int FuzzNumberText(const std::uint8_t* bytes, std::size_t size) {
   if (mode & 1)
     CheckDecimalBox(context, data, std::min((mode >> 1) & 3, divisorDigits), kDivisors[divisorDigits], mode & 0x20,
                     std::move(text));
-  else
-    CheckValueBox(context, data, kScales[(mode >> 3) & 3], std::move(text));
+  else CheckValueBox(context, data, kScales[(mode >> 3) & 3], std::move(text));
   return 0;
 }
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #define QV_FUZZ_IN_TESTS
-#include "ui/controls/fuzz/bitmap_resource_fuzz.cpp"
 #include "platform/testing/machine_fixture.h"
+#include "ui/controls/fuzz/bitmap_resource_fuzz.cpp"
 #include "ui/core/tests/fuzz_rounds.h"
 
 namespace Qvpf {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #define QV_FUZZ_IN_TESTS
-#include "ui/controls/fuzz/fax_send_info_fuzz.cpp"
 #include "platform/testing/machine_fixture.h"
+#include "ui/controls/fuzz/fax_send_info_fuzz.cpp"
 #include "ui/core/tests/fuzz_rounds.h"
 
 namespace Qvpf {

@@ -33,7 +33,8 @@ inline bool WriteResourceLibrary(std::u16string_view file, std::uint16_t type, s
   if (!host) return false;
   std::filesystem::create_directories(host->parent_path());
   std::ofstream out(*host, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(builder.Bytes().data()), static_cast<std::streamsize>(builder.Bytes().size()));
+  out.write(reinterpret_cast<const char*>(builder.Bytes().data()),
+            static_cast<std::streamsize>(builder.Bytes().size()));
   return static_cast<bool>(out);
 }
 

@@ -50,12 +50,8 @@ inline FuzzInput MutateFuzzInput(FuzzInput input, std::mt19937& random, std::siz
         input.insert(input.begin() + static_cast<std::ptrdiff_t>(at), 1 + random() % 8,
                      static_cast<std::uint8_t>(random()));
         break;
-      case 3:
-        input.resize(at);
-        break;
-      case 4:
-        input.resize(input.size() + random() % 256, static_cast<std::uint8_t>(random()));
-        break;
+      case 3: input.resize(at); break;
+      case 4: input.resize(input.size() + random() % 256, static_cast<std::uint8_t>(random())); break;
       default:
         if (input.size() >= 4) {
           const std::size_t word = random() % (input.size() - 3);

@@ -23,13 +23,13 @@
 
 #include "framework/description/support/locale_text_helpers.h"
 #include "platform/kernel/codepage.h"
+#include "ui/core/tests/control_test_data.h"
 #include "ui/core/tests/fuzz_machine.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/dsp_advanced.h"
 #include "ui/dialogs/favorite_selector.h"
 #include "ui/dialogs/paper_output_controls.h"
 #include "ui/dialogs/ui_cmd_favorite.h"
-#include "ui/core/tests/control_test_data.h"
 
 namespace {
 
@@ -117,9 +117,9 @@ int FuzzDialogTexts(const std::uint8_t* bytes, std::size_t size) {
   const std::u16string insert = split == std::u16string::npos ? std::u16string() : all.substr(split + 1);
   switch (bytes[0] % 7) {
     case 0: {
-      const std::vector<Qvpf::VersionInsert> inserts = {
-          {false, static_cast<long long>(bytes[1]) << 24, {}}, {false, -static_cast<long long>(bytes[1]), {}},
-          {true, 0, insert}};
+      const std::vector<Qvpf::VersionInsert> inserts = {{false, static_cast<long long>(bytes[1]) << 24, {}},
+                                                        {false, -static_cast<long long>(bytes[1]), {}},
+                                                        {true, 0, insert}};
       CheckFilled(format, insert, Qvpf::FormatVersionLine(format, inserts), 127);
       break;
     }
@@ -149,5 +149,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) { return FuzzDialogTexts(data, size); }
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return FuzzDialogTexts(data, size);
+}
 #endif

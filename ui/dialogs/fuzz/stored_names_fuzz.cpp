@@ -48,9 +48,8 @@ void EmptyStore(const std::u16string& path) {
 
 bool SameNoCase(const std::u16string& a, const std::u16string& b) {
   auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) {
-           return lower(x) == lower(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
 }
 
 // Every name listed once, each the decoding of one of the sub-keys written; an empty one is a
@@ -62,7 +61,8 @@ void CheckListed(const std::vector<std::u16string>& names, const std::vector<std
     if (name.empty()) continue;
     if (name.size() > longest || !seen.insert(name).second) __builtin_trap();
     const std::u16string encoded = Qvpf::EncodeHexW(name);
-    if (std::none_of(written.begin(), written.end(), [&](const std::u16string& key) { return SameNoCase(key, encoded); }))
+    if (std::none_of(written.begin(), written.end(),
+                     [&](const std::u16string& key) { return SameNoCase(key, encoded); }))
       __builtin_trap();
   }
 }
@@ -131,9 +131,11 @@ int FuzzStoredNames(const std::uint8_t* bytes, std::size_t size) {
   std::vector<std::u16string> names;
   if (SUCCEEDED(watermarks.Enumerate(names))) {
     CheckListed(names, watermarkKeys, Qvpf::kMaxUserWatermarkName);
-    g_watermarksListed += static_cast<std::size_t>(std::count_if(names.begin(), names.end(), [](const auto& n) { return !n.empty(); }));
+    g_watermarksListed +=
+        static_cast<std::size_t>(std::count_if(names.begin(), names.end(), [](const auto& n) { return !n.empty(); }));
     const int count = watermarks.GetCount();
-    if (count < 0 || names.size() > static_cast<std::size_t>(count) || static_cast<std::size_t>(count) > watermarkKeys.size())
+    if (count < 0 || names.size() > static_cast<std::size_t>(count) ||
+        static_cast<std::size_t>(count) > watermarkKeys.size())
       __builtin_trap();
     for (const auto& unlisted : watermarks.GetUnlisted())
       if (std::find(names.begin(), names.end(), unlisted) != names.end()) __builtin_trap();
@@ -175,5 +177,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) { return FuzzStoredNames(data, size); }
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return FuzzStoredNames(data, size);
+}
 #endif

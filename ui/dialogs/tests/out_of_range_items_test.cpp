@@ -75,7 +75,9 @@ TEST_F(OutOfRangeItemsTest, EveryControlAnswersPlainlyAndChangesNothing) {
   constexpr DWORD kListStyle = LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY;
   using Maker = std::function<std::unique_ptr<CCtrlBase>(OutOfRangeItemsTest&)>;
   const Maker combo = [](OutOfRangeItemsTest& t) { return t.Make<CComboBox>(u"ComboBox", kComboStyle); };
-  const Maker tabShift = [](OutOfRangeItemsTest& t) { return t.Make<CComboBox_TabMarginShift>(u"ComboBox", kComboStyle); };
+  const Maker tabShift = [](OutOfRangeItemsTest& t) {
+    return t.Make<CComboBox_TabMarginShift>(u"ComboBox", kComboStyle);
+  };
   const Maker list = [](OutOfRangeItemsTest& t) { return t.Make<CListBox>(u"ListBox", kListStyle); };
   const Maker optionList = [](OutOfRangeItemsTest& t) { return t.Make<CListBox_OptionList>(u"ListBox", kListStyle); };
   const Maker selector = [](OutOfRangeItemsTest& t) {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #define QV_FUZZ_IN_TESTS
-#include "ui/dialogs/fuzz/stored_names_fuzz.cpp"
 #include "platform/testing/machine_fixture.h"
 #include "ui/core/tests/fuzz_rounds.h"
+#include "ui/dialogs/fuzz/stored_names_fuzz.cpp"
 
 namespace Qvpf {
 namespace {
