@@ -399,7 +399,13 @@ std::optional<DibImage> ParseDib(std::span<const std::uint8_t> data, DWORD* erro
     return fail();
   // The V4 and V5 headers extend this one; their extra fields (masks, colour space) come next.
   if (h.biSize != 40 && h.biSize != 108 && h.biSize != 124) return fail();
-  if (!in.Skip(h.biSize - 40)) return fail();
+  std::vector<DWORD> headerMasks;
+  if (h.biSize > 40) {
+    headerMasks.resize(3);
+    for (auto& m : headerMasks)
+      if (!in.Dword(m)) return fail();
+    if (!in.Skip(h.biSize - 52)) return fail();
+  }
   if (h.biPlanes != 1 || h.biWidth <= 0 || h.biHeight == 0 || h.biWidth > 0x8000) return fail();
   if (h.biHeight < -0x8000 || h.biHeight > 0x10000) return fail();
   if (halfHeight && (h.biHeight < 0 || h.biHeight % 2 != 0)) return fail();
@@ -411,7 +417,11 @@ std::optional<DibImage> ParseDib(std::span<const std::uint8_t> data, DWORD* erro
       image.masks.resize(3);
       for (auto& m : image.masks)
         if (!in.Dword(m)) return fail();
+    } else {
+      image.masks = std::move(headerMasks);
     }
+    // A picture whose pixels no mask reads would give a handle nothing can draw.
+    if (std::find(image.masks.begin(), image.masks.end(), 0u) != image.masks.end()) return fail();
   } else if (h.biCompression != BI_RGB) {
     return fail();  // compressed rows are not used by any picture here
   }

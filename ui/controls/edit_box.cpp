@@ -371,8 +371,9 @@ bool CEditBox_Value::Validate() {
     info->StoreValue();
     return true;
   }
-  const int state = GetDspState();
-  if (state != 0 && state != 6 && state != 7) return true;
+  // Only a box the user can edit refuses: a dimmed or hidden one keeps the model's number as it is
+  // (its range may have moved under a constraint), or the page could never be left.
+  if (GetDspState() != 0) return true;
   errorShown_ = 1;
   ShowInputError();
   ShowNumber(FromModel(info->GetNumber()));

@@ -24,6 +24,7 @@
 #include "platform/user/shell_execute.h"
 #include "platform/user/window.h"
 #include "platform/user/window_paint.h"
+#include "ui/controls/text_placeholders.h"
 #include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/data/system_ui_info.h"
@@ -129,7 +130,8 @@ char16_t InsertAt(const std::u16string& format, std::size_t at) {
 std::u16string FormatVersionLine(const std::u16string& format, const std::vector<VersionInsert>& inserts) {
   std::u16string line;
   std::size_t next = 0;
-  for (std::size_t i = 0; i < format.size() && line.size() < kVersionLineLimit; ++i) {
+  // One unit past the limit is read, so that the cut below can tell a character of two units.
+  for (std::size_t i = 0; i < format.size() && line.size() <= kVersionLineLimit; ++i) {
     if (format[i] == u'%' && i + 1 < format.size() && format[i + 1] == u'%') {
       line += u'%';  // a written percent, never the start of an insert
       ++i;
@@ -152,7 +154,7 @@ std::u16string FormatVersionLine(const std::u16string& format, const std::vector
     }
     ++i;
   }
-  if (line.size() > kVersionLineLimit) line.resize(kVersionLineLimit);
+  CutText(line, kVersionLineLimit);
   return line;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/user/window.h"
 #include "ui/controls/adc_info_control.h"
 #include "ui/controls/edit_box.h"
+#include "ui/controls/text_placeholders.h"
 #include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/ctrlbase/msg_info.h"
@@ -175,7 +176,7 @@ std::u16string FormatCustomSizeText(const std::u16string& format, const std::u16
       text += format[i];
     }
   }
-  if (text.size() > kMaxMenuText) text.resize(kMaxMenuText);
+  CutText(text, kMaxMenuText);
   return text;
 }
 

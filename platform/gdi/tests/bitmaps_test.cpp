@@ -269,6 +269,60 @@ TEST_F(BitmapsTest, LoadedBitmapsAreSelectableAndDeletedOnce) {
   EXPECT_EQ(qv::BitmapImage(bitmap), nullptr);
 }
 
+// A 16-bit picture with bit-field masks: LoadImage hands out a handle only for a picture the
+// drawing functions can use, so the masks must be there and none of them empty.
+TEST_F(BitmapsTest, LoadedBitFieldPicturesAreUsableOrRefused) {
+  struct Case {
+    const char* what;
+    DWORD headerSize;
+    std::uint32_t red, green, blue;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"masks after the plain header", 40, 0xF800, 0x07E0, 0x001F, true},
+      {"masks inside a version 5 header", 124, 0xF800, 0x07E0, 0x001F, true},
+      {"empty masks after the plain header", 40, 0, 0, 0, false},
+      {"one empty mask inside a version 5 header", 124, 0xF800, 0, 0x001F, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> dib(c.headerSize, 0);
+    auto put = [&dib](std::size_t at, std::uint32_t value) {
+      for (int i = 0; i < 4; ++i) dib[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    put(0, c.headerSize);
+    put(4, 2);                         // width
+    put(8, 1);                         // height
+    put(12, 1 | (16u << 16));          // planes, bits
+    put(16, BI_BITFIELDS);
+    const std::size_t masksAt = 40;
+    if (c.headerSize == 40) dib.resize(52, 0);
+    put(masksAt, c.red);
+    put(masksAt + 4, c.green);
+    put(masksAt + 8, c.blue);
+    for (std::uint8_t b : {0x1F, 0x00, 0x00, 0xF8}) dib.push_back(b);  // blue, then red
+    std::vector<std::uint8_t> file = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    file.insert(file.end(), dib.begin(), dib.end());
+    file[2] = static_cast<std::uint8_t>(file.size());
+    file[10] = static_cast<std::uint8_t>(file.size() - 4);
+    std::ofstream(machine().DriveC() / "fields.bmp", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    auto bitmap = static_cast<HBITMAP>(LoadImageW(nullptr, u"C:\\fields.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    EXPECT_EQ(bitmap != nullptr, c.loads);
+    if (!bitmap) continue;
+    BITMAP info{};
+    EXPECT_EQ(GetObjectW(bitmap, sizeof info, &info), static_cast<int>(sizeof info));
+    EXPECT_EQ(info.bmWidth, 2);
+    HDC mem = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    EXPECT_EQ(GetPixel(mem, 0, 0), RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(mem, 1, 0), RGB(255, 0, 0));
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    EXPECT_TRUE(DeleteObject(bitmap));
+  }
+}
+
 TEST_F(BitmapsTest, InformationContextsMeasureButNeverDraw) {
   HDC ic = CreateICW(u"DISPLAY", nullptr, nullptr, nullptr);
   ASSERT_TRUE(ic);

@@ -16,6 +16,7 @@
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/recorder.h"
+#include "ui/controls/tests/adc_table_model.h"
 #include "ui/core/tests/scripted_sheet_data.h"
 
 namespace Qvpf {
@@ -23,29 +24,14 @@ namespace {
 
 // A model of the features auto-configuration reaches, with the printer "QV" of the sample driver
 // behind it for the driver's folder and the printer's names.
-class AdcData : public test::CScriptedSheetData {
+class AdcData : public test::CAdcTableModel {
  public:
-  std::map<std::string, std::vector<std::string>> options;
-  std::map<std::tuple<std::string, std::string, std::string>, std::vector<std::string>> optionKeywords;
   std::map<std::string, std::set<std::string>> hidden;
   std::map<std::string, std::string> customizeFlags;
   std::map<std::pair<std::string, std::string>, std::string> featureKeywords;  // (feature, keyword)
   std::map<std::string, std::u16string> wide;
   std::vector<CstSettingRecord> solutions;
 
-  HRESULT EnumOptions(const std::string& feature, std::vector<std::string>& names, int) override {
-    auto it = options.find(feature);
-    if (it == options.end()) return E_FAIL;
-    names = it->second;
-    return S_OK;
-  }
-  HRESULT GetOptionKeyword(const std::string& feature, const std::string& option, const std::string& keyword,
-                           std::vector<std::string>& values) override {
-    auto it = optionKeywords.find({feature, option, keyword});
-    if (it == optionKeywords.end()) return E_FAIL;
-    values = it->second;
-    return S_OK;
-  }
   HRESULT GetFeatureKeyword(const std::string& feature, const std::string& keyword,
                             std::vector<std::string>& out) override {
     if (keyword == "*CustomizeFlag:") {
@@ -103,27 +89,7 @@ class AdcInfoControlTest : public qv::test::MachineTest {
                      {30108, u"The printer could not be asked."}};
     data_.values = {{"pfsst_FeatureSet", "QV"}, {"NetworkAddress", "192.0.2.20"}, {"CommunityName", "public"},
                     {"TrimmerSquareFold", "False"}, {"TrayComposition", "1Tray"}};
-    data_.options = {
-        {"ROMVersion", {"Rom1", "Rom2", "Rom3"}},
-        {"Finisher", {"None", "Installed", "AFinisher", "BFinisher", "CFinisher", "DFinisher", "DFinisherFold"}},
-        {"TrayComposition", {"1Tray", "2Tray", "3Tray", "4Tray", "4TrayHC"}},
-        {"InstalledMemory", {"Mem512", "Mem1024"}},
-        {"PaperSize", {"A4", "A3", "SpecifySize"}},
-        {"PaperType", {"Plain", "Special"}},
-        {"PaperColor", {"White", "Sand"}},
-    };
-    data_.optionKeywords = {
-        {{"ROMVersion", "Rom1", "*Talvex_ROMLimit:"}, {"1.2.0"}},
-        {{"ROMVersion", "Rom2", "*Talvex_ROMLimit:"}, {"2.0"}},
-        {{"InstalledMemory", "Mem512", "*DdmMap:"}, {"512"}},
-        {{"InstalledMemory", "Mem1024", "*DdmMap:"}, {"1024"}},
-        {{"PaperSize", "A4", "PaperDimension"}, {"210000", "297000"}},
-        {{"PaperSize", "A3", "PaperDimension"}, {"297000", "420000"}},
-        {{"PaperType", "Special", "*TalvexName:"}, {"specialStock"}},
-        {{"PaperColor", "Sand", "*TalvexName:"}, {"sand"}},
-    };
-    data_.defaults = {{"TrayComposition", {"1Tray"}}, {"NormalPaperCreepSize", {"0"}},
-                      {"ThickPaperCreepSize", {"0"}}};
+    data_.FillAdcTables();
     qv::ClearLoggedCalls();
   }
   void TearDown() override {

@@ -20,6 +20,7 @@
 #include "platform/user/up_down.h"
 #include "platform/user/window.h"
 #include "ui/controls/control_classes.h"
+#include "ui/core/tests/recording_components.h"
 #include "ui/controls/edit_box.h"
 #include "ui/controls/hot_key_event.h"
 #include "ui/core/ctrlbase/dsp_info.h"
@@ -463,6 +464,32 @@ TEST_F(EditBoxTest, LeavingByTheSheetsCancelDoesNotValidate) {
   }
   SetWindowLongPtrW(page, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pageProc));
   DestroyWindow(sheet);
+}
+
+// A dimmed or hidden box cannot be edited: a stored number its range no longer takes must not
+// keep the page from closing, and must stay as it is; an enabled box still refuses it.
+TEST_F(EditBoxTest, ADimmedOrHiddenBoxNeverRefusesTheNumberTheUserCannotChange) {
+  struct Case {
+    int level;  // constraint level: 8 shows the box dimmed, 9 hides it
+    bool accepted;
+  };
+  for (const Case c : {Case{0, false}, Case{8, true}, Case{9, true}}) {
+    SCOPED_TRACE(c.level);
+    test::CallLog log;
+    test::CRecordingCstHandler levels("cst", c.level, log);
+    data_.SetCstHandler(&levels);
+    data_.numbers["Copies"] = 1000;  // outside 1-999, e.g. after the range moved under a constraint
+    data_.writes.clear();
+    auto& box = Open<CEditBox_Value>("Copies");
+    box.UpdateFromDspInfo(nullptr);  // the refresh that reads the constraint level
+    ASSERT_EQ(box.GetDspState(), c.level == 0 ? 0 : c.level - 2);
+    const std::size_t before = Boxes().size();
+    EXPECT_EQ(box.Validate(), c.accepted);
+    EXPECT_EQ(Boxes().size() - before, c.accepted ? 0u : 1u);
+    EXPECT_EQ(data_.numbers["Copies"], 1000);
+    EXPECT_TRUE(data_.writes.empty());
+    data_.SetCstHandler(nullptr);
+  }
 }
 
 TEST_F(EditBoxTest, ThePageLeftFlagStopsTheCheckUntilThePageIsActiveAgain) {

@@ -70,6 +70,10 @@ TEST(VersionLineTest, InsertsAreFilledInOrderAndEverythingElseStaysAsWritten) {
   const std::u16string longText(300, u'x');
   EXPECT_EQ(FormatVersionLine(u"%s", {{true, 0, longText}}).size(), 127u);
   EXPECT_EQ(FormatVersionLine(std::u16string(200, u'y') + u"%d", six).size(), 127u);
+  // A character of two units across the limit goes whole: the line never ends in half of it.
+  EXPECT_EQ(FormatVersionLine(u"%s", {{true, 0, std::u16string(126, u'x') + u"\U0001F600"}}),
+            std::u16string(126, u'x'));
+  EXPECT_EQ(FormatVersionLine(std::u16string(126, u'y') + u"\U0001F600", six), std::u16string(126, u'y'));
 }
 
 // The sample driver installed as a printer on `core`, its plug-in file (qvui.dll, with the version

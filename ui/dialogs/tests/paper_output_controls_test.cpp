@@ -183,6 +183,9 @@ TEST_F(PaperOutputControlsTest, CustomSizeTextFillsOnlyTheFirstTwoPlaces) {
   for (const Case& c : cases) EXPECT_EQ(FormatCustomSizeText(c.format, u"210", u"297"), c.text);
   const std::u16string longFormat = u"%s x %s " + std::u16string(300, u'x');
   EXPECT_EQ(FormatCustomSizeText(longFormat, u"210", u"297").size(), 256u);
+  // A character of two units across the limit goes whole: the entry never ends in half of it.
+  EXPECT_EQ(FormatCustomSizeText(u"%s", std::u16string(255, u'x') + u"\U0001F600", u"297"),
+            std::u16string(255, u'x'));
 }
 
 TEST_F(PaperOutputControlsTest, CustomSizeItemShowsMillimetresAndOpensItsDialogWithoutBeingChosen) {
