@@ -19,11 +19,13 @@ TEST_F(ResCliTest, StringsPrintsEveryStringOfTheInstalledSampleLibraryInIdOrder)
   ASSERT_EQ(run.status, 0) << run.err;
   auto lines = Lines(run.out);
   ASSERT_GE(lines.size(), 40u);
-  // The printer library's name and the caption suffixes come first, then the feature names.
-  EXPECT_EQ(lines[0], "2\tqvsample");
-  EXPECT_EQ(lines[1], "3\t:");
-  EXPECT_EQ(lines[2], "4\t...");
-  EXPECT_EQ(lines[3], "1000\tPaper Size");
+  // The marking outputs' count format, the printer library's name and the caption suffixes come
+  // first, then the feature names.
+  EXPECT_EQ(lines[0], "0\t+%d");
+  EXPECT_EQ(lines[1], "2\tqvsample");
+  EXPECT_EQ(lines[2], "3\t:");
+  EXPECT_EQ(lines[3], "4\t...");
+  EXPECT_EQ(lines[4], "1000\tPaper Size");
   EXPECT_NE(std::find(lines.begin(), lines.end(), "1111\tTray 1"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "2001\t%1 cannot be used with %2."), lines.end());
   EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end(),
