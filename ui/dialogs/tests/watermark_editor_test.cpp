@@ -27,6 +27,7 @@
 #include "ui/core/tests/sample_data_fixture.h"
 #include "ui/dialogs/dialog_classes.h"
 #include "ui/dialogs/tab_dialog_classes.h"
+#include "ui/dialogs/tests/refusing_watermark_list.h"
 #include "ui/dialogs/watermark_editor_controls.h"
 #include "ui/dialogs/watermark_list.h"
 #include "ui/dialogs/watermark_preview.h"
@@ -463,28 +464,10 @@ TEST_F(WatermarkEditorTest, ANameOfBlanksComesBackAndAnotherAnchorZeroesTheOffse
 namespace Qvpf {
 namespace {
 
-// The sample's list over its real stores, whose user store refuses the first `refusals` saves as a
-// full or read-only registry would.
-class CRefusingWaterMarkList : public CWaterMarkList {
- public:
-  CRefusingWaterMarkList(IDataMgr_UI* dataMgr, int refusals)
-      : CWaterMarkList(GetWaterMarkPreDef(dataMgr), GetWaterMarkUserDef(dataMgr)), refusals_(refusals) {}
-  HRESULT Save(IDataMgr_UI* settings, const std::u16string& name) override {
-    if (refusals_ > 0) {
-      --refusals_;
-      return E_FAIL;
-    }
-    return CWaterMarkList::Save(settings, name);
-  }
-
- private:
-  int refusals_;
-};
-
 TEST_F(WatermarkEditorTest, AWatermarkTheListCannotStoreIsToldAndKeepsTheTypedValues) {
   const std::u16string notStoredTitle = Text(4178);
   ASSERT_FALSE(notStoredTitle.empty());
-  UseWaterMarkListForTest(std::make_unique<CRefusingWaterMarkList>(&data_, 1));
+  UseWaterMarkListForTest(std::make_unique<test::CRefusingWaterMarkList>(&data_, 1));
   list_ = GetWaterMarkList(&data_);
   Set("IsNewWatermark", "False");
   SetWide(kWmName, u"Mine");
@@ -512,7 +495,7 @@ TEST_F(WatermarkEditorTest, AWatermarkTheListCannotStoreIsToldAndKeepsTheTypedVa
   EXPECT_EQ(stored.lfHeight, 36);
 
   // Refused again, the editor stays with the focus on the name until the user gives up.
-  UseWaterMarkListForTest(std::make_unique<CRefusingWaterMarkList>(&data_, 1));
+  UseWaterMarkListForTest(std::make_unique<test::CRefusingWaterMarkList>(&data_, 1));
   list_ = GetWaterMarkList(&data_);
   SetWide(kWmName, u"Other");
   EXPECT_EQ(Open("ok;cancel"), 2);
