@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "framework/description/dxd/resource_handler.h"
+#include "framework/description/model/feature_computed.h"
 #include "platform/base/utf.h"
+#include "platform/com/com.h"
 #include "platform/machine/knobs.h"
 #include "platform/machine/machine.h"
 #include "platform/user/dialog.h"
@@ -64,12 +66,12 @@ class AccountingDialogsTest : public test::SampleDataMgrTest {
     return value;
   }
   // Runs the dialog with the user's steps; its answer.
-  int Open(const std::string& layout, const std::string& steps) {
+  int Open(const std::string& layout, const std::string& steps, IDataMgr_UI* dataMgr = nullptr) {
     qv::user::Recorder::Clear();
     qv::Machine::Current().SetKnob(qv::user::kDialogScript, steps);
     ActionDialog request;
     request.layout = layout;
-    return opener_.OpenActionDialog(&context_, &data_, request);
+    return opener_.OpenActionDialog(&context_, dataMgr ? dataMgr : &data_, request);
   }
   // The titles of the message boxes shown, in order.
   std::vector<std::string> MessageTitles() {
@@ -410,6 +412,118 @@ TEST_F(AccountingDialogsTest, UserDetailsAskForTheIdentityTheAccountingChooses) 
   EXPECT_TRUE(MessageTitles().empty());
   EXPECT_NE(ItemAtEnd("EDT_D030_BillingIDPassword_Popup").find(" disabled"), std::string::npos);
   EXPECT_EQ(GetText("JobOwnerName_Popup"), u"Jane");
+}
+
+// The sample's data as a description of another make answers it: its own feature set.
+class COtherDescriptionDataMgr : public CDataMgr {
+ public:
+  std::string featureSet = "QV";
+
+  HRESULT GetValue(const std::string& feature, std::string& value) override {
+    if (feature != "pfsst_FeatureSet") return CDataMgr::GetValue(feature, value);
+    value = featureSet;
+    return S_OK;
+  }
+};
+
+// The outside accounting tool, installed: one object is its class factory and its instance.
+class CInstalledAccountTool final : public IClassFactory {
+ public:
+  HRESULT QueryInterface(REFIID, void** object) override {
+    *object = this;
+    return S_OK;
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
+    return outer ? CLASS_E_NOAGGREGATION : QueryInterface(iid, object);
+  }
+  HRESULT LockServer(BOOL) override { return S_OK; }
+};
+
+class OtherDescriptionTest : public AccountingDialogsTest {
+ protected:
+  void SetUp() override {
+    AccountingDialogsTest::SetUp();
+    if (HasFatalFailure()) return;
+    other_.SetModelMgr(&Manager());
+    other_.SetLayoutHandler(&layout_);
+    other_.SetCstHandler(cst_.get());
+    other_.SetResourceHandler(resources_.get());
+  }
+  void TearDown() override {
+    other_.SetResourceHandler(nullptr);
+    AccountingDialogsTest::TearDown();
+  }
+  COtherDescriptionDataMgr other_;
+};
+
+// The billing password needs the fewest digits the device asks, up to twelve; " 0" asks none. A
+// refusal names the password, puts the previous text back and keeps the dialog open.
+TEST_F(AccountingDialogsTest, AShortBillingPasswordStopsTheAccountingOk) {
+  struct Case {
+    const char* minimum;
+    const char* password;
+    int answer;
+  };
+  const Case cases[] = {
+      {"6", "12345", IDCANCEL},        {"6", "123456", IDOK},  {"12", "12345678901", IDCANCEL},
+      {"12", "123456789012", IDOK},    {" 0", "1", IDOK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.minimum) + " " + c.password);
+    Set("AccountingSystem", "UseDevice");
+    Set("MinDigitPasscode", c.minimum);
+    SetText("BillingIDPassword_User", u"");
+    const bool refused = c.answer == IDCANCEL;
+    EXPECT_EQ(Open("DLG_D001_Accounting",
+                   std::string("type:#1210=4711;type:#1212=") + c.password + (refused ? ";ok;cancel" : ";ok")),
+              c.answer);
+    const auto texts = MessageTexts();
+    ASSERT_EQ(texts.size(), refused ? 1u : 0u);
+    if (!refused) {
+      EXPECT_EQ(GetText("BillingIDPassword_User"), qv::Utf8ToUtf16(c.password));
+      continue;
+    }
+    EXPECT_EQ(texts[0].rfind(std::string("Billing Password must have ") + c.minimum + " digits", 0), 0u) << texts[0];
+    const std::string box = ItemAtEnd("EDT_D001_BillingIDPassword");
+    EXPECT_EQ(box.rfind("1212 Edit \"\" ", 0), 0u) << box;
+  }
+}
+
+}  // namespace
+}  // namespace Qvpf
+
+namespace Qvpf {
+namespace {
+
+// The accounting tool is offered only on the "QV" feature set: elsewhere it is hidden even where it
+// is installed, and a setting that chose it falls back to none.
+TEST_F(OtherDescriptionTest, TheAccountingToolIsOfferedOnlyOnTheQvFeatureSet) {
+  CInstalledAccountTool tool;
+  DWORD cookie = 0;
+  ASSERT_EQ(CoRegisterClassObject(kAccountToolClsid, &tool, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie), S_OK);
+  struct Case {
+    const char* featureSet;
+    bool offered;
+    const char* chosen;  // the list's selection as the dialog ends
+  };
+  const Case cases[] = {
+      {"QV", true, "*\"Accounting Tool\""},
+      {"QV2", false, "*\"Off\""},
+      {"", false, "*\"Off\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("feature set '") + c.featureSet + "'");
+    other_.featureSet = c.featureSet;
+    Set("AccountingSystem", "UseTool");
+    EXPECT_EQ(Open("DLG_D001_Accounting", "ok", &other_), IDOK);
+    const std::string list = ItemAtEnd("CMB_D001_AccountingSystem");
+    EXPECT_EQ(list.find("Accounting Tool") != std::string::npos, c.offered) << list;
+    EXPECT_NE(list.find(c.chosen), std::string::npos) << list;
+    EXPECT_EQ(Get("AccountingSystem"), c.offered ? "UseTool" : "None");
+  }
+  CoRevokeClassObject(cookie);
 }
 
 }  // namespace
