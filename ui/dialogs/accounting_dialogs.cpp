@@ -179,7 +179,11 @@ LRESULT CEditBox_JobOwnerName_Popup::OnEditUpdate(CMsgInfo* message) {
   if (ValueOf(dataMgr, "AccountSpecify") != "JobOwner") return result;
   std::u16string text;
   GetEditText(text);
-  EnableUserDetailsOk(*this, !(text.empty() && SelectsNoAccountId(ValueOf(dataMgr, "SelectAccountingID"))));
+  // The same reading as the OK button's hook: a choice that cannot be read asks for nothing, or the
+  // button would change its state between a keystroke and the next refresh.
+  std::string selection;
+  const bool needsName = Read(dataMgr, "SelectAccountingID", selection) && SelectsNoAccountId(selection);
+  EnableUserDetailsOk(*this, !(text.empty() && needsName));
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -414,12 +415,15 @@ TEST_F(AccountingDialogsTest, UserDetailsAskForTheIdentityTheAccountingChooses) 
   EXPECT_EQ(GetText("JobOwnerName_Popup"), u"Jane");
 }
 
-// The sample's data as a description of another make answers it: its own feature set.
+// The sample's data as a description of another make answers it: its own feature set, and
+// features it lacks cannot be read.
 class COtherDescriptionDataMgr : public CDataMgr {
  public:
   std::string featureSet = "QV";
+  std::set<std::string> missing;
 
   HRESULT GetValue(const std::string& feature, std::string& value) override {
+    if (missing.count(feature)) return E_FAIL;
     if (feature != "pfsst_FeatureSet") return CDataMgr::GetValue(feature, value);
     value = featureSet;
     return S_OK;
@@ -524,6 +528,38 @@ TEST_F(OtherDescriptionTest, TheAccountingToolIsOfferedOnlyOnTheQvFeatureSet) {
     EXPECT_EQ(Get("AccountingSystem"), c.offered ? "UseTool" : "None");
   }
   CoRevokeClassObject(cookie);
+}
+
+}  // namespace
+}  // namespace Qvpf
+
+namespace Qvpf {
+namespace {
+
+// Where the job owner is asked for, an empty name leaves OK disabled only when the accounting id
+// choice is read and asks for no account id; typing and the button's own state answer alike, so
+// the button does not flip between a keystroke and the next refresh.
+TEST_F(OtherDescriptionTest, AnEmptyOwnerNameDisablesOkOnlyWhereTheAccountingIdChoiceAsksForIt) {
+  struct Case {
+    const char* what;
+    const char* selection;  // null: the description has no such feature
+    bool enabled;
+  };
+  const Case cases[] = {
+      {"user id chosen", "UserID", false},
+      {"account id chosen", "AccountID", true},
+      {"no choice in the description", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Set("AccountIDSelection", "UserID_AccountID");
+    other_.missing.clear();
+    if (c.selection) Set("SelectAccountingID", c.selection);
+    else other_.missing.insert("SelectAccountingID");
+    SetText("JobOwnerName_Popup", u"");
+    EXPECT_EQ(Open("DLG_D030_EnterUserDetails", "type:#1216=Jane;type:#1216=;cancel", &other_), IDCANCEL);
+    EXPECT_EQ(ItemAtEnd("BTN_D030_OK").find(" disabled") == std::string::npos, c.enabled) << ItemAtEnd("BTN_D030_OK");
+  }
 }
 
 }  // namespace
