@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,20 @@ class AccountingDialogsTest : public test::SampleDataMgrTest {
       if (call.function == kControlRecordCall && call.texts.size() == 6 && qv::Utf16ToUtf8(call.texts[1]) == item)
         return qv::Utf16ToUtf8(call.texts[5]);
     return "no record of " + item;
+  }
+
+  // The line of dialog item `id` in the dump of the dialog as it ended; empty when none.
+  std::string DumpLineAtEnd(int id) {
+    const std::string start = std::to_string(id) + " ";
+    for (const auto& call : qv::user::Recorder::Calls()) {
+      if (call.function != qv::user::kDialogDumpCall || call.texts.size() != 2) continue;
+      std::istringstream dump(qv::Utf16ToUtf8(call.texts[1]));
+      for (std::string line; std::getline(dump, line);) {
+        line.erase(0, line.find_first_not_of(' '));
+        if (line.rfind(start, 0) == 0) return line;
+      }
+    }
+    return {};
   }
 
   std::unique_ptr<CResourceHandler> resources_;
@@ -393,6 +408,11 @@ TEST_F(AccountingDialogsTest, UserDetailsAskForTheIdentityTheAccountingChooses) 
   EXPECT_EQ(Open("DLG_D030_EnterUserDetails", "type:#1218=;ok;cancel"), IDCANCEL);
   EXPECT_NE(ItemAtEnd("BTN_D030_OK").find(" disabled"), std::string::npos) << ItemAtEnd("BTN_D030_OK");
   EXPECT_NE(ItemAtEnd("EDT_D030_BillingIDPassword_Popup").find(" disabled"), std::string::npos);
+  qv::user::Recorder::SetWanted(std::string(kControlRecordCall) + "," + qv::user::kDialogDumpCall);
+  EXPECT_EQ(Open("DLG_D030_EnterUserDetails", "type:#1218=;cancel"), IDCANCEL);
+  const std::string caption = DumpLineAtEnd(1221);
+  EXPECT_NE(caption.find(" disabled"), std::string::npos) << "the passcode's caption: " << caption;
+  qv::user::Recorder::SetWanted(kControlRecordCall);
 
   // Without the previous settings the dialog opens at the defaults; the owner name is what is asked for.
   Set("DisplayPreviousAccountSettings_User", "False");
@@ -559,6 +579,46 @@ TEST_F(OtherDescriptionTest, AnEmptyOwnerNameDisablesOkOnlyWhereTheAccountingIdC
     SetText("JobOwnerName_Popup", u"");
     EXPECT_EQ(Open("DLG_D030_EnterUserDetails", "type:#1216=Jane;type:#1216=;cancel", &other_), IDCANCEL);
     EXPECT_EQ(ItemAtEnd("BTN_D030_OK").find(" disabled") == std::string::npos, c.enabled) << ItemAtEnd("BTN_D030_OK");
+  }
+}
+
+}  // namespace
+}  // namespace Qvpf
+
+namespace Qvpf {
+namespace {
+
+// The switches of the account mode in force mask the boxes with '*': "HideJobOwnerName_" the job
+// owner and the billing id, "HideAccountID_" the account id; the other mode's switches mask nothing.
+TEST_F(AccountingDialogsTest, TheModesOwnSwitchesMaskTheUserDetails) {
+  struct Case {
+    const char* mode;
+    const char* on;
+    bool owner;    // job owner and billing id masked
+    bool account;  // account id masked
+  };
+  const Case cases[] = {
+      {"User", "HideJobOwnerName_User", true, false},
+      {"User", "HideAccountID_User", false, true},
+      {"Administrator", "HideJobOwnerName_Admin", true, false},
+      {"Administrator", "HideAccountID_Admin", false, true},
+      {"Administrator", "HideJobOwnerName_User", false, false},
+      {"User", "HideAccountID_Admin", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " with " + c.on);
+    Set("AccountMode", c.mode);
+    for (const char* hide :
+         {"HideJobOwnerName_User", "HideJobOwnerName_Admin", "HideAccountID_User", "HideAccountID_Admin"})
+      Set(hide, "False");
+    Set(c.on, "True");
+    EXPECT_EQ(Open("DLG_D030_EnterUserDetails", "cancel"), IDCANCEL);
+    auto masked = [this](const std::string& item) {
+      return ItemAtEnd(item).find(" password '*'") != std::string::npos;
+    };
+    EXPECT_EQ(masked("EDT_D030_JobOwnerName_Popup"), c.owner);
+    EXPECT_EQ(masked("EDT_D030_BillingID_Popup"), c.owner);
+    EXPECT_EQ(masked("EDT_D030_AccountID_Popup"), c.account);
   }
 }
 
