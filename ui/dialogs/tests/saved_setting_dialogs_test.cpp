@@ -485,5 +485,43 @@ TEST_F(SavedSettingLoadTest, LoadOnTheNoNameEntryCorrectsWithoutOfferingASave) {
   EXPECT_EQ(Saved(), std::vector<std::u16string>{u"Mine"});
 }
 
+// The sample's data whose saved entry named by "SettingName" goes after its first load, as when
+// another program of the user's deletes it while it is being read.
+class CVanishingEntryDataMgr : public CDataMgr {
+ public:
+  int LoadSettings(HANDLE printer, int storeKind, bool markLoaded, bool reset) override {
+    const int loaded = CDataMgr::LoadSettings(printer, storeKind, markLoaded, reset);
+    std::u16string name;
+    if (storeKind == 5 && GetCurrentOptionW("SettingName", name) == S_OK && !name.empty())
+      CFavoriteRegInfo(printer).Delete(name);
+    return loaded;
+  }
+};
+
+// An entry gone since the list was read is not reported as loaded: the user is told, and the dialog
+// stays on its list read again; its Cancel leaves the settings in force.
+TEST_F(SavedSettingDialogsTest, AnEntryGoneSinceTheListWasReadIsToldAndLoadsNothing) {
+  Set("StapleInMenu", "Staple1");
+  SaveAs({u"Mine", u"Other"});
+  Set("StapleInMenu", "Off");
+  CVanishingEntryDataMgr vanishing;
+  vanishing.SetModelMgr(&Manager());
+  vanishing.SetLayoutHandler(&layout_);
+  vanishing.SetCstHandler(cst_.get());
+  vanishing.SetResourceHandler(resources_.get());
+  vanishing.SetPrinterHandle(printer_);
+  const std::u16string notLoaded = Text(4176);
+  ASSERT_FALSE(notLoaded.empty());
+  qv::user::Recorder::Clear();
+  qv::Machine::Current().SetKnob(qv::user::kDialogScript, "select:#1536=Mine;ok;focus:#1536;cancel");
+  ActionDialog request;
+  request.layout = kLoad;
+  EXPECT_EQ(opener_.OpenActionDialog(&context_, &vanishing, request), 2);
+  EXPECT_EQ(Titles(), std::vector<std::u16string>{notLoaded});
+  EXPECT_EQ(Get("StapleInMenu"), "Off");
+  EXPECT_EQ(Saved(), std::vector<std::u16string>{u"Other"});
+  EXPECT_EQ(Dump().find("Mine"), std::string::npos) << Dump();
+}
+
 }  // namespace
 }  // namespace Qvpf
