@@ -181,8 +181,11 @@ LRESULT CDlgLoadSetting::OnOK(CMsgInfo*) {
   if (!changes.empty() && !name.empty()) {
     std::vector<CstSettingRecord*> listed;
     for (CstSettingRecord& change : changes) listed.push_back(&change);
-    if (CCstMessage_59(dataMgr_, library, window_, kFavorites, name).ShowWithList(listed))
-      dataMgr_->SaveSettings(printer, kSavedSettingStoreKind);
+    // The corrected settings are in force either way; a correction that was not written is told,
+    // as a save of the save dialog is.
+    if (CCstMessage_59(dataMgr_, library, window_, kFavorites, name).ShowWithList(listed) &&
+        FAILED(dataMgr_->SaveSettings(printer, kSavedSettingStoreKind)))
+      CCstMessage_32(dataMgr_, library, window_).ShowWithArgs(kNotSavedTitle, kNotSavedText);
   }
   EndDialog(window_, IDOK);
   return 0;

@@ -523,5 +523,29 @@ TEST_F(SavedSettingDialogsTest, AnEntryGoneSinceTheListWasReadIsToldAndLoadsNoth
   EXPECT_EQ(Dump().find("Mine"), std::string::npos) << Dump();
 }
 
+// A correction the user agreed to save but that could not be written is told; the corrected
+// settings stay in force, and the entry keeps what it held.
+TEST_F(SavedSettingLoadTest, ACorrectionThatCannotBeSavedIsTold) {
+  Set("PaperType", "Transparency");
+  Set("StapleInMenu", "Staple1");
+  SaveAs({u"Clash"});
+  Set("PaperType", "Plain");
+  CFailingSaveDataMgr failing;
+  failing.SetModelMgr(&Manager());
+  failing.SetLayoutHandler(&layout_);
+  failing.SetCstHandler(cst_.get());
+  failing.SetResourceHandler(resources_.get());
+  failing.SetPrinterHandle(printer_);
+  qv::user::Recorder::Clear();
+  qv::Machine::Current().SetKnob(qv::user::kDialogScript, "select:#1536=Clash;ok");
+  qv::user::Recorder::SetMessageBoxScript("IDOK,IDOK");
+  ActionDialog request;
+  request.layout = kLoad;
+  EXPECT_EQ(opener_.OpenActionDialog(&context_, &failing, request), 1);
+  EXPECT_EQ(Titles(), (std::vector<std::u16string>{Text(4166), Text(4139), Text(4168)}));
+  EXPECT_EQ(Get("StapleInMenu"), "Off");
+  EXPECT_EQ(ReadFromEntry(u"Clash", u"StapleInMenu"), u"Staple1");
+}
+
 }  // namespace
 }  // namespace Qvpf
