@@ -77,12 +77,24 @@ class SavedSettingDialogsTest : public test::SampleDialogTest {
     return all;
   }
   int Open(const char* dialog, const std::string& steps, const std::string& answers = "") {
+    return Run(data_, dialog, steps, answers);
+  }
+  // Runs the dialog over `data`, which answers for the sample printer as the fixture's data does.
+  int OpenOver(CDataMgr& data, const char* dialog, const std::string& steps, const std::string& answers = "") {
+    data.SetModelMgr(&Manager());
+    data.SetLayoutHandler(&layout_);
+    data.SetCstHandler(cst_.get());
+    data.SetResourceHandler(resources_.get());
+    data.SetPrinterHandle(printer_);
+    return Run(data, dialog, steps, answers);
+  }
+  int Run(IDataMgr_UI& data, const char* dialog, const std::string& steps, const std::string& answers) {
     qv::user::Recorder::Clear();
     qv::Machine::Current().SetKnob(qv::user::kDialogScript, steps);
     qv::user::Recorder::SetMessageBoxScript(answers);
     ActionDialog request;
     request.layout = dialog;
-    return opener_.OpenActionDialog(&context_, &data_, request);
+    return opener_.OpenActionDialog(&context_, &data, request);
   }
   // The message boxes shown, in order: title, then text.
   std::vector<std::pair<std::u16string, std::u16string>> Boxes() {
@@ -456,18 +468,8 @@ class CFailingSaveDataMgr : public CDataMgr {
 // A save that fails is told to the user, and the dialog stays for another try or Cancel.
 TEST_F(SavedSettingDialogsTest, AFailedSaveIsToldAndTheDialogStays) {
   CFailingSaveDataMgr failing;
-  failing.SetModelMgr(&Manager());
-  failing.SetLayoutHandler(&layout_);
-  failing.SetCstHandler(cst_.get());
-  failing.SetResourceHandler(resources_.get());
-  failing.SetPrinterHandle(printer_);
-  qv::user::Recorder::Clear();
-  qv::Machine::Current().SetKnob(qv::user::kDialogScript, "type:#1532=Mine;ok;cancel");
-  ActionDialog request;
-  request.layout = kSave;
-  EXPECT_EQ(opener_.OpenActionDialog(&context_, &failing, request), 2);
-  std::u16string title;
-  failing.GetResourceString(4168, title);
+  EXPECT_EQ(OpenOver(failing, kSave, "type:#1532=Mine;ok;cancel"), 2);
+  const std::u16string title = Text(4168);
   ASSERT_FALSE(title.empty());
   EXPECT_EQ(Titles(), std::vector<std::u16string>{title});
   EXPECT_EQ(FocusAtEnd(), kNameEdit);
@@ -504,19 +506,10 @@ TEST_F(SavedSettingDialogsTest, AnEntryGoneSinceTheListWasReadIsToldAndLoadsNoth
   Set("StapleInMenu", "Staple1");
   SaveAs({u"Mine", u"Other"});
   Set("StapleInMenu", "Off");
-  CVanishingEntryDataMgr vanishing;
-  vanishing.SetModelMgr(&Manager());
-  vanishing.SetLayoutHandler(&layout_);
-  vanishing.SetCstHandler(cst_.get());
-  vanishing.SetResourceHandler(resources_.get());
-  vanishing.SetPrinterHandle(printer_);
   const std::u16string notLoaded = Text(4176);
   ASSERT_FALSE(notLoaded.empty());
-  qv::user::Recorder::Clear();
-  qv::Machine::Current().SetKnob(qv::user::kDialogScript, "select:#1536=Mine;ok;focus:#1536;cancel");
-  ActionDialog request;
-  request.layout = kLoad;
-  EXPECT_EQ(opener_.OpenActionDialog(&context_, &vanishing, request), 2);
+  CVanishingEntryDataMgr vanishing;
+  EXPECT_EQ(OpenOver(vanishing, kLoad, "select:#1536=Mine;ok;focus:#1536;cancel"), 2);
   EXPECT_EQ(Titles(), std::vector<std::u16string>{notLoaded});
   EXPECT_EQ(Get("StapleInMenu"), "Off");
   EXPECT_EQ(Saved(), std::vector<std::u16string>{u"Other"});
@@ -531,17 +524,7 @@ TEST_F(SavedSettingLoadTest, ACorrectionThatCannotBeSavedIsTold) {
   SaveAs({u"Clash"});
   Set("PaperType", "Plain");
   CFailingSaveDataMgr failing;
-  failing.SetModelMgr(&Manager());
-  failing.SetLayoutHandler(&layout_);
-  failing.SetCstHandler(cst_.get());
-  failing.SetResourceHandler(resources_.get());
-  failing.SetPrinterHandle(printer_);
-  qv::user::Recorder::Clear();
-  qv::Machine::Current().SetKnob(qv::user::kDialogScript, "select:#1536=Clash;ok");
-  qv::user::Recorder::SetMessageBoxScript("IDOK,IDOK");
-  ActionDialog request;
-  request.layout = kLoad;
-  EXPECT_EQ(opener_.OpenActionDialog(&context_, &failing, request), 1);
+  EXPECT_EQ(OpenOver(failing, kLoad, "select:#1536=Clash;ok", "IDOK,IDOK"), 1);
   EXPECT_EQ(Titles(), (std::vector<std::u16string>{Text(4166), Text(4139), Text(4168)}));
   EXPECT_EQ(Get("StapleInMenu"), "Off");
   EXPECT_EQ(ReadFromEntry(u"Clash", u"StapleInMenu"), u"Staple1");
