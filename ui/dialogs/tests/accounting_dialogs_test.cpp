@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "framework/constraints/cst_handler_override.h"
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/feature_computed.h"
 #include "platform/base/utf.h"
@@ -435,12 +437,20 @@ TEST_F(AccountingDialogsTest, UserDetailsAskForTheIdentityTheAccountingChooses) 
   EXPECT_EQ(GetText("JobOwnerName_Popup"), u"Jane");
 }
 
-// The sample's data as a description of another make answers it: its own feature set, and
-// features it lacks cannot be read.
+// The sample's data as a description of another make answers it: its own feature set, features it
+// lacks cannot be read, and display names of its own.
 class COtherDescriptionDataMgr : public CDataMgr {
  public:
   std::string featureSet = "QV";
   std::set<std::string> missing;
+  std::map<std::string, std::u16string> names;
+
+  bool GetFeatureDisplayName(const std::string& feature, std::u16string& name) override {
+    auto it = names.find(feature);
+    if (it == names.end()) return CDataMgr::GetFeatureDisplayName(feature, name);
+    name = it->second;
+    return true;
+  }
 
   HRESULT GetValue(const std::string& feature, std::string& value) override {
     if (missing.count(feature)) return E_FAIL;
@@ -620,6 +630,52 @@ TEST_F(AccountingDialogsTest, TheModesOwnSwitchesMaskTheUserDetails) {
     EXPECT_EQ(masked("EDT_D030_BillingID_Popup"), c.owner);
     EXPECT_EQ(masked("EDT_D030_AccountID_Popup"), c.account);
   }
+}
+
+}  // namespace
+}  // namespace Qvpf
+
+namespace Qvpf {
+namespace {
+
+// Rules that mark the billing password (level 7: shown, not dimmed) leave the box's own check out;
+// OK still measures the password, and its message names the password of the mode in force.
+class CMarkedPasswordHandler : public CCstHandler_Override {
+ public:
+  using CCstHandler_Override::CCstHandler_Override;
+  int GetFeatureState(const std::string& feature) override {
+    return feature == "BillingIDPassword_User" ? 7 : CCstHandler_Override::GetFeatureState(feature);
+  }
+};
+
+TEST_F(OtherDescriptionTest, OkMeasuresAMarkedBillingPasswordAndNamesTheModesOwn) {
+  CMarkedPasswordHandler marked(cst_.get());
+  other_.SetCstHandler(&marked);
+  other_.names = {{"BillingIDPassword_Admin", u"Administrator Billing Password"},
+                  {"BillingIDPassword_User", u"User Billing Password"}};
+  struct Case {
+    const char* mode;
+    const char* password;
+    const char* named;  // null: accepted
+  };
+  const Case cases[] = {
+      {"User", "123", "User Billing Password"},
+      {"Administrator", "123", "Administrator Billing Password"},
+      {"Administrator", "123456", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + c.password);
+    Set("AccountMode", c.mode);
+    Set("AccountingSystem", "UseDevice");
+    Set("MinDigitPasscode", "6");
+    SetText("BillingIDPassword_User", u"");
+    const std::string steps = std::string("type:#1210=4711;type:#1212=") + c.password + (c.named ? ";ok;cancel" : ";ok");
+    EXPECT_EQ(Open("DLG_D001_Accounting", steps, &other_), c.named ? IDCANCEL : IDOK);
+    const auto texts = MessageTexts();
+    ASSERT_EQ(texts.size(), c.named ? 1u : 0u);
+    if (c.named) EXPECT_EQ(texts[0].rfind(std::string(c.named) + " must have 6 digits", 0), 0u) << texts[0];
+  }
+  other_.SetCstHandler(cst_.get());
 }
 
 }  // namespace
