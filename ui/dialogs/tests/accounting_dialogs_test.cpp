@@ -680,3 +680,42 @@ TEST_F(OtherDescriptionTest, OkMeasuresAMarkedBillingPasswordAndNamesTheModesOwn
 
 }  // namespace
 }  // namespace Qvpf
+
+namespace Qvpf {
+namespace {
+
+// The job owner's password is empty or within its 4 to 16 characters.
+TEST_F(AccountingDialogsTest, TheJobOwnersPasswordIsEmptyOrWithinItsLengths) {
+  test::CTestPage page;
+  page.Add(u"Edit", 1206, u"");
+  CEditBox_JobOwnerNamePassword box(&context_, &data_, page.Window(), "EDT_D001_JobOwnerNamePassword");
+  box.Initialize(nullptr);
+  box.UpdateFromDspInfo(nullptr);
+  const std::pair<std::u16string, bool> cases[] = {
+      {u"", true}, {u"123", false}, {u"1234", true}, {std::u16string(16, u'9'), true}, {std::u16string(17, u'9'), false},
+  };
+  for (const auto& [text, valid] : cases) {
+    SCOPED_TRACE(text.size());
+    EXPECT_EQ(box.IsValidText(text), valid);
+  }
+}
+
+// A document name typed is cut to the 31 bytes its feature holds in the device's code page (932:
+// two bytes for a full-width letter), never within a character.
+TEST_F(AccountingDialogsTest, ATypedDocumentNameIsCutToTheBytesItsFeatureHolds) {
+  std::string fullWidth;
+  for (int i = 0; i < 20; ++i) fullWidth += "\xEF\xBC\xA1";  // U+FF21
+  const std::pair<std::string, std::u16string> cases[] = {
+      {std::string(40, 'd'), std::u16string(31, u'd')},
+      {fullWidth, std::u16string(15, u'\uFF21')},
+      {"report", u"report"},
+  };
+  for (const auto& [typed, kept] : cases) {
+    SCOPED_TRACE(typed);
+    EXPECT_EQ(Open("DLG_D005_SaveToMailbox", "type:#1078=" + typed + ";ok"), IDOK);
+    EXPECT_EQ(GetText("RetrieveDocName"), kept);
+  }
+}
+
+}  // namespace
+}  // namespace Qvpf
