@@ -423,6 +423,8 @@ LRESULT CDlgAccounting::OnOK(CMsgInfo*) {
   if (!Validate()) return 0;
   if (HWND password = LayoutItem(dataMgr_, window_, "EDT_D001_BillingIDPassword", "Resource");
       password && IsWindowEnabled(password)) {
+    // Read as the boxes read it ("1" to "12"; any other option asks for no minimum), so that OK
+    // never refuses a password its box accepted.
     const unsigned minimum = GetMinPasscodeDigits(dataMgr_);
     if (ItemText(password, kDialogTextLimit).size() < minimum) {
       ShowMessage55(dataMgr_, window_,
@@ -489,6 +491,7 @@ LRESULT CDlgEnterUserDetails::OnOK(CMsgInfo*) {
   if (!Validate()) return 0;
   if (HWND passcode = LayoutItem(dataMgr_, window_, kUserDetailsPasscode, "Resource");
       passcode && IsWindowEnabled(passcode)) {
+    // The boxes' reading of the minimum, as for the accounting dialog's OK.
     const unsigned minimum = GetMinPasscodeDigits(dataMgr_);
     if (ItemText(passcode, kUserDetailsPasscodeLimit).size() < minimum) {
       ShowMessage55(dataMgr_, window_, "BillingIDPassword_Popup", minimum);
