@@ -28,7 +28,6 @@ class CFavoriteRegInfo {
   void EnumFavorites();
 
  private:
-
   std::u16string keyPath_;
   std::vector<std::u16string> names_;
 };

@@ -501,8 +501,8 @@ TEST_F(AccountingDialogsTest, AShortBillingPasswordStopsTheAccountingOk) {
     int answer;
   };
   const Case cases[] = {
-      {"6", "12345", IDCANCEL},        {"6", "123456", IDOK},  {"12", "12345678901", IDCANCEL},
-      {"12", "123456789012", IDOK},    {" 0", "1", IDOK},
+      {"6", "12345", IDCANCEL},     {"6", "123456", IDOK}, {"12", "12345678901", IDCANCEL},
+      {"12", "123456789012", IDOK}, {" 0", "1", IDOK},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.minimum) + " " + c.password);
@@ -608,12 +608,9 @@ TEST_F(AccountingDialogsTest, TheModesOwnSwitchesMaskTheUserDetails) {
     bool account;  // account id masked
   };
   const Case cases[] = {
-      {"User", "HideJobOwnerName_User", true, false},
-      {"User", "HideAccountID_User", false, true},
-      {"Administrator", "HideJobOwnerName_Admin", true, false},
-      {"Administrator", "HideAccountID_Admin", false, true},
-      {"Administrator", "HideJobOwnerName_User", false, false},
-      {"User", "HideAccountID_Admin", false, false},
+      {"User", "HideJobOwnerName_User", true, false},           {"User", "HideAccountID_User", false, true},
+      {"Administrator", "HideJobOwnerName_Admin", true, false}, {"Administrator", "HideAccountID_Admin", false, true},
+      {"Administrator", "HideJobOwnerName_User", false, false}, {"User", "HideAccountID_Admin", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + " with " + c.on);
@@ -669,7 +666,8 @@ TEST_F(OtherDescriptionTest, OkMeasuresAMarkedBillingPasswordAndNamesTheModesOwn
     Set("AccountingSystem", "UseDevice");
     Set("MinDigitPasscode", "6");
     SetText("BillingIDPassword_User", u"");
-    const std::string steps = std::string("type:#1210=4711;type:#1212=") + c.password + (c.named ? ";ok;cancel" : ";ok");
+    const std::string steps =
+        std::string("type:#1210=4711;type:#1212=") + c.password + (c.named ? ";ok;cancel" : ";ok");
     EXPECT_EQ(Open("DLG_D001_Accounting", steps, &other_), c.named ? IDCANCEL : IDOK);
     const auto texts = MessageTexts();
     ASSERT_EQ(texts.size(), c.named ? 1u : 0u);
@@ -692,7 +690,11 @@ TEST_F(AccountingDialogsTest, TheJobOwnersPasswordIsEmptyOrWithinItsLengths) {
   box.Initialize(nullptr);
   box.UpdateFromDspInfo(nullptr);
   const std::pair<std::u16string, bool> cases[] = {
-      {u"", true}, {u"123", false}, {u"1234", true}, {std::u16string(16, u'9'), true}, {std::u16string(17, u'9'), false},
+      {u"", true},
+      {u"123", false},
+      {u"1234", true},
+      {std::u16string(16, u'9'), true},
+      {std::u16string(17, u'9'), false},
   };
   for (const auto& [text, valid] : cases) {
     SCOPED_TRACE(text.size());

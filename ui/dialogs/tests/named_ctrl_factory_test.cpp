@@ -8,20 +8,20 @@
 #include <typeinfo>
 
 #include "framework/constraints/cst_handler.h"
-#include "ui/dialogs/accounting_dialogs.h"
-#include "ui/dialogs/dialog_classes.h"
 #include "ui/controls/menu_items.h"
 #include "ui/controls/named_combo_boxes.h"
 #include "ui/controls/named_edit_boxes.h"
 #include "ui/core/ctrlbase/ctr_creator.h"
 #include "ui/core/ctrlbase/named_controls.h"
 #include "ui/core/pages/dsp_creator.h"
+#include "ui/core/tests/scripted_sheet_data.h"
 #include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/accounting_dialogs.h"
+#include "ui/dialogs/dialog_classes.h"
 #include "ui/dialogs/layout_controls.h"
 #include "ui/dialogs/paper_output_controls.h"
 #include "ui/dialogs/watermark_controls.h"
 #include "ui/dialogs/watermark_tabs.h"
-#include "ui/core/tests/scripted_sheet_data.h"
 
 namespace Qvpf {
 namespace {
