@@ -38,8 +38,11 @@ std::u16string Wide(IDataMgr_UI* dataMgr, const char* feature) {
 class CClearedSettingsBackup {
  public:
   explicit CClearedSettingsBackup(IDataMgr_UI* dataMgr) : dataMgr_(dataMgr) {
-    for (const char* feature : kOptions) dataMgr_->GetValue(feature, options_[feature]);
-    for (const char* feature : kTexts) texts_[feature] = Wide(dataMgr_, feature);
+    // Only what was read is put back: an unreadable setting is left as the clearing leaves it.
+    for (const char* feature : kOptions)
+      if (std::string value; dataMgr_->GetValue(feature, value) == S_OK) options_[feature] = value;
+    for (const char* feature : kTexts)
+      if (std::u16string text; dataMgr_->GetCurrentOptionW(feature, text) == S_OK) texts_[feature] = text;
     fontRead_ = dataMgr_->GetFeatureData(kWmLogfont, &font_, sizeof(font_)) == S_OK;
   }
   void Restore() {
