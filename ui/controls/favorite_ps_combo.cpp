@@ -245,6 +245,8 @@ LRESULT CComboBox_Favorite_PS::OnPageActivate(CMsgInfo* message) {
   if (flags || loaded) {
     const unsigned index = ListIndexOf(SettingName());
     SelectInDspInfo(index);
+    // The list holds the saved names in store order and then the extra entry (RefillList), not the
+    // display info's visible entries: the name's own index is its item.
     if (HWND box = GetCtrlWindow()) SendMessageW(box, CB_SETCURSEL, index, 0);
     ShowByCurrentState();
   }

@@ -179,7 +179,11 @@ LRESULT CEditBox_JobOwnerName_Popup::OnEditUpdate(CMsgInfo* message) {
   if (ValueOf(dataMgr, "AccountSpecify") != "JobOwner") return result;
   std::u16string text;
   GetEditText(text);
-  EnableUserDetailsOk(*this, !(text.empty() && SelectsNoAccountId(ValueOf(dataMgr, "SelectAccountingID"))));
+  // The same reading as the OK button's hook: a choice that cannot be read asks for nothing, or the
+  // button would change its state between a keystroke and the next refresh.
+  std::string selection;
+  const bool needsName = Read(dataMgr, "SelectAccountingID", selection) && SelectsNoAccountId(selection);
+  EnableUserDetailsOk(*this, !(text.empty() && needsName));
   return result;
 }
 
@@ -419,6 +423,8 @@ LRESULT CDlgAccounting::OnOK(CMsgInfo*) {
   if (!Validate()) return 0;
   if (HWND password = LayoutItem(dataMgr_, window_, "EDT_D001_BillingIDPassword", "Resource");
       password && IsWindowEnabled(password)) {
+    // Read as the boxes read it ("1" to "12"; any other option asks for no minimum), so that OK
+    // never refuses a password its box accepted.
     const unsigned minimum = GetMinPasscodeDigits(dataMgr_);
     if (ItemText(password, kDialogTextLimit).size() < minimum) {
       ShowMessage55(dataMgr_, window_,
@@ -485,6 +491,7 @@ LRESULT CDlgEnterUserDetails::OnOK(CMsgInfo*) {
   if (!Validate()) return 0;
   if (HWND passcode = LayoutItem(dataMgr_, window_, kUserDetailsPasscode, "Resource");
       passcode && IsWindowEnabled(passcode)) {
+    // The boxes' reading of the minimum, as for the accounting dialog's OK.
     const unsigned minimum = GetMinPasscodeDigits(dataMgr_);
     if (ItemText(passcode, kUserDetailsPasscodeLimit).size() < minimum) {
       ShowMessage55(dataMgr_, window_, "BillingIDPassword_Popup", minimum);

@@ -80,6 +80,8 @@ bool CRadioButtons_PageLayout::Initialize(CToolTip* toolTip) {
   return InitializeWith<CRadioButtons>(*this, toolTip, std::make_unique<CDspInfo_PageLayout>(GetDataMgr(), nullptr));
 }
 
+// OK and Apply store the value even when no button was clicked: "Booklet" has no button, so while the
+// booklet is on only this store writes it (StoreValue changes nothing that already holds).
 bool CRadioButtons_PageLayout::Validate() {
   if (CDspInfo* info = GetDspInfo()) info->StoreValue();
   return true;

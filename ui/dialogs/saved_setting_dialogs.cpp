@@ -7,11 +7,15 @@
 #include "framework/constraints/cst_message_numbered.h"
 #include "framework/description/model/customize_info.h"
 #include "framework/description/model/device_model_mgr.h"
+#include "framework/settings/stores/favorite_reg_info.h"
 #include "platform/user/dialog.h"
 #include "platform/user/dialog_items.h"
 #include "platform/user/message_box.h"
+#include "platform/user/messages.h"
 #include "platform/user/window.h"
 #include "ui/core/ctrlbase/dsp_info.h"
+#include "ui/core/ctrlbase/favorite_ui_info.h"
+#include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/ctrlbase/ui_command.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/data/system_ui_info.h"
@@ -27,6 +31,9 @@ constexpr int kSavedSettingStoreKind = 5;
 // The message of a save that failed (string library).
 constexpr UINT kNotSavedTitle = 4168;
 constexpr UINT kNotSavedText = 4169;
+// The message of a load whose entry has gone.
+constexpr UINT kNotLoadedTitle = 4176;
+constexpr UINT kNotLoadedText = 4177;
 
 // 0 when the layout has no such box: the dialog is still made, its box simply absent.
 UINT NameBoxId(IDataMgr_UI* dataMgr, const char* nameBox) {
@@ -140,6 +147,19 @@ LRESULT CDlgLoadSetting::OnOK(CMsgInfo*) {
   // The second load sees the values the first one's dependent settings brought.
   dataMgr_->LoadSettings(printer, kSavedSettingStoreKind, true, false);
   dataMgr_->LoadSettings(printer, kSavedSettingStoreKind, true, false);
+  // An entry deleted since the list was read (by another program of the user's) is not reported as
+  // loaded: the user is told, and the dialog stays on the list read again (Cancel puts back the
+  // settings the dialog opened with).
+  size_t unused = 0;
+  if (!name.empty() && !CFavoriteRegInfo(printer).FindName(name, unused)) {
+    SetTextValue(dataMgr_, kSettingName, name);
+    CCstMessage_32(dataMgr_, library, window_).ShowWithArgs(kNotLoadedTitle, kNotLoadedText);
+    favorite->Names().EnumFavorites();
+    favorite->Limits().SetNeedsRefill(true);
+    PostMessageW(window_, kMsgRefreshControls, favorite->Limits().GetControlID(), 0);
+    FocusNameBox();
+    return 0;
+  }
   if (ResetLockedDeviceFeatures()) CCstMessage_112(dataMgr_, library, window_).Show();
 
   std::vector<CstSettingRecord> changes;
@@ -161,8 +181,11 @@ LRESULT CDlgLoadSetting::OnOK(CMsgInfo*) {
   if (!changes.empty() && !name.empty()) {
     std::vector<CstSettingRecord*> listed;
     for (CstSettingRecord& change : changes) listed.push_back(&change);
-    if (CCstMessage_59(dataMgr_, library, window_, kFavorites, name).ShowWithList(listed))
-      dataMgr_->SaveSettings(printer, kSavedSettingStoreKind);
+    // The corrected settings are in force either way; a correction that was not written is told,
+    // as a save of the save dialog is.
+    if (CCstMessage_59(dataMgr_, library, window_, kFavorites, name).ShowWithList(listed) &&
+        FAILED(dataMgr_->SaveSettings(printer, kSavedSettingStoreKind)))
+      CCstMessage_32(dataMgr_, library, window_).ShowWithArgs(kNotSavedTitle, kNotSavedText);
   }
   EndDialog(window_, IDOK);
   return 0;

@@ -1,4 +1,5 @@
 // The watermark editor's opening and OK (CDlgEditWatermark, declared with the other dialogs).
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "ui/dialogs/watermark_controls.h"
 #include "ui/dialogs/watermark_editor_controls.h"
 #include "ui/dialogs/watermark_list.h"
+#include "ui/docevents/watermarks/watermark_defs.h"
 
 namespace Qvpf {
 
@@ -22,12 +24,43 @@ namespace {
 constexpr UINT kNewWatermarkName = 21089;
 constexpr UINT kDefaultWatermarkText = 21091;
 constexpr int kAnswerOk = 1;
+constexpr UINT kNotStoredTitle = 4178;
+constexpr UINT kNotStoredText = 4179;
 
 std::u16string Wide(IDataMgr_UI* dataMgr, const char* feature) {
   std::u16string value;
   if (dataMgr) dataMgr->GetCurrentOptionW(feature, value);
   return value;
 }
+
+// The settings ClearUnusedSettings may change, as the user left them: when the list cannot store the
+// watermark the editor stays open on what the user typed, not on the neutral values of another type.
+class CClearedSettingsBackup {
+ public:
+  explicit CClearedSettingsBackup(IDataMgr_UI* dataMgr) : dataMgr_(dataMgr) {
+    // Only what was read is put back: an unreadable setting is left as the clearing leaves it.
+    for (const char* feature : kOptions)
+      if (std::string value; dataMgr_->GetValue(feature, value) == S_OK) options_[feature] = value;
+    for (const char* feature : kTexts)
+      if (std::u16string text; dataMgr_->GetCurrentOptionW(feature, text) == S_OK) texts_[feature] = text;
+    fontRead_ = dataMgr_->GetFeatureData(kWmLogfont, &font_, sizeof(font_)) == S_OK;
+  }
+  void Restore() {
+    for (const auto& [feature, value] : options_) dataMgr_->SetValue(feature, value);
+    for (const auto& [feature, text] : texts_) SetTextValue(dataMgr_, feature, text);
+    if (fontRead_) dataMgr_->SetFeatureData(kWmLogfont, &font_, sizeof(font_));
+  }
+
+ private:
+  static constexpr const char* kOptions[] = {kWmScale, kWmTimeFormat, kWmBorder, kWmAngle, kWmColor};
+  static constexpr const char* kTexts[] = {kWmText, kWmBitmap};
+
+  IDataMgr_UI* dataMgr_;
+  std::map<std::string, std::string> options_;
+  std::map<std::string, std::u16string> texts_;
+  LOGFONTW font_{};
+  bool fontRead_ = false;
+};
 
 }  // namespace
 
@@ -78,9 +111,13 @@ LRESULT CDlgEditWatermark::OnOK(CMsgInfo*) {
     focus(kPictureButton);
     return 0;
   }
+  CClearedSettingsBackup typed(dataMgr_);
   ClearUnusedSettings(type);
-  // A watermark that could not be stored is not reported as stored: the editor stays open.
+  // A watermark that could not be stored is not reported as stored: the user is told, and the editor
+  // stays open with the values as they were typed.
   if (FAILED(list_->Save(dataMgr_, name))) {
+    typed.Restore();
+    CCstMessage_32(dataMgr_, library, window_).ShowWithArgs(kNotStoredTitle, kNotStoredText);
     focus(kNameItem);
     return 0;
   }

@@ -142,4 +142,9 @@ void ResetWaterMarkListForTest() {
   ResetWatermarkDefsForTest();
 }
 
+void UseWaterMarkListForTest(std::unique_ptr<CWaterMarkList> list) {
+  std::lock_guard lock(g_listMutex);
+  g_list = std::move(list);
+}
+
 }  // namespace Qvpf

@@ -9,8 +9,10 @@
 //   name stops there. GetNames lists the predefined names even when the user store fails.
 // - GetWaterMarkList is made on the first call with that caller's data manager (which picks the
 //   stores); ResetWaterMarkListForTest drops it with the stores, as unloading the plug-in does.
+//   UseWaterMarkListForTest puts a given list in its place (a store that fails as a full registry would).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,5 +59,6 @@ std::u16string CurrentWatermarkName(IDataMgr_UI* settings);
 // The process's list; null when it has not been made and no data manager is given.
 CWaterMarkList* GetWaterMarkList(IDataMgr_UI* dataMgr);
 void ResetWaterMarkListForTest();
+void UseWaterMarkListForTest(std::unique_ptr<CWaterMarkList> list);
 
 }  // namespace Qvpf

@@ -24,10 +24,10 @@ class CFavoriteRegInfo {
 
   // The printer's "Favorite" key path; empty when the printer has no identity.
   const std::u16string& KeyPath() const { return keyPath_; }
-
- private:
+  // Reads the entry names again, as another program of the user's may have changed them.
   void EnumFavorites();
 
+ private:
   std::u16string keyPath_;
   std::vector<std::u16string> names_;
 };

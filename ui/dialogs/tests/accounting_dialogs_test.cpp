@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "framework/constraints/cst_handler_override.h"
 #include "framework/description/dxd/resource_handler.h"
+#include "framework/description/model/feature_computed.h"
 #include "platform/base/utf.h"
+#include "platform/com/com.h"
 #include "platform/machine/knobs.h"
 #include "platform/machine/machine.h"
 #include "platform/user/dialog.h"
@@ -64,12 +70,12 @@ class AccountingDialogsTest : public test::SampleDataMgrTest {
     return value;
   }
   // Runs the dialog with the user's steps; its answer.
-  int Open(const std::string& layout, const std::string& steps) {
+  int Open(const std::string& layout, const std::string& steps, IDataMgr_UI* dataMgr = nullptr) {
     qv::user::Recorder::Clear();
     qv::Machine::Current().SetKnob(qv::user::kDialogScript, steps);
     ActionDialog request;
     request.layout = layout;
-    return opener_.OpenActionDialog(&context_, &data_, request);
+    return opener_.OpenActionDialog(&context_, dataMgr ? dataMgr : &data_, request);
   }
   // The titles of the message boxes shown, in order.
   std::vector<std::string> MessageTitles() {
@@ -90,6 +96,20 @@ class AccountingDialogsTest : public test::SampleDataMgrTest {
       if (call.function == kControlRecordCall && call.texts.size() == 6 && qv::Utf16ToUtf8(call.texts[1]) == item)
         return qv::Utf16ToUtf8(call.texts[5]);
     return "no record of " + item;
+  }
+
+  // The line of dialog item `id` in the dump of the dialog as it ended; empty when none.
+  std::string DumpLineAtEnd(int id) {
+    const std::string start = std::to_string(id) + " ";
+    for (const auto& call : qv::user::Recorder::Calls()) {
+      if (call.function != qv::user::kDialogDumpCall || call.texts.size() != 2) continue;
+      std::istringstream dump(qv::Utf16ToUtf8(call.texts[1]));
+      for (std::string line; std::getline(dump, line);) {
+        line.erase(0, line.find_first_not_of(' '));
+        if (line.rfind(start, 0) == 0) return line;
+      }
+    }
+    return {};
   }
 
   std::unique_ptr<CResourceHandler> resources_;
@@ -390,6 +410,11 @@ TEST_F(AccountingDialogsTest, UserDetailsAskForTheIdentityTheAccountingChooses) 
   EXPECT_EQ(Open("DLG_D030_EnterUserDetails", "type:#1218=;ok;cancel"), IDCANCEL);
   EXPECT_NE(ItemAtEnd("BTN_D030_OK").find(" disabled"), std::string::npos) << ItemAtEnd("BTN_D030_OK");
   EXPECT_NE(ItemAtEnd("EDT_D030_BillingIDPassword_Popup").find(" disabled"), std::string::npos);
+  qv::user::Recorder::SetWanted(std::string(kControlRecordCall) + "," + qv::user::kDialogDumpCall);
+  EXPECT_EQ(Open("DLG_D030_EnterUserDetails", "type:#1218=;cancel"), IDCANCEL);
+  const std::string caption = DumpLineAtEnd(1221);
+  EXPECT_NE(caption.find(" disabled"), std::string::npos) << "the passcode's caption: " << caption;
+  qv::user::Recorder::SetWanted(kControlRecordCall);
 
   // Without the previous settings the dialog opens at the defaults; the owner name is what is asked for.
   Set("DisplayPreviousAccountSettings_User", "False");
@@ -410,6 +435,288 @@ TEST_F(AccountingDialogsTest, UserDetailsAskForTheIdentityTheAccountingChooses) 
   EXPECT_TRUE(MessageTitles().empty());
   EXPECT_NE(ItemAtEnd("EDT_D030_BillingIDPassword_Popup").find(" disabled"), std::string::npos);
   EXPECT_EQ(GetText("JobOwnerName_Popup"), u"Jane");
+}
+
+// The sample's data as a description of another make answers it: its own feature set, features it
+// lacks cannot be read, and display names of its own.
+class COtherDescriptionDataMgr : public CDataMgr {
+ public:
+  std::string featureSet = "QV";
+  std::set<std::string> missing;
+  std::map<std::string, std::u16string> names;
+
+  bool GetFeatureDisplayName(const std::string& feature, std::u16string& name) override {
+    auto it = names.find(feature);
+    if (it == names.end()) return CDataMgr::GetFeatureDisplayName(feature, name);
+    name = it->second;
+    return true;
+  }
+
+  HRESULT GetValue(const std::string& feature, std::string& value) override {
+    if (missing.count(feature)) return E_FAIL;
+    if (feature != "pfsst_FeatureSet") return CDataMgr::GetValue(feature, value);
+    value = featureSet;
+    return S_OK;
+  }
+};
+
+// The outside accounting tool, installed: one object is its class factory and its instance.
+class CInstalledAccountTool final : public IClassFactory {
+ public:
+  HRESULT QueryInterface(REFIID, void** object) override {
+    *object = this;
+    return S_OK;
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
+    return outer ? CLASS_E_NOAGGREGATION : QueryInterface(iid, object);
+  }
+  HRESULT LockServer(BOOL) override { return S_OK; }
+};
+
+class OtherDescriptionTest : public AccountingDialogsTest {
+ protected:
+  void SetUp() override {
+    AccountingDialogsTest::SetUp();
+    if (HasFatalFailure()) return;
+    other_.SetModelMgr(&Manager());
+    other_.SetLayoutHandler(&layout_);
+    other_.SetCstHandler(cst_.get());
+    other_.SetResourceHandler(resources_.get());
+  }
+  void TearDown() override {
+    other_.SetResourceHandler(nullptr);
+    AccountingDialogsTest::TearDown();
+  }
+  COtherDescriptionDataMgr other_;
+};
+
+// The billing password needs the fewest digits the device asks, up to twelve; " 0" asks none. A
+// refusal names the password, puts the previous text back and keeps the dialog open.
+TEST_F(AccountingDialogsTest, AShortBillingPasswordStopsTheAccountingOk) {
+  struct Case {
+    const char* minimum;
+    const char* password;
+    int answer;
+  };
+  const Case cases[] = {
+      {"6", "12345", IDCANCEL},     {"6", "123456", IDOK}, {"12", "12345678901", IDCANCEL},
+      {"12", "123456789012", IDOK}, {" 0", "1", IDOK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.minimum) + " " + c.password);
+    Set("AccountingSystem", "UseDevice");
+    Set("MinDigitPasscode", c.minimum);
+    SetText("BillingIDPassword_User", u"");
+    const bool refused = c.answer == IDCANCEL;
+    EXPECT_EQ(Open("DLG_D001_Accounting",
+                   std::string("type:#1210=4711;type:#1212=") + c.password + (refused ? ";ok;cancel" : ";ok")),
+              c.answer);
+    const auto texts = MessageTexts();
+    ASSERT_EQ(texts.size(), refused ? 1u : 0u);
+    if (!refused) {
+      EXPECT_EQ(GetText("BillingIDPassword_User"), qv::Utf8ToUtf16(c.password));
+      continue;
+    }
+    EXPECT_EQ(texts[0].rfind(std::string("Billing Password must have ") + c.minimum + " digits", 0), 0u) << texts[0];
+    const std::string box = ItemAtEnd("EDT_D001_BillingIDPassword");
+    EXPECT_EQ(box.rfind("1212 Edit \"\" ", 0), 0u) << box;
+  }
+}
+
+}  // namespace
+}  // namespace Qvpf
+
+namespace Qvpf {
+namespace {
+
+// The accounting tool is offered only on the "QV" feature set: elsewhere it is hidden even where it
+// is installed, and a setting that chose it falls back to none.
+TEST_F(OtherDescriptionTest, TheAccountingToolIsOfferedOnlyOnTheQvFeatureSet) {
+  CInstalledAccountTool tool;
+  DWORD cookie = 0;
+  ASSERT_EQ(CoRegisterClassObject(kAccountToolClsid, &tool, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie), S_OK);
+  struct Case {
+    const char* featureSet;
+    bool offered;
+    const char* chosen;  // the list's selection as the dialog ends
+  };
+  const Case cases[] = {
+      {"QV", true, "*\"Accounting Tool\""},
+      {"QV2", false, "*\"Off\""},
+      {"", false, "*\"Off\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("feature set '") + c.featureSet + "'");
+    other_.featureSet = c.featureSet;
+    Set("AccountingSystem", "UseTool");
+    EXPECT_EQ(Open("DLG_D001_Accounting", "ok", &other_), IDOK);
+    const std::string list = ItemAtEnd("CMB_D001_AccountingSystem");
+    EXPECT_EQ(list.find("Accounting Tool") != std::string::npos, c.offered) << list;
+    EXPECT_NE(list.find(c.chosen), std::string::npos) << list;
+    EXPECT_EQ(Get("AccountingSystem"), c.offered ? "UseTool" : "None");
+  }
+  CoRevokeClassObject(cookie);
+}
+
+}  // namespace
+}  // namespace Qvpf
+
+namespace Qvpf {
+namespace {
+
+// Where the job owner is asked for, an empty name leaves OK disabled only when the accounting id
+// choice is read and asks for no account id; typing and the button's own state answer alike, so
+// the button does not flip between a keystroke and the next refresh.
+TEST_F(OtherDescriptionTest, AnEmptyOwnerNameDisablesOkOnlyWhereTheAccountingIdChoiceAsksForIt) {
+  struct Case {
+    const char* what;
+    const char* selection;  // null: the description has no such feature
+    bool enabled;
+  };
+  const Case cases[] = {
+      {"user id chosen", "UserID", false},
+      {"account id chosen", "AccountID", true},
+      {"no choice in the description", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Set("AccountIDSelection", "UserID_AccountID");
+    other_.missing.clear();
+    if (c.selection) Set("SelectAccountingID", c.selection);
+    else other_.missing.insert("SelectAccountingID");
+    SetText("JobOwnerName_Popup", u"");
+    EXPECT_EQ(Open("DLG_D030_EnterUserDetails", "type:#1216=Jane;type:#1216=;cancel", &other_), IDCANCEL);
+    EXPECT_EQ(ItemAtEnd("BTN_D030_OK").find(" disabled") == std::string::npos, c.enabled) << ItemAtEnd("BTN_D030_OK");
+  }
+}
+
+}  // namespace
+}  // namespace Qvpf
+
+namespace Qvpf {
+namespace {
+
+// The switches of the account mode in force mask the boxes with '*': "HideJobOwnerName_" the job
+// owner and the billing id, "HideAccountID_" the account id; the other mode's switches mask nothing.
+TEST_F(AccountingDialogsTest, TheModesOwnSwitchesMaskTheUserDetails) {
+  struct Case {
+    const char* mode;
+    const char* on;
+    bool owner;    // job owner and billing id masked
+    bool account;  // account id masked
+  };
+  const Case cases[] = {
+      {"User", "HideJobOwnerName_User", true, false},           {"User", "HideAccountID_User", false, true},
+      {"Administrator", "HideJobOwnerName_Admin", true, false}, {"Administrator", "HideAccountID_Admin", false, true},
+      {"Administrator", "HideJobOwnerName_User", false, false}, {"User", "HideAccountID_Admin", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " with " + c.on);
+    Set("AccountMode", c.mode);
+    for (const char* hide :
+         {"HideJobOwnerName_User", "HideJobOwnerName_Admin", "HideAccountID_User", "HideAccountID_Admin"})
+      Set(hide, "False");
+    Set(c.on, "True");
+    EXPECT_EQ(Open("DLG_D030_EnterUserDetails", "cancel"), IDCANCEL);
+    auto masked = [this](const std::string& item) {
+      return ItemAtEnd(item).find(" password '*'") != std::string::npos;
+    };
+    EXPECT_EQ(masked("EDT_D030_JobOwnerName_Popup"), c.owner);
+    EXPECT_EQ(masked("EDT_D030_BillingID_Popup"), c.owner);
+    EXPECT_EQ(masked("EDT_D030_AccountID_Popup"), c.account);
+  }
+}
+
+}  // namespace
+}  // namespace Qvpf
+
+namespace Qvpf {
+namespace {
+
+// Rules that mark the billing password (level 7: shown, not dimmed) leave the box's own check out;
+// OK still measures the password, and its message names the password of the mode in force.
+class CMarkedPasswordHandler : public CCstHandler_Override {
+ public:
+  using CCstHandler_Override::CCstHandler_Override;
+  int GetFeatureState(const std::string& feature) override {
+    return feature == "BillingIDPassword_User" ? 7 : CCstHandler_Override::GetFeatureState(feature);
+  }
+};
+
+TEST_F(OtherDescriptionTest, OkMeasuresAMarkedBillingPasswordAndNamesTheModesOwn) {
+  CMarkedPasswordHandler marked(cst_.get());
+  other_.SetCstHandler(&marked);
+  other_.names = {{"BillingIDPassword_Admin", u"Administrator Billing Password"},
+                  {"BillingIDPassword_User", u"User Billing Password"}};
+  struct Case {
+    const char* mode;
+    const char* password;
+    const char* named;  // null: accepted
+  };
+  const Case cases[] = {
+      {"User", "123", "User Billing Password"},
+      {"Administrator", "123", "Administrator Billing Password"},
+      {"Administrator", "123456", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + c.password);
+    Set("AccountMode", c.mode);
+    Set("AccountingSystem", "UseDevice");
+    Set("MinDigitPasscode", "6");
+    SetText("BillingIDPassword_User", u"");
+    const std::string steps =
+        std::string("type:#1210=4711;type:#1212=") + c.password + (c.named ? ";ok;cancel" : ";ok");
+    EXPECT_EQ(Open("DLG_D001_Accounting", steps, &other_), c.named ? IDCANCEL : IDOK);
+    const auto texts = MessageTexts();
+    ASSERT_EQ(texts.size(), c.named ? 1u : 0u);
+    if (c.named) EXPECT_EQ(texts[0].rfind(std::string(c.named) + " must have 6 digits", 0), 0u) << texts[0];
+  }
+  other_.SetCstHandler(cst_.get());
+}
+
+}  // namespace
+}  // namespace Qvpf
+
+namespace Qvpf {
+namespace {
+
+// The job owner's password is empty or within its 4 to 16 characters.
+TEST_F(AccountingDialogsTest, TheJobOwnersPasswordIsEmptyOrWithinItsLengths) {
+  test::CTestPage page;
+  page.Add(u"Edit", 1206, u"");
+  CEditBox_JobOwnerNamePassword box(&context_, &data_, page.Window(), "EDT_D001_JobOwnerNamePassword");
+  box.Initialize(nullptr);
+  box.UpdateFromDspInfo(nullptr);
+  const std::pair<std::u16string, bool> cases[] = {
+      {u"", true},
+      {u"123", false},
+      {u"1234", true},
+      {std::u16string(16, u'9'), true},
+      {std::u16string(17, u'9'), false},
+  };
+  for (const auto& [text, valid] : cases) {
+    SCOPED_TRACE(text.size());
+    EXPECT_EQ(box.IsValidText(text), valid);
+  }
+}
+
+// A document name typed is cut to the 31 bytes its feature holds in the device's code page (932:
+// two bytes for a full-width letter), never within a character.
+TEST_F(AccountingDialogsTest, ATypedDocumentNameIsCutToTheBytesItsFeatureHolds) {
+  std::string fullWidth;
+  for (int i = 0; i < 20; ++i) fullWidth += "\xEF\xBC\xA1";  // U+FF21
+  const std::pair<std::string, std::u16string> cases[] = {
+      {std::string(40, 'd'), std::u16string(31, u'd')},
+      {fullWidth, std::u16string(15, u'\uFF21')},
+      {"report", u"report"},
+  };
+  for (const auto& [typed, kept] : cases) {
+    SCOPED_TRACE(typed);
+    EXPECT_EQ(Open("DLG_D005_SaveToMailbox", "type:#1078=" + typed + ";ok"), IDOK);
+    EXPECT_EQ(GetText("RetrieveDocName"), kept);
+  }
 }
 
 }  // namespace

@@ -9,11 +9,13 @@
 
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/combo_box.h"
+#include "platform/user/controls.h"
 #include "platform/user/window.h"
 #include "ui/controls/control_classes.h"
 #include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/control_test_data.h"
+#include "ui/core/tests/recording_components.h"
 
 namespace Qvpf {
 namespace {
@@ -144,6 +146,60 @@ TEST_F(LayoutListTest, TheLayoutControlsBindTheirOwnLists) {
   data.features.erase("ImageOrder");
   CComboBox_ImageOrder missing(&context, &data, page.Window(), "CMB_T006_ImageOrder");
   EXPECT_FALSE(missing.Initialize(nullptr));
+}
+
+// A constraint handler that reports one state for every feature.
+class CStateCstHandler : public test::CRecordingCstHandler {
+ public:
+  explicit CStateCstHandler(test::CallLog& log) : CRecordingCstHandler("cst", 0, log) {}
+  int GetFeatureState(const std::string&) override { return state; }
+  int state = 0;
+};
+
+// After its dialog, the button keeps the focus unless a rule has disabled its feature (state 8):
+// then the focus goes on to the next item Tab stops at, as the button itself can no longer take it.
+TEST_F(LayoutListTest, TheBookletFinishingButtonPassesTheFocusOnOnlyWhenARuleDisablesIt) {
+  RegisterControlClasses();
+  constexpr UINT kBefore = 1240, kButton = 1241, kAfter = 1242;
+  CLayoutData data;
+  data.layouts["BTN_T006_OpenBookletFinishing"] = {14, {{"Resource", kButton}}, {}, ""};
+  data.itemFeatures["BTN_T006_OpenBookletFinishing"] = "BookletFinishing";
+  data.features["BookletFinishing"] = {u"Finishing", {}, {}};
+  test::CallLog log;
+  CStateCstHandler handler(log);
+  data.SetCstHandler(&handler);
+  test::CTestPage page;
+  auto add = [&page](UINT id) {
+    return CreateWindowExW(0, u"Button", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 80, 20, page.Window(),
+                           reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
+  };
+  HWND before = add(kBefore), button = add(kButton), after = add(kAfter);
+  OEMUIPSPARAM params{};
+  CSystemUIInfo context(nullptr, &params, nullptr, kDocumentSheet);
+  CButton_OpenBookletFinishing finishing(&context, &data, page.Window(), "BTN_T006_OpenBookletFinishing",
+                                         "TAB_T006_LayoutWatermark", 0);
+  ASSERT_TRUE(finishing.Initialize(nullptr));
+  struct Case {
+    const char* what;
+    int state;
+    bool nextEnabled;
+    HWND focus;
+  };
+  const Case cases[] = {
+      {"available", 0, true, button},
+      {"disabled, but not by a rule", 4, true, button},
+      {"disabled by a rule", 8, true, after},
+      {"disabled by a rule, the next item too: round to the first", 8, false, before},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    handler.state = c.state;
+    EnableWindow(after, c.nextEnabled);
+    SetFocus(button);
+    CMsgInfo click(WM_COMMAND, MAKEWPARAM(kButton, BN_CLICKED), reinterpret_cast<LPARAM>(button), page.Window());
+    finishing.OnCommand(&click);
+    EXPECT_EQ(GetFocus(), c.focus);
+  }
 }
 
 }  // namespace

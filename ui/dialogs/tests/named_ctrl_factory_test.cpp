@@ -8,19 +8,20 @@
 #include <typeinfo>
 
 #include "framework/constraints/cst_handler.h"
-#include "ui/dialogs/dialog_classes.h"
 #include "ui/controls/menu_items.h"
 #include "ui/controls/named_combo_boxes.h"
 #include "ui/controls/named_edit_boxes.h"
 #include "ui/core/ctrlbase/ctr_creator.h"
 #include "ui/core/ctrlbase/named_controls.h"
 #include "ui/core/pages/dsp_creator.h"
+#include "ui/core/tests/scripted_sheet_data.h"
 #include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/accounting_dialogs.h"
+#include "ui/dialogs/dialog_classes.h"
 #include "ui/dialogs/layout_controls.h"
 #include "ui/dialogs/paper_output_controls.h"
 #include "ui/dialogs/watermark_controls.h"
 #include "ui/dialogs/watermark_tabs.h"
-#include "ui/core/tests/scripted_sheet_data.h"
 
 namespace Qvpf {
 namespace {
@@ -187,6 +188,39 @@ TEST_F(NamedCtrlFactoryTest, TheWatermarkTabsAndLayoutControlsGetTheirOwnClasses
   for (const auto& [name, type] : controls) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(IsExactly(Create(name, "TAB_T006_LayoutWatermark"), *type));
+  }
+}
+
+// The accounting, secure print and user-details boxes come from this library's table, whose rows
+// take the place of the control library's plainer ones: a plain box in their place would take any
+// passcode length, unmask hidden ids and never enable OK.
+TEST_F(NamedCtrlFactoryTest, TheAccountingDialogsBoxesGetTheirOwnClasses) {
+  struct Row {
+    const char* name;
+    const char* page;
+    const std::type_info* type;
+  };
+  const Row rows[] = {
+      {"CMB_D001_AccountingSystem", "DLG_D001_Accounting", &typeid(CComboBox_AccountingSystem)},
+      {"CMB_D001_SpecifyJobOwnerName", "DLG_D001_Accounting", &typeid(CComboBox_SpecifyJobOwnerName)},
+      {"EDT_D001_JobOwnerName", "DLG_D001_Accounting", &typeid(CEditBox_JobOwnerName_Init)},
+      {"EDT_D001_JobOwnerNamePassword", "DLG_D001_Accounting", &typeid(CEditBox_JobOwnerNamePassword)},
+      {"EDT_D001_BillingID", "DLG_D001_Accounting", &typeid(CEditBox_BillingID)},
+      {"EDT_D001_BillingIDPassword", "DLG_D001_Accounting", &typeid(CEditBox_BillingIDPassword)},
+      {"BTN_D001_Defaults", "DLG_D001_Accounting", &typeid(CButton_DefaultAccounting)},
+      {"EDT_D030_JobOwnerName_Popup", "DLG_D030_EnterUserDetails", &typeid(CEditBox_JobOwnerName_Popup)},
+      {"EDT_D030_AccountID_Popup", "DLG_D030_EnterUserDetails", &typeid(CEditBox_AccountID_Popup)},
+      {"EDT_D030_BillingID_Popup", "DLG_D030_EnterUserDetails", &typeid(CEditBox_BillingID_Popup)},
+      {"EDT_D030_BillingIDPassword_Popup", "DLG_D030_EnterUserDetails", &typeid(CEditBox_BillingIDPassword)},
+      {"BTN_D030_OK", "DLG_D030_EnterUserDetails", &typeid(CButton_EnterUserDetailsOk)},
+      {"EDT_D002_SecurePrintUserID", "DLG_D002_SecurePrint", &typeid(CEditBox_SecurePrintUserID)},
+      {"EDT_D002_SecurePrintPasscode", "DLG_D002_SecurePrint", &typeid(CEditBox_SecurePrintPasscode)},
+      {"EDT_D002_RetrieveDocName", "DLG_D002_SecurePrint", &typeid(CEditBoxMBCS_DocName)},
+      {"EDT_D003_SecurePrintUserID", "DLG_D003_SamplePrint", &typeid(CEditBox_SecurePrintUserID)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_TRUE(IsExactly(Create(row.name, row.page), *row.type));
   }
 }
 

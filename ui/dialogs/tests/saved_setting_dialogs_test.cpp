@@ -77,12 +77,24 @@ class SavedSettingDialogsTest : public test::SampleDialogTest {
     return all;
   }
   int Open(const char* dialog, const std::string& steps, const std::string& answers = "") {
+    return Run(data_, dialog, steps, answers);
+  }
+  // Runs the dialog over `data`, which answers for the sample printer as the fixture's data does.
+  int OpenOver(CDataMgr& data, const char* dialog, const std::string& steps, const std::string& answers = "") {
+    data.SetModelMgr(&Manager());
+    data.SetLayoutHandler(&layout_);
+    data.SetCstHandler(cst_.get());
+    data.SetResourceHandler(resources_.get());
+    data.SetPrinterHandle(printer_);
+    return Run(data, dialog, steps, answers);
+  }
+  int Run(IDataMgr_UI& data, const char* dialog, const std::string& steps, const std::string& answers) {
     qv::user::Recorder::Clear();
     qv::Machine::Current().SetKnob(qv::user::kDialogScript, steps);
     qv::user::Recorder::SetMessageBoxScript(answers);
     ActionDialog request;
     request.layout = dialog;
-    return opener_.OpenActionDialog(&context_, &data_, request);
+    return opener_.OpenActionDialog(&context_, &data, request);
   }
   // The message boxes shown, in order: title, then text.
   std::vector<std::pair<std::u16string, std::u16string>> Boxes() {
@@ -456,18 +468,8 @@ class CFailingSaveDataMgr : public CDataMgr {
 // A save that fails is told to the user, and the dialog stays for another try or Cancel.
 TEST_F(SavedSettingDialogsTest, AFailedSaveIsToldAndTheDialogStays) {
   CFailingSaveDataMgr failing;
-  failing.SetModelMgr(&Manager());
-  failing.SetLayoutHandler(&layout_);
-  failing.SetCstHandler(cst_.get());
-  failing.SetResourceHandler(resources_.get());
-  failing.SetPrinterHandle(printer_);
-  qv::user::Recorder::Clear();
-  qv::Machine::Current().SetKnob(qv::user::kDialogScript, "type:#1532=Mine;ok;cancel");
-  ActionDialog request;
-  request.layout = kSave;
-  EXPECT_EQ(opener_.OpenActionDialog(&context_, &failing, request), 2);
-  std::u16string title;
-  failing.GetResourceString(4168, title);
+  EXPECT_EQ(OpenOver(failing, kSave, "type:#1532=Mine;ok;cancel"), 2);
+  const std::u16string title = Text(4168);
   ASSERT_FALSE(title.empty());
   EXPECT_EQ(Titles(), std::vector<std::u16string>{title});
   EXPECT_EQ(FocusAtEnd(), kNameEdit);
@@ -483,6 +485,49 @@ TEST_F(SavedSettingLoadTest, LoadOnTheNoNameEntryCorrectsWithoutOfferingASave) {
   EXPECT_EQ(Titles(), std::vector<std::u16string>{Text(4166)});
   EXPECT_EQ(Get("StapleInMenu"), "Off");
   EXPECT_EQ(Saved(), std::vector<std::u16string>{u"Mine"});
+}
+
+// The sample's data whose saved entry named by "SettingName" goes after its first load, as when
+// another program of the user's deletes it while it is being read.
+class CVanishingEntryDataMgr : public CDataMgr {
+ public:
+  int LoadSettings(HANDLE printer, int storeKind, bool markLoaded, bool reset) override {
+    const int loaded = CDataMgr::LoadSettings(printer, storeKind, markLoaded, reset);
+    std::u16string name;
+    if (storeKind == 5 && GetCurrentOptionW("SettingName", name) == S_OK && !name.empty())
+      CFavoriteRegInfo(printer).Delete(name);
+    return loaded;
+  }
+};
+
+// An entry gone since the list was read is not reported as loaded: the user is told, and the dialog
+// stays on its list read again; its Cancel leaves the settings in force.
+TEST_F(SavedSettingDialogsTest, AnEntryGoneSinceTheListWasReadIsToldAndLoadsNothing) {
+  Set("StapleInMenu", "Staple1");
+  SaveAs({u"Mine", u"Other"});
+  Set("StapleInMenu", "Off");
+  const std::u16string notLoaded = Text(4176);
+  ASSERT_FALSE(notLoaded.empty());
+  CVanishingEntryDataMgr vanishing;
+  EXPECT_EQ(OpenOver(vanishing, kLoad, "select:#1536=Mine;ok;focus:#1536;cancel"), 2);
+  EXPECT_EQ(Titles(), std::vector<std::u16string>{notLoaded});
+  EXPECT_EQ(Get("StapleInMenu"), "Off");
+  EXPECT_EQ(Saved(), std::vector<std::u16string>{u"Other"});
+  EXPECT_EQ(Dump().find("Mine"), std::string::npos) << Dump();
+}
+
+// A correction the user agreed to save but that could not be written is told; the corrected
+// settings stay in force, and the entry keeps what it held.
+TEST_F(SavedSettingLoadTest, ACorrectionThatCannotBeSavedIsTold) {
+  Set("PaperType", "Transparency");
+  Set("StapleInMenu", "Staple1");
+  SaveAs({u"Clash"});
+  Set("PaperType", "Plain");
+  CFailingSaveDataMgr failing;
+  EXPECT_EQ(OpenOver(failing, kLoad, "select:#1536=Clash;ok", "IDOK,IDOK"), 1);
+  EXPECT_EQ(Titles(), (std::vector<std::u16string>{Text(4166), Text(4139), Text(4168)}));
+  EXPECT_EQ(Get("StapleInMenu"), "Off");
+  EXPECT_EQ(ReadFromEntry(u"Clash", u"StapleInMenu"), u"Staple1");
 }
 
 }  // namespace

@@ -16,13 +16,14 @@
 #include "platform/user/menu.h"
 #include "platform/user/recorder.h"
 #include "platform/user/window.h"
+#include "ui/controls/control_classes.h"
 #include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/data/dialog_opener.h"
 #include "ui/core/data/system_ui_info.h"
-#include "ui/controls/control_classes.h"
 #include "ui/core/tests/control_test_data.h"
 #include "ui/core/tests/sample_data_fixture.h"
+#include "ui/dialogs/tests/refusing_watermark_list.h"
 #include "ui/dialogs/watermark_list.h"
 #include "ui/dialogs/watermark_tabs.h"
 #include "ui/docevents/watermarks/watermark_defs.h"
@@ -217,16 +218,15 @@ TEST_F(WatermarkControlsTest, ActivationStoresRestoresOrSavesTheCurrentWatermark
   EXPECT_TRUE(list_->IsUserDefined(u"Stranger"));
   EXPECT_EQ(Wide(kWmName), u"Stranger");
 
-  // One the store cannot take (a name too long for it) is reset, and the user is not told it was saved.
-  const std::u16string overlong(kMaxUserWatermarkName + 1, u'L');
-  SetWide(kWmName, overlong);
-  if (Wide(kWmName) == overlong) {
-    ReconcileCurrentWatermark(&data_, nullptr);
-    expected.push_back(kReset);
-    EXPECT_EQ(Messages(), expected);
-    EXPECT_FALSE(list_->Exists(overlong));
-    EXPECT_EQ(WmSettings(), defaults_);
-  }
+  // One the store cannot take is reset, and the user is not told it was saved.
+  UseWaterMarkListForTest(std::make_unique<test::CRefusingWaterMarkList>(&data_, 1));
+  list_ = GetWaterMarkList(&data_);
+  SetWide(kWmName, u"Refused");
+  ReconcileCurrentWatermark(&data_, nullptr);
+  expected.push_back(kReset);
+  EXPECT_EQ(Messages(), expected);
+  EXPECT_FALSE(list_->Exists(u"Refused"));
+  EXPECT_EQ(WmSettings(), defaults_);
 
   // Full: the stranger's settings are reset instead, and nothing is stored.
   for (int i = 2; list_->GetCount() < list_->GetCapacity(&data_); ++i)

@@ -26,6 +26,8 @@
 #include "ui/core/tests/control_test_data.h"
 #include "ui/core/tests/sample_data_fixture.h"
 #include "ui/dialogs/dialog_classes.h"
+#include "ui/dialogs/tab_dialog_classes.h"
+#include "ui/dialogs/tests/refusing_watermark_list.h"
 #include "ui/dialogs/watermark_editor_controls.h"
 #include "ui/dialogs/watermark_list.h"
 #include "ui/dialogs/watermark_preview.h"
@@ -454,6 +456,52 @@ TEST_F(WatermarkEditorTest, ANameOfBlanksComesBackAndAnotherAnchorZeroesTheOffse
   EXPECT_EQ(Get("wmPosition"), "LeftTop");
   EXPECT_EQ(Get("wmHorizontal"), "0");
   EXPECT_EQ(Get("wmVertical"), "0");
+}
+
+}  // namespace
+}  // namespace Qvpf
+
+namespace Qvpf {
+namespace {
+
+TEST_F(WatermarkEditorTest, AWatermarkTheListCannotStoreIsToldAndKeepsTheTypedValues) {
+  const std::u16string notStoredTitle = Text(4178);
+  ASSERT_FALSE(notStoredTitle.empty());
+  UseWaterMarkListForTest(std::make_unique<test::CRefusingWaterMarkList>(&data_, 1));
+  list_ = GetWaterMarkList(&data_);
+  Set("IsNewWatermark", "False");
+  SetWide(kWmName, u"Mine");
+  SetWide("wmOldName", u"Mine");
+  SetWide(kWmText, u"Typed words");
+  SetWide(kWmBitmap, u"C:\\pics\\stamp.bmp");
+  Set("wmAngle", "45");
+  ASSERT_EQ(data_.SetCurrentOptionInt("wmColor", 0x123456), S_OK);
+  LOGFONTW font{};
+  ASSERT_EQ(data_.GetFeatureData("wmLogfont", &font, sizeof(font)), S_OK);
+  font.lfHeight = 36;
+  ASSERT_EQ(data_.SetFeatureData("wmLogfont", &font, sizeof(font)), S_OK);
+
+  // Stored as a picture the store refuses: the user is told, and the editor stays. Switched back to
+  // text, the watermark is stored with the text, angle, colour and font typed before.
+  EXPECT_EQ(Open("click:#1276;ok;click:#1275;ok"), 1);
+  EXPECT_EQ(Titles(), std::vector<std::u16string>{notStoredTitle});
+  EXPECT_TRUE(list_->IsUserDefined(u"Mine"));
+  EXPECT_EQ(Get("wmType"), "Text");
+  EXPECT_EQ(Wide(kWmText), u"Typed words");
+  EXPECT_EQ(Get("wmAngle"), "45");
+  EXPECT_EQ(Get("wmColor"), std::to_string(0x123456));
+  LOGFONTW stored{};
+  ASSERT_EQ(data_.GetFeatureData("wmLogfont", &stored, sizeof(stored)), S_OK);
+  EXPECT_EQ(stored.lfHeight, 36);
+
+  // Refused again, the editor stays with the focus on the name until the user gives up.
+  UseWaterMarkListForTest(std::make_unique<test::CRefusingWaterMarkList>(&data_, 1));
+  list_ = GetWaterMarkList(&data_);
+  SetWide(kWmName, u"Other");
+  EXPECT_EQ(Open("ok;cancel"), 2);
+  EXPECT_EQ(Titles(), std::vector<std::u16string>{notStoredTitle});
+  EXPECT_EQ(FocusAtEnd(), CDlgEditWatermark::kNameItem);
+  EXPECT_FALSE(list_->IsUserDefined(u"Other"));
 }
 
 }  // namespace

@@ -409,8 +409,10 @@ CWaterMarkUserDef::Scan CWaterMarkUserDef::ScanList() const {
     return scan;
   DWORD read = 0;
   for (DWORD index = 0; index < subKeys; ++index) {
+    // Room for the longest key name (255 characters) and its end: a stray key of that length is read,
+    // and skipped below, instead of ending the list.
     char16_t buffer[256] = {};
-    DWORD length = 255;
+    DWORD length = 256;
     if (RegEnumKeyExW(list.Get(), index, buffer, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
     ++read;
     const std::u16string subKey(buffer, length);

@@ -327,19 +327,28 @@ TEST_F(WatermarkDefsTest, AnEntryWithoutAPositionIsLeftOutOfTheListButNeverLost)
   EXPECT_TRUE(userDef_->GetUnlisted().empty());
 }
 
+// A stray key of any name, up to the longest the registry holds (255 characters, here enumerated
+// before every watermark), hides none of the watermarks.
 TEST_F(WatermarkDefsTest, AStrayKeyTakesNoPlaceInTheList) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (userDef_->KeyPath() + u"\\zz-not-hex").c_str(), 0, nullptr, 0,
-                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  RegCloseKey(key);
-  EXPECT_EQ(userDef_->GetCount(), 0);
-  std::vector<std::u16string> names;
-  for (int i = 0; i < 10; ++i) names.push_back(u"wm" + qv::Utf8ToUtf16(std::to_string(i)));
-  StoreAll(names);
-  EXPECT_EQ(Listed(), names);
-  EXPECT_EQ(Order(u"wm9"), 9u);
-  EXPECT_FALSE(userDef_->Exists(u"zz-not-hex"));
+  const std::u16string longest = u"0000" + std::u16string(251, u'x');
+  for (const std::u16string& stray : {std::u16string(u"zz-not-hex"), longest}) {
+    SCOPED_TRACE(stray.size());
+    ASSERT_EQ(userDef_->DeleteAll(), S_OK);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (userDef_->KeyPath() + u"\\" + stray).c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(userDef_->GetCount(), 0);
+    std::vector<std::u16string> names;
+    for (int i = 0; i < 10; ++i) names.push_back(u"wm" + qv::Utf8ToUtf16(std::to_string(i)));
+    StoreAll(names);
+    EXPECT_EQ(Listed(), names);
+    EXPECT_EQ(Order(u"wm9"), 9u);
+    EXPECT_FALSE(userDef_->Exists(stray));
+    std::vector<std::u16string> enumerated;
+    EXPECT_EQ(userDef_->Enumerate(enumerated), S_OK);
+  }
 }
 
 }  // namespace
