@@ -315,7 +315,6 @@ LRESULT CBitmapCtrl_MixBitmap_QNT::UpdateFromDspInfo(CMsgInfo*) {
   }
   if (fresh == state_) return 1;
   state_ = fresh;
-  ++repaints_;
   if (HWND window = GetCtrlWindow()) RedrawWindow(window, nullptr, nullptr, kMixRedrawFlags);
   return 1;
 }

@@ -123,6 +123,8 @@ class CBitmapCtrl_MixBitmap_QNT : public CFinishingBitmap {
   // time).
   LRESULT UpdateFromDspInfo(CMsgInfo* message) override;
   bool BuildLayers() override;
+  // The layers' places are those of a 154 x 143 preview; the paint stretches it onto the control.
+  SIZE GetMixedCanvasSize(int, int) override { return SIZE{154, 143}; }
 
   MixPreviewState ReadState();
   // The image entries of the state: the plain page alone, or the eight layers (first fold, partner
@@ -133,7 +135,6 @@ class CBitmapCtrl_MixBitmap_QNT : public CFinishingBitmap {
   // Z-folded sheet as bind letter + orientation letter ("rl").
   std::vector<BitmapImageEntry> StateImages(const MixPreviewState& state);
   const MixPreviewState& State() const { return state_; }
-  int Repaints() const { return repaints_; }
 
  private:
   std::string Value(const char* feature);
@@ -142,7 +143,6 @@ class CBitmapCtrl_MixBitmap_QNT : public CFinishingBitmap {
 
   MixPreviewState state_;
   bool stored_ = false;
-  int repaints_ = 0;
 };
 
 // Fills the control maker table with the texts and previews. Called by RegisterDialogClasses.
