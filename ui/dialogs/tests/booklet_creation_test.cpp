@@ -6,13 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "framework/constraints/cst_info.h"
+#include "platform/user/controls.h"
+#include "platform/user/messages.h"
+#include "platform/user/up_down.h"
+#include "platform/user/window.h"
 #include "ui/core/ctrlbase/msg_info.h"
+#include "ui/core/ctrlbase/named_controls.h"
 #include "ui/core/tests/control_test_data.h"
+#include "ui/dialogs/tests/sample_dialog_fixture.h"
 
 namespace Qvpf {
 namespace {
@@ -195,6 +202,79 @@ TEST(BookletLimitTest, TheCentreMarginConvertsThroughWholeMillimetresAndTenthsOf
   // A value no length holds does not wrap to a small margin.
   EXPECT_EQ(CenterMarginToModel(INT_MAX, 1), INT_MAX);
   EXPECT_EQ(CenterMarginFromModel(INT_MIN, 1, true), INT_MAX);
+}
+
+// The booklet dialog's own controls over the sample printer, as the catalogue makes them.
+class BookletCreationDialogTest : public test::SampleDialogTest {
+ protected:
+  std::unique_ptr<CCtrlBase> MakeControl(const char* name) {
+    const CtrlCatalogueEntry* entry = FindNamedControl(name);
+    if (!entry) return nullptr;
+    NamedCtrlArgs args{&context_, &data_, page_->Window(), name, "DLG_D016_BookletCreation", nullptr};
+    return MakeNamedControl(ChooseNamedClass(*entry, &data_, false), *entry, args);
+  }
+};
+
+// Leaving the sheets box with more sheets than the finisher folds turns the booklet's finishing and
+// folding off; at the limit, or without custom subsets, they stay.
+TEST_F(BookletCreationDialogTest, LeavingTheSheetsBoxOverTheMaximumTurnsFinishingOff) {
+  struct Case {
+    const char16_t* typed;
+    const char* stored;
+    const char* divide;
+    bool turnedOff;
+  };
+  const Case cases[] = {
+      {u"16", "16", "CustomSubsets", true},
+      {u"15", "15", "CustomSubsets", false},
+      {u"16", "16", "AutoSubsets", false},
+  };
+  HWND edit = page_->Add(u"Edit", 1490, u"");
+  HWND other = page_->Add(u"Edit", 1499, u"");
+  for (const Case& c : cases) {
+    Set("PageLayout", "Booklet");
+    Set("Divide", c.divide);
+    Set("BookletFinishing", "FoldAndStaple");
+    Set("FoldingType", "BiFoldAndStapleMultiple");
+    Set("SheetsPerSubsets", "10");
+    auto control = MakeControl("EDT_D016_SheetsPerSubsets");
+    ASSERT_NE(dynamic_cast<CEditBox_SheetsPerSubsets*>(control.get()), nullptr);
+    control->Initialize(nullptr);
+    CMsgInfo activate(WM_NOTIFY, 0, 0, page_->Window());
+    control->OnPageActivate(&activate);
+    SetWindowTextW(edit, c.typed);
+    SetFocus(other);
+    CMsgInfo leave(WM_COMMAND, MAKEWPARAM(1490, EN_KILLFOCUS), reinterpret_cast<LPARAM>(edit), page_->Window());
+    control->OnCommand(&leave);
+    const std::string name = std::string(c.divide) + " " + c.stored;
+    EXPECT_EQ(Get("SheetsPerSubsets"), c.stored) << name;
+    EXPECT_EQ(Get("BookletFinishing"), c.turnedOff ? "Off" : "FoldAndStaple") << name;
+    EXPECT_EQ(Get("FoldingType"), c.turnedOff ? "Off" : "BiFoldAndStapleMultiple") << name;
+  }
+}
+
+// The centre margin box shows inches rounded to the nearest tenth, but a margin at either end of
+// its range as it is cut, so that the limits read as the limits (0 to 30 mm).
+TEST_F(BookletCreationDialogTest, TheCentreMarginBoxRoundsOnlyInsideItsRange) {
+  page_->Add(u"Edit", 1494, u"");
+  page_->Add(UPDOWN_CLASSW, 1495, u"");
+  Set("Units", "Inches");
+  auto control = MakeControl("SPN_D016_CenterMarginWidth");
+  auto* box = dynamic_cast<CSpinEditBox_CenterMarginWidth*>(control.get());
+  ASSERT_NE(box, nullptr);
+  box->Initialize(nullptr);
+  CMsgInfo activate(WM_NOTIFY, 0, 0, page_->Window());
+  box->OnPageActivate(&activate);
+  ASSERT_EQ(box->GetMinValue(), 0);
+  ASSERT_EQ(box->GetMaxValue(), 300);
+  const std::pair<int, int> cases[] = {
+      {64, 30},    // 6.4 mm = 0.252": rounded
+      {299, 120},  // 29.9 mm = 1.177": rounded
+      {300, 110},  // the maximum, 1.181", cut
+      {0, 0},
+  };
+  for (const auto& [model, shown] : cases) EXPECT_EQ(box->FromModel(model), shown) << model;
+  EXPECT_EQ(box->ToModel(25), 60);  // 0.25" = 6.35 mm: whole millimetres
 }
 
 }  // namespace
