@@ -6,7 +6,7 @@
 // - CStaticText_MixPageInfo shows the display name of "MixSizeInfo_A" or "_B": how pages will be
 //   turned (see InfoText).
 // - Both bitmap controls reload their picture and repaint at every refresh; the background behind
-//   them is the bitmap family's.
+//   them is captured once, at the first paint, and stretched to each paint's size.
 // - CBitmapCtrl_MixBitmap: the picture of the settings code (mix_size_tables.h) while the dialog's
 //   check box "CHK_D010_EnableMixSizePrint" is checked, else the plain page of the orientation.
 // - CBitmapCtrl_MixBitmap_Second: the second sheet's picture of the sizes, orientations, rotation and
@@ -68,6 +68,8 @@ class CBitmapCtrl_MixBitmap : public CBitmapCtrl {
  public:
   // Fills the code map from its table.
   CBitmapCtrl_MixBitmap(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName);
+  // Frees the captured background.
+  ~CBitmapCtrl_MixBitmap() override;
 
   // The image again, the display state, and a repaint of the whole control.
   LRESULT UpdateFromDspInfo(CMsgInfo* message) override;
@@ -76,6 +78,9 @@ class CBitmapCtrl_MixBitmap : public CBitmapCtrl {
   // The id of the settings code; 56568 at once for a setting without a digit, the orientation's
   // plain page for a code without a picture.
   virtual int GetMixBitmapId();
+  // The first call captures the control's client area and keeps it, whatever sizes come later;
+  // every call stretches it over `cx` x `cy` of `memory`. 0 only when the first capture finds no DC.
+  int CopyBackground(HDC memory, int cx, int cy) override;
 
  protected:
   // 56568 for "Portrait" (or an unreadable orientation), else 56569.
@@ -85,6 +90,10 @@ class CBitmapCtrl_MixBitmap : public CBitmapCtrl {
 
  private:
   std::map<int, int> codeMap_;
+  HDC backgroundDc_ = nullptr;
+  HBITMAP background_ = nullptr;
+  HGDIOBJ backgroundOld_ = nullptr;
+  SIZE captured_{};
 };
 
 class CBitmapCtrl_MixBitmap_Second : public CBitmapCtrl_MixBitmap {

@@ -230,6 +230,40 @@ TEST_F(MixedSizeTest, TheMainPreviewShowsTheSettingsPictureOnlyWhileTheBoxIsChec
   }
 }
 
+// The background behind the main preview is what the control showed at its first paint, kept when
+// the screen changes and stretched when a paint is bigger.
+TEST_F(MixedSizeTest, TheMainPreviewKeepsItsFirstBackgroundAndStretchesIt) {
+  HWND item = PreviewItem(40, 30);
+  const auto paintItem = [item](COLORREF colour) {
+    HDC dc = GetDC(item);
+    HBRUSH brush = CreateSolidBrush(colour);
+    const RECT all{0, 0, 40, 30};
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    ReleaseDC(item, dc);
+  };
+  constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255);
+  CBitmapCtrl_MixBitmap preview(&context_, &data_, page_->Window(), "BMP_D010_MixBitmap");
+  preview.UpdateFromDspInfo(nullptr);
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP canvas = CreateCompatibleBitmap(screen, 80, 60);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(memory, canvas);
+
+  paintItem(kRed);
+  ASSERT_EQ(preview.CopyBackground(memory, 40, 30), 1);
+  EXPECT_EQ(GetPixel(memory, 39, 29), kRed);
+  paintItem(kBlue);
+  ASSERT_EQ(preview.CopyBackground(memory, 80, 60), 1);
+  const POINT spots[] = {{0, 0}, {20, 15}, {79, 59}, {60, 45}};
+  for (const POINT& spot : spots) EXPECT_EQ(GetPixel(memory, spot.x, spot.y), kRed) << spot.x << ", " << spot.y;
+
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  DeleteObject(canvas);
+}
+
 TEST_F(MixedSizeTest, TheSecondSheetPreviewCodesTheSizesOrientationsAndFit) {
   CBitmapCtrl_MixBitmap_Second preview(&context_, &data_, page_->Window(), "BMP_D010_MixBitmap_Second");
   struct Case {
