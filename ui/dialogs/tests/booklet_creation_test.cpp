@@ -17,7 +17,6 @@
 #include "platform/user/up_down.h"
 #include "platform/user/window.h"
 #include "ui/core/ctrlbase/msg_info.h"
-#include "ui/core/ctrlbase/named_controls.h"
 #include "ui/core/tests/control_test_data.h"
 #include "ui/dialogs/tests/sample_dialog_fixture.h"
 
@@ -208,10 +207,7 @@ TEST(BookletLimitTest, TheCentreMarginConvertsThroughWholeMillimetresAndTenthsOf
 class BookletCreationDialogTest : public test::SampleDialogTest {
  protected:
   std::unique_ptr<CCtrlBase> MakeControl(const char* name) {
-    const CtrlCatalogueEntry* entry = FindNamedControl(name);
-    if (!entry) return nullptr;
-    NamedCtrlArgs args{&context_, &data_, page_->Window(), name, "DLG_D016_BookletCreation", nullptr};
-    return MakeNamedControl(ChooseNamedClass(*entry, &data_, false), *entry, args);
+    return MakeDialogControl(name, "DLG_D016_BookletCreation");
   }
 };
 
