@@ -347,6 +347,57 @@ TEST_F(MixedSizeTest, ThePageDescriptionPreviewCodesTheSheetsAndPicksItsLayers) 
   EXPECT_EQ(images[0].bitmapId, 56568);
 }
 
+// Size macros that fail or answer nothing put the size in no pair: the plain page. A size listed
+// in a macro that has no sheet pictures (A5) keeps the folds but draws no sheet.
+TEST_F(MixedSizeTest, ThePageDescriptionPreviewWithoutAPairDrawsNoSheet) {
+  class CAnswerData : public CMixData {
+   public:
+    HRESULT EvaluateMacro(const std::string&, const std::string&, std::vector<std::string>& options) override {
+      options = answer;
+      return result;
+    }
+    HRESULT result = S_OK;
+    std::vector<std::string> answer;
+  };
+  struct Case {
+    const char* name;
+    HRESULT result;
+    std::vector<std::string> answer;
+    const char* paper;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"the macros fail", E_FAIL, {"A4"}, "A4", false},
+      {"the macros are empty", S_OK, {}, "A4", false},
+      {"the size is in neither", S_OK, {"B5"}, "A4", false},
+      {"A5 listed, without sheets", S_OK, {"A4", "A5"}, "A5", true},
+  };
+  std::set<int> sheetIds;
+  for (const MixSheetLayer layer : {MixSheetLayer::kPartner, MixSheetLayer::kExtra, MixSheetLayer::kCurrent})
+    for (int code = 0; code < 256; ++code) sheetIds.insert(MixSheetEntry(layer, code).bitmapId);
+  for (const Case& c : cases) {
+    CAnswerData data;
+    data.values = data_.values;
+    data.values["PaperSize"] = c.paper;
+    data.result = c.result;
+    data.answer = c.answer;
+    EXPECT_EQ(IsPaperSizeInMacro(&data, "@CM_PaperSize_Small"), c.shown) << c.name;
+    CBitmapCtrl_MixBitmap_QNT preview(&context_, &data, page_->Window(), "BMP_D010_MixBitmap");
+    const MixPreviewState state = preview.ReadState();
+    EXPECT_EQ(state.shown, c.shown ? 1 : 0) << c.name;
+    const std::vector<BitmapImageEntry> images = preview.StateImages(state);
+    ASSERT_FALSE(images.empty()) << c.name;
+    if (!c.shown) {
+      EXPECT_EQ(images.size(), 1u) << c.name;
+      EXPECT_EQ(images[0].bitmapId, 56568) << c.name;
+      continue;
+    }
+    EXPECT_EQ(state.c1, 0x7FFF) << c.name;
+    EXPECT_EQ(images[0].bitmapId, MixFoldEntry(state.c0).bitmapId) << c.name;
+    for (const BitmapImageEntry& image : images) EXPECT_EQ(sheetIds.count(image.bitmapId), 0u) << image.bitmapId;
+  }
+}
+
 TEST_F(MixedSizeTest, ThePageDescriptionPreviewRepaintsOnlyWhenItsCodesChange) {
   HWND item = PreviewItem(154, 143);
   // What the control owes a paint for: the whole client after a repaint, nothing otherwise.
