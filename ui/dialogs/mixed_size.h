@@ -128,8 +128,8 @@ class CBitmapCtrl_MixBitmap_QNT : public CFinishingBitmap {
  public:
   using CFinishingBitmap::CFinishingBitmap;
 
-  // The state; the layers rebuilt and the control repainted only when it changed (always the first
-  // time).
+  // The state; the control repainted only when it changed since the last refresh. The first
+  // refresh only stores it: the paint that first shows the control draws it.
   LRESULT UpdateFromDspInfo(CMsgInfo* message) override;
   bool BuildLayers() override;
   // The layers' places are those of a 154 x 143 preview; the paint stretches it onto the control.
