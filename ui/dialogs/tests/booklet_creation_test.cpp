@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <memory>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +16,7 @@
 #include "platform/user/messages.h"
 #include "platform/user/up_down.h"
 #include "platform/user/window.h"
+#include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/tests/control_test_data.h"
 #include "ui/dialogs/tests/sample_dialog_fixture.h"
@@ -246,6 +247,33 @@ TEST_F(BookletCreationDialogTest, LeavingTheSheetsBoxOverTheMaximumTurnsFinishin
     EXPECT_EQ(Get("SheetsPerSubsets"), c.stored) << name;
     EXPECT_EQ(Get("BookletFinishing"), c.turnedOff ? "Off" : "FoldAndStaple") << name;
     EXPECT_EQ(Get("FoldingType"), c.turnedOff ? "Off" : "BiFoldAndStapleMultiple") << name;
+  }
+}
+
+// The dialog's radio buttons and unit text answer their states through their own rules, over the
+// page's: a control made without them would never lower the sheets or name the units' limits.
+TEST_F(BookletCreationDialogTest, TheChoicesAskTheirOwnRules) {
+  for (UINT id = 1400; id <= 1402; ++id) page_->Add(u"Button", id, u"");
+  for (UINT id = 1491; id <= 1493; ++id) page_->Add(u"Button", id, u"");
+  page_->Add(u"Button", 1496, u"");
+  page_->Add(u"Button", 1497, u"");
+  page_->Add(u"Static", 1498, u"");
+  using Asks = bool (*)(ICstHandler*);
+  const std::pair<const char*, Asks> cases[] = {
+      {"RBN_D016_Divide", [](ICstHandler* h) { return dynamic_cast<CCstHandler_Divide*>(h) != nullptr; }},
+      {"RBN_D016_BookletFinishing",
+       [](ICstHandler* h) { return dynamic_cast<CCstHandler_BookletFinishing*>(h) != nullptr; }},
+      {"RBN_D016_Units", [](ICstHandler* h) { return dynamic_cast<CCstHandler_BookletCreationUnits*>(h) != nullptr; }},
+      {"TXT_D016_CenterMarginsUnit",
+       [](ICstHandler* h) { return dynamic_cast<CCstHandler_BookletCreationUnitsText*>(h) != nullptr; }},
+  };
+  for (const auto& [name, asks] : cases) {
+    auto control = MakeControl(name);
+    ASSERT_NE(control, nullptr) << name;
+    ASSERT_TRUE(control->Initialize(nullptr)) << name;
+    ASSERT_NE(control->GetDspInfo(), nullptr) << name;
+    ICstHandler* handler = control->GetDspInfo()->GetCstHandler();
+    EXPECT_TRUE(asks(handler)) << name;
   }
 }
 
