@@ -69,6 +69,36 @@ TEST_F(UiDialogCliTest, TheAboutDialogShowsThePluginsVersionAndNotice) {
       << opened.out;
 }
 
+// OK with separators on and no page typed says so (message 68) and keeps the dialog open for a page
+// number: the script's end has to cancel it. A list, or separators off, closes it.
+TEST_F(UiDialogCliTest, TheSeparatorsDialogRefusesAnEmptyListOnlyWhileSeparatorsAreOn) {
+  struct Case {
+    const char* steps;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"check:#1471=1;type:#1472=;ok", true},
+      {"check:#1471=1;type:#1472=5,3;ok", false},
+      {"check:#1471=0;type:#1472=;ok", false},
+  };
+  for (const Case& c : cases) {
+    Run({"calls", "clear"});
+    const auto run = Run({"ui", "dialog", kPrinter, "DLG_D008_SeparatorsCovers", "--do", c.steps});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> boxes = Messages();
+    if (c.refused) {
+      EXPECT_NE(run.out.find("  ok done\n  cancel done (script spent)\nanswer 2\n"), std::string::npos) << run.out;
+      ASSERT_EQ(boxes.size(), 1u) << c.steps;
+      EXPECT_NE(boxes[0].find("Type the page numbers after which a separator sheet goes"), std::string::npos)
+          << boxes[0];
+      EXPECT_NE(boxes[0].find("\tSeparator Pages"), std::string::npos) << boxes[0];
+    } else {
+      EXPECT_NE(run.out.find("  ok done\nanswer 1\n"), std::string::npos) << c.steps << "\n" << run.out;
+      EXPECT_TRUE(boxes.empty()) << c.steps;
+    }
+  }
+}
+
 TEST_F(UiDialogCliTest, TheAccountingToolIsOfferedOnceItIsInstalled) {
   const auto without = Run({"ui", "dialog", kPrinter, "DLG_D001_Accounting", "--controls"});
   ASSERT_EQ(without.status, 0) << without.err;

@@ -197,6 +197,13 @@ void CBitmapCtrl::DrawImages(HDC dc, const std::vector<BitmapImageEntry>& images
   int height = 0;
   GetImageSize(width, height);
   const bool mixed = IsImageMixed();
+  const int targetWidth = mixed ? width : ScaleX(width);
+  const int targetHeight = mixed ? height : ScaleY(height);
+  if (mixed) {
+    const SIZE laidOut = GetMixedCanvasSize(width, height);
+    width = laidOut.cx;
+    height = laidOut.cy;
+  }
   HDC memory = CreateCompatibleDC(dc);
   HBITMAP canvas = memory ? CreateCompatibleBitmap(dc, width, height) : nullptr;
   if (!memory || !canvas) {
@@ -204,9 +211,7 @@ void CBitmapCtrl::DrawImages(HDC dc, const std::vector<BitmapImageEntry>& images
     return;
   }
   HGDIOBJ old = SelectObject(memory, canvas);
-  const int targetWidth = mixed ? width : ScaleX(width);
-  const int targetHeight = mixed ? height : ScaleY(height);
-  if (CopyBackground(memory, targetWidth, targetHeight) != 0) {
+  if (CopyBackground(memory, mixed ? width : targetWidth, mixed ? height : targetHeight) != 0) {
     for (const auto& image : images) {
       MaskedImage record;
       if (LoadMaskedImage(FindBitmapModule(image.bitmapId), image.bitmapId, record)) {

@@ -110,6 +110,9 @@ class CBitmapCtrl : public CCtrlBase, public CSubclassedBitmap {
   // A mixed picture's size is the control's client size (true); else the bitmap's (false, the
   // outputs untouched when it cannot be had).
   virtual bool GetImageSize(int& width, int& height);
+  // The canvas a mixed picture's layers are laid out on; the paint stretches it onto the client
+  // (`width` x `height`). By default the client itself.
+  virtual SIZE GetMixedCanvasSize(int width, int height) { return SIZE{width, height}; }
   virtual int ScaleX(int value) const { return static_cast<int>(value * scaleX_ + 0.5); }
   virtual int ScaleY(int value) const { return static_cast<int>(value * scaleY_ + 0.5); }
   virtual bool GetBitmapSize(RECT* size);

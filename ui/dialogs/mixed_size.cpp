@@ -4,6 +4,11 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/gdi/bitmaps.h"
+#include "platform/gdi/blits.h"
+#include "platform/gdi/dc_entry.h"
+#include "platform/gdi/device_context.h"
+#include "platform/gdi/gdi_objects.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog.h"
 #include "platform/user/dialog_items.h"
@@ -140,6 +145,34 @@ CBitmapCtrl_MixBitmap::CBitmapCtrl_MixBitmap(CSystemUIInfo* context, IDataMgr_UI
                                              std::string layoutName)
     : CBitmapCtrl(context, dataMgr, parent, std::move(layoutName)) {
   for (const auto& [code, id] : MixBitmapCodeTable()) codeMap_.emplace(code, id);
+}
+
+CBitmapCtrl_MixBitmap::~CBitmapCtrl_MixBitmap() { FreeMemoryBitmap(backgroundDc_, background_, backgroundOld_); }
+
+int CBitmapCtrl_MixBitmap::CopyBackground(HDC memory, int cx, int cy) {
+  if (!backgroundDc_) {
+    HWND window = GetCtrlWindow();
+    HDC screen = GetDC(window);
+    if (!screen) return 0;
+    RECT client{};
+    GetClientRect(window, &client);
+    backgroundDc_ = CreateCompatibleDC(screen);
+    background_ = backgroundDc_ && client.right > 0 && client.bottom > 0
+                      ? CreateCompatibleBitmap(screen, client.right, client.bottom)
+                      : nullptr;
+    if (background_) {
+      backgroundOld_ = SelectObject(backgroundDc_, background_);
+      BitBlt(backgroundDc_, 0, 0, client.right, client.bottom, screen, 0, 0, SRCCOPY);
+      captured_ = SIZE{client.right, client.bottom};
+    } else {
+      // Nothing kept, so that the next paint tries again.
+      FreeMemoryBitmap(backgroundDc_, background_, backgroundOld_);
+    }
+    ReleaseDC(window, screen);
+  }
+  if (background_ && cx > 0 && cy > 0)
+    StretchBlt(memory, 0, 0, cx, cy, backgroundDc_, 0, 0, captured_.cx, captured_.cy, SRCCOPY);
+  return 1;
 }
 
 std::string CBitmapCtrl_MixBitmap::Value(const char* feature) { return ReadValue(GetDataMgr(), feature); }
@@ -315,7 +348,6 @@ LRESULT CBitmapCtrl_MixBitmap_QNT::UpdateFromDspInfo(CMsgInfo*) {
   }
   if (fresh == state_) return 1;
   state_ = fresh;
-  ++repaints_;
   if (HWND window = GetCtrlWindow()) RedrawWindow(window, nullptr, nullptr, kMixRedrawFlags);
   return 1;
 }

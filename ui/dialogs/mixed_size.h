@@ -6,7 +6,7 @@
 // - CStaticText_MixPageInfo shows the display name of "MixSizeInfo_A" or "_B": how pages will be
 //   turned (see InfoText).
 // - Both bitmap controls reload their picture and repaint at every refresh; the background behind
-//   them is the bitmap family's.
+//   them is captured once, at the first paint, and stretched to each paint's size.
 // - CBitmapCtrl_MixBitmap: the picture of the settings code (mix_size_tables.h) while the dialog's
 //   check box "CHK_D010_EnableMixSizePrint" is checked, else the plain page of the orientation.
 // - CBitmapCtrl_MixBitmap_Second: the second sheet's picture of the sizes, orientations, rotation and
@@ -68,6 +68,8 @@ class CBitmapCtrl_MixBitmap : public CBitmapCtrl {
  public:
   // Fills the code map from its table.
   CBitmapCtrl_MixBitmap(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName);
+  // Frees the captured background.
+  ~CBitmapCtrl_MixBitmap() override;
 
   // The image again, the display state, and a repaint of the whole control.
   LRESULT UpdateFromDspInfo(CMsgInfo* message) override;
@@ -76,6 +78,9 @@ class CBitmapCtrl_MixBitmap : public CBitmapCtrl {
   // The id of the settings code; 56568 at once for a setting without a digit, the orientation's
   // plain page for a code without a picture.
   virtual int GetMixBitmapId();
+  // The first call captures the control's client area and keeps it, whatever sizes come later;
+  // every call stretches it over `cx` x `cy` of `memory`. 0 only when the first capture finds no DC.
+  int CopyBackground(HDC memory, int cx, int cy) override;
 
  protected:
   // 56568 for "Portrait" (or an unreadable orientation), else 56569.
@@ -85,6 +90,10 @@ class CBitmapCtrl_MixBitmap : public CBitmapCtrl {
 
  private:
   std::map<int, int> codeMap_;
+  HDC backgroundDc_ = nullptr;
+  HBITMAP background_ = nullptr;
+  HGDIOBJ backgroundOld_ = nullptr;
+  SIZE captured_{};
 };
 
 class CBitmapCtrl_MixBitmap_Second : public CBitmapCtrl_MixBitmap {
@@ -119,10 +128,12 @@ class CBitmapCtrl_MixBitmap_QNT : public CFinishingBitmap {
  public:
   using CFinishingBitmap::CFinishingBitmap;
 
-  // The state; the layers rebuilt and the control repainted only when it changed (always the first
-  // time).
+  // The state; the control repainted only when it changed since the last refresh. The first
+  // refresh only stores it: the paint that first shows the control draws it.
   LRESULT UpdateFromDspInfo(CMsgInfo* message) override;
   bool BuildLayers() override;
+  // The layers' places are those of a 154 x 143 preview; the paint stretches it onto the control.
+  SIZE GetMixedCanvasSize(int, int) override { return SIZE{154, 143}; }
 
   MixPreviewState ReadState();
   // The image entries of the state: the plain page alone, or the eight layers (first fold, partner
@@ -133,7 +144,6 @@ class CBitmapCtrl_MixBitmap_QNT : public CFinishingBitmap {
   // Z-folded sheet as bind letter + orientation letter ("rl").
   std::vector<BitmapImageEntry> StateImages(const MixPreviewState& state);
   const MixPreviewState& State() const { return state_; }
-  int Repaints() const { return repaints_; }
 
  private:
   std::string Value(const char* feature);
@@ -142,7 +152,6 @@ class CBitmapCtrl_MixBitmap_QNT : public CFinishingBitmap {
 
   MixPreviewState state_;
   bool stored_ = false;
-  int repaints_ = 0;
 };
 
 // Fills the control maker table with the texts and previews. Called by RegisterDialogClasses.

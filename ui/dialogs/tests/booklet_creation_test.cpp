@@ -7,12 +7,19 @@
 
 #include <climits>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/constraints/cst_info.h"
+#include "platform/user/controls.h"
+#include "platform/user/messages.h"
+#include "platform/user/up_down.h"
+#include "platform/user/window.h"
+#include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/tests/control_test_data.h"
+#include "ui/dialogs/tests/sample_dialog_fixture.h"
 
 namespace Qvpf {
 namespace {
@@ -195,6 +202,103 @@ TEST(BookletLimitTest, TheCentreMarginConvertsThroughWholeMillimetresAndTenthsOf
   // A value no length holds does not wrap to a small margin.
   EXPECT_EQ(CenterMarginToModel(INT_MAX, 1), INT_MAX);
   EXPECT_EQ(CenterMarginFromModel(INT_MIN, 1, true), INT_MAX);
+}
+
+// The booklet dialog's own controls over the sample printer, as the catalogue makes them.
+class BookletCreationDialogTest : public test::SampleDialogTest {
+ protected:
+  std::unique_ptr<CCtrlBase> MakeControl(const char* name) {
+    return MakeDialogControl(name, "DLG_D016_BookletCreation");
+  }
+};
+
+// Leaving the sheets box with more sheets than the finisher folds turns the booklet's finishing and
+// folding off; at the limit, or without custom subsets, they stay.
+TEST_F(BookletCreationDialogTest, LeavingTheSheetsBoxOverTheMaximumTurnsFinishingOff) {
+  struct Case {
+    const char16_t* typed;
+    const char* stored;
+    const char* divide;
+    bool turnedOff;
+  };
+  const Case cases[] = {
+      {u"16", "16", "CustomSubsets", true},
+      {u"15", "15", "CustomSubsets", false},
+      {u"16", "16", "AutoSubsets", false},
+  };
+  HWND edit = page_->Add(u"Edit", 1490, u"");
+  HWND other = page_->Add(u"Edit", 1499, u"");
+  for (const Case& c : cases) {
+    Set("PageLayout", "Booklet");
+    Set("Divide", c.divide);
+    Set("BookletFinishing", "FoldAndStaple");
+    Set("FoldingType", "BiFoldAndStapleMultiple");
+    Set("SheetsPerSubsets", "10");
+    auto control = MakeControl("EDT_D016_SheetsPerSubsets");
+    ASSERT_NE(dynamic_cast<CEditBox_SheetsPerSubsets*>(control.get()), nullptr);
+    control->Initialize(nullptr);
+    CMsgInfo activate(WM_NOTIFY, 0, 0, page_->Window());
+    control->OnPageActivate(&activate);
+    SetWindowTextW(edit, c.typed);
+    SetFocus(other);
+    CMsgInfo leave(WM_COMMAND, MAKEWPARAM(1490, EN_KILLFOCUS), reinterpret_cast<LPARAM>(edit), page_->Window());
+    control->OnCommand(&leave);
+    const std::string name = std::string(c.divide) + " " + c.stored;
+    EXPECT_EQ(Get("SheetsPerSubsets"), c.stored) << name;
+    EXPECT_EQ(Get("BookletFinishing"), c.turnedOff ? "Off" : "FoldAndStaple") << name;
+    EXPECT_EQ(Get("FoldingType"), c.turnedOff ? "Off" : "BiFoldAndStapleMultiple") << name;
+  }
+}
+
+// The dialog's radio buttons and unit text answer their states through their own rules, over the
+// page's: a control made without them would never lower the sheets or name the units' limits.
+TEST_F(BookletCreationDialogTest, TheChoicesAskTheirOwnRules) {
+  for (UINT id = 1400; id <= 1402; ++id) page_->Add(u"Button", id, u"");
+  for (UINT id = 1491; id <= 1493; ++id) page_->Add(u"Button", id, u"");
+  page_->Add(u"Button", 1496, u"");
+  page_->Add(u"Button", 1497, u"");
+  page_->Add(u"Static", 1498, u"");
+  using Asks = bool (*)(ICstHandler*);
+  const std::pair<const char*, Asks> cases[] = {
+      {"RBN_D016_Divide", [](ICstHandler* h) { return dynamic_cast<CCstHandler_Divide*>(h) != nullptr; }},
+      {"RBN_D016_BookletFinishing",
+       [](ICstHandler* h) { return dynamic_cast<CCstHandler_BookletFinishing*>(h) != nullptr; }},
+      {"RBN_D016_Units", [](ICstHandler* h) { return dynamic_cast<CCstHandler_BookletCreationUnits*>(h) != nullptr; }},
+      {"TXT_D016_CenterMarginsUnit",
+       [](ICstHandler* h) { return dynamic_cast<CCstHandler_BookletCreationUnitsText*>(h) != nullptr; }},
+  };
+  for (const auto& [name, asks] : cases) {
+    auto control = MakeControl(name);
+    ASSERT_NE(control, nullptr) << name;
+    ASSERT_TRUE(control->Initialize(nullptr)) << name;
+    ASSERT_NE(control->GetDspInfo(), nullptr) << name;
+    ICstHandler* handler = control->GetDspInfo()->GetCstHandler();
+    EXPECT_TRUE(asks(handler)) << name;
+  }
+}
+
+// The centre margin box shows inches rounded to the nearest tenth, but a margin at either end of
+// its range as it is cut, so that the limits read as the limits (0 to 30 mm).
+TEST_F(BookletCreationDialogTest, TheCentreMarginBoxRoundsOnlyInsideItsRange) {
+  page_->Add(u"Edit", 1494, u"");
+  page_->Add(UPDOWN_CLASSW, 1495, u"");
+  Set("Units", "Inches");
+  auto control = MakeControl("SPN_D016_CenterMarginWidth");
+  auto* box = dynamic_cast<CSpinEditBox_CenterMarginWidth*>(control.get());
+  ASSERT_NE(box, nullptr);
+  box->Initialize(nullptr);
+  CMsgInfo activate(WM_NOTIFY, 0, 0, page_->Window());
+  box->OnPageActivate(&activate);
+  ASSERT_EQ(box->GetMinValue(), 0);
+  ASSERT_EQ(box->GetMaxValue(), 300);
+  const std::pair<int, int> cases[] = {
+      {64, 30},    // 6.4 mm = 0.252": rounded
+      {299, 120},  // 29.9 mm = 1.177": rounded
+      {300, 110},  // the maximum, 1.181", cut
+      {0, 0},
+  };
+  for (const auto& [model, shown] : cases) EXPECT_EQ(box->FromModel(model), shown) << model;
+  EXPECT_EQ(box->ToModel(25), 60);  // 0.25" = 6.35 mm: whole millimetres
 }
 
 }  // namespace

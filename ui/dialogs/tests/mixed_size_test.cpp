@@ -12,10 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/bitmaps.h"
+#include "platform/gdi/dc_entry.h"
+#include "platform/gdi/device_context.h"
+#include "platform/gdi/draw_objects.h"
+#include "platform/gdi/gdi_objects.h"
+#include "platform/gdi/shapes.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog_items.h"
 #include "platform/user/window.h"
+#include "platform/user/window_paint.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/control_test_data.h"
 #include "ui/dialogs/mix_size_tables.h"
@@ -24,6 +31,7 @@ namespace Qvpf {
 namespace {
 
 constexpr UINT kCheckBox = 1481;
+constexpr UINT kPreview = 1484;
 
 TEST(MixSizeTablesTest, TheCodeMapGivesEachPictureOnceAndHoldsTheAnchors) {
   const auto& table = MixBitmapCodeTable();
@@ -174,6 +182,12 @@ class MixedSizeTest : public qv::test::MachineTest {
     MachineTest::TearDown();
   }
   void Check(bool on) { SendMessageW(check_, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0); }
+  // The preview's item, `width` x `height`, bound to "BMP_D010_MixBitmap".
+  HWND PreviewItem(int width, int height) {
+    data_.layouts["BMP_D010_MixBitmap"] = {3, {{"Resource", kPreview}}, {}, ""};
+    return CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE, 100, 20, width, height, page_->Window(),
+                           reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kPreview)), nullptr, nullptr);
+  }
 
   OEMUIPSPARAM params_{};
   CSystemUIInfo context_{nullptr, &params_, nullptr, kDocumentSheet};
@@ -214,6 +228,40 @@ TEST_F(MixedSizeTest, TheMainPreviewShowsTheSettingsPictureOnlyWhileTheBoxIsChec
     EXPECT_EQ(preview.GetBitmapId(), c.id) << c.name;
     data.values = saved;
   }
+}
+
+// The background behind the main preview is what the control showed at its first paint, kept when
+// the screen changes and stretched when a paint is bigger.
+TEST_F(MixedSizeTest, TheMainPreviewKeepsItsFirstBackgroundAndStretchesIt) {
+  HWND item = PreviewItem(40, 30);
+  const auto paintItem = [item](COLORREF colour) {
+    HDC dc = GetDC(item);
+    HBRUSH brush = CreateSolidBrush(colour);
+    const RECT all{0, 0, 40, 30};
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    ReleaseDC(item, dc);
+  };
+  constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255);
+  CBitmapCtrl_MixBitmap preview(&context_, &data_, page_->Window(), "BMP_D010_MixBitmap");
+  preview.UpdateFromDspInfo(nullptr);
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP canvas = CreateCompatibleBitmap(screen, 80, 60);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(memory, canvas);
+
+  paintItem(kRed);
+  ASSERT_EQ(preview.CopyBackground(memory, 40, 30), 1);
+  EXPECT_EQ(GetPixel(memory, 39, 29), kRed);
+  paintItem(kBlue);
+  ASSERT_EQ(preview.CopyBackground(memory, 80, 60), 1);
+  const POINT spots[] = {{0, 0}, {20, 15}, {79, 59}, {60, 45}};
+  for (const POINT& spot : spots) EXPECT_EQ(GetPixel(memory, spot.x, spot.y), kRed) << spot.x << ", " << spot.y;
+
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  DeleteObject(canvas);
 }
 
 TEST_F(MixedSizeTest, TheSecondSheetPreviewCodesTheSizesOrientationsAndFit) {
@@ -299,16 +347,135 @@ TEST_F(MixedSizeTest, ThePageDescriptionPreviewCodesTheSheetsAndPicksItsLayers) 
   EXPECT_EQ(images[0].bitmapId, 56568);
 }
 
+// Size macros that fail or answer nothing put the size in no pair: the plain page. A size listed
+// in a macro that has no sheet pictures (A5) keeps the folds but draws no sheet.
+TEST_F(MixedSizeTest, ThePageDescriptionPreviewWithoutAPairDrawsNoSheet) {
+  class CAnswerData : public CMixData {
+   public:
+    HRESULT EvaluateMacro(const std::string&, const std::string&, std::vector<std::string>& options) override {
+      options = answer;
+      return result;
+    }
+    HRESULT result = S_OK;
+    std::vector<std::string> answer;
+  };
+  struct Case {
+    const char* name;
+    HRESULT result;
+    std::vector<std::string> answer;
+    const char* paper;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"the macros fail", E_FAIL, {"A4"}, "A4", false},
+      {"the macros are empty", S_OK, {}, "A4", false},
+      {"the size is in neither", S_OK, {"B5"}, "A4", false},
+      {"A5 listed, without sheets", S_OK, {"A4", "A5"}, "A5", true},
+  };
+  std::set<int> sheetIds;
+  for (const MixSheetLayer layer : {MixSheetLayer::kPartner, MixSheetLayer::kExtra, MixSheetLayer::kCurrent})
+    for (int code = 0; code < 256; ++code) sheetIds.insert(MixSheetEntry(layer, code).bitmapId);
+  for (const Case& c : cases) {
+    CAnswerData data;
+    data.values = data_.values;
+    data.values["PaperSize"] = c.paper;
+    data.result = c.result;
+    data.answer = c.answer;
+    EXPECT_EQ(IsPaperSizeInMacro(&data, "@CM_PaperSize_Small"), c.shown) << c.name;
+    CBitmapCtrl_MixBitmap_QNT preview(&context_, &data, page_->Window(), "BMP_D010_MixBitmap");
+    const MixPreviewState state = preview.ReadState();
+    EXPECT_EQ(state.shown, c.shown ? 1 : 0) << c.name;
+    const std::vector<BitmapImageEntry> images = preview.StateImages(state);
+    ASSERT_FALSE(images.empty()) << c.name;
+    if (!c.shown) {
+      EXPECT_EQ(images.size(), 1u) << c.name;
+      EXPECT_EQ(images[0].bitmapId, 56568) << c.name;
+      continue;
+    }
+    EXPECT_EQ(state.c1, 0x7FFF) << c.name;
+    EXPECT_EQ(images[0].bitmapId, MixFoldEntry(state.c0).bitmapId) << c.name;
+    for (const BitmapImageEntry& image : images) EXPECT_EQ(sheetIds.count(image.bitmapId), 0u) << image.bitmapId;
+  }
+}
+
 TEST_F(MixedSizeTest, ThePageDescriptionPreviewRepaintsOnlyWhenItsCodesChange) {
+  HWND item = PreviewItem(154, 143);
+  // What the control owes a paint for: the whole client after a repaint, nothing otherwise.
+  const auto owesPaint = [item] {
+    RECT rect{};
+    return GetUpdateRect(item, &rect, FALSE) && rect.right == 154 && rect.bottom == 143;
+  };
   CBitmapCtrl_MixBitmap_QNT preview(&context_, &data_, page_->Window(), "BMP_D010_MixBitmap");
   preview.UpdateFromDspInfo(nullptr);
+  ValidateRect(item, nullptr);
   preview.UpdateFromDspInfo(nullptr);
-  EXPECT_EQ(preview.Repaints(), 0);
+  EXPECT_FALSE(owesPaint()) << "the same codes";
   data_.values["ImageRotation"] = "All";
   preview.UpdateFromDspInfo(nullptr);
-  preview.UpdateFromDspInfo(nullptr);
-  EXPECT_EQ(preview.Repaints(), 1);
+  EXPECT_TRUE(owesPaint()) << "a new rotation";
   EXPECT_EQ(preview.State().c1 & 3, 3);
+  ValidateRect(item, nullptr);
+  data_.values["FitToOrientation"] = "On";  // read by none of the seven codes
+  preview.UpdateFromDspInfo(nullptr);
+  EXPECT_FALSE(owesPaint()) << "a setting the preview does not draw";
+}
+
+// A layer drawn at its place in the 154 x 143 preview, as one blue square of 10 x 10.
+class CSquarePreview : public CBitmapCtrl_MixBitmap_QNT {
+ public:
+  CSquarePreview(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, int x, int y)
+      : CBitmapCtrl_MixBitmap_QNT(context, dataMgr, parent, "BMP_D010_MixBitmap"), x_(x), y_(y) {}
+  bool BuildLayers() override {
+    AppendImage({1, x_, y_, 3});
+    return true;
+  }
+  bool LoadMaskedImage(HMODULE, int, MaskedImage& record) override {
+    HDC screen = GetDC(nullptr);
+    record.picture = CreateCompatibleBitmap(screen, 10, 10);
+    HDC dc = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, record.picture);
+    HBRUSH blue = CreateSolidBrush(kBlue);
+    const RECT all{0, 0, 10, 10};
+    FillRect(dc, &all, blue);
+    DeleteObject(blue);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return MaskPicture(record);
+  }
+  static constexpr COLORREF kBlue = RGB(0, 0, 255);
+
+ private:
+  int x_, y_;
+};
+
+// The preview's places are those of a 154 x 143 preview whatever the control's size: a layer near
+// the far corner of that canvas lands near the far corner of a control half as big.
+TEST_F(MixedSizeTest, ThePageDescriptionPreviewScalesItsCanvasToTheControl) {
+  struct Case {
+    int width, height;  // the control's client
+    int x, y;           // the layer's place in the 154 x 143 canvas
+  };
+  const Case cases[] = {{77, 72, 140, 130}, {154, 143, 140, 130}, {308, 286, 20, 10}};
+  for (const Case& c : cases) {
+    HWND item = PreviewItem(c.width, c.height);
+    CSquarePreview preview(&context_, &data_, page_->Window(), c.x, c.y);
+    preview.UpdateFromDspInfo(nullptr);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, c.width, c.height);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    preview.PaintComposite(dc);
+    // The square's centre, scaled; and the canvas's centre, which no layer covers.
+    const int x = (c.x + 5) * c.width / 154, y = (c.y + 5) * c.height / 143;
+    EXPECT_EQ(GetPixel(dc, x, y), CSquarePreview::kBlue) << c.width << " x " << c.height;
+    EXPECT_NE(GetPixel(dc, c.width / 2, c.height / 2), CSquarePreview::kBlue) << c.width << " x " << c.height;
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+    DestroyWindow(item);
+  }
 }
 
 TEST_F(MixedSizeTest, TheTextsNameThePartnerAndHowPagesTurn) {

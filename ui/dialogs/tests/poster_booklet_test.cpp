@@ -54,10 +54,7 @@ class PosterBookletTest : public test::SampleDialogTest {
     return shown;
   }
   std::unique_ptr<CCtrlBase> MakeControl(const char* name) {
-    const CtrlCatalogueEntry* entry = FindNamedControl(name);
-    if (!entry) return nullptr;
-    NamedCtrlArgs args{&context_, &data_, page_->Window(), name, "DLG_D061_PosterBooklet", nullptr};
-    return MakeNamedControl(ChooseNamedClass(*entry, &data_, false), *entry, args);
+    return MakeDialogControl(name, "DLG_D061_PosterBooklet");
   }
 };
 

@@ -10,6 +10,8 @@
 
 #include "framework/description/dxd/resource_handler.h"
 #include "platform/user/recorder.h"
+#include "ui/core/ctrlbase/ctrl_catalogue.h"
+#include "ui/core/ctrlbase/named_controls.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/control_test_data.h"
 #include "ui/core/tests/sample_data_fixture.h"
@@ -42,6 +44,14 @@ class SampleDialogTest : public SampleDataMgrTest {
     std::string value;
     data_.GetValue(feature, value);
     return value;
+  }
+  // The control the catalogue makes for the item `name` of `dialog` on the test page; null for a name
+  // it does not hold.
+  std::unique_ptr<CCtrlBase> MakeDialogControl(const char* name, const char* dialog) {
+    const CtrlCatalogueEntry* entry = FindNamedControl(name);
+    if (!entry) return nullptr;
+    NamedCtrlArgs args{&context_, &data_, page_->Window(), name, dialog, nullptr};
+    return MakeNamedControl(ChooseNamedClass(*entry, &data_, false), *entry, args);
   }
 
   OEMUIPSPARAM params_{};

@@ -383,6 +383,46 @@ TEST_F(TabDialogClassesTest, TheMixedSizeDialogClosesOnOkAndCancel) {
   }
 }
 
+// The finishing dialogs mark themselves open as they initialise; the mixed-size one through the
+// rules (a change the constraints see), the others with a plain write.
+TEST_F(TabDialogClassesTest, TheFinishingDialogsAreOpenFromTheirInitialisation) {
+  class CRuleData : public CDetailsData {
+   public:
+    using CDataMgr::ChangeOption;
+    bool ChangeOption(const std::string& feature, const std::string& option, ICstHandler*, HWND) override {
+      ruleChanges.push_back(feature + "=" + option);
+      values[feature] = option;
+      return true;
+    }
+    std::vector<std::string> ruleChanges;
+  } data;
+  const struct {
+    const char* layout;
+    const char* flag;
+    bool throughRules;
+  } cases[] = {
+      {"DLG_D008_SeparatorsCovers", "IsOpenSeparatorsCoversDialog", false},
+      {"DLG_D009_TransparencySeparators", "IsOpenTransparencySeparatorsDialog", false},
+      {"DLG_D016_BookletCreation", "IsOpenBookletCreationDialog", false},
+      {"DLG_D014_Folding", "IsOpenFoldingDialog", false},
+      {"DLG_D010_MixedSizeSettings", "IsOpenMixSizeDialog", true},
+  };
+  for (const auto& c : cases) {
+    data.values[c.flag] = "False";
+    data.layouts[c.layout] = {2, {}, {}, ""};
+    data.entryFeatures[c.layout] = {};
+    data.ruleChanges.clear();
+    auto dialog = creator_.CreateDlg(nullptr, &data, true, c.layout);
+    ASSERT_NE(dialog, nullptr) << c.layout;
+    EXPECT_EQ(data.values[c.flag], "False") << c.layout << ": not before it initialises";
+    dialog->OnInitDialog(nullptr);
+    EXPECT_EQ(data.values[c.flag], "True") << c.layout;
+    const std::vector<std::string> expected =
+        c.throughRules ? std::vector<std::string>{std::string(c.flag) + "=True"} : std::vector<std::string>{};
+    EXPECT_EQ(data.ruleChanges, expected) << c.layout;
+  }
+}
+
 // The transparency separators' tips: always on QNT, else as the user chose.
 TEST_F(TabDialogClassesTest, TransparencySeparatorTipsAreAlwaysOnForQnt) {
   auto dialog = creator_.CreateDlg(nullptr, &data_, true, "DLG_D009_TransparencySeparators");
