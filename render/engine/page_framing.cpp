@@ -7,6 +7,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/base/memory.h"
 #include "render/engine/colour_pipeline.h"
+#include "render/engine/fax_jobs.h"
 #include "render/engine/image_compress.h"
 #include "render/engine/image_spool.h"
 #include "render/engine/imposition.h"
@@ -279,9 +280,7 @@ int ReleaseJobResources(RenderPdev* record) {
   FreeCompressionLibrary(record);
   FreeJobInfo(record);
   // The direct-fax destination table is the job's.
-  if (record->directFax.destinations) GlobalFree(record->directFax.destinations);
-  record->directFax.destinations = nullptr;
-  record->directFax.destinationsSize = 0;
+  FreeFaxDestinations(record);
   record->output.lastSheetValid = FALSE;
   return 0;
 }

@@ -262,6 +262,10 @@ struct RenderDirectFax {
   // destinations; the job's resources free it.
   BYTE* destinations;
   DWORD destinationsSize;
+  // Taken with the table: how many destinations it holds, and whether the job goes to them one
+  // job each (then every job is for one destination).
+  DWORD destinationCount;
+  BOOL severalDestinations;
   // The paper of a several-destination job's covers, kept at output start.
   BOOL savedPaperValid;
   PaperBlock savedPaper;
