@@ -326,10 +326,9 @@ int CreateMarkingHandle(RenderPdev* record, MarkingHolder* holder) {
     return kMarkingNoHandle;
   const std::optional<std::string> host = qv::WideToMultiByte(GetACP(), Units(record->jobUserStrings.item4));
   if (!host) return kMarkingBadText;
-  const std::string language = Text(Qvpf::kKrwNumberString);
-  if (language.empty() || language.find_first_not_of("0123456789") != std::string::npos || language.size() > 9)
-    return kMarkingNoLanguage;
-  const DWORD handle = Qvpf::KrwLib_CreateHandle(*host, *printer, kMarkingLanguage, std::stoul(language));
+  WORD language = 0;
+  if (!GetResourceLanguageCode(&language)) return kMarkingNoLanguage;
+  const DWORD handle = Qvpf::KrwLib_CreateHandle(*host, *printer, kMarkingLanguage, language);
   if (handle == 0) return kMarkingLibraryFailed;
   *holder = MarkingHolder{handle, 0};
   return 0;

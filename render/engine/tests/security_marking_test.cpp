@@ -369,6 +369,29 @@ TEST_F(SecurityMarkingTest, MoreOutputsThanExpectedFailBeforeAnyMark) {
   EXPECT_EQ(CallsOf("QVKRW_ReleaseHandle").size(), 1u);
 }
 
+// The language code handed to the library is the resource library's, read as the driver reads it
+// everywhere: decimal or hexadecimal, of at most four characters.
+TEST_F(SecurityMarkingTest, TheLanguageCodeIsTheResourceLibrarys) {
+  struct Case {
+    const char16_t* library;
+    const char* number;
+  };
+  const Case cases[] = {{u"qvres.dll", "number=1033"}, {u"qvrplain.dll", "number=4"}};  // "0x0411" read as "0x04"
+  std::filesystem::copy_file(std::filesystem::path(QV_RENDER_PLUGIN_TESTDATA) / "qvrplain.dll",
+                             machine().DriveC() / "qv" / "qvrplain.dll");
+  for (const Case& c : cases) {
+    FreeLibrary(qvrender::State().stringLibrary);
+    qvrender::State().stringLibrary = LoadLibraryW((std::u16string(u"C:\\qv\\") + c.library).c_str());
+    ASSERT_NE(qvrender::State().stringLibrary, nullptr) << c.number;
+    MarkingHolder holder;
+    EXPECT_EQ(CreateMarkingHandle(record_, &holder), 0) << c.number;
+    ReleaseMarkingHandle(&holder);
+    const std::vector<std::string> created = CallsOf("QVKRW_CreateHandle");
+    ASSERT_FALSE(created.empty()) << c.number;
+    EXPECT_NE(created.back().find(c.number), std::string::npos) << created.back();
+  }
+}
+
 // Each failure of the steps by its result; the library is released after every one.
 TEST_F(SecurityMarkingTest, EachFailureGivesItsResult) {
   struct Case {
