@@ -452,6 +452,24 @@ TEST_F(SecurityMarkingTest, EachFailureGivesItsResult) {
   }
 }
 
+// The only output, cut short by a failed read, goes nowhere: the job it went into is deleted with
+// the part already sent, rather than printed as if it were whole.
+TEST_F(SecurityMarkingTest, AFailedReadOfTheOnlyOutputDeletesTheJobsOwnOutput) {
+  char16_t document[] = u"report";
+  DOC_INFO_1W doc{document, nullptr, nullptr};
+  const DWORD job = StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&doc));
+  ASSERT_NE(job, 0u);
+  record_->docField = job;
+  record_->output.sink->printerWrite = &WritePrinter;
+  ASSERT_EQ(SinkWrite(record_->output.sink, 9, "@PJL JOB\n"), 9);
+  machine().SetKnob(qv::kFaultReadFileKnob, "QVP*:2");
+  EXPECT_EQ(RunSecurityMarking(record_), -1);
+  machine().ClearKnob(qv::kFaultReadFileKnob);
+  CloseOutputSink(record_->output.sink);
+  EXPECT_TRUE(EndDocPrinter(printer_));
+  EXPECT_TRUE(qv::spooler::ListJobs().empty()) << "the cut output is not left to print";
+}
+
 // An output past the announced count, a refused mark and a failed read each fail the output; the
 // temporary file goes on every path, and a raw job cut short is deleted rather than printed.
 TEST_F(SecurityMarkingTest, AFailedOutputStopsTheOutputsAndLeavesNoTemporaryFile) {
