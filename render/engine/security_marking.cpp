@@ -11,8 +11,8 @@
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/resources.h"
-#include "platform/spooler/jobs.h"
 #include "platform/user/debug_output.h"
+#include "render/engine/deleted_job_output.h"
 #include "render/engine/fax_jobs.h"
 #include "render/engine/job_monitor.h"
 #include "render/engine/printer_names.h"
@@ -171,14 +171,6 @@ struct TempFile {
   }
 };
 
-// The job's own output, cut short, must not print as if it were whole: what is still buffered is
-// dropped, and the host's job is deleted with the part already sent.
-void DeleteOwnOutput(RenderPdev* record) {
-  DropOutputSink(record->output.sink);
-  if (record->docField != 0 && !SetJobW(record->printer, record->docField, 0, nullptr, JOB_CONTROL_DELETE))
-    OutputDebugStringW(u"qvrender: the job of a failed marked output could not be deleted\n");
-}
-
 // One output: marked into the temporary file, then copied into its own raw job when there are
 // several, else into the job's own output.
 int WriteOneOutput(MarkingHolder* holder, int index, int count, const std::string& spool, const TempFile& temp,
@@ -200,7 +192,7 @@ int WriteOneOutput(MarkingHolder* holder, int index, int count, const std::strin
   else if (result == 0) {
     result = CopyMarkedOutput(temp.path, sink, buffer);
     if (ownJob) result = (result == 0 ? CloseSecondPrinterJob(sink) : (AbortSecondPrinterJob(sink), -1)) == 0 ? 0 : -1;
-    else if (result != 0) DeleteOwnOutput(record);
+    else if (result != 0) DeleteJobOutput(record);
   }
   if (result == 0 && announced) SendJobMonitorConnection(connection);
   else DiscardJobMonitorConnection(connection);
