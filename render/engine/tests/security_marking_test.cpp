@@ -392,6 +392,15 @@ TEST_F(SecurityMarkingTest, TheLanguageCodeIsTheResourceLibrarys) {
   }
 }
 
+// Without the job's document information to hand its strings to, the job fails before the library
+// is asked for anything.
+TEST_F(SecurityMarkingTest, AJobWhoseStringsCannotBeStoredFailsFirst) {
+  device_.userStrings.reset();
+  EXPECT_EQ(RunSecurityMarking(record_), -1);
+  EXPECT_TRUE(CallsOf("QVKRW_CreateHandle").empty());
+  EXPECT_TRUE(Outputs().empty());
+}
+
 // Each failure of the steps by its result; the library is released after every one.
 TEST_F(SecurityMarkingTest, EachFailureGivesItsResult) {
   struct Case {
@@ -402,6 +411,11 @@ TEST_F(SecurityMarkingTest, EachFailureGivesItsResult) {
   const Case cases[] = {
       {"no capability", [this] { device_.capabilities.clear(); }, kMarkingNoHandle},
       {"printer not registered", [this] { device_.texts[259] = u"Other"; }, kMarkingNoHandle},
+      {"library not installed",
+       [] { Qvpf::test::SetMarkingString(u"", u"DRVIFInstallPath", u"C:\\Sigmark\\gone.dll"); }, kMarkingNoHandle},
+      // A character the code page lacks becomes its default character; a code page the machine does
+      // not know converts nothing.
+      {"no conversion", [this] { machine().SetKnob("acp", "9999"); }, kMarkingBadText},
       {"no language code",
        [this] {
          FreeLibrary(qvrender::State().stringLibrary);
@@ -445,8 +459,10 @@ TEST_F(SecurityMarkingTest, EachFailureGivesItsResult) {
     EXPECT_TRUE(CallsOf("QVKRW_AddKR").empty()) << c.name;
     machine().ClearKnob("standin.qvkrw.fail");
     machine().ClearKnob(qv::outside::kMarkingProfileKnob);
+    machine().ClearKnob("acp");
     record_->jobUserStrings = saved;
     device_ = savedDevice;
+    Qvpf::test::SetMarkingString(u"", u"DRVIFInstallPath", u"C:\\Sigmark\\qvkrw.dll");
     if (!qvrender::State().stringLibrary && strings)
       qvrender::State().stringLibrary = LoadLibraryW(u"C:\\qv\\qvres.dll");
   }
