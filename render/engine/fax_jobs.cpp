@@ -338,8 +338,6 @@ void FreeFaxDestinations(RenderPdev* record) {
   record->directFax.severalDestinations = FALSE;
 }
 
-bool DirectFaxActive(const RenderPdev* record) { return record && record->directFax.directFax != 0; }
-
 DWORD FaxDestinationCount(const RenderPdev* record) {
   if (!record || !record->directFax.destinations || record->directFax.destinationsSize < kFaxTableHeaderSize) return 0;
   return qv::LoadLE<WORD>(record->directFax.destinations + kFaxTableCountOffset);

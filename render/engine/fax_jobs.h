@@ -61,8 +61,6 @@ void FaxSettingsFromRecords(const FaxCoverSheetRecord& cover, const FaxHeaderRec
 // ERROR_INVALID_DATA). The job's resources free it.
 int TakeFaxDestinations(RenderPdev* record, std::string* reason);
 void FreeFaxDestinations(RenderPdev* record);
-// The job is a direct-fax job: its direct-fax data is active, whatever its fax mode.
-bool DirectFaxActive(const RenderPdev* record);
 // Destinations in the job's table; 0 without one.
 DWORD FaxDestinationCount(const RenderPdev* record);
 // The job goes to two destinations or more: its pages are recorded and sent once per destination.

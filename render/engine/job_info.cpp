@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "render/engine/fax_jobs.h"
+#include "render/engine/render_pdev.h"
 
 namespace {
 

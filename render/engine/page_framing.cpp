@@ -7,7 +7,6 @@
 #include "platform/base/byte_order.h"
 #include "platform/base/memory.h"
 #include "render/engine/colour_pipeline.h"
-#include "render/engine/fax_jobs.h"
 #include "render/engine/image_compress.h"
 #include "render/engine/image_spool.h"
 #include "render/engine/imposition.h"
@@ -279,8 +278,12 @@ int ReleaseJobResources(RenderPdev* record) {
   record->output.writer = nullptr;
   FreeCompressionLibrary(record);
   FreeJobInfo(record);
-  // The direct-fax destination table is the job's.
-  FreeFaxDestinations(record);
+  // The direct-fax destination table is the job's; its count and flag go with it.
+  if (record->directFax.destinations) GlobalFree(record->directFax.destinations);
+  record->directFax.destinations = nullptr;
+  record->directFax.destinationsSize = 0;
+  record->directFax.destinationCount = 0;
+  record->directFax.severalDestinations = FALSE;
   record->output.lastSheetValid = FALSE;
   return 0;
 }

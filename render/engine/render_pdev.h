@@ -378,6 +378,9 @@ struct RenderPdev {
   DWORD tailTag;
 };
 
+// The job is a direct-fax job: its direct-fax data is active, whatever its fax mode.
+inline bool DirectFaxActive(const RenderPdev* record) { return record && record->directFax.directFax != 0; }
+
 // Not null and tagged at both ends.
 bool IsValidRenderPdev(const RenderPdev* record);
 // A zeroed record in a heap of its own (kRenderHeapInitialSize to start), tagged at both ends, with
