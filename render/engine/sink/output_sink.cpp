@@ -199,13 +199,9 @@ int32_t CloseSecondPrinterJob(OutputSink* sink) {
 
 int32_t AbortSecondPrinterJob(OutputSink* sink) {
   if (!sink || !sink->handle) return -1;
-  sink->FoldWindow();
-  sink->fill = 0;
-  if (HasFile(sink)) CloseSinkFile(sink, nullptr);
-  const int32_t result = SinkAbortPrinterJob(sink->handle) ? 0 : -1;
-  sink->handle = nullptr;
-  sink->mode = kSinkClosed;
-  return result;
+  HANDLE job = sink->handle;
+  DropOutputSink(sink);
+  return SinkAbortPrinterJob(job) ? 0 : -1;
 }
 
 namespace {
