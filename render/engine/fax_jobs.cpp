@@ -324,6 +324,8 @@ int TakeFaxDestinations(RenderPdev* record, std::string* reason) {
   std::memcpy(copy, table.data(), table.size());
   record->directFax.destinations = copy;
   record->directFax.destinationsSize = static_cast<DWORD>(table.size());
+  record->directFax.destinationCount = FaxDestinationCount(record);
+  record->directFax.severalDestinations = IsSeveralFaxDestinations(record);
   return 0;
 }
 
@@ -332,6 +334,8 @@ void FreeFaxDestinations(RenderPdev* record) {
   if (record->directFax.destinations) GlobalFree(record->directFax.destinations);
   record->directFax.destinations = nullptr;
   record->directFax.destinationsSize = 0;
+  record->directFax.destinationCount = 0;
+  record->directFax.severalDestinations = FALSE;
 }
 
 DWORD FaxDestinationCount(const RenderPdev* record) {

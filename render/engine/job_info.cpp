@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "render/engine/render_pdev.h"
 
 namespace {
 
@@ -98,8 +99,6 @@ int32_t InputTray(WORD source) {
     default: return 32768;
   }
 }
-
-bool DirectFaxActive(const RenderPdev* record) { return record->directFax.directFax != 0; }
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "platform/kernel/sysinfo.h"
 #include "platform/spooler/printers.h"
 #include "platform/user/debug_output.h"
+#include "render/engine/deleted_job_output.h"
 #include "render/engine/fax_jobs.h"
 #include "render/engine/font_substitution.h"
 #include "render/engine/form_registration.h"
@@ -647,8 +648,12 @@ int EndJobOutput(RenderPdev* record) {
     if (marking && (qv::render::CloseMarkingSpoolFile(record) != 0 || failed ||
                     qv::render::RunSecurityMarking(record) != 0))
       failed = true;
-    // No outside filter is ever there to take an external-filter job's output.
-    if (record->jobSettings.externalFilter) failed = true;
+    // No outside filter is ever there to take an external-filter job's output: it ends as failed,
+    // and what it wrote does not go on to print as a whole job.
+    if (record->jobSettings.externalFilter) {
+      failed = true;
+      qv::render::DeleteJobOutput(record);
+    }
     // The trailer's last bytes leave the buffer only here: a lost trailer is a failed job.
     if (CloseOutputSink(record->output.sink) != 0) failed = true;
     if (!failed) SendJobMonitorRecord(record);

@@ -278,10 +278,12 @@ int ReleaseJobResources(RenderPdev* record) {
   record->output.writer = nullptr;
   FreeCompressionLibrary(record);
   FreeJobInfo(record);
-  // The direct-fax destination table is the job's.
+  // The direct-fax destination table is the job's; its count and flag go with it.
   if (record->directFax.destinations) GlobalFree(record->directFax.destinations);
   record->directFax.destinations = nullptr;
   record->directFax.destinationsSize = 0;
+  record->directFax.destinationCount = 0;
+  record->directFax.severalDestinations = FALSE;
   record->output.lastSheetValid = FALSE;
   return 0;
 }

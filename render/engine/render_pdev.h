@@ -262,6 +262,10 @@ struct RenderDirectFax {
   // destinations; the job's resources free it.
   BYTE* destinations;
   DWORD destinationsSize;
+  // Taken with the table: how many destinations it holds, and whether the job goes to them one
+  // job each (then every job is for one destination).
+  DWORD destinationCount;
+  BOOL severalDestinations;
   // The paper of a several-destination job's covers, kept at output start.
   BOOL savedPaperValid;
   PaperBlock savedPaper;
@@ -373,6 +377,9 @@ struct RenderPdev {
   RenderClipState clip;
   DWORD tailTag;
 };
+
+// The job is a direct-fax job: its direct-fax data is active, whatever its fax mode.
+inline bool DirectFaxActive(const RenderPdev* record) { return record && record->directFax.directFax != 0; }
 
 // Not null and tagged at both ends.
 bool IsValidRenderPdev(const RenderPdev* record);

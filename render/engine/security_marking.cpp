@@ -12,6 +12,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/resources.h"
 #include "platform/user/debug_output.h"
+#include "render/engine/deleted_job_output.h"
 #include "render/engine/fax_jobs.h"
 #include "render/engine/job_monitor.h"
 #include "render/engine/printer_names.h"
@@ -82,14 +83,23 @@ std::string Cut(std::string text, std::size_t bytes) {
   return text;
 }
 
-// The fax number with the count of further destinations after it: at byte 20, or at the last
-// character boundary before it (a double-byte character is never split), or right after a shorter
-// number.
-std::string FaxNumberWithCount(const std::string& number, const std::string& count) {
-  std::size_t at = 0;
-  for (std::size_t start : CharacterStarts(number))
-    if (start <= kCountAt) at = start;
-  return Cut(number.substr(0, at) + count, kFaxNumberBytes);
+bool DoubleByteAt(const std::string& text, std::size_t at) {
+  const std::vector<std::size_t> starts = CharacterStarts(text);
+  return at + 1 < text.size() && std::find(starts.begin(), starts.end(), at) != starts.end() &&
+         IsDBCSLeadByteEx(GetACP(), static_cast<BYTE>(text[at]));
+}
+
+// The fax number with the count of further destinations after it: right after a number of up to 20
+// bytes, else at byte 20, or at byte 19 when a double-byte character starts at byte 18 or 19. A
+// character at 18 keeps only its first byte there, which alone would garble the number: it becomes a
+// space.
+std::string FaxNumberWithCount(std::string number, const std::string& count) {
+  if (number.size() > kCountAt || DoubleByteAt(number, kCountAt - 2)) {
+    const bool splitAt18 = DoubleByteAt(number, kCountAt - 2);
+    number.resize(splitAt18 || DoubleByteAt(number, kCountAt - 1) ? kCountAt - 1 : kCountAt);
+    if (splitAt18) number[kCountAt - 2] = ' ';
+  }
+  return Cut(number + count, kFaxNumberBytes);
 }
 
 void CollectFaxFields(RenderPdev* record, OutputMonitorFields& f) {
@@ -99,7 +109,8 @@ void CollectFaxFields(RenderPdev* record, OutputMonitorFields& f) {
   BYTE entry[kFaxEntrySize] = {};
   WORD after = 0;
   if (!fax.destinations || !GetFaxDestinationRecord(fax.destinations, fax.destinationsSize, 0, entry, &after)) return;
-  const DWORD count = IsSeveralFaxDestinations(record) ? 1 : FaxDestinationCount(record);
+  // A job sent to each destination on its own is, for the monitor, a job to one destination.
+  const DWORD count = fax.severalDestinations ? 1 : fax.destinationCount;
   const std::u16string number =
       Units(reinterpret_cast<const char16_t*>(entry + kFaxEntryNumberOffset), kFaxNumberUnits);
   const std::u16string name = Units(reinterpret_cast<const char16_t*>(entry + kFaxEntryNameOffset), kFaxNameUnits);
@@ -109,7 +120,8 @@ void CollectFaxFields(RenderPdev* record, OutputMonitorFields& f) {
   if (count > 1) f.faxNumber = FaxNumberWithCount(f.faxNumber, countText);
   const WORD type = qv::LoadLE<WORD>(entry);
   std::string faxName = AnsiCut(name, kFaxNameBytes).value_or("");
-  if (type == 1)
+  // A count of none (no further destination, or a table claiming none) is not shown.
+  if (type == 1 && count > 1)
     faxName =
         Cut(FormatDestinationCount(Text(kDestinationCountText), count - 1, kFaxNameBytes) + faxName, kFaxNameBytes);
   if (count > 1) {
@@ -180,6 +192,7 @@ int WriteOneOutput(MarkingHolder* holder, int index, int count, const std::strin
   else if (result == 0) {
     result = CopyMarkedOutput(temp.path, sink, buffer);
     if (ownJob) result = (result == 0 ? CloseSecondPrinterJob(sink) : (AbortSecondPrinterJob(sink), -1)) == 0 ? 0 : -1;
+    else if (result != 0) DeleteJobOutput(record);
   }
   if (result == 0 && announced) SendJobMonitorConnection(connection);
   else DiscardJobMonitorConnection(connection);
@@ -277,7 +290,7 @@ OutputMonitorFields CollectOutputMonitorFields(RenderPdev* record) {
   if (ownerSource == 5 || ownerSource == 6) owner = EngineAttributeText(record, kAttrOwnerB);
   f.owner = AnsiCut(owner, kMonitorUserLimit).value_or("");
   f.document = AnsiCut(Units(record->jobUserStrings.item2), kMonitorDocumentLimit).value_or("");
-  if (record->directFax.deviceMode == 1 && Number(record, kAttrFaxNotDirect) != 1) CollectFaxFields(record, f);
+  if (DirectFaxActive(record) && Number(record, kAttrFaxNotDirect) != 1) CollectFaxFields(record, f);
   else CollectPrintFields(record, f);
   return f;
 }
@@ -315,10 +328,9 @@ int CreateMarkingHandle(RenderPdev* record, MarkingHolder* holder) {
     return kMarkingNoHandle;
   const std::optional<std::string> host = qv::WideToMultiByte(GetACP(), Units(record->jobUserStrings.item4));
   if (!host) return kMarkingBadText;
-  const std::string language = Text(Qvpf::kKrwNumberString);
-  if (language.empty() || language.find_first_not_of("0123456789") != std::string::npos || language.size() > 9)
-    return kMarkingNoLanguage;
-  const DWORD handle = Qvpf::KrwLib_CreateHandle(*host, *printer, kMarkingLanguage, std::stoul(language));
+  WORD language = 0;
+  if (!GetResourceLanguageCode(&language)) return kMarkingNoLanguage;
+  const DWORD handle = Qvpf::KrwLib_CreateHandle(*host, *printer, kMarkingLanguage, language);
   if (handle == 0) return kMarkingLibraryFailed;
   *holder = MarkingHolder{handle, 0};
   return 0;

@@ -165,6 +165,15 @@ int32_t CloseOutputSink(OutputSink* sink) {
   return result;
 }
 
+void DropOutputSink(OutputSink* sink) {
+  if (!sink) return;
+  sink->FoldWindow();
+  sink->fill = 0;
+  if (HasFile(sink)) CloseSinkFile(sink, nullptr);
+  sink->handle = nullptr;
+  sink->mode = kSinkClosed;
+}
+
 int32_t OpenSecondPrinterJob(OutputSink* sink, HANDLE printer, const char16_t* documentName) {
   // Only from the printer or a closed sink: a file of modes 3-5 or a recorded group would lose bytes.
   if (!sink || !printer || HasFile(sink) || (sink->mode != kSinkPrinter && sink->mode != kSinkClosed)) return -1;
@@ -190,13 +199,9 @@ int32_t CloseSecondPrinterJob(OutputSink* sink) {
 
 int32_t AbortSecondPrinterJob(OutputSink* sink) {
   if (!sink || !sink->handle) return -1;
-  sink->FoldWindow();
-  sink->fill = 0;
-  if (HasFile(sink)) CloseSinkFile(sink, nullptr);
-  const int32_t result = SinkAbortPrinterJob(sink->handle) ? 0 : -1;
-  sink->handle = nullptr;
-  sink->mode = kSinkClosed;
-  return result;
+  HANDLE job = sink->handle;
+  DropOutputSink(sink);
+  return SinkAbortPrinterJob(job) ? 0 : -1;
 }
 
 namespace {

@@ -110,6 +110,9 @@ int32_t OpenOutputSink(OutputSink* sink, HANDLE host);
 // flush or the file's close failed. The job sequencing combines that answer into the job's result on
 // the device record, so that the last bytes of a job (its trailer) lost do not pass unnoticed.
 int32_t CloseOutputSink(OutputSink* sink);
+// Ends the sink without sending what it holds: the buffered bytes are dropped, a file is closed, the
+// handle forgotten and the mode 0. For an output that failed part way, whose rest must not follow.
+void DropOutputSink(OutputSink* sink);
 // Flushes, then mode 1 on a new raw job of the same printer. Only from mode 1 or a closed sink
 // without a file. -1, with no job started, when the flush fails or the job cannot be started.
 int32_t OpenSecondPrinterJob(OutputSink* sink, HANDLE printer, const char16_t* documentName);

@@ -217,17 +217,21 @@ TEST_F(JobSequenceTest, HowTheJobEndsDecidesWhatFollowsItsPages) {
   }
 }
 
-// No outside filter is ever there for an external-filter job (attribute 1343): its end fails and
-// the job monitor is not told.
+// No outside filter is ever there for an external-filter job (attribute 1343): its end fails, the
+// job monitor is not told, and its output is not closed as a whole job (no trailer reaches the
+// printer).
 TEST_F(JobSequenceTest, AnExternalFilterJobEndsAsFailed) {
-  Job job;
-  job.device.numbers[1343] = 1;
-  ASSERT_TRUE(job.StartDoc());
-  ASSERT_TRUE(job.record->jobSettings.externalFilter);
-  job.record->jobMonitorHandle = 9;
-  ASSERT_TRUE(job.Page());
-  EXPECT_FALSE(job.EndDoc());
-  EXPECT_EQ(g_monitorSends, 0);
+  for (const int filter : {0, 1}) {
+    Job job;
+    job.device.numbers[1343] = filter;
+    ASSERT_TRUE(job.StartDoc());
+    ASSERT_EQ(job.record->jobSettings.externalFilter != 0, filter == 1);
+    job.record->jobMonitorHandle = 9;
+    ASSERT_TRUE(job.Page());
+    EXPECT_EQ(job.EndDoc(), filter == 0);
+    if (filter == 1) EXPECT_EQ(g_monitorSends, 0);
+    EXPECT_EQ(g_printer.bytes.find("@PJL EOJ") != std::string::npos, filter == 0) << g_printer.bytes.size();
+  }
 }
 
 // A marking job is written into its spool file, never to the printer; when the marking cannot run

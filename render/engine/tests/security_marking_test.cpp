@@ -20,6 +20,7 @@
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
+#include "render/engine/fax_jobs.h"
 #include "render/engine/job_monitor.h"
 #include "render/engine/record/tests/fake_device.h"
 #include "render/engine/render_pdev.h"
@@ -233,26 +234,41 @@ TEST_F(SecurityMarkingTest, TheMonitorFieldsFollowTheDevice) {
   EXPECT_EQ(cut.destination.size(), kMonitorBoxTextLimit);
 }
 
-// A fax to four destinations: the first one's number and name with the count of the others.
+// A direct-fax job (its fax data active, whatever its fax mode): the first destination's number and
+// name, with the count of the others unless the job goes to each destination on its own.
 TEST_F(SecurityMarkingTest, AFaxCountsItsFurtherDestinations) {
   machine().SetKnob("acp", "932");
   struct Case {
     std::u16string number;
     WORD type;
     std::u16string name;
+    DWORD count;
+    BOOL several;
     const char* expectedNumber;
     const char* expectedName;
   };
+  const std::u16string n18 = u"012345678901234567";
   const Case cases[] = {
-      {u"0301234567", 2, u"Sales", "0301234567+3", "Sales+3"},
-      {u"012345678901234567890123", 2, u"Sales", "01234567890123456789+3", "Sales+3"},
-      // A double-byte character at bytes 18-19 stays whole before the count.
-      {u"012345678901234567\u3042", 2, u"Sales", "012345678901234567\x82\xa0+3", "Sales+3"},
+      {u"0301234567", 2, u"Sales", 4, FALSE, "0301234567+3", "Sales+3"},
+      {u"012345678901234567890123", 2, u"Sales", 4, FALSE, "01234567890123456789+3", "Sales+3"},
+      {u"01234567890123456789", 2, u"Sales", 4, FALSE, "01234567890123456789+3", "Sales+3"},
+      // A double-byte character starting at byte 18: the count at byte 19, no lone first byte left.
+      {n18 + u"\u3042", 2, u"Sales", 4, FALSE, "012345678901234567 +3", "Sales+3"},
+      {n18 + u"\u3042\u3044", 2, u"Sales", 4, FALSE, "012345678901234567 +3", "Sales+3"},
       // One at bytes 19-20 would be split at byte 20: the count goes at byte 19.
-      {u"0123456789012345678\u3042", 2, u"Sales", "0123456789012345678+3", "Sales+3"},
-      {u"0301234567", 1, u"Sales", "0301234567+3", "+3Sales+3"},
-      {u"0301234567", 2, u"NNNNNNNNNNNNNNNNNNNNNNNNNNNNNN", "0301234567+3", "NNNNNNNNNNNNNNNNNNNNNNNNN+3"},
+      {n18 + u"8\u3042", 2, u"Sales", 4, FALSE, "0123456789012345678+3", "Sales+3"},
+      {u"0301234567", 1, u"Sales", 4, FALSE, "0301234567+3", "+3Sales+3"},
+      {u"0301234567", 2, u"NNNNNNNNNNNNNNNNNNNNNNNNNNNNNN", 4, FALSE, "0301234567+3", "NNNNNNNNNNNNNNNNNNNNNNNNN+3"},
+      // Sent to each destination as a job of its own: each job is for one destination.
+      {u"0301234567", 2, u"Sales", 4, TRUE, "0301234567", "Sales"},
+      {u"0301234567", 1, u"Sales", 4, TRUE, "0301234567", "Sales"},
+      // A type-1 destination with no further one shows no count, neither wrapped nor "+0".
+      {u"0301234567", 1, u"Sales", 1, FALSE, "0301234567", "Sales"},
+      {u"0301234567", 1, u"Sales", 0, FALSE, "0301234567", "Sales"},
   };
+  record_->directFax.directFax = 1;  // what a direct-fax job sets; its fax mode stays 0
+  record_->directFax.deviceMode = 0;
+  device_.numbers[1800] = 0;
   for (const Case& c : cases) {
     std::vector<BYTE> table(kFaxTableHeaderSize + 4 * kFaxEntrySize);
     qv::StoreLE<WORD>(table.data() + kFaxTableCountOffset, 4);
@@ -262,21 +278,47 @@ TEST_F(SecurityMarkingTest, AFaxCountsItsFurtherDestinations) {
       qv::StoreLE<char16_t>(entry + kFaxEntryNameOffset + 2 * i, c.name[i]);
     for (std::size_t i = 0; i < c.number.size(); ++i)
       qv::StoreLE<char16_t>(entry + kFaxEntryNumberOffset + 2 * i, c.number[i]);
-    record_->directFax.deviceMode = 1;
     record_->directFax.destinations = table.data();
     record_->directFax.destinationsSize = static_cast<DWORD>(table.size());
-    device_.numbers[1800] = 0;
+    record_->directFax.destinationCount = c.count;
+    record_->directFax.severalDestinations = c.several;
     const OutputMonitorFields f = CollectOutputMonitorFields(record_);
     record_->directFax.destinations = nullptr;
-    EXPECT_EQ(f.fax, 1);
-    EXPECT_EQ(f.kind, 1);
+    EXPECT_EQ(f.fax, 1) << f.faxNumber;
+    EXPECT_EQ(f.kind, 1) << f.faxNumber;
     EXPECT_EQ(f.faxNumber, c.expectedNumber);
-    EXPECT_EQ(f.faxName, c.expectedName);
+    EXPECT_EQ(f.faxName, c.expectedName) << c.expectedNumber;
   }
   device_.numbers[1800] = 1;
   EXPECT_EQ(CollectOutputMonitorFields(record_).kind, 5);
   device_.numbers[381] = 1;  // not a direct fax: an ordinary output
   EXPECT_EQ(CollectOutputMonitorFields(record_).fax, 0);
+  device_.numbers.erase(381);
+  // A fax mode without active fax data is no direct-fax job.
+  record_->directFax.directFax = 0;
+  record_->directFax.deviceMode = 1;
+  EXPECT_EQ(CollectOutputMonitorFields(record_).fax, 0);
+}
+
+// The destination count and the several-destinations flag are taken with the table.
+TEST_F(SecurityMarkingTest, TheFaxTableBringsItsCountAndSeveralFlag) {
+  struct Case {
+    std::string lines;
+    DWORD count;
+    BOOL several;
+  };
+  const std::string one = "@PJL SET JOBATTR=\"@DESE=0301234567\"\n";
+  const Case cases[] = {{one, 1, FALSE}, {one + one + one, 3, TRUE}};
+  record_->directFax.directFax = 1;
+  for (const Case& c : cases) {
+    device_.faxLines = c.lines;
+    ASSERT_EQ(TakeFaxDestinations(record_, nullptr), 0) << c.lines;
+    EXPECT_EQ(record_->directFax.destinationCount, c.count) << c.lines;
+    EXPECT_EQ(record_->directFax.severalDestinations, c.several) << c.lines;
+  }
+  FreeFaxDestinations(record_);
+  EXPECT_EQ(record_->directFax.destinationCount, 0u);
+  EXPECT_FALSE(record_->directFax.severalDestinations);
 }
 
 // One output goes into the job's own output, with no monitor record; the temporary file goes.
@@ -327,6 +369,38 @@ TEST_F(SecurityMarkingTest, MoreOutputsThanExpectedFailBeforeAnyMark) {
   EXPECT_EQ(CallsOf("QVKRW_ReleaseHandle").size(), 1u);
 }
 
+// The language code handed to the library is the resource library's, read as the driver reads it
+// everywhere: decimal or hexadecimal, of at most four characters.
+TEST_F(SecurityMarkingTest, TheLanguageCodeIsTheResourceLibrarys) {
+  struct Case {
+    const char16_t* library;
+    const char* number;
+  };
+  const Case cases[] = {{u"qvres.dll", "number=1033"}, {u"qvrplain.dll", "number=4"}};  // "0x0411" read as "0x04"
+  std::filesystem::copy_file(std::filesystem::path(QV_RENDER_PLUGIN_TESTDATA) / "qvrplain.dll",
+                             machine().DriveC() / "qv" / "qvrplain.dll");
+  for (const Case& c : cases) {
+    FreeLibrary(qvrender::State().stringLibrary);
+    qvrender::State().stringLibrary = LoadLibraryW((std::u16string(u"C:\\qv\\") + c.library).c_str());
+    ASSERT_NE(qvrender::State().stringLibrary, nullptr) << c.number;
+    MarkingHolder holder;
+    EXPECT_EQ(CreateMarkingHandle(record_, &holder), 0) << c.number;
+    ReleaseMarkingHandle(&holder);
+    const std::vector<std::string> created = CallsOf("QVKRW_CreateHandle");
+    ASSERT_FALSE(created.empty()) << c.number;
+    EXPECT_NE(created.back().find(c.number), std::string::npos) << created.back();
+  }
+}
+
+// Without the job's document information to hand its strings to, the job fails before the library
+// is asked for anything.
+TEST_F(SecurityMarkingTest, AJobWhoseStringsCannotBeStoredFailsFirst) {
+  device_.userStrings.reset();
+  EXPECT_EQ(RunSecurityMarking(record_), -1);
+  EXPECT_TRUE(CallsOf("QVKRW_CreateHandle").empty());
+  EXPECT_TRUE(Outputs().empty());
+}
+
 // Each failure of the steps by its result; the library is released after every one.
 TEST_F(SecurityMarkingTest, EachFailureGivesItsResult) {
   struct Case {
@@ -337,6 +411,11 @@ TEST_F(SecurityMarkingTest, EachFailureGivesItsResult) {
   const Case cases[] = {
       {"no capability", [this] { device_.capabilities.clear(); }, kMarkingNoHandle},
       {"printer not registered", [this] { device_.texts[259] = u"Other"; }, kMarkingNoHandle},
+      {"library not installed",
+       [] { Qvpf::test::SetMarkingString(u"", u"DRVIFInstallPath", u"C:\\Sigmark\\gone.dll"); }, kMarkingNoHandle},
+      // A character the code page lacks becomes its default character; a code page the machine does
+      // not know converts nothing.
+      {"no conversion", [this] { machine().SetKnob("acp", "9999"); }, kMarkingBadText},
       {"no language code",
        [this] {
          FreeLibrary(qvrender::State().stringLibrary);
@@ -380,11 +459,31 @@ TEST_F(SecurityMarkingTest, EachFailureGivesItsResult) {
     EXPECT_TRUE(CallsOf("QVKRW_AddKR").empty()) << c.name;
     machine().ClearKnob("standin.qvkrw.fail");
     machine().ClearKnob(qv::outside::kMarkingProfileKnob);
+    machine().ClearKnob("acp");
     record_->jobUserStrings = saved;
     device_ = savedDevice;
+    Qvpf::test::SetMarkingString(u"", u"DRVIFInstallPath", u"C:\\Sigmark\\qvkrw.dll");
     if (!qvrender::State().stringLibrary && strings)
       qvrender::State().stringLibrary = LoadLibraryW(u"C:\\qv\\qvres.dll");
   }
+}
+
+// The only output, cut short by a failed read, goes nowhere: the job it went into is deleted with
+// the part already sent, rather than printed as if it were whole.
+TEST_F(SecurityMarkingTest, AFailedReadOfTheOnlyOutputDeletesTheJobsOwnOutput) {
+  char16_t document[] = u"report";
+  DOC_INFO_1W doc{document, nullptr, nullptr};
+  const DWORD job = StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&doc));
+  ASSERT_NE(job, 0u);
+  record_->docField = job;
+  record_->output.sink->printerWrite = &WritePrinter;
+  ASSERT_EQ(SinkWrite(record_->output.sink, 9, "@PJL JOB\n"), 9);
+  machine().SetKnob(qv::kFaultReadFileKnob, "QVP*:2");
+  EXPECT_EQ(RunSecurityMarking(record_), -1);
+  machine().ClearKnob(qv::kFaultReadFileKnob);
+  CloseOutputSink(record_->output.sink);
+  EXPECT_TRUE(EndDocPrinter(printer_));
+  EXPECT_TRUE(qv::spooler::ListJobs().empty()) << "the cut output is not left to print";
 }
 
 // An output past the announced count, a refused mark and a failed read each fail the output; the
