@@ -93,7 +93,12 @@ constexpr const char* kTreePage =
     "    item 9 level=1 cbSize=52 name=Margins flags=0x4 sel=0 type=8 count=1 callback\n"
     "    item 10 level=1 cbSize=52 name=Copies flags=0xC sel=1 type=2 count=2 options=|\n"
     "    item 11 level=1 cbSize=52 name=About flags=0x4 sel=0 type=8 count=1 callback\n"
-    "    item 12 level=1 cbSize=52 name=Other Settings flags=0x4 sel=64077\n"
+    "    item 12 level=1 cbSize=52 name=Scale Width and Height Separately flags=0xC sel=0 type=6 count=2 "
+    "options=Off|On\n"
+    "    item 13 level=1 cbSize=52 name=Width Scale [10.00 - 400.00] flags=0xC sel=10000 type=2 count=2 options=mm|\n"
+    "    item 14 level=1 cbSize=52 name=Height Scale [10.00 - 400.00] flags=0xC sel=10000 type=2 count=2 options=mm|\n"
+    "    item 15 level=1 cbSize=52 name=Job Notification flags=0x4 sel=0 type=8 count=1 callback\n"
+    "    item 16 level=1 cbSize=52 name=Other Settings flags=0x4 sel=64077\n"
     "    DLGPAGE cbSize=20 tab=Advanced template=0xFFFF\n";
 // The Special Pages tab and the Watermark/Form tab, last on the document sheet.
 constexpr const char* kSpecialPagesPage =
@@ -203,7 +208,7 @@ TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsPages) {
             "  page 7 dwSize=56 dwFlags=0x4008 template=qvres.dll:134 title=Fax actctx=7\n" +
                 std::string(kTreePage) + kSpecialPagesPage);
   // The features no layout places come one level below "Other Settings".
-  EXPECT_NE(sheet.out.find("name=Other Settings flags=0x4 sel=64077\n    item 13 level=2 "), std::string::npos);
+  EXPECT_NE(sheet.out.find("name=Other Settings flags=0x4 sel=64077\n    item 17 level=2 "), std::string::npos);
   // The first page is made from its template with the plug-in's activation context.
   EXPECT_NE(sheet.out.find("  page 1 \"Basic\" template qvres.dll:110 actctx 1 current\n"), std::string::npos);
   EXPECT_NE(sheet.out.find("1010 ComboBox \"Letter\" 126,13 240x17 weight 400 items \"A4\" "), std::string::npos)
