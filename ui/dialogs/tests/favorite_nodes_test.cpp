@@ -310,6 +310,16 @@ TEST(FavoriteNumberTest, LengthsScalesAndPlainNumbers) {
       {"ScaleVertical", 1005, "", u"10.05"},
       {"Copies", -7, "", u"-7"},
       {"Margins_Left", 99999999999LL, "Millimeter", u""},
+      // Past any length a stored setting can hold: no text, and no overflow while converting.
+      {"Margins_Left", 100000000000000000LL, "Millimeter", u""},
+      {"Margins_Left", INT64_MAX, "Inches", u""},
+      {"Margins_Left", INT64_MIN, "Millimeter", u""},
+      {"wmHorizontal", INT64_MAX, "Millimeter", u""},
+      {"CreepSize", INT64_MIN, "Inches", u""},
+      {"CreepSize", 1000000000000000000LL, "Millimeter", u""},
+      {"TrimWidth", INT64_MAX, "Millimeter", u""},
+      {"ScaleHorizontal", INT64_MIN, "", u"-92233720368547758.08"},
+      {"Copies", INT64_MIN, "", u"-9223372036854775808"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FormatFavoriteNumber(c.feature, c.value, c.units, nullptr), c.expected) << c.feature << " " << c.value;
