@@ -174,7 +174,7 @@ TEST_F(FavoriteTreeTest, OnlyAnotherEntryBuildsAgainAndTheSettingsStayTheSheets)
   ExpectSettingsAsBefore(data_, *before);
 }
 
-TEST_F(FavoriteTreeTest, ABuildThatFailsStillPutsTheSettingsBack) {
+TEST_F(FavoriteTreeTest, ABuildThatFailsStillPutsTheSettingsBackAndIsTriedAgain) {
   AddEntry(u"Mine", {{"JobPassword", u"abcd"}, {"Margins_Left", u"100"}});
   CFailingTabsData failing;
   failing.SetModelMgr(&Manager());
@@ -187,6 +187,10 @@ TEST_F(FavoriteTreeTest, ABuildThatFailsStillPutsTheSettingsBack) {
   EXPECT_TRUE(tree_->Records().empty());
   EXPECT_FALSE(tree_->Refresh() && tree_->BuildCount() > 0);
   ExpectSettingsAsBefore(failing, *before);
+  // Picking the same entry again, once the cause has gone, builds the tree after all.
+  failing.failTabs = false;
+  Select(u"Mine");
+  EXPECT_TRUE(Contains("*Job Password : ****")) << ::testing::PrintToString(Lines());
 }
 
 TEST_F(FavoriteTreeTest, TheTrimWidthShowsItsComplementOnTheReferencePaper) {
