@@ -11,12 +11,14 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/support/text_format.h"
+#include "framework/settings/stores/preservation.h"
 #include "platform/machine/machine.h"
 #include "platform/user/tree_view.h"
 #include "platform/user/window.h"
@@ -226,6 +228,26 @@ TEST_F(FavoriteTreeTest, EachSpecialPageOfTheEntryIsAMarkedChild) {
   const auto alone = std::find(again.begin(), again.end(), "0\t-\tSpecial Pages");
   ASSERT_NE(alone, again.end());
   EXPECT_TRUE(alone + 1 == again.end() || (*(alone + 1))[0] == '0');
+}
+
+// The tree's own settings came to the private DEVMODE part last: every setting there before keeps
+// its offset, so a DEVMODE saved by an earlier driver still reads back.
+TEST_F(FavoriteTreeTest, TheTreesOwnSettingsFollowEveryEarlierSettingInThePrivatePart) {
+  std::vector<FeatureStoreEntry> layout;
+  ASSERT_TRUE(CollectDevmodeStoreLayout(Manager().GetDescription(), layout));
+  const std::set<std::string> added{"IndependentScaling", "ScaleHorizontal", "ScaleVertical", "JobPassword"};
+  WORD lastEarlier = 0;
+  std::map<std::string, WORD> addedAt;
+  for (const FeatureStoreEntry& entry : layout) {
+    const DxdNodeHandle node{0, entry.nodeIndex};
+    const std::string name = Manager().GetDescription()->GetValueOf(&node);
+    if (added.count(name))
+      addedAt[name] = entry.offset;
+    else
+      lastEarlier = std::max(lastEarlier, entry.offset);
+  }
+  ASSERT_EQ(addedAt.size(), added.size());
+  for (const auto& [name, offset] : addedAt) EXPECT_GT(offset, lastEarlier) << name;
 }
 
 // The sample with a display line of the pre-configuration for the scaling pair (the sample has none).
