@@ -213,7 +213,7 @@ void CNodeItem_Favorite::AddFavoriteChild(std::unique_ptr<CNodeItem_Favorite> ch
 }
 
 void CNodeItem_Favorite::BuildChildren() {
-  if (!HasLayoutChildren() || (favParent_ && favParent_->IsOnPath(GetLayoutName()))) return;
+  if (favParent_ && favParent_->IsOnPath(GetLayoutName())) return;
   std::vector<FavLayoutRecord> records;
   CollectChildItems(records);
   CFavNodeCreator creator(env_);

@@ -230,6 +230,22 @@ TEST_F(FavoriteTreeTest, EachSpecialPageOfTheEntryIsAMarkedChild) {
   EXPECT_TRUE(alone + 1 == again.end() || (*(alone + 1))[0] == '0');
 }
 
+// A setting's node whose layout holds nodes of its own shows them below it: in the Advanced tab the
+// toner save sits under the colour mode.
+TEST_F(FavoriteTreeTest, ASettingsNodeKeepsTheNodesItsLayoutHoldsBelowIt) {
+  AddEntry(u"Mine", {{"TonerSave", u"Off"}});
+  Open(u"Mine");
+  const auto lines = Lines();
+  const auto advanced = std::find(lines.begin(), lines.end(), "0\tme\tAdvanced");
+  ASSERT_NE(advanced, lines.end()) << ::testing::PrintToString(lines);
+  const auto colour = std::find_if(advanced, lines.end(), [](const std::string& l) {
+    return l.rfind("4\tme\tColor Mode : ", 0) == 0;
+  });
+  ASSERT_NE(colour, lines.end()) << ::testing::PrintToString(lines);
+  ASSERT_NE(colour + 1, lines.end());
+  EXPECT_EQ(colour[1], "5\tm\t*Toner Save : Off");
+}
+
 // The tree's own settings came to the private DEVMODE part last: every setting there before keeps
 // its offset, so a DEVMODE saved by an earlier driver still reads back.
 TEST_F(FavoriteTreeTest, TheTreesOwnSettingsFollowEveryEarlierSettingInThePrivatePart) {
