@@ -17,6 +17,7 @@
 
 #include "framework/description/support/text_format.h"
 #include "platform/testing/machine_fixture.h"
+#include "framework/description/support/os_helpers.h"
 #include "platform/user/tree_view.h"
 #include "platform/user/window.h"
 #include "ui/core/data/system_ui_info.h"
@@ -259,6 +260,52 @@ TEST_F(FavoriteNodesTest, TheItemsThatBecomeNodes) {
   data_.features.erase("Other");
   data_.features.erase("Duplex");
   EXPECT_EQ(Build(), (Lines{"0 - Main", "1 - Half : "}));
+}
+
+TEST_F(FavoriteNodesTest, ItemsLeftOutOfTheTreeAndTheirNeighboursThatStay) {
+  // Each case puts one item beside the 2-Sided box; a dialog or menu it opens holds the left margin.
+  const auto opener = [&](const char* feature, const char* action, const char* target) {
+    data_.features[feature] = {u"Open", {{"*Action:", {action, target}}}, {}};
+    Layout(target, kDialog, {"SPN_Left"});
+    return feature;
+  };
+  data_.features["Other"] = {u"Other", Saved("PickOne", {"A"}), {{"A", u"A"}}};
+  data_.features["UseTallyglass"] = {u"Tallyglass", Saved("PickOne", {"A"}), {{"A", u"A"}}};
+  data_.features["CheckBufferSize"] = {u"Buffer", Saved("PickOne", {"A"}), {{"A", u"A"}}};
+  struct Case {
+    const char* item;
+    int type;
+    const char* feature;
+    std::map<std::string, std::u16string> stored;
+    bool shown;
+  };
+  const Case cases[] = {
+      // The saved-settings dialogs and selector would show the tree inside itself.
+      {"BTN_Save", kButton, opener("OpenSave", "OpenDialog", "DLG_D018_SaveSetting"), {}, false},
+      {"BTN_Load", kButton, opener("OpenLoad", "OpenDialog", "DLG_D019_LoadSetting"), {}, false},
+      {"BTN_Edit", kButton, opener("OpenEdit", "OpenDialog", "DLG_D048_EditSetting"), {}, false},
+      {"BTN_Save2", kButton, opener("OpenSave2", "OpenDialog", "DLG_D058_SaveSetting"), {}, false},
+      {"CMB_T003_SelectFavoriteName", kCombo, "Other", {}, false},
+      {"BTN_Any", kButton, opener("OpenAny", "OpenDialog", "DLG_Other"), {}, true},
+      // The watermark's own settings only while a watermark is chosen.
+      {"BTN_Watermark", kButton, opener("OpenWatermark", "OpenMenu", "MN_SelectWatermark"), {}, false},
+      {"BTN_Watermark", kButton, "OpenWatermark", {{"wmName", u"Draft"}}, true},
+      {"ND_T014_OpenEditWatermark", kNode, nullptr, {}, false},
+      {"ND_T014_OpenEditWatermark", kNode, nullptr, {{"wmName", u"Draft"}}, true},
+      // The tool's setting without the tool; the buffer check on every system since Vista.
+      {"ND_T007_UseTallyglass_Favorite", kNode, "UseTallyglass", {}, false},
+      {"ND_UseTallyglass", kNode, "UseTallyglass", {}, true},
+      {"ND_T007_CheckBufferSize_Favorite", kNode, "CheckBufferSize", {}, false},
+      {"ND_CheckBufferSize", kNode, "CheckBufferSize", {}, true},
+  };
+  Layout("ND_T014_OpenEditWatermark", kNode, {"SPN_Left"});
+  ASSERT_TRUE(IsOsVistaOrLater());
+  for (const Case& c : cases) {
+    if (c.type != kNode || c.feature) Item(c.item, c.type, c.feature);
+    data_.layouts["TAB_Main"].items = {"CMB_Duplex", c.item};
+    values_.stored = c.stored;
+    EXPECT_EQ(Build().size() > 2, c.shown) << c.item << " " << ::testing::PrintToString(Build());
+  }
 }
 
 TEST_F(FavoriteNodesTest, BranchesTakeTheirNamesFromTheLayout) {
