@@ -308,6 +308,59 @@ TEST_F(FavoriteNodesTest, ItemsLeftOutOfTheTreeAndTheirNeighboursThatStay) {
   }
 }
 
+TEST_F(FavoriteNodesTest, SettingsShownThroughOtherSettings) {
+  auto& f = data_.features;
+  f["SeparatorLocations"] = {u"Separators", Saved("Text", {""}), {}};
+  f["PaperSize"] = {u"Paper", Saved("PickOne", {"A4"}), {{"A3", u"A3 (297 x 420)"}, {"A4", u"A4"}, {"Custom", u"unknown"}}};
+  f["MixPageSize"] = {u"Mixed With", Saved("PickOne", {""}), {}};
+  f["OutputPaperSize"] = {u"Output Size", Saved("PickOne", {"Same"}), {{"Same", u"Same"}, {"X", u"unknown"}}};
+  f["MarginsEntry2_PaperSize"] = {u"Entry 2", Saved("PickOne", {"NotDefined"}), {{"A4", u"A4"}, {"X", u"unknown"}}};
+  f["ProfileMonitor"] = {u"Monitor", Saved("PickOne", {"sRGB"}), {{"sRGB", u"sRGB"}, {"FileName", u"File"}}};
+  f["ImageOrder"] = {u"Order", Saved("PickOne", {"Regular_Horz"}),
+                     {{"Regular_Horz", u"Left to Right"}, {"Converse_Horz", u"Right to Left"}}};
+  f["HFFont"] = {u"Header Font", Saved("Text", {""}), {}};
+  data_.strings[13423] = u"Left then Right";
+  data_.strings[13424] = u"Right then Left";
+  data_.strings[20540] = u"None";
+  struct Case {
+    const char* feature;
+    std::map<std::string, std::u16string> stored;
+    const char* expected;  // the setting's line; nullptr: no line at all
+  };
+  const Case cases[] = {
+      {"SeparatorLocations",
+       {{"SeparatorLocation01", u"3"}, {"SeparatorLocation02", u"0"}, {"SeparatorLocation20", u"12"}},
+       "1 m *Separators : 3,12"},
+      {"SeparatorLocations", {}, "1 - Separators : "},
+      {"MixPageSize", {{"PaperSize", u"A4"}}, "1 m *Mixed With : A3 (297 x 420)"},
+      {"MixPageSize", {}, "1 - Mixed With : A3 (297 x 420)"},
+      {"MixPageSize", {{"PaperSize", u"Custom"}}, "1 m *Mixed With : "},
+      {"OutputPaperSize", {{"OutputPaperSize", u"X"}}, "1 m *Output Size : "},
+      {"MarginsEntry2_PaperSize", {{"MarginsEntry2_PaperSize", u"A4"}}, "1 m *Entry 2 : A4"},
+      {"MarginsEntry2_PaperSize", {{"MarginsEntry2_PaperSize", u"X"}}, "1 m *Entry 2 : "},
+      {"MarginsEntry2_PaperSize", {}, nullptr},
+      {"MarginsEntry2_PaperSize", {{"MarginsEntry2_PaperSize", u"A4"}, {"SpecifyMargins", u"Off"}}, nullptr},
+      {"MarginsEntry2_PaperSize", {{"MarginsEntry2_PaperSize", u"A4"}, {"SpecifyMarginsPaperSize", u"Off"}}, nullptr},
+      {"ProfileMonitor", {{"ProfileMonitor", u"FileName"}, {"MonitorICCSetting", u"mine.icm"}},
+       "1 m *Monitor : mine.icm"},
+      {"ProfileMonitor", {}, "1 - Monitor : sRGB"},
+      {"ImageOrder", {{"MultipleUp", u"2Up"}}, "1 - Order : Left then Right"},
+      {"ImageOrder", {{"MultipleUp", u"2Up"}, {"ImageOrder", u"Converse_Horz"}}, "1 m *Order : Right then Left"},
+      {"ImageOrder", {{"MultipleUp", u"4Up"}, {"ImageOrder", u"Converse_Horz"}}, "1 m *Order : Right to Left"},
+      {"HFFont", {}, "1 - Header Font : None"},
+      {"HFFont", {{"HFFont", u""}}, "1 - Header Font : None"},
+      {"HFFont", {{"HFFont", u"Arial"}}, "1 m *Header Font : Arial"},
+  };
+  for (const Case& c : cases) {
+    Item("CMB_Setting", kCombo, c.feature);
+    data_.layouts["TAB_Main"].items = {"CMB_Setting"};
+    values_.stored = c.stored;
+    const Lines lines = Build();
+    EXPECT_EQ(lines.size() > 1 ? lines[1] : std::string("(none)"), c.expected ? c.expected : "(none)")
+        << c.feature << " " << ::testing::PrintToString(lines);
+  }
+}
+
 TEST_F(FavoriteNodesTest, BranchesTakeTheirNamesFromTheLayout) {
   // A branch named by the layout its target's "*FavoriteID:" gives; a layout without any name keeps
   // its children under an empty text.
