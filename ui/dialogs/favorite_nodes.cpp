@@ -150,25 +150,23 @@ std::u16string FormatFavoriteNumber(const std::string& feature, long long value,
     return Ascii(out);
   }
   int tenthDecimals = -1;  // the millimetre decimals of a length; inches take one more
-  long long micrometres = 0;
+  long long micrometresPerUnit = 100;
   if (IsFineTenthLength(feature)) {
-    if (feature == "TrimWidth") {
-      if (value < INT32_MIN || value > INT32_MAX) return {};
-      value = ConvertTrimWidth(static_cast<int>(value), dataMgr);
-    }
     tenthDecimals = 1;
-    micrometres = value * 100;
   } else if (IsIn(feature, {"MarginShiftSide1", "MarginShiftSide2", "wmHorizontal", "wmVertical", "CenterMarginWidth",
                             "CreepMarginSize"})) {
     tenthDecimals = 0;
-    micrometres = value * 100;
   } else if (IsIn(feature, {"NormalPaperCreepSize", "ThickPaperCreepSize", "CreepSize"})) {
     tenthDecimals = 2;
-    micrometres = value * 10;
+    micrometresPerUnit = 10;
   } else {
     return Ascii(std::to_string(value));
   }
+  // A stored length past what a setting can hold shows nothing; checked before any conversion so a
+  // hostile number cannot overflow.
   if (value > INT32_MAX || value < -INT32_MAX) return {};
+  if (feature == "TrimWidth") value = ConvertTrimWidth(static_cast<int>(value), dataMgr);
+  const long long micrometres = value * micrometresPerUnit;
   const bool alwaysMetric = feature == "TabMarginShiftValue";
   if (alwaysMetric || units == "Millimeter") return FormatLength(micrometres, tenthDecimals, false);
   if (units == "Inches") return FormatLength(micrometres, tenthDecimals + 1, true);
@@ -215,7 +213,7 @@ void CNodeItem_Favorite::AddFavoriteChild(std::unique_ptr<CNodeItem_Favorite> ch
 }
 
 void CNodeItem_Favorite::BuildChildren() {
-  if (!HasLayoutChildren() || (favParent_ && favParent_->IsOnPath(GetLayoutName()))) return;
+  if (favParent_ && favParent_->IsOnPath(GetLayoutName())) return;
   std::vector<FavLayoutRecord> records;
   CollectChildItems(records);
   CFavNodeCreator creator(env_);

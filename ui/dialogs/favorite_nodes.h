@@ -85,8 +85,6 @@ class CNodeItem_Favorite : public CNodeItem {
   virtual bool KeepsWithoutChildren() const { return false; }
   // A class's own condition for being shown.
   virtual bool IsShownForEntry() { return true; }
-  // The layout children are built from (none for a leaf).
-  virtual bool HasLayoutChildren() const { return true; }
   void AddFavoriteChild(std::unique_ptr<CNodeItem_Favorite> child);
   // The node's parts as children of the same record, in the order given (none below a part).
   template <class Node>
@@ -124,13 +122,11 @@ class CNodeItem_Favorite : public CNodeItem {
   std::vector<CNodeItem_Favorite*> favChildren_;  // views of the children the base owns
 };
 
-// A setting's own node: no layout children of its own.
+// A setting's own node. Its layout item may hold nodes of its own (a tree node's sub-nodes): they are
+// built below it as below any branch.
 class CNodeItem_FavoriteLeaf : public CNodeItem_Favorite {
  public:
   using CNodeItem_Favorite::CNodeItem_Favorite;
-
- protected:
-  bool HasLayoutChildren() const override { return false; }
 };
 
 class CNodeItem_Favorite_PickOne : public CNodeItem_FavoriteLeaf {

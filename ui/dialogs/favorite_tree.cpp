@@ -124,6 +124,7 @@ bool CTreeView_Favorite::Refresh() {
     Rebuild(*cache);
   } catch (const std::exception& error) {
     LogUiFailure("CTreeView_Favorite::Refresh", error);
+    shown_.reset();  // nothing of this entry is shown: picking it again tries once more
     roots_.clear();
     if (HWND tree = GetTreeWindow()) SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
     ShowByState(7, nullptr);

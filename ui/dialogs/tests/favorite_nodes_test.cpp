@@ -17,6 +17,7 @@
 
 #include "framework/description/support/text_format.h"
 #include "platform/testing/machine_fixture.h"
+#include "framework/description/support/os_helpers.h"
 #include "platform/user/tree_view.h"
 #include "platform/user/window.h"
 #include "ui/core/data/system_ui_info.h"
@@ -261,6 +262,105 @@ TEST_F(FavoriteNodesTest, TheItemsThatBecomeNodes) {
   EXPECT_EQ(Build(), (Lines{"0 - Main", "1 - Half : "}));
 }
 
+TEST_F(FavoriteNodesTest, ItemsLeftOutOfTheTreeAndTheirNeighboursThatStay) {
+  // Each case puts one item beside the 2-Sided box; a dialog or menu it opens holds the left margin.
+  const auto opener = [&](const char* feature, const char* action, const char* target) {
+    data_.features[feature] = {u"Open", {{"*Action:", {action, target}}}, {}};
+    Layout(target, kDialog, {"SPN_Left"});
+    return feature;
+  };
+  data_.features["Other"] = {u"Other", Saved("PickOne", {"A"}), {{"A", u"A"}}};
+  data_.features["UseTallyglass"] = {u"Tallyglass", Saved("PickOne", {"A"}), {{"A", u"A"}}};
+  data_.features["CheckBufferSize"] = {u"Buffer", Saved("PickOne", {"A"}), {{"A", u"A"}}};
+  struct Case {
+    const char* item;
+    int type;
+    const char* feature;
+    std::map<std::string, std::u16string> stored;
+    bool shown;
+  };
+  const Case cases[] = {
+      // The saved-settings dialogs and selector would show the tree inside itself.
+      {"BTN_Save", kButton, opener("OpenSave", "OpenDialog", "DLG_D018_SaveSetting"), {}, false},
+      {"BTN_Load", kButton, opener("OpenLoad", "OpenDialog", "DLG_D019_LoadSetting"), {}, false},
+      {"BTN_Edit", kButton, opener("OpenEdit", "OpenDialog", "DLG_D048_EditSetting"), {}, false},
+      {"BTN_Save2", kButton, opener("OpenSave2", "OpenDialog", "DLG_D058_SaveSetting"), {}, false},
+      {"CMB_T003_SelectFavoriteName", kCombo, "Other", {}, false},
+      {"BTN_Any", kButton, opener("OpenAny", "OpenDialog", "DLG_Other"), {}, true},
+      // The watermark's own settings only while a watermark is chosen.
+      {"BTN_Watermark", kButton, opener("OpenWatermark", "OpenMenu", "MN_SelectWatermark"), {}, false},
+      {"BTN_Watermark", kButton, "OpenWatermark", {{"wmName", u"Draft"}}, true},
+      {"ND_T014_OpenEditWatermark", kNode, nullptr, {}, false},
+      {"ND_T014_OpenEditWatermark", kNode, nullptr, {{"wmName", u"Draft"}}, true},
+      // The tool's setting without the tool; the buffer check on every system since Vista.
+      {"ND_T007_UseTallyglass_Favorite", kNode, "UseTallyglass", {}, false},
+      {"ND_UseTallyglass", kNode, "UseTallyglass", {}, true},
+      {"ND_T007_CheckBufferSize_Favorite", kNode, "CheckBufferSize", {}, false},
+      {"ND_CheckBufferSize", kNode, "CheckBufferSize", {}, true},
+  };
+  Layout("ND_T014_OpenEditWatermark", kNode, {"SPN_Left"});
+  ASSERT_TRUE(IsOsVistaOrLater());
+  for (const Case& c : cases) {
+    if (c.type != kNode || c.feature) Item(c.item, c.type, c.feature);
+    data_.layouts["TAB_Main"].items = {"CMB_Duplex", c.item};
+    values_.stored = c.stored;
+    EXPECT_EQ(Build().size() > 2, c.shown) << c.item << " " << ::testing::PrintToString(Build());
+  }
+}
+
+TEST_F(FavoriteNodesTest, SettingsShownThroughOtherSettings) {
+  auto& f = data_.features;
+  f["SeparatorLocations"] = {u"Separators", Saved("Text", {""}), {}};
+  f["PaperSize"] = {u"Paper", Saved("PickOne", {"A4"}), {{"A3", u"A3 (297 x 420)"}, {"A4", u"A4"}, {"Custom", u"unknown"}}};
+  f["MixPageSize"] = {u"Mixed With", Saved("PickOne", {""}), {}};
+  f["OutputPaperSize"] = {u"Output Size", Saved("PickOne", {"Same"}), {{"Same", u"Same"}, {"X", u"unknown"}}};
+  f["MarginsEntry2_PaperSize"] = {u"Entry 2", Saved("PickOne", {"NotDefined"}), {{"A4", u"A4"}, {"X", u"unknown"}}};
+  f["ProfileMonitor"] = {u"Monitor", Saved("PickOne", {"sRGB"}), {{"sRGB", u"sRGB"}, {"FileName", u"File"}}};
+  f["ImageOrder"] = {u"Order", Saved("PickOne", {"Regular_Horz"}),
+                     {{"Regular_Horz", u"Left to Right"}, {"Converse_Horz", u"Right to Left"}}};
+  f["HFFont"] = {u"Header Font", Saved("Text", {""}), {}};
+  data_.strings[13423] = u"Left then Right";
+  data_.strings[13424] = u"Right then Left";
+  data_.strings[20540] = u"None";
+  struct Case {
+    const char* feature;
+    std::map<std::string, std::u16string> stored;
+    const char* expected;  // the setting's line; nullptr: no line at all
+  };
+  const Case cases[] = {
+      {"SeparatorLocations",
+       {{"SeparatorLocation01", u"3"}, {"SeparatorLocation02", u"0"}, {"SeparatorLocation20", u"12"}},
+       "1 m *Separators : 3,12"},
+      {"SeparatorLocations", {}, "1 - Separators : "},
+      {"MixPageSize", {{"PaperSize", u"A4"}}, "1 m *Mixed With : A3 (297 x 420)"},
+      {"MixPageSize", {}, "1 - Mixed With : A3 (297 x 420)"},
+      {"MixPageSize", {{"PaperSize", u"Custom"}}, "1 m *Mixed With : "},
+      {"OutputPaperSize", {{"OutputPaperSize", u"X"}}, "1 m *Output Size : "},
+      {"MarginsEntry2_PaperSize", {{"MarginsEntry2_PaperSize", u"A4"}}, "1 m *Entry 2 : A4"},
+      {"MarginsEntry2_PaperSize", {{"MarginsEntry2_PaperSize", u"X"}}, "1 m *Entry 2 : "},
+      {"MarginsEntry2_PaperSize", {}, nullptr},
+      {"MarginsEntry2_PaperSize", {{"MarginsEntry2_PaperSize", u"A4"}, {"SpecifyMargins", u"Off"}}, nullptr},
+      {"MarginsEntry2_PaperSize", {{"MarginsEntry2_PaperSize", u"A4"}, {"SpecifyMarginsPaperSize", u"Off"}}, nullptr},
+      {"ProfileMonitor", {{"ProfileMonitor", u"FileName"}, {"MonitorICCSetting", u"mine.icm"}},
+       "1 m *Monitor : mine.icm"},
+      {"ProfileMonitor", {}, "1 - Monitor : sRGB"},
+      {"ImageOrder", {{"MultipleUp", u"2Up"}}, "1 - Order : Left then Right"},
+      {"ImageOrder", {{"MultipleUp", u"2Up"}, {"ImageOrder", u"Converse_Horz"}}, "1 m *Order : Right then Left"},
+      {"ImageOrder", {{"MultipleUp", u"4Up"}, {"ImageOrder", u"Converse_Horz"}}, "1 m *Order : Right to Left"},
+      {"HFFont", {}, "1 - Header Font : None"},
+      {"HFFont", {{"HFFont", u""}}, "1 - Header Font : None"},
+      {"HFFont", {{"HFFont", u"Arial"}}, "1 m *Header Font : Arial"},
+  };
+  for (const Case& c : cases) {
+    Item("CMB_Setting", kCombo, c.feature);
+    data_.layouts["TAB_Main"].items = {"CMB_Setting"};
+    values_.stored = c.stored;
+    const Lines lines = Build();
+    EXPECT_EQ(lines.size() > 1 ? lines[1] : std::string("(none)"), c.expected ? c.expected : "(none)")
+        << c.feature << " " << ::testing::PrintToString(lines);
+  }
+}
+
 TEST_F(FavoriteNodesTest, BranchesTakeTheirNamesFromTheLayout) {
   // A branch named by the layout its target's "*FavoriteID:" gives; a layout without any name keeps
   // its children under an empty text.
@@ -310,6 +410,16 @@ TEST(FavoriteNumberTest, LengthsScalesAndPlainNumbers) {
       {"ScaleVertical", 1005, "", u"10.05"},
       {"Copies", -7, "", u"-7"},
       {"Margins_Left", 99999999999LL, "Millimeter", u""},
+      // Past any length a stored setting can hold: no text, and no overflow while converting.
+      {"Margins_Left", 100000000000000000LL, "Millimeter", u""},
+      {"Margins_Left", INT64_MAX, "Inches", u""},
+      {"Margins_Left", INT64_MIN, "Millimeter", u""},
+      {"wmHorizontal", INT64_MAX, "Millimeter", u""},
+      {"CreepSize", INT64_MIN, "Inches", u""},
+      {"CreepSize", 1000000000000000000LL, "Millimeter", u""},
+      {"TrimWidth", INT64_MAX, "Millimeter", u""},
+      {"ScaleHorizontal", INT64_MIN, "", u"-92233720368547758.08"},
+      {"Copies", INT64_MIN, "", u"-9223372036854775808"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FormatFavoriteNumber(c.feature, c.value, c.units, nullptr), c.expected) << c.feature << " " << c.value;

@@ -11,12 +11,14 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/support/text_format.h"
+#include "framework/settings/stores/preservation.h"
 #include "platform/machine/machine.h"
 #include "platform/user/tree_view.h"
 #include "platform/user/window.h"
@@ -174,7 +176,7 @@ TEST_F(FavoriteTreeTest, OnlyAnotherEntryBuildsAgainAndTheSettingsStayTheSheets)
   ExpectSettingsAsBefore(data_, *before);
 }
 
-TEST_F(FavoriteTreeTest, ABuildThatFailsStillPutsTheSettingsBack) {
+TEST_F(FavoriteTreeTest, ABuildThatFailsStillPutsTheSettingsBackAndIsTriedAgain) {
   AddEntry(u"Mine", {{"JobPassword", u"abcd"}, {"Margins_Left", u"100"}});
   CFailingTabsData failing;
   failing.SetModelMgr(&Manager());
@@ -187,6 +189,10 @@ TEST_F(FavoriteTreeTest, ABuildThatFailsStillPutsTheSettingsBack) {
   EXPECT_TRUE(tree_->Records().empty());
   EXPECT_FALSE(tree_->Refresh() && tree_->BuildCount() > 0);
   ExpectSettingsAsBefore(failing, *before);
+  // Picking the same entry again, once the cause has gone, builds the tree after all.
+  failing.failTabs = false;
+  Select(u"Mine");
+  EXPECT_TRUE(Contains("*Job Password : ****")) << ::testing::PrintToString(Lines());
 }
 
 TEST_F(FavoriteTreeTest, TheTrimWidthShowsItsComplementOnTheReferencePaper) {
@@ -222,6 +228,42 @@ TEST_F(FavoriteTreeTest, EachSpecialPageOfTheEntryIsAMarkedChild) {
   const auto alone = std::find(again.begin(), again.end(), "0\t-\tSpecial Pages");
   ASSERT_NE(alone, again.end());
   EXPECT_TRUE(alone + 1 == again.end() || (*(alone + 1))[0] == '0');
+}
+
+// A setting's node whose layout holds nodes of its own shows them below it: in the Advanced tab the
+// toner save sits under the colour mode.
+TEST_F(FavoriteTreeTest, ASettingsNodeKeepsTheNodesItsLayoutHoldsBelowIt) {
+  AddEntry(u"Mine", {{"TonerSave", u"Off"}});
+  Open(u"Mine");
+  const auto lines = Lines();
+  const auto advanced = std::find(lines.begin(), lines.end(), "0\tme\tAdvanced");
+  ASSERT_NE(advanced, lines.end()) << ::testing::PrintToString(lines);
+  const auto colour = std::find_if(advanced, lines.end(), [](const std::string& l) {
+    return l.rfind("4\tme\tColor Mode : ", 0) == 0;
+  });
+  ASSERT_NE(colour, lines.end()) << ::testing::PrintToString(lines);
+  ASSERT_NE(colour + 1, lines.end());
+  EXPECT_EQ(colour[1], "5\tm\t*Toner Save : Off");
+}
+
+// The tree's own settings came to the private DEVMODE part last: every setting there before keeps
+// its offset, so a DEVMODE saved by an earlier driver still reads back.
+TEST_F(FavoriteTreeTest, TheTreesOwnSettingsFollowEveryEarlierSettingInThePrivatePart) {
+  std::vector<FeatureStoreEntry> layout;
+  ASSERT_TRUE(CollectDevmodeStoreLayout(Manager().GetDescription(), layout));
+  const std::set<std::string> added{"IndependentScaling", "ScaleHorizontal", "ScaleVertical", "JobPassword"};
+  WORD lastEarlier = 0;
+  std::map<std::string, WORD> addedAt;
+  for (const FeatureStoreEntry& entry : layout) {
+    const DxdNodeHandle node{0, entry.nodeIndex};
+    const std::string name = Manager().GetDescription()->GetValueOf(&node);
+    if (added.count(name))
+      addedAt[name] = entry.offset;
+    else
+      lastEarlier = std::max(lastEarlier, entry.offset);
+  }
+  ASSERT_EQ(addedAt.size(), added.size());
+  for (const auto& [name, offset] : addedAt) EXPECT_GT(offset, lastEarlier) << name;
 }
 
 // The sample with a display line of the pre-configuration for the scaling pair (the sample has none).
