@@ -321,6 +321,7 @@ class SheetDrawer {
     } else if (op == "Cc") {
       const double cx = f.Num("cx"), cy = f.Num("cy"), rx = f.Num("rx"), ry = f.Num("ry");
       const RECT box = Box(cx - rx, cy - ry, cx + rx, cy + ry);
+      Charge(box, PenReach());
       Realise();
       if (paint_ != 1) {
         HGDIOBJ pen = SelectObject(dc_, GetStockObject(NULL_PEN));
@@ -581,9 +582,38 @@ class SheetDrawer {
   // ---- shapes
 
   void LineToPoint(double x, double y) {
+    const POINT from = Map(point_.first, point_.second);
     point_ = {x, y};
     const POINT p = Map(x, y);
+    if (!inPath_) Charge(Bounds(std::vector<POINT>{from, p}), PenReach());
     LineTo(dc_, p.x, p.y);
+  }
+
+  // ---- the work of drawing
+
+  // Drawing is bounded as images are: a short job of many full-sheet fills or wide strokes would
+  // otherwise keep the printer busy for hours. Each operation is charged the pixels of its box on
+  // the picture.
+  static constexpr uint64_t kSheetsOfWork = 64;
+
+  void Charge(RECT box, int reach) {
+    box = {std::max(box.left - reach, 0), std::max(box.top - reach, 0), std::min(box.right + reach, picture_.width),
+           std::min(box.bottom + reach, picture_.height)};
+    if (box.right <= box.left || box.bottom <= box.top) return;
+    work_ += static_cast<uint64_t>(box.right - box.left) * static_cast<uint64_t>(box.bottom - box.top);
+    if (work_ > kSheetsOfWork * static_cast<uint64_t>(picture_.width) * static_cast<uint64_t>(picture_.height))
+      throw Undrawable{"more drawing than " + std::to_string(kSheetsOfWork) + " times the sheet's pixels"};
+  }
+
+  // How far a stroke reaches past its path, in picture pixels.
+  int PenReach() const { return static_cast<int>(std::min(1e7, std::ceil(lineWidth_ * Scale() / 2 + 1))); }
+
+  static RECT Bounds(const std::vector<POINT>& points) {
+    if (points.empty()) return {};
+    RECT box{points[0].x, points[0].y, points[0].x + 1, points[0].y + 1};
+    for (const POINT& p : points)
+      box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x + 1), std::max(box.bottom, p.y + 1)};
+    return box;
   }
 
   void EndOpenPath() {
@@ -596,19 +626,18 @@ class SheetDrawer {
   // through a region; a stroke after a fill draws the same path again.
   void PaintPath() {
     Realise();
+    std::vector<POINT> points;
+    std::vector<BYTE> types;
+    const int n = GetPath(dc_, nullptr, nullptr, 0);
+    if (n > 0) {
+      points.resize(n);
+      types.resize(n);
+      GetPath(dc_, points.data(), types.data(), n);
+    }
+    Charge(Bounds(points), paint_ == 2 ? 0 : PenReach());
     if (paint_ == 1) {
       StrokePath(dc_);
       return;
-    }
-    std::vector<POINT> points;
-    std::vector<BYTE> types;
-    if (paint_ == 3) {
-      const int n = GetPath(dc_, nullptr, nullptr, 0);
-      if (n > 0) {
-        points.resize(n);
-        types.resize(n);
-        GetPath(dc_, points.data(), types.data(), n);
-      }
     }
     HRGN area = PathToRegion(dc_);
     if (area) {
@@ -636,6 +665,7 @@ class SheetDrawer {
 
   void Rect(double left, double top, double right, double bottom) {
     const RECT box = Box(left, top, right, bottom);
+    Charge(box, paint_ == 2 ? 0 : PenReach());
     if (paint_ != 1) {
       Realise();
       FillWithBrush([&] {
@@ -740,6 +770,7 @@ class SheetDrawer {
     const RECT box = Box(x - m.e / m.a, y - m.f / m.d, x + (width - m.e) / m.a, y + (height - m.f) / m.d);
     const int w = box.right - box.left, h = box.bottom - box.top;
     if (w == 0 || h == 0) return;
+    Charge(box, 0);
     const DWORD rop = rop3_ ? RopOf(rop3_) : SRCCOPY;
     if (UsesPattern(rop)) {
       SetOrigin(imagePattern_);
@@ -803,6 +834,7 @@ class SheetDrawer {
 
   void PaintBits(const BitImage& bits, const RECT& box) {
     const int width = bits.info.header.biWidth, height = -bits.info.header.biHeight;
+    Charge(box, 0);
     SelectBrush(CreateSolidBrush(fill_.colour));
     StretchDIBits(dc_, box.left, box.top, box.right - box.left, box.bottom - box.top, 0, 0, width, height,
                   bits.rows.data(), bits.Info(), DIB_RGB_COLORS, kBrushWhereBlack);
@@ -878,6 +910,11 @@ class SheetDrawer {
       else if (command == 6) break;
     }
     EndPath(dc_);
+    const int n = GetPath(dc_, nullptr, nullptr, 0);
+    std::vector<POINT> outline(std::max(n, 0));
+    std::vector<BYTE> kinds(outline.size());
+    if (n > 0) GetPath(dc_, outline.data(), kinds.data(), n);
+    Charge(Bounds(outline), 0);
     SelectBrush(CreateSolidBrush(fill_.colour));
     SetROP2(dc_, mix_);
     FillPath(dc_);
@@ -910,6 +947,7 @@ class SheetDrawer {
   std::vector<uint8_t> table_;
   int tableFormat_ = 11;
   std::map<uint64_t, QntRecord> glyphs_;
+  uint64_t work_ = 0;  // picture pixels charged so far
 };
 
 }  // namespace

@@ -249,6 +249,13 @@ TEST(PagePicture, RefusesWhatItCannotDrawWithTheByteOffset) {
   Stream huge = Stream().Sheet();
   const size_t cqAt = huge.Size();
   huge.Op("Cq").Fs({0, 0, 1, 0, 0, 1, 0, 0}).W(60000).W(60000).B(1).B(2).B(4).B(1).B(8).B(8).L(4).L(0);
+  // Full-sheet fills: the 65th takes the drawing past 64 sheets' worth of pixels.
+  Stream fills = Stream().Sheet().Fill(0, 0, 0);
+  size_t overAt = 0;
+  for (int k = 1; k <= 1000; ++k) {
+    if (k == 65) overAt = fills.Size() + 3;  // behind 'AK' and its byte
+    fills.Rect(0, 0, 283, 142);
+  }
   const std::string cut = Stream().Sheet().Fill(0, 0, 0).Done();
   const struct {
     const char* name;
@@ -261,6 +268,7 @@ TEST(PagePicture, RefusesWhatItCannotDrawWithTheByteOffset) {
        "'Ec': paper size code 77 is not in the device data's paper records", ecAt},
       {"glyph never stored", noGlyph.Done(), 1, "'DM': no glyph was stored at offset 64", dmAt},
       {"image beyond four sheets", huge.Done(), 1, "more than four times the sheet's", cqAt},
+      {"a thousand full-sheet fills", fills.Done(), 1, "'CG': more drawing than 64 times the sheet's pixels", overAt},
       {"sheet the job lacks", Stream().Sheet().Done(), 3, "the job has 1 sheet, not sheet 3", 0},
       {"unknown operator", Stream().Sheet().Op("Zz").Done(), 1, "unknown operator 0x5A 0x7A", 0},
       {"cut stream", cut.substr(0, cut.size() - 6), 1, "the job cannot be read: truncated operands of 'AM'", 0},
