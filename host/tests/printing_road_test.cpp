@@ -201,6 +201,10 @@ TEST_F(PrintingRoadTest, TheImagesPageComesOutAsTheApplicationDrewIt) {
   ASSERT_TRUE(p && d);
   const Comparison c = Compare(*p, *d, {{333, 333, 933, 2867}, {1250, 333, 3458, 3283}, {1250, 3500, 3750, 5375}});
   EXPECT_EQ(c.faults, 0) << c.firstFault;
+  // Almost every pixel of the reduced picture is "edge" to the comparison, so the edge band itself is
+  // bounded: the images are placed on whole pixels and match exactly, while a reduction one pixel
+  // off, a doubled row or swapped channels differ in hundreds of thousands of pixels.
+  EXPECT_LT(c.edgeBand, c.pixels / 10000);
   EXPECT_GT(c.ink, c.pixels / 10);
 }
 
