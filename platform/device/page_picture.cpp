@@ -200,6 +200,9 @@ class SheetDrawer {
   void Operator(const QntRecord& r) {
     const std::string_view op = r.kind;
     const Fields f(r.fields);
+    // A sheet with no 'ED' would run into the next one and draw both on one picture.
+    if (op == "Ec" && onSheet_)
+      throw Undrawable{"sheet " + std::to_string(sheets_ + 1) + " begins before sheet " + std::to_string(sheets_) + " ends"};
     if (op == "Ec") return BeginSheet(f);
     if (op == "ED") {
       if (onSheet_) {

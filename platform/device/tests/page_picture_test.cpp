@@ -269,6 +269,8 @@ TEST(PagePicture, RefusesWhatItCannotDrawWithTheByteOffset) {
       {"glyph never stored", noGlyph.Done(), 1, "'DM': no glyph was stored at offset 64", dmAt},
       {"image beyond four sheets", huge.Done(), 1, "more than four times the sheet's", cqAt},
       {"a thousand full-sheet fills", fills.Done(), 1, "'CG': more drawing than 64 times the sheet's pixels", overAt},
+      {"a sheet begun before the last one ends", Stream().Sheet().Fill(0, 0, 0).Raw("Ec").B(2).B(0).B(9).Done(), 1,
+       "'Ec': sheet 2 begins before sheet 1 ends", 0},
       {"sheet the job lacks", Stream().Sheet().Done(), 3, "the job has 1 sheet, not sheet 3", 0},
       {"unknown operator", Stream().Sheet().Op("Zz").Done(), 1, "unknown operator 0x5A 0x7A", 0},
       {"cut stream", cut.substr(0, cut.size() - 6), 1, "the job cannot be read: truncated operands of 'AM'", 0},
