@@ -13,7 +13,7 @@
 
 #include "platform/device/qnt_reader.h"
 #include "platform/device/tests/allocation_limit.h"
-#include "platform/device/tests/longest_runs.h"
+#include "platform/device/tests/test_streams.h"
 
 namespace qv::device::test_memory {
 std::atomic<std::size_t> largestAllowed{0};
@@ -37,26 +37,8 @@ using test_memory::AllocationLimit;
 
 // An 8 x 8 grey JPEG, progressive or not, whose frame header then claims `side` x `side`.
 Bytes JpegClaiming(uint16_t side, bool progressive) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &out, &size);
-  info.image_width = info.image_height = 8;
-  info.input_components = 1;
-  info.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&info);
-  if (progressive) jpeg_simple_progression(&info);
-  jpeg_start_compress(&info, TRUE);
-  uint8_t row[8] = {0, 30, 60, 90, 120, 150, 180, 210};
-  JSAMPROW line = row;
-  for (int y = 0; y < 8; ++y) jpeg_write_scanlines(&info, &line, 1);
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  Bytes jpeg(out, out + size);
-  std::free(out);
+  const std::string made = test_streams::EightByEightGreyJpeg({0, 30, 60, 90, 120, 150, 180, 210}, progressive);
+  Bytes jpeg(made.begin(), made.end());
   for (std::size_t i = 0; i + 8 < jpeg.size(); ++i) {
     if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
       jpeg[i + 5] = jpeg[i + 7] = static_cast<uint8_t>(side >> 8);

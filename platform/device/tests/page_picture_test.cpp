@@ -3,15 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "platform/device/tests/allocation_limit.h"
-#include "platform/device/tests/longest_runs.h"
+#include "platform/device/tests/test_streams.h"
 
 namespace qv::device {
 namespace {
@@ -289,27 +286,8 @@ TEST(PagePicture, RefusesWhatItCannotDrawWithTheByteOffset) {
 
 // A uniform grey JPEG of 8 x 8 pixels at `lightness`.
 std::string GreyJpeg(uint8_t lightness) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &out, &size);
-  info.image_width = info.image_height = 8;
-  info.input_components = 1;
-  info.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&info);
-  jpeg_start_compress(&info, TRUE);
-  uint8_t row[8];
-  std::memset(row, lightness, sizeof row);
-  JSAMPROW line = row;
-  for (int y = 0; y < 8; ++y) jpeg_write_scanlines(&info, &line, 1);
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::string bytes(reinterpret_cast<const char*>(out), size);
-  std::free(out);
-  return bytes;
+  const uint8_t row[8] = {lightness, lightness, lightness, lightness, lightness, lightness, lightness, lightness};
+  return test_streams::EightByEightGreyJpeg(row, false);
 }
 
 // A grey JPEG holds lightness (the driver turns darkness over before compressing), unlike raw grey.
