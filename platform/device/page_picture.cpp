@@ -764,13 +764,42 @@ class SheetDrawer {
         }
       }
     }
-    // The matrix takes a destination offset to the image's pixel: the destination spans the image
-    // through its inverse.
-    const Affine m = Affine::Of(f.Nums("matrix"));
-    if (std::abs(m.b) > 1e-9 || std::abs(m.c) > 1e-9 || m.a == 0 || m.d == 0)
-      throw Undrawable{"an image matrix that turns the image"};
+    // What the mask keeps of the image, a byte a pixel.
+    std::vector<uint8_t> keep;
+    if (maskBytes) {
+      const size_t maskRow = (width + 7) / 8;
+      if (maskBytes < maskRow * height) throw Undrawable{"a mask shorter than its rows"};
+      keep.resize(static_cast<size_t>(width) * height);
+      for (uint32_t yy = 0; yy < height; ++yy)
+        for (uint32_t xx = 0; xx < width; ++xx) keep[yy * width + xx] = data[yy * maskRow + xx / 8] >> (7 - xx % 8) & 1;
+    }
+    // The matrix takes a destination offset to the image's pixel. An image turned a quarter (a page
+    // turned on the sheet) or mirrored is first laid out along the destination's axes, so that the
+    // destination spans it through the inverse of a plain scale.
+    Affine m = Affine::Of(f.Nums("matrix"));
+    const bool straight = std::abs(m.b) < 1e-9 && std::abs(m.c) < 1e-9 && m.a != 0 && m.d != 0;
+    const bool turned = std::abs(m.a) < 1e-9 && std::abs(m.d) < 1e-9 && m.b != 0 && m.c != 0;
+    if (!straight && !turned) throw Undrawable{"an image matrix that turns the image other than by quarters"};
+    uint32_t w0 = width, h0 = height;
+    if (turned) {
+      // Destination x runs along the image's rows, y along its columns.
+      Remap(image, keep, w0, h0, height, width, [](uint32_t x, uint32_t y) { return std::pair{y, x}; });
+      std::swap(w0, h0);
+      m = {m.b, 0, 0, m.c, m.f, m.e};
+    }
+    if (m.a < 0) {
+      const uint32_t last = w0 - 1;
+      Remap(image, keep, w0, h0, w0, h0, [last](uint32_t x, uint32_t y) { return std::pair{last - x, y}; });
+      m.a = -m.a, m.e = w0 - m.e;
+    }
+    if (m.d < 0) {
+      const uint32_t last = h0 - 1;
+      Remap(image, keep, w0, h0, w0, h0, [last](uint32_t x, uint32_t y) { return std::pair{x, last - y}; });
+      m.d = -m.d, m.f = h0 - m.f;
+    }
+    const int sw = static_cast<int>(w0), sh = static_cast<int>(h0);
     const double x = f.Num("x"), y = f.Num("y");
-    const RECT box = Box(x - m.e / m.a, y - m.f / m.d, x + (width - m.e) / m.a, y + (height - m.f) / m.d);
+    const RECT box = Box(x - m.e / m.a, y - m.f / m.d, x + (w0 - m.e) / m.a, y + (h0 - m.f) / m.d);
     const int w = box.right - box.left, h = box.bottom - box.top;
     if (w == 0 || h == 0) return;
     Charge(box, 0);
@@ -779,24 +808,43 @@ class SheetDrawer {
       SetOrigin(imagePattern_);
       SelectOpaque(imagePattern_);
     }
-    if (maskBytes) {
-      if (maskBytes < (width + 7) / 8 * static_cast<size_t>(height)) throw Undrawable{"a mask shorter than its rows"};
+    if (!keep.empty()) {
       // Black where the mask keeps the destination: clear the image there, then combine.
-      for (uint32_t yy = 0; yy < height; ++yy)
-        for (uint32_t xx = 0; xx < width; ++xx)
-          if (!(data[yy * ((width + 7) / 8) + xx / 8] >> (7 - xx % 8) & 1))
-            std::memset(image.rows.data() + yy * stride + xx * 3, 0, 3);
-      BitImage cut(data.first(maskBytes), static_cast<int>(width), static_cast<int>(height), false);
+      const size_t stride0 = RowImage::Stride(sw), maskRow = (w0 + 7) / 8;
+      std::vector<uint8_t> packed(maskRow * h0, 0);
+      for (uint32_t yy = 0; yy < h0; ++yy)
+        for (uint32_t xx = 0; xx < w0; ++xx) {
+          if (keep[yy * w0 + xx]) packed[yy * maskRow + xx / 8] |= static_cast<uint8_t>(0x80 >> (xx % 8));
+          else std::memset(image.rows.data() + yy * stride0 + xx * 3, 0, 3);
+        }
+      BitImage cut(packed, sw, sh, false);
       cut.info.colours[0] = RGBQUAD{255, 255, 255, 0};
       cut.info.colours[1] = RGBQUAD{0, 0, 0, 0};
-      StretchDIBits(dc_, box.left, box.top, w, h, 0, 0, static_cast<int>(width), static_cast<int>(height),
-                    cut.rows.data(), cut.Info(), DIB_RGB_COLORS, SRCAND);
-      StretchDIBits(dc_, box.left, box.top, w, h, 0, 0, static_cast<int>(width), static_cast<int>(height),
-                    image.rows.data(), &image.info, DIB_RGB_COLORS, SRCPAINT);
+      StretchDIBits(dc_, box.left, box.top, w, h, 0, 0, sw, sh, cut.rows.data(), cut.Info(), DIB_RGB_COLORS, SRCAND);
+      StretchDIBits(dc_, box.left, box.top, w, h, 0, 0, sw, sh, image.rows.data(), &image.info, DIB_RGB_COLORS,
+                    SRCPAINT);
       return;
     }
-    StretchDIBits(dc_, box.left, box.top, w, h, 0, 0, static_cast<int>(width), static_cast<int>(height),
-                  image.rows.data(), &image.info, DIB_RGB_COLORS, rop);
+    StretchDIBits(dc_, box.left, box.top, w, h, 0, 0, sw, sh, image.rows.data(), &image.info, DIB_RGB_COLORS, rop);
+  }
+
+  // The image (and its mask, when it has one) laid out anew as `width` x `height` pixels, pixel
+  // (x, y) taken from `from(x, y)` of the old layout of `oldWidth` pixels a row.
+  template <class From>
+  static void Remap(RowImage& image, std::vector<uint8_t>& keep, uint32_t oldWidth, uint32_t oldHeight,
+                    uint32_t width, uint32_t height, From from) {
+    RowImage out(static_cast<int>(width), static_cast<int>(height));
+    std::vector<uint8_t> kept(keep.empty() ? 0 : keep.size());
+    const size_t oldStride = RowImage::Stride(static_cast<int>(oldWidth)), stride = RowImage::Stride(static_cast<int>(width));
+    for (uint32_t y = 0; y < height; ++y)
+      for (uint32_t x = 0; x < width; ++x) {
+        const auto [sx, sy] = from(x, y);
+        if (sx >= oldWidth || sy >= oldHeight) continue;
+        std::memcpy(out.rows.data() + y * stride + x * 3, image.rows.data() + sy * oldStride + sx * 3, 3);
+        if (!kept.empty()) kept[y * width + x] = keep[sy * oldWidth + sx];
+      }
+    image = std::move(out);
+    keep = std::move(kept);
   }
 
   // Whether a raster operation reads its pattern operand: its result changes with the pattern's bit.

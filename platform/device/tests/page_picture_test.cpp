@@ -126,6 +126,19 @@ TEST(PagePicture, DrawsTheOperatorsOfASheet) {
        Stream().Sheet().Op("Cq").Fs({10, 10, 0.1f, 0, 0, 0.1f, 0, 0}).W(2).W(2).B(1).B(2).B(4).B(1).B(8).B(1).L(12)
            .Raw(std::string("\x00\x00\xFF" "\x00\xFF\x00" "\xFF\x00\x00" "\x00\x00\x00", 12)),
        {{12, 12, 0xFF0000}, {25, 12, 0x00FF00}, {12, 25, 0x0000FF}, {25, 25, 0x000000}, {31, 31, 0xFFFFFF}}},
+      // Red then green, 2 x 1 pixels, each 10 x 10 on the sheet.
+      {"image turned a quarter runs down the page",
+       Stream().Sheet().Op("Cq").Fs({0, 0, 0, 0.1f, -0.1f, 0, 2, 0}).W(2).W(1).B(1).B(2).B(4).B(1).B(8).B(1).L(6)
+           .Raw(std::string("\x00\x00\xFF" "\x00\xFF\x00", 6)),
+       {{5, 15, 0xFF0000}, {5, 5, 0x00FF00}, {5, 25, 0xFFFFFF}, {15, 5, 0xFFFFFF}}},
+      {"image mirrored left to right",
+       Stream().Sheet().Op("Cq").Fs({0, 0, -0.1f, 0, 0, 0.1f, 2, 0}).W(2).W(1).B(1).B(2).B(4).B(1).B(8).B(1).L(6)
+           .Raw(std::string("\x00\x00\xFF" "\x00\xFF\x00", 6)),
+       {{15, 5, 0xFF0000}, {5, 5, 0x00FF00}}},
+      {"masked image turned a quarter takes its mask along",
+       Stream().Sheet().Fill(0, 0, 255).Rect(0, 0, 30, 30).Op("Cq").Fs({0, 0, 0, 0.1f, 0.1f, 0, 0, 0}).W(2).W(1).B(2)
+           .B(0).L(1).B(2).B(4).B(1).B(8).B(1).L(6).B(0x80).Raw(std::string("\x00\xFF\x00" "\x00\xFF\x00", 6)),
+       {{5, 5, 0x00FF00}, {5, 15, 0xFF0000}, {15, 5, 0xFF0000}}},
       {"indexed image with its palette",
        Stream().Sheet().Op("Cq").Fs({0, 0, 0.5f, 0, 0, 0.5f, 0, 0}).W(2).W(1).B(1).B(2).B(11).B(8).W(2).W(6)
            .Raw(std::string("\xFF\x00\x00" "\x00\x00\xFF", 6)).B(1).B(1).B(1).L(1).B(0x40),
