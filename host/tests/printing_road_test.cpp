@@ -43,7 +43,8 @@ uint32_t At(const Surface& s, int x, int y) {
 
 int ChannelDifference(uint32_t a, uint32_t b) {
   int most = 0;
-  for (int shift : {0, 8, 16}) most = std::max(most, std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)));
+  for (int shift : {0, 8, 16})
+    most = std::max(most, std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)));
   return most;
 }
 
@@ -263,9 +264,9 @@ TEST_F(PrintingRoadTest, FourPagesFourUpHoldTheirOwnPageInEachCell) {
   const double toPixels = 600.0 / 72, sheetHeight = p4->height / toPixels;
   for (size_t k = 0; k < cells.size(); ++k) {
     const fs::path onePng = Scratch("one.png");
-    ASSERT_EQ(Run({"jobs", "page", "1", "--sheet", std::to_string(k + 1), "--dpi", "300", "--png", onePng.string()})
-                  .status,
-              0);
+    ASSERT_EQ(
+        Run({"jobs", "page", "1", "--sheet", std::to_string(k + 1), "--dpi", "300", "--png", onePng.string()}).status,
+        0);
     auto p1 = ReadPicture(onePng);
     ASSERT_TRUE(p1);
     // The page's printable area at 300 dpi, 8-pixel aligned.
@@ -276,7 +277,9 @@ TEST_F(PrintingRoadTest, FourPagesFourUpHoldTheirOwnPageInEachCell) {
     ASSERT_NEAR(s, 0.5, 1e-3);
     // The cell's picture pixel (600 dpi) of a page pixel at 600 dpi: through device pixels, both y axes up.
     auto cellX = [&](double x1) { return (s * (x1 / toPixels - page[4]) + c[4]) * toPixels; };
-    auto cellY = [&](double y1) { return (sheetHeight - c[5] + s * (y1 / toPixels - sheetHeight + page[5])) * toPixels; };
+    auto cellY = [&](double y1) {
+      return (sheetHeight - c[5] + s * (y1 / toPixels - sheetHeight + page[5])) * toPixels;
+    };
     const int cellLeft = static_cast<int>(std::lround(cellX(2 * left)));
     const int cellTop = static_cast<int>(std::lround(cellY(2 * top)));
     auto expectedAt = [&](int x, int y) { return At(*p1, left + x, top + y); };
@@ -287,7 +290,8 @@ TEST_F(PrintingRoadTest, FourPagesFourUpHoldTheirOwnPageInEachCell) {
     for (size_t i = 0; i < expected.size(); ++i) total += std::abs(expected[i] - printed[i]);
     // About 3 as printed (glyphs drawn at 300 dpi lose a pixel here and there); 8 for another page.
     EXPECT_LE(total / static_cast<double>(expected.size()), 4.0) << "cell " << k;
-    const auto expectedInk = InkBands(expectedAt, width, height, 16), printedInk = InkBands(printedAt, width, height, 16);
+    const auto expectedInk = InkBands(expectedAt, width, height, 16),
+               printedInk = InkBands(printedAt, width, height, 16);
     double worst = 0;
     for (size_t i = 0; i < expectedInk.size(); ++i) {
       const double most = std::max<double>({1.0 * expectedInk[i], 1.0 * printedInk[i], 765.0 * width});

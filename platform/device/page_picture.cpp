@@ -83,8 +83,8 @@ struct Affine {
   std::pair<double, double> Apply(double x, double y) const { return {a * x + c * y + e, b * x + d * y + f}; }
   // This one, then `next`.
   Affine Then(const Affine& n) const {
-    return {a * n.a + b * n.c, a * n.b + b * n.d, c * n.a + d * n.c, c * n.b + d * n.d, e * n.a + f * n.c + n.e,
-            e * n.b + f * n.d + n.f};
+    return {a * n.a + b * n.c, a * n.b + b * n.d,       c * n.a + d * n.c,
+            c * n.b + d * n.d, e * n.a + f * n.c + n.e, e * n.b + f * n.d + n.f};
   }
   static Affine Of(const std::vector<double>& m) {
     if (m.size() != 6) throw Undrawable{"a matrix of " + std::to_string(m.size()) + " values"};
@@ -121,7 +121,8 @@ struct BitImage {
     const size_t in = (static_cast<size_t>(width) + 7) / 8, out = (in + 3) & ~size_t{3};
     rows.assign(out * static_cast<size_t>(height), 0);
     for (int y = 0; y < height; ++y)
-      for (size_t i = 0; i < in; ++i) rows[y * out + i] = static_cast<uint8_t>(invert ? ~packed[y * in + i] : packed[y * in + i]);
+      for (size_t i = 0; i < in; ++i)
+        rows[y * out + i] = static_cast<uint8_t>(invert ? ~packed[y * in + i] : packed[y * in + i]);
   }
   const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(&info); }
 };
@@ -202,7 +203,8 @@ class SheetDrawer {
     const Fields f(r.fields);
     // A sheet with no 'ED' would run into the next one and draw both on one picture.
     if (op == "Ec" && onSheet_)
-      throw Undrawable{"sheet " + std::to_string(sheets_ + 1) + " begins before sheet " + std::to_string(sheets_) + " ends"};
+      throw Undrawable{"sheet " + std::to_string(sheets_ + 1) + " begins before sheet " + std::to_string(sheets_) +
+                       " ends"};
     if (op == "Ec") return BeginSheet(f);
     if (op == "ED") {
       if (onSheet_) {
@@ -345,8 +347,7 @@ class SheetDrawer {
       Glyph(f.Num("x"), f.Num("y"), r);
     } else if (op == "DI" || op == "Di" || op == "DM" || op == "Dm") {
       auto stored = glyphs_.find(static_cast<uint64_t>(f.Num("offset")));
-      if (stored == glyphs_.end())
-        throw Undrawable{"no glyph was stored at offset " + std::string(f.Text("offset"))};
+      if (stored == glyphs_.end()) throw Undrawable{"no glyph was stored at offset " + std::string(f.Text("offset"))};
       Glyph(f.Num("x"), f.Num("y"), stored->second);
     } else if (op == "Eg") {
       ++picture_.formPlacements;
@@ -402,7 +403,8 @@ class SheetDrawer {
     info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap) throw Undrawable{"no memory for a picture of " + std::to_string(width) + " x " + std::to_string(height)};
+    if (!bitmap)
+      throw Undrawable{"no memory for a picture of " + std::to_string(width) + " x " + std::to_string(height)};
     HGDIOBJ previous = SelectObject(dc_, bitmap);
     if (!oldBitmap_) oldBitmap_ = previous;
     picture_.bitmap = std::shared_ptr<void>(bitmap, [](void* b) { DeleteObject(static_cast<HBITMAP>(b)); });
@@ -487,7 +489,8 @@ class SheetDrawer {
     switch (b.kind) {
       case BrushKind::kSolid: return CreateSolidBrush(colour);
       case BrushKind::kHatch: {
-        static constexpr int kHatches[] = {HS_HORIZONTAL, HS_VERTICAL, HS_FDIAGONAL, HS_BDIAGONAL, HS_CROSS, HS_DIAGCROSS};
+        static constexpr int kHatches[] = {HS_HORIZONTAL, HS_VERTICAL, HS_FDIAGONAL,
+                                           HS_BDIAGONAL,  HS_CROSS,    HS_DIAGCROSS};
         if (b.hatch < 2 || b.hatch > 7) return CreateSolidBrush(colour);
         return CreateHatchBrush(kHatches[b.hatch - 2], colour);
       }
@@ -496,8 +499,8 @@ class SheetDrawer {
         const size_t in = (static_cast<size_t>(b.patternWidth) + 7) / 8, out = (in + 3) & ~size_t{3};
         if (b.pattern.size() < in * b.patternHeight) throw Undrawable{"a pattern shorter than its rows"};
         std::vector<uint8_t> packed(sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD) + out * b.patternHeight);
-        const BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), b.patternWidth, -b.patternHeight, 1, 1, BI_RGB, 0, 0,
-                                      0, 2, 0};
+        const BITMAPINFOHEADER header{
+            sizeof(BITMAPINFOHEADER), b.patternWidth, -b.patternHeight, 1, 1, BI_RGB, 0, 0, 0, 2, 0};
         const RGBQUAD quads[2] = {{GetBValue(other), GetGValue(other), GetRValue(other), 0},
                                   {GetBValue(colour), GetGValue(colour), GetRValue(colour), 0}};
         std::memcpy(packed.data(), &header, sizeof header);
@@ -573,7 +576,8 @@ class SheetDrawer {
     else dashes.clear();
     const LOGBRUSH solid{BS_SOLID, penColour_, 0};
     const DWORD width = static_cast<DWORD>(std::max(1L, std::lround(lineWidth_ * Scale())));
-    HPEN pen = ExtCreatePen(style, width, &solid, static_cast<DWORD>(dashes.size()), dashes.empty() ? nullptr : dashes.data());
+    HPEN pen =
+        ExtCreatePen(style, width, &solid, static_cast<DWORD>(dashes.size()), dashes.empty() ? nullptr : dashes.data());
     if (!pen) pen = CreatePen(PS_SOLID, 1, penColour_);
     SelectObject(dc_, pen);
     if (pen_) DeleteObject(pen_);
@@ -615,7 +619,8 @@ class SheetDrawer {
     if (points.empty()) return {};
     RECT box{points[0].x, points[0].y, points[0].x + 1, points[0].y + 1};
     for (const POINT& p : points)
-      box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x + 1), std::max(box.bottom, p.y + 1)};
+      box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x + 1),
+             std::max(box.bottom, p.y + 1)};
     return box;
   }
 
@@ -831,11 +836,12 @@ class SheetDrawer {
   // The image (and its mask, when it has one) laid out anew as `width` x `height` pixels, pixel
   // (x, y) taken from `from(x, y)` of the old layout of `oldWidth` pixels a row.
   template <class From>
-  static void Remap(RowImage& image, std::vector<uint8_t>& keep, uint32_t oldWidth, uint32_t oldHeight,
-                    uint32_t width, uint32_t height, From from) {
+  static void Remap(RowImage& image, std::vector<uint8_t>& keep, uint32_t oldWidth, uint32_t oldHeight, uint32_t width,
+                    uint32_t height, From from) {
     RowImage out(static_cast<int>(width), static_cast<int>(height));
     std::vector<uint8_t> kept(keep.empty() ? 0 : keep.size());
-    const size_t oldStride = RowImage::Stride(static_cast<int>(oldWidth)), stride = RowImage::Stride(static_cast<int>(width));
+    const size_t oldStride = RowImage::Stride(static_cast<int>(oldWidth)),
+                 stride = RowImage::Stride(static_cast<int>(width));
     for (uint32_t y = 0; y < height; ++y)
       for (uint32_t x = 0; x < width; ++x) {
         const auto [sx, sy] = from(x, y);

@@ -308,8 +308,8 @@ TEST(PagePicture, GreyJpegImagesHoldLightness) {
   for (const uint8_t lightness : {40, 200}) {
     const std::string jpeg = GreyJpeg(lightness);
     Stream s = Stream().Sheet();
-    s.Op("Cq").Fs({0, 0, 1, 0, 0, 1, 0, 0}).W(8).W(8).B(1).B(2).B(5).B(1).B(8).B(4).L(static_cast<uint32_t>(jpeg.size()));
-    s.Raw(jpeg);
+    s.Op("Cq").Fs({0, 0, 1, 0, 0, 1, 0, 0}).W(8).W(8).B(1).B(2).B(5).B(1).B(8).B(4);
+    s.L(static_cast<uint32_t>(jpeg.size())).Raw(jpeg);
     const SheetPicture p = Draw(s.Done());
     ASSERT_TRUE(p.ok) << p.error;
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(p.Pixel(4, 4)[c], lightness, 2) << int{lightness};

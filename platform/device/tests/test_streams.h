@@ -9,8 +9,8 @@
 
 namespace qv::device::test_streams {
 
-// Run code that costs least for the pixels it makes: `runs` longest runs of the left predictor ("0", then "111" "111" and 14 one bits: 17,057 pixels
-// in 21 bits), the end escape, then 1 bits to the byte.
+// Run code that costs least for the pixels it makes: `runs` longest runs of the left predictor ("0", then "111" "111"
+// and 14 one bits: 17,057 pixels in 21 bits), the end escape, then 1 bits to the byte.
 inline std::string LongestRuns(int runs) {
   std::string bits;
   for (int i = 0; i < runs; ++i) bits += "0" + std::string(20, '1');
