@@ -148,11 +148,11 @@ class Road {
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
       app_.parse(reversed);
-    } catch (const std::exception& e) {
-      setupError = std::string("qvhost ") + args[0] + ": " + e.what();
-      return false;
     } catch (const qvhost::CommandError& e) {
       setupError = "qvhost " + args[0] + ": " + e.message;
+      return false;
+    } catch (const std::exception& e) {
+      setupError = std::string("qvhost ") + args[0] + ": " + e.what();
       return false;
     }
     return true;

@@ -43,7 +43,8 @@ uint32_t At(const Surface& s, int x, int y) {
 
 int ChannelDifference(uint32_t a, uint32_t b) {
   int most = 0;
-  for (int shift : {0, 8, 16}) most = std::max(most, std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)));
+  for (int shift : {0, 8, 16})
+    most = std::max(most, std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)));
   return most;
 }
 
@@ -142,14 +143,16 @@ class PrintingRoadTest : public qvhost::test::SamplePrinterCliTest {
     return page.out;
   }
   fs::path Scratch(const char* name) const { return root_ / name; }
-  // The office page `copies` times over, one page each, its picture named by its full path.
+  // The office page `copies` times over, one page each, its picture named by its full path. Page k
+  // is told from the others by a black block beside lines 5k - 5 to 5k - 1.
   fs::path OfficePages(int copies) const {
     const fs::path pages = SamplesBuildDir() / "pages";
     std::string page = qvhost::test::ReadAll(pages / "office-page.qvs");
     const std::string image = "image gradient256.png";
     page.replace(page.find(image), image.size(), "image \"" + (pages / "gradient256.png").string() + "\"");
-    std::string script = page;
-    for (int i = 1; i < copies; ++i) script += "page\n" + page.substr(page.find("font "));
+    auto mark = [](int k) { return "brush 0 0 0\nrect 490 " + std::to_string(30 + 90 * (k - 1)) + " 70 80\n"; };
+    std::string script = page + mark(1);
+    for (int i = 1; i < copies; ++i) script += "page\n" + page.substr(page.find("font ")) + mark(i + 1);
     const fs::path file = root_ / ("office-" + std::to_string(copies) + ".qvs");
     std::ofstream(file) << script;
     return file;
@@ -201,6 +204,10 @@ TEST_F(PrintingRoadTest, TheImagesPageComesOutAsTheApplicationDrewIt) {
   ASSERT_TRUE(p && d);
   const Comparison c = Compare(*p, *d, {{333, 333, 933, 2867}, {1250, 333, 3458, 3283}, {1250, 3500, 3750, 5375}});
   EXPECT_EQ(c.faults, 0) << c.firstFault;
+  // Almost every pixel of the reduced picture is "edge" to the comparison, so the edge band itself is
+  // bounded: the images are placed on whole pixels and match exactly, while a reduction one pixel
+  // off, a doubled row or swapped channels differ in hundreds of thousands of pixels.
+  EXPECT_LT(c.edgeBand, c.pixels / 10000);
   EXPECT_GT(c.ink, c.pixels / 10);
 }
 
@@ -218,57 +225,80 @@ TEST_F(PrintingRoadTest, TheTextPageComesOutAsTheApplicationDrewIt) {
   EXPECT_GT(c.ink, c.pixels / 100);
 }
 
-// Four pages 4-up: each cell holds the 1-up page under the cell's matrix. The cell is half the size,
-// so the 1-up picture is taken in 2 x 2 blocks, and both are compared in 4 x 4 block means (glyph
-// and edge placement differ by a pixel at this scale; a misplaced or missing page does not).
-TEST_F(PrintingRoadTest, FourPagesFourUpHoldTheOneUpPageInEachCell) {
+// The ink (darkness, the three channels summed) of each band of `rows` rows across an area.
+std::vector<long long> InkBands(auto pixel, int width, int height, int rows) {
+  std::vector<long long> bands;
+  for (int by = 0; by + rows <= height; by += rows) {
+    long long ink = 0;
+    for (int y = by; y < by + rows; ++y)
+      for (int x = 0; x < width; ++x) {
+        const uint32_t c = pixel(x, y);
+        ink += 765 - static_cast<int>((c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF));
+      }
+    bands.push_back(ink);
+  }
+  return bands;
+}
+
+// Four different pages 4-up: each cell holds its own page under the cell's matrix. The cell is half
+// the size, so it is compared with its page drawn at 300 dpi pixel for pixel:
+// - in 4 x 4 block means, which a misplaced or missing page (or another page's block) does not pass;
+// - in the ink of each band of 16 rows, which a missing line of text does not pass. Glyph and edge
+//   placement differ by a pixel at this scale, so neither compares single pixels.
+TEST_F(PrintingRoadTest, FourPagesFourUpHoldTheirOwnPageInEachCell) {
   ASSERT_EQ(Run({"model", "set", kPrinter, "OutputColor=Color"}).status, 0);
-  auto one = Run({"print", kPrinter, "--script", OfficePages(1).string()});
-  auto four = Run({"print", kPrinter, "--script", OfficePages(4).string(), "--set", "MultipleUp=4Up"});
+  const fs::path pages = OfficePages(4);
+  auto one = Run({"print", kPrinter, "--script", pages.string()});
+  auto four = Run({"print", kPrinter, "--script", pages.string(), "--set", "MultipleUp=4Up"});
   ASSERT_EQ(one.status, 0) << one.err;
   ASSERT_EQ(four.status, 0) << four.err;
-  const fs::path onePng = Scratch("one.png"), fourPng = Scratch("four.png");
-  ASSERT_EQ(Run({"jobs", "page", "1", "--png", onePng.string()}).status, 0);
+  const fs::path fourPng = Scratch("four.png");
   auto drawn = Run({"jobs", "page", "2", "--png", fourPng.string()});
   ASSERT_EQ(drawn.status, 0) << drawn.err;
   const auto oneUp = PageMatrices(Run({"jobs", "ops", "1", "--sheets"}).out);
   const auto cells = PageMatrices(Run({"jobs", "ops", "2", "--sheets"}).out);
-  ASSERT_EQ(oneUp.size(), 1u);
+  ASSERT_EQ(oneUp.size(), 4u);
   ASSERT_EQ(cells.size(), 4u);
-  auto p1 = ReadPicture(onePng), p4 = ReadPicture(fourPng);
-  ASSERT_TRUE(p1 && p4);
+  auto p4 = ReadPicture(fourPng);
+  ASSERT_TRUE(p4);
   const double toPixels = 600.0 / 72, sheetHeight = p4->height / toPixels;
-  // The page's printable area in the 1-up picture, 8-pixel aligned, taken in 2 x 2 block means.
-  const int left = 96, top = 96, width = (p1->width - 2 * left) / 8 * 8, height = (p1->height - 2 * top) / 8 * 8;
-  std::vector<uint32_t> half(static_cast<size_t>(width / 2) * (height / 2));
-  for (int y = 0; y < height / 2; ++y)
-    for (int x = 0; x < width / 2; ++x) {
-      uint32_t sum[3] = {};
-      for (int dy = 0; dy < 2; ++dy)
-        for (int dx = 0; dx < 2; ++dx) {
-          const uint32_t c = At(*p1, left + 2 * x + dx, top + 2 * y + dy);
-          for (int ch = 0; ch < 3; ++ch) sum[ch] += c >> (8 * ch) & 0xFF;
-        }
-      half[static_cast<size_t>(y) * (width / 2) + x] = sum[0] / 4 | (sum[1] / 4) << 8 | (sum[2] / 4) << 16;
-    }
   for (size_t k = 0; k < cells.size(); ++k) {
+    const fs::path onePng = Scratch("one.png");
+    ASSERT_EQ(
+        Run({"jobs", "page", "1", "--sheet", std::to_string(k + 1), "--dpi", "300", "--png", onePng.string()}).status,
+        0);
+    auto p1 = ReadPicture(onePng);
+    ASSERT_TRUE(p1);
+    // The page's printable area at 300 dpi, 8-pixel aligned.
+    const int left = 48, top = 48, width = (p1->width - 2 * left) / 8 * 8, height = (p1->height - 2 * top) / 8 * 8;
     const auto& c = cells[k];
-    const double s = c[0] / oneUp[0][0];  // the cell's scale against the 1-up page
+    const auto& page = oneUp[k];
+    const double s = c[0] / page[0];  // the cell's scale against its page
     ASSERT_NEAR(s, 0.5, 1e-3);
-    // The cell's picture pixel of a 1-up picture pixel: through device pixels, both y axes up.
-    auto cellX = [&](double x1) { return (s * (x1 / toPixels - oneUp[0][4]) + c[4]) * toPixels; };
+    // The cell's picture pixel (600 dpi) of a page pixel at 600 dpi: through device pixels, both y axes up.
+    auto cellX = [&](double x1) { return (s * (x1 / toPixels - page[4]) + c[4]) * toPixels; };
     auto cellY = [&](double y1) {
-      return (sheetHeight - c[5] + s * (y1 / toPixels - sheetHeight + oneUp[0][5])) * toPixels;
+      return (sheetHeight - c[5] + s * (y1 / toPixels - sheetHeight + page[5])) * toPixels;
     };
-    const int cellLeft = static_cast<int>(std::lround(cellX(left))), cellTop = static_cast<int>(std::lround(cellY(top)));
-    const std::vector<int> expected =
-        Reduced([&](int x, int y) { return half[static_cast<size_t>(y) * (width / 2) + x]; }, width / 2, height / 2);
-    const std::vector<int> printed =
-        Reduced([&](int x, int y) { return At(*p4, cellLeft + x, cellTop + y); }, width / 2, height / 2);
+    const int cellLeft = static_cast<int>(std::lround(cellX(2 * left)));
+    const int cellTop = static_cast<int>(std::lround(cellY(2 * top)));
+    auto expectedAt = [&](int x, int y) { return At(*p1, left + x, top + y); };
+    auto printedAt = [&](int x, int y) { return At(*p4, cellLeft + x, cellTop + y); };
+    const std::vector<int> expected = Reduced(expectedAt, width, height), printed = Reduced(printedAt, width, height);
     ASSERT_EQ(expected.size(), printed.size());
     double total = 0;
     for (size_t i = 0; i < expected.size(); ++i) total += std::abs(expected[i] - printed[i]);
-    EXPECT_LE(total / static_cast<double>(expected.size()), 3.0) << "cell " << k;
+    // About 3 as printed (glyphs drawn at 300 dpi lose a pixel here and there); 8 for another page.
+    EXPECT_LE(total / static_cast<double>(expected.size()), 4.0) << "cell " << k;
+    const auto expectedInk = InkBands(expectedAt, width, height, 16),
+               printedInk = InkBands(printedAt, width, height, 16);
+    double worst = 0;
+    for (size_t i = 0; i < expectedInk.size(); ++i) {
+      const double most = std::max<double>({1.0 * expectedInk[i], 1.0 * printedInk[i], 765.0 * width});
+      worst = std::max(worst, std::abs(expectedInk[i] - printedInk[i]) / most);
+    }
+    // At most 0.3 as printed; a line of text left out takes away two thirds of its bands' ink or more.
+    EXPECT_LE(worst, 0.45) << "cell " << k;
   }
 }
 
@@ -313,8 +343,9 @@ double MeanDifferenceUnderMatrix(const Surface& onePage, const std::vector<doubl
   return counted ? total / static_cast<double>(counted) : 1e9;
 }
 
-// A 2 x 2 poster of the page: each tile, placed by its page matrix, holds the 1-up page enlarged
-// about twice (compared at 300 dpi, clear of the tiles' edges where cut marks and overlaps lie).
+// A 2 x 2 poster of the page: each tile holds its quarter of the 1-up page enlarged about twice,
+// where the tile's place in the grid puts it (compared at 300 dpi, clear of the tiles' edges where
+// cut marks and overlaps lie).
 TEST_F(PrintingRoadTest, APosterOfFourTilesHoldsThePageEnlarged) {
   ASSERT_EQ(Run({"model", "set", kPrinter, "OutputColor=Color"}).status, 0);
   auto one = Run({"print", kPrinter, "--script", OfficePages(1).string()});
@@ -337,7 +368,13 @@ TEST_F(PrintingRoadTest, APosterOfFourTilesHoldsThePageEnlarged) {
     auto t = ReadPicture(png);
     ASSERT_TRUE(t);
     EXPECT_NEAR(tiles[tile - 1][0] / page[0][0], 2.0, 0.05);
-    const double mean = MeanDifferenceUnderMatrix(*p1, page[0], *t, tiles[tile - 1], 300);
+    // Tiles run left to right, top to bottom; the first keeps the page's own offset (the sheet's
+    // margins at the poster's outer edges) and each further one is a whole A4 sheet along.
+    const int column = (tile - 1) % 2, row = (tile - 1) / 2;
+    const double scale = tiles[0][0];
+    const std::vector<double> placed{scale, 0, 0, -scale, page[0][4] - 595.2756 * column, page[0][5] + 841.8898 * row};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(tiles[tile - 1][i], placed[i], 0.01) << "tile " << tile << " value " << i;
+    const double mean = MeanDifferenceUnderMatrix(*p1, page[0], *t, placed, 300);
     EXPECT_LE(mean, 3.0) << "tile " << tile;
   }
 }

@@ -20,6 +20,15 @@ DecodedImage Failed(std::string reason) {
   return d;
 }
 
+std::string TooLargeReason(uint32_t width, uint32_t height, uint64_t bytes, uint64_t mostBytes) {
+  return "image of " + std::to_string(width) + " x " + std::to_string(height) + " unpacks to " + std::to_string(bytes) +
+         " bytes, more than " + std::to_string(mostBytes);
+}
+
+DecodedImage TooLarge(const ImageDataFacts& f, uint64_t bytes, uint64_t mostBytes) {
+  return Failed(TooLargeReason(f.width, f.height, bytes, mostBytes));
+}
+
 class BitReader {
  public:
   explicit BitReader(std::span<const uint8_t> data) : data_(data) {}
@@ -167,7 +176,8 @@ bool ReadDifference(BitReader& in, int* d) {
 
 }  // namespace
 
-DecodedImage DecodeRunCode(std::span<const uint8_t> data, uint32_t width, uint32_t height, int bitsPerPixel) {
+DecodedImage DecodeRunCode(std::span<const uint8_t> data, uint32_t width, uint32_t height, int bitsPerPixel,
+                           uint64_t mostBytes) {
   if (width == 0 || height == 0 || (bitsPerPixel != 8 && bitsPerPixel != 24))
     return Failed("run code of " + std::to_string(width) + " x " + std::to_string(height) + " at " +
                   std::to_string(bitsPerPixel) + " bits");
@@ -179,6 +189,8 @@ DecodedImage DecodeRunCode(std::span<const uint8_t> data, uint32_t width, uint32
     return Failed("run code of " + std::to_string(data.size()) + " bytes cannot hold " + std::to_string(width) +
                   " x " + std::to_string(height) + " pixels");
   const int bytes = bitsPerPixel / 8;
+  if (uint64_t{width} * height * bytes > mostBytes)
+    return Failed(TooLargeReason(width, height, uint64_t{width} * height * bytes, mostBytes));
   DecodedImage d;
   d.bytesPerRow = width * bytes;
   BitReader in(data);
@@ -280,7 +292,7 @@ bool GrowBy(std::vector<uint8_t>* pixels, std::size_t bytes) noexcept {
 // The whole decoding inside one frame that holds nothing with a destructor, so the jump out of the
 // library's error exit skips no clean-up. The stream's own header must give the expected size before
 // anything is allocated for it, and the output grows a line at a time as lines decode.
-bool DecodeJpegFrame(const uint8_t* data, std::size_t size, uint32_t width, uint32_t height,
+bool DecodeJpegFrame(const uint8_t* data, std::size_t size, uint32_t width, uint32_t height, uint64_t mostBytes,
                      std::vector<uint8_t>* pixels, int* components, char* message) {
   jpeg_decompress_struct info;
   JpegErrors errors;
@@ -305,6 +317,13 @@ bool DecodeJpegFrame(const uint8_t* data, std::size_t size, uint32_t width, uint
     return false;
   }
   const std::size_t row = static_cast<std::size_t>(info.image_width) * info.num_components;
+  if (uint64_t{row} * info.image_height > mostBytes) {
+    std::snprintf(message, JMSG_LENGTH_MAX, "frame of %u x %u with %d components unpacks to more than %llu bytes",
+                  info.image_width, info.image_height, info.num_components,
+                  static_cast<unsigned long long>(mostBytes));
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
   // The bytes stay as stored: the driver hands RGB pixels over in the device's order.
   if (info.num_components == 3) info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
@@ -322,11 +341,12 @@ bool DecodeJpegFrame(const uint8_t* data, std::size_t size, uint32_t width, uint
   return true;
 }
 
-DecodedImage DecodeJpeg(const ImageDataFacts& facts, std::span<const uint8_t> data) {
+DecodedImage DecodeJpeg(const ImageDataFacts& facts, std::span<const uint8_t> data, uint64_t mostBytes) {
   DecodedImage d;
   int components = 0;
   char message[JMSG_LENGTH_MAX] = {};
-  if (!DecodeJpegFrame(data.data(), data.size(), facts.width, facts.height, &d.pixels, &components, message))
+  if (!DecodeJpegFrame(data.data(), data.size(), facts.width, facts.height, mostBytes, &d.pixels, &components,
+                       message))
     return Failed(std::string("JPEG: ") + message);
   d.bytesPerRow = facts.width * static_cast<uint32_t>(components);
   d.ok = true;
@@ -339,17 +359,14 @@ uint64_t RowBytes(const ImageDataFacts& f) {
   return (uint64_t{f.width} * bits + 7) / 8;
 }
 
-}  // namespace
-
-DecodedImage DecodeImageData(const ImageDataFacts& f, std::span<const uint8_t> data) {
-  if (f.width == 0 || f.height == 0) return Failed("image of " + std::to_string(f.width) + " x " +
-                                                   std::to_string(f.height));
-  const uint64_t rowBytes = RowBytes(f);
-  const uint64_t raw = rowBytes * f.height;
+// Each method first refuses what its data cannot hold, then a claim past `mostBytes`, then unpacks.
+DecodedImage Unpack(const ImageDataFacts& f, std::span<const uint8_t> data, uint64_t rowBytes, uint64_t raw,
+                    uint64_t mostBytes) {
   switch (f.method) {
     case 1: {
       if (data.size() != raw)
         return Failed(std::to_string(data.size()) + " bytes where " + std::to_string(raw) + " are due");
+      if (raw > mostBytes) return TooLarge(f, raw, mostBytes);
       DecodedImage d;
       d.ok = true;
       d.bytesPerRow = static_cast<uint32_t>(rowBytes);
@@ -361,12 +378,13 @@ DecodedImage DecodeImageData(const ImageDataFacts& f, std::span<const uint8_t> d
                                    f.format != 15))
         return Failed("run code for format " + std::to_string(f.format) + " at " + std::to_string(f.bitsPerSample) +
                       " bits");
-      return DecodeRunCode(data, f.width, f.height, f.format == 4 ? 24 : 8);
+      return DecodeRunCode(data, f.width, f.height, f.format == 4 ? 24 : 8, mostBytes);
     case 4:
       if (f.format != 5) return Failed("JPEG data in format " + std::to_string(f.format));
-      return DecodeJpeg(f, data);
+      return DecodeJpeg(f, data, mostBytes);
     case 7: {
       if (f.bitsPerSample != 1) return Failed("PackBits rows at " + std::to_string(f.bitsPerSample) + " bits");
+      if (raw > mostBytes) return TooLarge(f, raw, mostBytes);
       DecodedImage d;
       d.bytesPerRow = static_cast<uint32_t>(rowBytes);
       if (!qv::packbits::UnpackRows(data, rowBytes, f.height, d.pixels)) return Failed("PackBits rows do not add up");
@@ -374,6 +392,20 @@ DecodedImage DecodeImageData(const ImageDataFacts& f, std::span<const uint8_t> d
       return d;
     }
     default: return Failed("unknown compression method " + std::to_string(f.method));
+  }
+}
+
+}  // namespace
+
+DecodedImage DecodeImageData(const ImageDataFacts& f, std::span<const uint8_t> data, uint64_t mostBytes) {
+  if (f.width == 0 || f.height == 0) return Failed("image of " + std::to_string(f.width) + " x " +
+                                                   std::to_string(f.height));
+  const uint64_t rowBytes = RowBytes(f);
+  const uint64_t raw = rowBytes * f.height;
+  try {
+    return Unpack(f, data, rowBytes, raw, mostBytes);
+  } catch (const std::bad_alloc&) {
+    return Failed("no memory to unpack " + std::to_string(f.width) + " x " + std::to_string(f.height) + " pixels");
   }
 }
 

@@ -26,9 +26,15 @@ struct DecodedImage {
   uint32_t bytesPerRow = 0;
 };
 
-DecodedImage DecodeImageData(const ImageDataFacts& facts, std::span<const uint8_t> data);
+// The most bytes an image unpacks to unless its caller bounds it tighter: a few bytes of run code or
+// of JPEG can claim gigabytes, so the claim is weighed before any row is made.
+constexpr uint64_t kMostDecodedBytes = uint64_t{512} << 20;
+
+DecodedImage DecodeImageData(const ImageDataFacts& facts, std::span<const uint8_t> data,
+                             uint64_t mostBytes = kMostDecodedBytes);
 
 // The run code (method 8) alone, 8 or 24 bits a pixel.
-DecodedImage DecodeRunCode(std::span<const uint8_t> data, uint32_t width, uint32_t height, int bitsPerPixel);
+DecodedImage DecodeRunCode(std::span<const uint8_t> data, uint32_t width, uint32_t height, int bitsPerPixel,
+                           uint64_t mostBytes = kMostDecodedBytes);
 
 }  // namespace qv::device

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -82,8 +83,8 @@ struct Affine {
   std::pair<double, double> Apply(double x, double y) const { return {a * x + c * y + e, b * x + d * y + f}; }
   // This one, then `next`.
   Affine Then(const Affine& n) const {
-    return {a * n.a + b * n.c, a * n.b + b * n.d, c * n.a + d * n.c, c * n.b + d * n.d, e * n.a + f * n.c + n.e,
-            e * n.b + f * n.d + n.f};
+    return {a * n.a + b * n.c, a * n.b + b * n.d,       c * n.a + d * n.c,
+            c * n.b + d * n.d, e * n.a + f * n.c + n.e, e * n.b + f * n.d + n.f};
   }
   static Affine Of(const std::vector<double>& m) {
     if (m.size() != 6) throw Undrawable{"a matrix of " + std::to_string(m.size()) + " values"};
@@ -120,7 +121,8 @@ struct BitImage {
     const size_t in = (static_cast<size_t>(width) + 7) / 8, out = (in + 3) & ~size_t{3};
     rows.assign(out * static_cast<size_t>(height), 0);
     for (int y = 0; y < height; ++y)
-      for (size_t i = 0; i < in; ++i) rows[y * out + i] = static_cast<uint8_t>(invert ? ~packed[y * in + i] : packed[y * in + i]);
+      for (size_t i = 0; i < in; ++i)
+        rows[y * out + i] = static_cast<uint8_t>(invert ? ~packed[y * in + i] : packed[y * in + i]);
   }
   const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(&info); }
 };
@@ -140,7 +142,8 @@ class SheetDrawer {
   ~SheetDrawer() { Release(); }
 
   SheetPicture Draw() {
-    const QntReading reading = ReadQntJob(job_);
+    // The picture unpacks an image's samples itself, once it has weighed them against the sheet.
+    const QntReading reading = ReadQntJob(job_, ImageSamples::kLeavePacked);
     // A job the printer cannot read is not drawn at all: the record before the error may announce
     // data that the job does not hold.
     if (!reading.ok) {
@@ -155,6 +158,8 @@ class SheetDrawer {
       }
     } catch (const Undrawable& e) {
       return Fail("'" + current->kind + "': " + e.why, current->offset);
+    } catch (const std::bad_alloc&) {
+      return Fail("'" + current->kind + "': no memory to draw it", current->offset);
     }
     if (!picture_.bitmap) {
       return Fail("the job has " + std::to_string(sheets_) + (sheets_ == 1 ? " sheet" : " sheets") + ", not sheet " +
@@ -196,6 +201,10 @@ class SheetDrawer {
   void Operator(const QntRecord& r) {
     const std::string_view op = r.kind;
     const Fields f(r.fields);
+    // A sheet with no 'ED' would run into the next one and draw both on one picture.
+    if (op == "Ec" && onSheet_)
+      throw Undrawable{"sheet " + std::to_string(sheets_ + 1) + " begins before sheet " + std::to_string(sheets_) +
+                       " ends"};
     if (op == "Ec") return BeginSheet(f);
     if (op == "ED") {
       if (onSheet_) {
@@ -215,30 +224,35 @@ class SheetDrawer {
       page_ = Affine::Of(f.Nums("matrix"));
       UpdateMatrix();
     } else if (op == "AM") {
-      (f.Num("target") == 1 ? penColour_ : brushColour_) = f.Colour();
-      if (f.Num("target") != 1) brushKind_ = BrushKind::kSolid;
+      if (f.Num("target") == 1) return void(penColour_ = f.Colour());
+      Brush& b = Target(f);
+      b.colour = f.Colour();
+      b.kind = BrushKind::kSolid;
     } else if (op == "AN" || op == "An") {
       if (f.Num("target") == 1) return void(penColour_ = f.Colour());
-      brushKind_ = BrushKind::kHatch;
-      brushColour_ = f.Colour();
-      hatch_ = static_cast<int>(f.Num("hatch"));
-      brushOrigin_ = {f.Num("x"), f.Num("y")};
+      Brush& b = Target(f);
+      b.kind = BrushKind::kHatch;
+      b.colour = f.Colour();
+      b.hatch = static_cast<int>(f.Num("hatch"));
+      b.origin = {f.Num("x"), f.Num("y")};
     } else if (op == "AO" || op == "Ao") {
       if (f.Num("target") == 1) return void(penColour_ = f.Colour());
-      brushKind_ = BrushKind::kBits;
-      brushColour_ = f.Colour();
-      patternWidth_ = static_cast<int>(f.Num("width"));
-      patternHeight_ = static_cast<int>(f.Num("height"));
-      if (patternWidth_ == 0 || patternHeight_ == 0) throw Undrawable{"a pattern of no pixels"};
-      pattern_.assign(DataOf(job_, r).begin(), DataOf(job_, r).end());
-      brushOrigin_ = {f.Num("x"), f.Num("y")};
+      Brush& b = Target(f);
+      b.kind = BrushKind::kBits;
+      b.colour = f.Colour();
+      b.patternWidth = static_cast<int>(f.Num("width"));
+      b.patternHeight = static_cast<int>(f.Num("height"));
+      if (b.patternWidth == 0 || b.patternHeight == 0) throw Undrawable{"a pattern of no pixels"};
+      b.pattern.assign(DataOf(job_, r).begin(), DataOf(job_, r).end());
+      b.origin = {f.Num("x"), f.Num("y")};
     } else if (op == "AP") {
       if (f.Num("target") == 1) return;
-      ColourPattern(f, DataOf(job_, r));
+      ColourPattern(Target(f), f, DataOf(job_, r));
     } else if (op == "AQ") {
       if (f.Num("target") != 1) {
-        opaqueBackground_ = f.Num("mode") == 1;
-        if (opaqueBackground_) background_ = f.Colour();
+        Brush& b = Target(f);
+        b.opaqueBackground = f.Num("mode") == 1;
+        if (b.opaqueBackground) b.background = f.Colour();
       }
     } else if (op == "AL") {
       const int kind = static_cast<int>(f.Num("kind"));
@@ -312,6 +326,7 @@ class SheetDrawer {
     } else if (op == "Cc") {
       const double cx = f.Num("cx"), cy = f.Num("cy"), rx = f.Num("rx"), ry = f.Num("ry");
       const RECT box = Box(cx - rx, cy - ry, cx + rx, cy + ry);
+      Charge(box, PenReach());
       Realise();
       if (paint_ != 1) {
         HGDIOBJ pen = SelectObject(dc_, GetStockObject(NULL_PEN));
@@ -332,8 +347,7 @@ class SheetDrawer {
       Glyph(f.Num("x"), f.Num("y"), r);
     } else if (op == "DI" || op == "Di" || op == "DM" || op == "Dm") {
       auto stored = glyphs_.find(static_cast<uint64_t>(f.Num("offset")));
-      if (stored == glyphs_.end())
-        throw Undrawable{"no glyph was stored at offset " + std::string(f.Text("offset"))};
+      if (stored == glyphs_.end()) throw Undrawable{"no glyph was stored at offset " + std::string(f.Text("offset"))};
       Glyph(f.Num("x"), f.Num("y"), stored->second);
     } else if (op == "Eg") {
       ++picture_.formPlacements;
@@ -365,7 +379,8 @@ class SheetDrawer {
       throw Undrawable{"a sheet of " + std::to_string(size.widthMm) + " x " + std::to_string(size.heightMm) + " mm"};
     sheetPoints_ = {size.widthMm * 72 / 25.4, size.heightMm * 72 / 25.4};
     // Images are bounded by the sheet at the job's own resolution, whatever the picture's.
-    const double jobDpi = resolution_ > 0 ? resolution_ : dpi_;
+    const int jobDpi = resolution_ > 0 ? resolution_ : dpi_;
+    if (jobDpi < 24 || jobDpi > 2400) throw Undrawable{"a resolution of " + std::to_string(jobDpi) + " dpi"};
     sheetJobPixels_ = static_cast<uint64_t>(std::lround(size.widthMm * jobDpi / 25.4)) *
                       static_cast<uint64_t>(std::lround(size.heightMm * jobDpi / 25.4));
     sheetPixels_ = {static_cast<int>(std::lround(size.widthMm * dpi_ / 25.4)),
@@ -388,7 +403,8 @@ class SheetDrawer {
     info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap) throw Undrawable{"no memory for a picture of " + std::to_string(width) + " x " + std::to_string(height)};
+    if (!bitmap)
+      throw Undrawable{"no memory for a picture of " + std::to_string(width) + " x " + std::to_string(height)};
     HGDIOBJ previous = SelectObject(dc_, bitmap);
     if (!oldBitmap_) oldBitmap_ = previous;
     picture_.bitmap = std::shared_ptr<void>(bitmap, [](void* b) { DeleteObject(static_cast<HBITMAP>(b)); });
@@ -435,50 +451,66 @@ class SheetDrawer {
 
   enum class BrushKind { kSolid, kHatch, kBits, kColour };
 
-  void ColourPattern(const Fields& f, std::span<const uint8_t> data) {
+  // A brush as the job sets it up: the fill brush, or the pattern operand of image raster
+  // operations, which the job keeps apart (an image's stipple must not become the next fill).
+  struct Brush {
+    BrushKind kind = BrushKind::kSolid;
+    COLORREF colour = RGB(0, 0, 0), background = RGB(255, 255, 255);
+    bool opaqueBackground = false;
+    int hatch = 1, patternWidth = 0, patternHeight = 0;
+    std::vector<uint8_t> pattern;
+    std::optional<RowImage> colourPattern;
+    std::pair<double, double> origin{0, 0};
+  };
+
+  // Colour target 3 is the pattern operand of images; any other but the pen (1) is the fill brush.
+  Brush& Target(const Fields& f) { return f.Num("target") == 3 ? imagePattern_ : fill_; }
+
+  void ColourPattern(Brush& b, const Fields& f, std::span<const uint8_t> data) {
     const int width = static_cast<int>(f.Num("width")), height = static_cast<int>(f.Num("height"));
     const int space = static_cast<int>(f.Num("space"));
     const size_t per = space == 3 ? 1 : 3;
     if (width == 0 || height == 0 || data.size() != per * width * height)
       throw Undrawable{"a colour pattern of " + std::to_string(data.size()) + " bytes for " + std::to_string(width) +
                        " x " + std::to_string(height)};
-    colourPattern_ = RowImage(width, height);
+    b.colourPattern = RowImage(width, height);
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) {
-        uint8_t* out = colourPattern_->rows.data() + y * RowImage::Stride(width) + x * 3;
+        uint8_t* out = b.colourPattern->rows.data() + y * RowImage::Stride(width) + x * 3;
         const uint8_t* in = data.data() + (static_cast<size_t>(y) * width + x) * per;
         for (int c = 0; c < 3; ++c) out[c] = per == 1 ? 255 - in[0] : in[c];
       }
-    brushKind_ = BrushKind::kColour;
-    brushOrigin_ = {f.Num("x"), f.Num("y")};
+    b.kind = BrushKind::kColour;
+    b.origin = {f.Num("x"), f.Num("y")};
   }
 
-  // The brush of the current fill: `colour` of the set bits, `other` of the rest (a pattern).
-  HBRUSH MakeBrush(COLORREF colour, COLORREF other) {
-    switch (brushKind_) {
+  // A brush of `b`'s kind: `colour` of the set bits, `other` of the rest (a pattern).
+  static HBRUSH MakeBrush(const Brush& b, COLORREF colour, COLORREF other) {
+    switch (b.kind) {
       case BrushKind::kSolid: return CreateSolidBrush(colour);
       case BrushKind::kHatch: {
-        static constexpr int kHatches[] = {HS_HORIZONTAL, HS_VERTICAL, HS_FDIAGONAL, HS_BDIAGONAL, HS_CROSS, HS_DIAGCROSS};
-        if (hatch_ < 2 || hatch_ > 7) return CreateSolidBrush(colour);
-        return CreateHatchBrush(kHatches[hatch_ - 2], colour);
+        static constexpr int kHatches[] = {HS_HORIZONTAL, HS_VERTICAL, HS_FDIAGONAL,
+                                           HS_BDIAGONAL,  HS_CROSS,    HS_DIAGCROSS};
+        if (b.hatch < 2 || b.hatch > 7) return CreateSolidBrush(colour);
+        return CreateHatchBrush(kHatches[b.hatch - 2], colour);
       }
       case BrushKind::kBits: {
         // A packed DIB: a set bit takes the brush colour.
-        const size_t in = (static_cast<size_t>(patternWidth_) + 7) / 8, out = (in + 3) & ~size_t{3};
-        if (pattern_.size() < in * patternHeight_) throw Undrawable{"a pattern shorter than its rows"};
-        std::vector<uint8_t> packed(sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD) + out * patternHeight_);
-        const BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), patternWidth_, -patternHeight_, 1, 1, BI_RGB, 0, 0,
-                                      0, 2, 0};
+        const size_t in = (static_cast<size_t>(b.patternWidth) + 7) / 8, out = (in + 3) & ~size_t{3};
+        if (b.pattern.size() < in * b.patternHeight) throw Undrawable{"a pattern shorter than its rows"};
+        std::vector<uint8_t> packed(sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD) + out * b.patternHeight);
+        const BITMAPINFOHEADER header{
+            sizeof(BITMAPINFOHEADER), b.patternWidth, -b.patternHeight, 1, 1, BI_RGB, 0, 0, 0, 2, 0};
         const RGBQUAD quads[2] = {{GetBValue(other), GetGValue(other), GetRValue(other), 0},
                                   {GetBValue(colour), GetGValue(colour), GetRValue(colour), 0}};
         std::memcpy(packed.data(), &header, sizeof header);
         std::memcpy(packed.data() + sizeof header, quads, sizeof quads);
-        for (int y = 0; y < patternHeight_; ++y)
-          std::memcpy(packed.data() + sizeof header + sizeof quads + y * out, pattern_.data() + y * in, in);
+        for (int y = 0; y < b.patternHeight; ++y)
+          std::memcpy(packed.data() + sizeof header + sizeof quads + y * out, b.pattern.data() + y * in, in);
         return CreateDIBPatternBrushPt(packed.data(), DIB_RGB_COLORS);
       }
       case BrushKind::kColour: {
-        const RowImage& p = *colourPattern_;
+        const RowImage& p = *b.colourPattern;
         std::vector<uint8_t> packed(sizeof(BITMAPINFOHEADER) + p.rows.size());
         std::memcpy(packed.data(), &p.info.bmiHeader, sizeof(BITMAPINFOHEADER));
         std::memcpy(packed.data() + sizeof(BITMAPINFOHEADER), p.rows.data(), p.rows.size());
@@ -498,31 +530,40 @@ class SheetDrawer {
   // destination, which is drawn as two fills (clear the set bits, then add the colour).
   template <class Fill>
   void FillWithBrush(Fill fill) {
-    const POINT origin = Map(brushOrigin_.first, brushOrigin_.second);
-    SetBrushOrgEx(dc_, origin.x, origin.y, nullptr);
-    const bool pattern = brushKind_ == BrushKind::kHatch || brushKind_ == BrushKind::kBits;
-    if (brushKind_ == BrushKind::kHatch && hatch_ >= 2 && hatch_ <= 7 && !opaqueBackground_) {
+    const Brush& b = fill_;
+    SetOrigin(b);
+    if (b.kind == BrushKind::kHatch && b.hatch >= 2 && b.hatch <= 7 && !b.opaqueBackground) {
       SetBkMode(dc_, TRANSPARENT);
-      SelectBrush(MakeBrush(brushColour_, 0));
+      SelectBrush(MakeBrush(b, b.colour, 0));
       SetROP2(dc_, mix_);
       fill();
       return;
     }
-    if (pattern && brushKind_ == BrushKind::kBits && !opaqueBackground_ && mix_ == R2_COPYPEN) {
-      SelectBrush(MakeBrush(RGB(0, 0, 0), RGB(255, 255, 255)));
+    if (b.kind == BrushKind::kBits && !b.opaqueBackground && mix_ == R2_COPYPEN) {
+      SelectBrush(MakeBrush(b, RGB(0, 0, 0), RGB(255, 255, 255)));
       SetROP2(dc_, R2_MASKPEN);
       fill();
-      SelectBrush(MakeBrush(brushColour_, RGB(0, 0, 0)));
+      SelectBrush(MakeBrush(b, b.colour, RGB(0, 0, 0)));
       SetROP2(dc_, R2_MERGEPEN);
       fill();
       SetROP2(dc_, R2_COPYPEN);
       return;
     }
-    SetBkMode(dc_, OPAQUE);
-    SetBkColor(dc_, background_);
-    SelectBrush(MakeBrush(brushColour_, background_));
+    SelectOpaque(b);
     SetROP2(dc_, mix_);
     fill();
+  }
+
+  void SetOrigin(const Brush& b) {
+    const POINT origin = Map(b.origin.first, b.origin.second);
+    SetBrushOrgEx(dc_, origin.x, origin.y, nullptr);
+  }
+
+  // `b` as an opaque brush: a pattern's clear bits in its background colour.
+  void SelectOpaque(const Brush& b) {
+    SetBkMode(dc_, OPAQUE);
+    SetBkColor(dc_, b.background);
+    SelectBrush(MakeBrush(b, b.colour, b.background));
   }
 
   void Realise() {
@@ -535,7 +576,8 @@ class SheetDrawer {
     else dashes.clear();
     const LOGBRUSH solid{BS_SOLID, penColour_, 0};
     const DWORD width = static_cast<DWORD>(std::max(1L, std::lround(lineWidth_ * Scale())));
-    HPEN pen = ExtCreatePen(style, width, &solid, static_cast<DWORD>(dashes.size()), dashes.empty() ? nullptr : dashes.data());
+    HPEN pen =
+        ExtCreatePen(style, width, &solid, static_cast<DWORD>(dashes.size()), dashes.empty() ? nullptr : dashes.data());
     if (!pen) pen = CreatePen(PS_SOLID, 1, penColour_);
     SelectObject(dc_, pen);
     if (pen_) DeleteObject(pen_);
@@ -547,9 +589,39 @@ class SheetDrawer {
   // ---- shapes
 
   void LineToPoint(double x, double y) {
+    const POINT from = Map(point_.first, point_.second);
     point_ = {x, y};
     const POINT p = Map(x, y);
+    if (!inPath_) Charge(Bounds(std::vector<POINT>{from, p}), PenReach());
     LineTo(dc_, p.x, p.y);
+  }
+
+  // ---- the work of drawing
+
+  // Drawing is bounded as images are: a short job of many full-sheet fills or wide strokes would
+  // otherwise keep the printer busy for hours. Each operation is charged the pixels of its box on
+  // the picture.
+  static constexpr uint64_t kSheetsOfWork = 64;
+
+  void Charge(RECT box, int reach) {
+    box = {std::max(box.left - reach, 0), std::max(box.top - reach, 0), std::min(box.right + reach, picture_.width),
+           std::min(box.bottom + reach, picture_.height)};
+    if (box.right <= box.left || box.bottom <= box.top) return;
+    work_ += static_cast<uint64_t>(box.right - box.left) * static_cast<uint64_t>(box.bottom - box.top);
+    if (work_ > kSheetsOfWork * static_cast<uint64_t>(picture_.width) * static_cast<uint64_t>(picture_.height))
+      throw Undrawable{"more drawing than " + std::to_string(kSheetsOfWork) + " times the sheet's pixels"};
+  }
+
+  // How far a stroke reaches past its path, in picture pixels.
+  int PenReach() const { return static_cast<int>(std::min(1e7, std::ceil(lineWidth_ * Scale() / 2 + 1))); }
+
+  static RECT Bounds(const std::vector<POINT>& points) {
+    if (points.empty()) return {};
+    RECT box{points[0].x, points[0].y, points[0].x + 1, points[0].y + 1};
+    for (const POINT& p : points)
+      box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x + 1),
+             std::max(box.bottom, p.y + 1)};
+    return box;
   }
 
   void EndOpenPath() {
@@ -562,19 +634,18 @@ class SheetDrawer {
   // through a region; a stroke after a fill draws the same path again.
   void PaintPath() {
     Realise();
+    std::vector<POINT> points;
+    std::vector<BYTE> types;
+    const int n = GetPath(dc_, nullptr, nullptr, 0);
+    if (n > 0) {
+      points.resize(n);
+      types.resize(n);
+      GetPath(dc_, points.data(), types.data(), n);
+    }
+    Charge(Bounds(points), paint_ == 2 ? 0 : PenReach());
     if (paint_ == 1) {
       StrokePath(dc_);
       return;
-    }
-    std::vector<POINT> points;
-    std::vector<BYTE> types;
-    if (paint_ == 3) {
-      const int n = GetPath(dc_, nullptr, nullptr, 0);
-      if (n > 0) {
-        points.resize(n);
-        types.resize(n);
-        GetPath(dc_, points.data(), types.data(), n);
-      }
     }
     HRGN area = PathToRegion(dc_);
     if (area) {
@@ -602,6 +673,7 @@ class SheetDrawer {
 
   void Rect(double left, double top, double right, double bottom) {
     const RECT box = Box(left, top, right, bottom);
+    Charge(box, paint_ == 2 ? 0 : PenReach());
     if (paint_ != 1) {
       Realise();
       FillWithBrush([&] {
@@ -625,6 +697,16 @@ class SheetDrawer {
     if (width * height > limit)
       throw Undrawable{"an image of " + std::to_string(width) + " x " + std::to_string(height) +
                        " pixels, more than four times the sheet's"};
+    if (width * height > request_.mostImagePixels)
+      throw Undrawable{"an image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels, more than " +
+                       std::to_string(request_.mostImagePixels)};
+  }
+
+  // Sample `x` of a row of `bits` a sample, packed from the high bits.
+  static uint32_t Sample(const uint8_t* row, uint32_t x, uint32_t bits) {
+    if (bits == 8) return row[x];
+    if (bits == 4) return row[x / 2] >> (x % 2 ? 0 : 4) & 0xF;
+    return row[x / 8] >> (7 - x % 8) & 1;
   }
 
   // The palette of an indexed image as picture colours.
@@ -645,8 +727,17 @@ class SheetDrawer {
     ImageDataFacts facts{width, height, static_cast<uint32_t>(f.Num("format")), static_cast<uint32_t>(f.Num("bits")),
                          static_cast<uint32_t>(f.Num("method"))};
     const size_t maskBytes = f.Has("maskSize") ? static_cast<size_t>(f.Num("maskSize")) : 0;
+    const bool jpeg = facts.format == 5;
+    const uint32_t bits = facts.format == 4 ? 24 : facts.bitsPerSample;
+    if (!jpeg && bits != 1 && bits != 4 && bits != 8 && bits != 24)
+      throw Undrawable{"format " + std::to_string(facts.format) + " at " + std::to_string(bits) + " bits a sample"};
+    if (maskBytes > data.size()) throw Undrawable{"a mask past the image's data"};
     const DecodedImage decoded = DecodeImageData(facts, data.subspan(maskBytes));
     if (!decoded.ok) throw Undrawable{"the image's samples: " + decoded.reason};
+    const bool jpegGrey = jpeg && decoded.bytesPerRow == width;
+    const uint64_t rowBits = uint64_t{width} * (jpeg ? (jpegGrey ? 8 : 24) : bits);
+    if (decoded.bytesPerRow < (rowBits + 7) / 8 || decoded.pixels.size() < uint64_t{decoded.bytesPerRow} * height)
+      throw Undrawable{"the image's samples are shorter than its rows"};
     std::vector<COLORREF> palette;
     if (facts.format >= 8 && facts.format <= 11) {
       // The palette lies just before the byte 1, bits, method and the u32 size behind it.
@@ -657,55 +748,115 @@ class SheetDrawer {
     } else if (facts.format == 15) {
       palette = Palette(tableFormat_, table_, table_.size());
     }
-    const bool jpegGrey = facts.format == 5 && decoded.bytesPerRow == width;
     RowImage image(static_cast<int>(width), static_cast<int>(height));
     const size_t stride = RowImage::Stride(static_cast<int>(width));
     for (uint32_t y = 0; y < height; ++y) {
       const uint8_t* row = decoded.pixels.data() + static_cast<size_t>(y) * decoded.bytesPerRow;
       uint8_t* out = image.rows.data() + y * stride;
       for (uint32_t x = 0; x < width; ++x, out += 3) {
-        if (facts.format == 4 || (facts.format == 5 && !jpegGrey)) {
+        if (facts.format == 4 || (jpeg && !jpegGrey)) {
           std::memcpy(out, row + x * 3, 3);
-        } else if (facts.format == 3 || jpegGrey) {
-          out[0] = out[1] = out[2] = static_cast<uint8_t>(255 - row[x]);
+        } else if (jpegGrey) {
+          // The driver turns grey darkness into lightness before it compresses.
+          out[0] = out[1] = out[2] = row[x];
+        } else if (facts.format == 3) {
+          const uint32_t darkness = Sample(row, x, bits) * 255 / ((1u << bits) - 1);
+          out[0] = out[1] = out[2] = static_cast<uint8_t>(255 - darkness);
         } else {
-          uint32_t index = 0;
-          if (facts.bitsPerSample == 8) index = row[x];
-          else if (facts.bitsPerSample == 4) index = row[x / 2] >> (x % 2 ? 0 : 4) & 0xF;
-          else index = row[x / 8] >> (7 - x % 8) & 1;
+          const uint32_t index = Sample(row, x, bits);
           const COLORREF c = index < palette.size() ? palette[index] : RGB(0, 0, 0);
           out[0] = GetBValue(c), out[1] = GetGValue(c), out[2] = GetRValue(c);
         }
       }
     }
-    // The matrix takes a destination offset to the image's pixel: the destination spans the image
-    // through its inverse.
-    const Affine m = Affine::Of(f.Nums("matrix"));
-    if (std::abs(m.b) > 1e-9 || std::abs(m.c) > 1e-9 || m.a == 0 || m.d == 0)
-      throw Undrawable{"an image matrix that turns the image"};
+    // What the mask keeps of the image, a byte a pixel.
+    std::vector<uint8_t> keep;
+    if (maskBytes) {
+      const size_t maskRow = (width + 7) / 8;
+      if (maskBytes < maskRow * height) throw Undrawable{"a mask shorter than its rows"};
+      keep.resize(static_cast<size_t>(width) * height);
+      for (uint32_t yy = 0; yy < height; ++yy)
+        for (uint32_t xx = 0; xx < width; ++xx) keep[yy * width + xx] = data[yy * maskRow + xx / 8] >> (7 - xx % 8) & 1;
+    }
+    // The matrix takes a destination offset to the image's pixel. An image turned a quarter (a page
+    // turned on the sheet) or mirrored is first laid out along the destination's axes, so that the
+    // destination spans it through the inverse of a plain scale.
+    Affine m = Affine::Of(f.Nums("matrix"));
+    const bool straight = std::abs(m.b) < 1e-9 && std::abs(m.c) < 1e-9 && m.a != 0 && m.d != 0;
+    const bool turned = std::abs(m.a) < 1e-9 && std::abs(m.d) < 1e-9 && m.b != 0 && m.c != 0;
+    if (!straight && !turned) throw Undrawable{"an image matrix that turns the image other than by quarters"};
+    uint32_t w0 = width, h0 = height;
+    if (turned) {
+      // Destination x runs along the image's rows, y along its columns.
+      Remap(image, keep, w0, h0, height, width, [](uint32_t x, uint32_t y) { return std::pair{y, x}; });
+      std::swap(w0, h0);
+      m = {m.b, 0, 0, m.c, m.f, m.e};
+    }
+    if (m.a < 0) {
+      const uint32_t last = w0 - 1;
+      Remap(image, keep, w0, h0, w0, h0, [last](uint32_t x, uint32_t y) { return std::pair{last - x, y}; });
+      m.a = -m.a, m.e = w0 - m.e;
+    }
+    if (m.d < 0) {
+      const uint32_t last = h0 - 1;
+      Remap(image, keep, w0, h0, w0, h0, [last](uint32_t x, uint32_t y) { return std::pair{x, last - y}; });
+      m.d = -m.d, m.f = h0 - m.f;
+    }
+    const int sw = static_cast<int>(w0), sh = static_cast<int>(h0);
     const double x = f.Num("x"), y = f.Num("y");
-    const RECT box = Box(x - m.e / m.a, y - m.f / m.d, x + (width - m.e) / m.a, y + (height - m.f) / m.d);
+    const RECT box = Box(x - m.e / m.a, y - m.f / m.d, x + (w0 - m.e) / m.a, y + (h0 - m.f) / m.d);
     const int w = box.right - box.left, h = box.bottom - box.top;
     if (w == 0 || h == 0) return;
+    Charge(box, 0);
     const DWORD rop = rop3_ ? RopOf(rop3_) : SRCCOPY;
-    if (maskBytes) {
-      if (maskBytes < (width + 7) / 8 * static_cast<size_t>(height)) throw Undrawable{"a mask shorter than its rows"};
+    if (UsesPattern(rop)) {
+      SetOrigin(imagePattern_);
+      SelectOpaque(imagePattern_);
+    }
+    if (!keep.empty()) {
       // Black where the mask keeps the destination: clear the image there, then combine.
-      for (uint32_t yy = 0; yy < height; ++yy)
-        for (uint32_t xx = 0; xx < width; ++xx)
-          if (!(data[yy * ((width + 7) / 8) + xx / 8] >> (7 - xx % 8) & 1))
-            std::memset(image.rows.data() + yy * stride + xx * 3, 0, 3);
-      BitImage cut(data.first(maskBytes), static_cast<int>(width), static_cast<int>(height), false);
+      const size_t stride0 = RowImage::Stride(sw), maskRow = (w0 + 7) / 8;
+      std::vector<uint8_t> packed(maskRow * h0, 0);
+      for (uint32_t yy = 0; yy < h0; ++yy)
+        for (uint32_t xx = 0; xx < w0; ++xx) {
+          if (keep[yy * w0 + xx]) packed[yy * maskRow + xx / 8] |= static_cast<uint8_t>(0x80 >> (xx % 8));
+          else std::memset(image.rows.data() + yy * stride0 + xx * 3, 0, 3);
+        }
+      BitImage cut(packed, sw, sh, false);
       cut.info.colours[0] = RGBQUAD{255, 255, 255, 0};
       cut.info.colours[1] = RGBQUAD{0, 0, 0, 0};
-      StretchDIBits(dc_, box.left, box.top, w, h, 0, 0, static_cast<int>(width), static_cast<int>(height),
-                    cut.rows.data(), cut.Info(), DIB_RGB_COLORS, SRCAND);
-      StretchDIBits(dc_, box.left, box.top, w, h, 0, 0, static_cast<int>(width), static_cast<int>(height),
-                    image.rows.data(), &image.info, DIB_RGB_COLORS, SRCPAINT);
+      StretchDIBits(dc_, box.left, box.top, w, h, 0, 0, sw, sh, cut.rows.data(), cut.Info(), DIB_RGB_COLORS, SRCAND);
+      StretchDIBits(dc_, box.left, box.top, w, h, 0, 0, sw, sh, image.rows.data(), &image.info, DIB_RGB_COLORS,
+                    SRCPAINT);
       return;
     }
-    StretchDIBits(dc_, box.left, box.top, w, h, 0, 0, static_cast<int>(width), static_cast<int>(height),
-                  image.rows.data(), &image.info, DIB_RGB_COLORS, rop);
+    StretchDIBits(dc_, box.left, box.top, w, h, 0, 0, sw, sh, image.rows.data(), &image.info, DIB_RGB_COLORS, rop);
+  }
+
+  // The image (and its mask, when it has one) laid out anew as `width` x `height` pixels, pixel
+  // (x, y) taken from `from(x, y)` of the old layout of `oldWidth` pixels a row.
+  template <class From>
+  static void Remap(RowImage& image, std::vector<uint8_t>& keep, uint32_t oldWidth, uint32_t oldHeight, uint32_t width,
+                    uint32_t height, From from) {
+    RowImage out(static_cast<int>(width), static_cast<int>(height));
+    std::vector<uint8_t> kept(keep.empty() ? 0 : keep.size());
+    const size_t oldStride = RowImage::Stride(static_cast<int>(oldWidth)),
+                 stride = RowImage::Stride(static_cast<int>(width));
+    for (uint32_t y = 0; y < height; ++y)
+      for (uint32_t x = 0; x < width; ++x) {
+        const auto [sx, sy] = from(x, y);
+        if (sx >= oldWidth || sy >= oldHeight) continue;
+        std::memcpy(out.rows.data() + y * stride + x * 3, image.rows.data() + sy * oldStride + sx * 3, 3);
+        if (!kept.empty()) kept[y * width + x] = keep[sy * oldWidth + sx];
+      }
+    image = std::move(out);
+    keep = std::move(kept);
+  }
+
+  // Whether a raster operation reads its pattern operand: its result changes with the pattern's bit.
+  static bool UsesPattern(DWORD rop) {
+    const uint32_t code = rop >> 16 & 0xFF;
+    return ((code >> 4) & 0x0F) != (code & 0x0F);
   }
 
   static DWORD RopOf(uint32_t rop3) {
@@ -740,7 +891,8 @@ class SheetDrawer {
 
   void PaintBits(const BitImage& bits, const RECT& box) {
     const int width = bits.info.header.biWidth, height = -bits.info.header.biHeight;
-    SelectBrush(CreateSolidBrush(brushColour_));
+    Charge(box, 0);
+    SelectBrush(CreateSolidBrush(fill_.colour));
     StretchDIBits(dc_, box.left, box.top, box.right - box.left, box.bottom - box.top, 0, 0, width, height,
                   bits.rows.data(), bits.Info(), DIB_RGB_COLORS, kBrushWhereBlack);
   }
@@ -815,7 +967,12 @@ class SheetDrawer {
       else if (command == 6) break;
     }
     EndPath(dc_);
-    SelectBrush(CreateSolidBrush(brushColour_));
+    const int n = GetPath(dc_, nullptr, nullptr, 0);
+    std::vector<POINT> outline(std::max(n, 0));
+    std::vector<BYTE> kinds(outline.size());
+    if (n > 0) GetPath(dc_, outline.data(), kinds.data(), n);
+    Charge(Bounds(outline), 0);
+    SelectBrush(CreateSolidBrush(fill_.colour));
     SetROP2(dc_, mix_);
     FillPath(dc_);
     SetPolyFillMode(dc_, fillRule_);
@@ -837,13 +994,8 @@ class SheetDrawer {
   Affine orientation_{1, 0, 0, -1, 0, 0}, page_, toPicture_;
   std::pair<double, double> point_{0, 0};
   // Graphics state.
-  COLORREF penColour_ = RGB(0, 0, 0), brushColour_ = RGB(0, 0, 0), background_ = RGB(255, 255, 255);
-  BrushKind brushKind_ = BrushKind::kSolid;
-  int hatch_ = 1, patternWidth_ = 0, patternHeight_ = 0;
-  std::vector<uint8_t> pattern_;
-  std::optional<RowImage> colourPattern_;
-  std::pair<double, double> brushOrigin_{0, 0};
-  bool opaqueBackground_ = false;
+  COLORREF penColour_ = RGB(0, 0, 0);
+  Brush fill_, imagePattern_;
   int mix_ = R2_COPYPEN;
   uint32_t rop3_ = 0;
   double lineWidth_ = 1;
@@ -852,6 +1004,7 @@ class SheetDrawer {
   std::vector<uint8_t> table_;
   int tableFormat_ = 11;
   std::map<uint64_t, QntRecord> glyphs_;
+  uint64_t work_ = 0;  // picture pixels charged so far
 };
 
 }  // namespace

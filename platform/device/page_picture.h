@@ -27,6 +27,9 @@ struct SheetRequest {
   int sheet = 1;  // from 1, in the order of 'Ec'
   int dpi = 0;    // 0: the job's resolution ('FA' kind 1)
   PaperSizes paper;
+  // Besides four times the sheet at the job's resolution, the most pixels an image may have: a few
+  // bytes of run code or JPEG can claim gigabytes, and the claim is refused before it is unpacked.
+  uint64_t mostImagePixels = uint64_t{1} << 27;
 };
 
 // What was drawn, or why not.

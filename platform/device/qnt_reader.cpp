@@ -200,7 +200,7 @@ class OperandReader {
 
 class JobReader {
  public:
-  explicit JobReader(std::span<const uint8_t> job) : cursor_(job) {}
+  JobReader(std::span<const uint8_t> job, ImageSamples samples) : cursor_(job), samples_(samples) {}
 
   QntReading Read() {
     try {
@@ -453,7 +453,7 @@ class JobReader {
   // Whether the image's sample bytes (behind its mask) unpack to its size: "ok" and the bytes they
   // make, or the reason they do not.
   void AddDecoded(OperandReader& r, uint64_t data) {
-    if (!image_.samples || !cursor_.Has(data)) return;
+    if (samples_ == ImageSamples::kLeavePacked || !image_.samples || !cursor_.Has(data)) return;
     const std::span<const uint8_t> bytes(cursor_.Here() + image_.maskBytes, data - image_.maskBytes);
     const DecodedImage decoded = DecodeImageData(image_.facts, bytes);
     if (decoded.ok) {
@@ -636,6 +636,7 @@ class JobReader {
   }
 
   Cursor cursor_;
+  const ImageSamples samples_;
   QntReading reading_;
   struct {
     ImageDataFacts facts;
@@ -651,7 +652,7 @@ class JobReader {
 
 }  // namespace
 
-QntReading ReadQntJob(std::span<const uint8_t> job) { return JobReader(job).Read(); }
+QntReading ReadQntJob(std::span<const uint8_t> job, ImageSamples samples) { return JobReader(job, samples).Read(); }
 
 std::string FormatQntRecord(const QntRecord& record) {
   std::string line = std::to_string(record.offset) + '\t' + record.kind;

@@ -39,7 +39,11 @@ struct QntReading {
   bool ok = false;     // no error record
 };
 
-QntReading ReadQntJob(std::span<const uint8_t> job);
+// Whether an image's samples are unpacked to tell "decoded=": a caller that unpacks them itself, once
+// it has weighed their size, leaves them packed and reads no "decoded" field.
+enum class ImageSamples { kUnpack, kLeavePacked };
+
+QntReading ReadQntJob(std::span<const uint8_t> job, ImageSamples samples = ImageSamples::kUnpack);
 
 // "offset<TAB>kind<TAB>fields" (no tab and fields when there are none).
 std::string FormatQntRecord(const QntRecord& record);

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the printer's drawing of a job, at a low resolution so that a sheet
-// stays small. Whatever the bytes, the drawing ends and either gives a picture of the sheet's size
+// stays small, with images bounded likewise. Whatever the bytes, the drawing ends and either gives a picture of the sheet's size
 // or an error at a byte inside them, never both.
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qv::device::SheetRequest request;
   request.dpi = 24;
   request.paper[9] = {210, 297};
+  // Whatever resolution the job claims, no image unpacks to more than a few megabytes.
+  request.mostImagePixels = 1 << 20;
   const qv::device::SheetPicture picture = qv::device::DrawQntSheet(std::span(data, size), request);
   if (picture.ok != static_cast<bool>(picture.bitmap)) std::abort();
   if (picture.ok && (picture.width <= 0 || picture.height <= 0 || !picture.Pixel(0, 0))) std::abort();

@@ -12,15 +12,16 @@
 #include <jpeglib.h>
 
 #include "platform/device/qnt_reader.h"
+#include "platform/device/tests/allocation_limit.h"
+#include "platform/device/tests/test_streams.h"
 
-// While a test sets a limit, any single request above it fails as out of memory would: reading a
-// claimed size into one allocation shows up as an exception instead of gigabytes of zeros.
-namespace {
+namespace qv::device::test_memory {
 std::atomic<std::size_t> largestAllowed{0};
-}  // namespace
+}  // namespace qv::device::test_memory
 
+// While a test sets a limit, any single request above it fails as out of memory would.
 void* operator new(std::size_t size) {
-  const std::size_t limit = largestAllowed.load();
+  const std::size_t limit = qv::device::test_memory::largestAllowed.load();
   if (limit && size > limit) throw std::bad_alloc();
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
@@ -32,34 +33,12 @@ namespace qv::device {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-struct AllocationLimit {
-  explicit AllocationLimit(std::size_t bytes) { largestAllowed = bytes; }
-  ~AllocationLimit() { largestAllowed = 0; }
-};
+using test_memory::AllocationLimit;
 
 // An 8 x 8 grey JPEG, progressive or not, whose frame header then claims `side` x `side`.
 Bytes JpegClaiming(uint16_t side, bool progressive) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &out, &size);
-  info.image_width = info.image_height = 8;
-  info.input_components = 1;
-  info.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&info);
-  if (progressive) jpeg_simple_progression(&info);
-  jpeg_start_compress(&info, TRUE);
-  uint8_t row[8] = {0, 30, 60, 90, 120, 150, 180, 210};
-  JSAMPROW line = row;
-  for (int y = 0; y < 8; ++y) jpeg_write_scanlines(&info, &line, 1);
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  Bytes jpeg(out, out + size);
-  std::free(out);
+  const std::string made = test_streams::EightByEightGreyJpeg({0, 30, 60, 90, 120, 150, 180, 210}, progressive);
+  Bytes jpeg(made.begin(), made.end());
   for (std::size_t i = 0; i + 8 < jpeg.size(); ++i) {
     if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
       jpeg[i + 5] = jpeg[i + 7] = static_cast<uint8_t>(side >> 8);
@@ -83,16 +62,23 @@ std::string OneImage(uint16_t side, uint8_t format, uint8_t method, const Bytes&
 }
 
 TEST(ImageData, HugeClaimsOnShortStreamsAreRefusedWithoutAllocatingThem) {
+  // 661 KB of longest runs can claim 65,535 x 65,535 pixels.
+  const std::string runs = test_streams::LongestRuns(251800);
   const struct {
     const char* name;
     std::string job;
     const char* reason;
   } cases[] = {
       {"run code", OneImage(65535, 4, 8, {0x7E, 0x0A, 0xF7, 0xFF}), "decoded=\"run code of 4 bytes cannot hold"},
+      {"run code unpacking to more than the reader allows", OneImage(65535, 4, 8, Bytes(runs.begin(), runs.end())),
+       "decoded=\"image of 65535 x 65535 unpacks to 12884508675 bytes, more than 536870912\""},
       {"JPEG without a frame", OneImage(65535, 5, 4, {0xFF, 0xD8, 0xFF, 0xD9}), "decoded=\"JPEG: "},
       {"cut JPEG", OneImage(60000, 5, 4, JpegClaiming(60000, false)), "decoded=\"JPEG: "},
-      {"cut progressive JPEG", OneImage(60000, 5, 4, JpegClaiming(60000, true)),
+      // Small enough to unpack (144 MB), but its coefficients alone would take 288 MB.
+      {"cut progressive JPEG", OneImage(12000, 5, 4, JpegClaiming(12000, true)),
        "decoded=\"JPEG: needs more than 256 MB to decode\""},
+      {"JPEG unpacking to more than the reader allows", OneImage(60000, 5, 4, JpegClaiming(60000, true)),
+       "decoded=\"JPEG: frame of 60000 x 60000 with 1 components unpacks to more than 536870912 bytes\""},
       {"JPEG of another size", OneImage(600, 5, 4, JpegClaiming(60000, false)),
        "decoded=\"JPEG: frame of 60000 x 60000 with 1 components in a header of 600 x 600\""},
   };
@@ -113,19 +99,9 @@ TEST(ImageData, HugeClaimsOnShortStreamsAreRefusedWithoutAllocatingThem) {
 
 // The bound on what a run-code stream can hold lets a stream of longest runs through whole.
 TEST(ImageData, RunCodeOfLongestRunsStillDecodes) {
-  // 8 bits a pixel, 17,057 x 2 pixels: two longest runs of predictor 0 ("0" then "111" "111" and
-  // 14 one bits), the end escape, then 1 bits to the byte.
-  std::string bits;
-  for (int run = 0; run < 2; ++run)
-    bits +=
-        "0"
-        "111111" +
-        std::string(14, '1');
-  bits += "11111111";
-  while (bits.size() % 8) bits += '1';
-  Bytes data;
-  for (std::size_t i = 0; i < bits.size(); i += 8)
-    data.push_back(static_cast<uint8_t>(std::stoi(bits.substr(i, 8), nullptr, 2)));
+  // 8 bits a pixel, 17,057 x 2 pixels.
+  const std::string runs = test_streams::LongestRuns(2);
+  const Bytes data(runs.begin(), runs.end());
   const DecodedImage d = DecodeRunCode(data, 17057, 2, 8);
   ASSERT_TRUE(d.ok) << d.reason;
   EXPECT_EQ(d.pixels, Bytes(17057 * 2, 0));

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/device/tests/allocation_limit.h"
+#include "platform/device/tests/test_streams.h"
+
 namespace qv::device {
 namespace {
 
@@ -123,10 +126,44 @@ TEST(PagePicture, DrawsTheOperatorsOfASheet) {
        Stream().Sheet().Op("Cq").Fs({10, 10, 0.1f, 0, 0, 0.1f, 0, 0}).W(2).W(2).B(1).B(2).B(4).B(1).B(8).B(1).L(12)
            .Raw(std::string("\x00\x00\xFF" "\x00\xFF\x00" "\xFF\x00\x00" "\x00\x00\x00", 12)),
        {{12, 12, 0xFF0000}, {25, 12, 0x00FF00}, {12, 25, 0x0000FF}, {25, 25, 0x000000}, {31, 31, 0xFFFFFF}}},
+      // Red then green, 2 x 1 pixels, each 10 x 10 on the sheet.
+      {"image turned a quarter runs down the page",
+       Stream().Sheet().Op("Cq").Fs({0, 0, 0, 0.1f, -0.1f, 0, 2, 0}).W(2).W(1).B(1).B(2).B(4).B(1).B(8).B(1).L(6)
+           .Raw(std::string("\x00\x00\xFF" "\x00\xFF\x00", 6)),
+       {{5, 15, 0xFF0000}, {5, 5, 0x00FF00}, {5, 25, 0xFFFFFF}, {15, 5, 0xFFFFFF}}},
+      {"image mirrored left to right",
+       Stream().Sheet().Op("Cq").Fs({0, 0, -0.1f, 0, 0, 0.1f, 2, 0}).W(2).W(1).B(1).B(2).B(4).B(1).B(8).B(1).L(6)
+           .Raw(std::string("\x00\x00\xFF" "\x00\xFF\x00", 6)),
+       {{15, 5, 0xFF0000}, {5, 5, 0x00FF00}}},
+      {"masked image turned a quarter takes its mask along",
+       Stream().Sheet().Fill(0, 0, 255).Rect(0, 0, 30, 30).Op("Cq").Fs({0, 0, 0, 0.1f, 0.1f, 0, 0, 0}).W(2).W(1).B(2)
+           .B(0).L(1).B(2).B(4).B(1).B(8).B(1).L(6).B(0x80).Raw(std::string("\x00\xFF\x00" "\x00\xFF\x00", 6)),
+       {{5, 5, 0x00FF00}, {5, 15, 0xFF0000}, {15, 5, 0xFF0000}}},
       {"indexed image with its palette",
        Stream().Sheet().Op("Cq").Fs({0, 0, 0.5f, 0, 0, 0.5f, 0, 0}).W(2).W(1).B(1).B(2).B(11).B(8).W(2).W(6)
            .Raw(std::string("\xFF\x00\x00" "\x00\x00\xFF", 6)).B(1).B(1).B(1).L(1).B(0x40),
        {{0, 0, 0x0000FF}, {3, 1, 0xFF0000}}},
+      {"grey image of one bit a sample", Stream().Sheet().Op("Cq").Fs({0, 0, 1, 0, 0, 1, 0, 0}).W(16).W(1).B(1).B(2)
+           .B(3).B(1).B(1).B(1).L(2).B(0xF0).B(0x0F),
+       {{0, 0, 0x000000}, {3, 0, 0x000000}, {4, 0, 0xFFFFFF}, {11, 0, 0xFFFFFF}, {12, 0, 0x000000}}},
+      {"grey image of four bits a sample", Stream().Sheet().Op("Cq").Fs({0, 0, 1, 0, 0, 1, 0, 0}).W(3).W(1).B(1).B(2)
+           .B(3).B(1).B(4).B(1).L(2).B(0xF8).B(0x00),
+       {{0, 0, 0x000000}, {1, 0, 0x777777}, {2, 0, 0xFFFFFF}}},
+      {"the pattern operand of images leaves the fill brush alone",
+       Stream().Sheet().Fill(0, 0, 255).Op("AM").B(3).B(4).B(255).B(0).B(0).Rect(0, 0, 10, 10),
+       {{5, 5, 0xFF0000}}},
+      {"an image drawn as its pattern operand takes the operand's colour",
+       Stream().Sheet().Fill(0, 0, 255).Op("AM").B(3).B(4).B(255).B(0).B(0).Op("AL").B(2).L(0xF0)
+           .Op("Cq").Fs({20, 20, 0.1f, 0, 0, 0.1f, 0, 0}).W(2).W(2).B(1).B(2).B(3).B(1).B(8).B(1).L(4).L(0),
+       {{25, 25, 0x0000FF}, {19, 19, 0xFFFFFF}}},
+      {"a blend through a black pattern operand keeps the destination",
+       Stream().Sheet().Fill(0, 0, 255).Rect(0, 0, 40, 40).Op("AM").B(3).B(4).B(0).B(0).B(0).Op("AL").B(2).L(0xCA)
+           .Op("Cq").Fs({0, 0, 1, 0, 0, 1, 0, 0}).W(2).W(1).B(1).B(2).B(4).B(1).B(8).B(1).L(6)
+           .Raw(std::string("\x00\xFF\x00" "\x00\xFF\x00", 6))
+           .Op("AM").B(3).B(4).B(255).B(255).B(255)
+           .Op("Cq").Fs({10, 0, 1, 0, 0, 1, 0, 0}).W(2).W(1).B(1).B(2).B(4).B(1).B(8).B(1).L(6)
+           .Raw(std::string("\x00\xFF\x00" "\x00\xFF\x00", 6)),
+       {{0, 0, 0xFF0000}, {1, 0, 0xFF0000}, {10, 0, 0x00FF00}, {11, 0, 0x00FF00}}},
       {"grey image is darkness", Stream().Sheet().Op("Cq").Fs({0, 0, 1, 0, 0, 1, 0, 0}).W(1).W(1).B(1).B(2).B(3)
            .B(1).B(8).B(1).L(1).B(0xFF),
        {{0, 0, 0x000000}}},
@@ -222,6 +259,13 @@ TEST(PagePicture, RefusesWhatItCannotDrawWithTheByteOffset) {
   Stream huge = Stream().Sheet();
   const size_t cqAt = huge.Size();
   huge.Op("Cq").Fs({0, 0, 1, 0, 0, 1, 0, 0}).W(60000).W(60000).B(1).B(2).B(4).B(1).B(8).B(8).L(4).L(0);
+  // Full-sheet fills: the 65th takes the drawing past 64 sheets' worth of pixels.
+  Stream fills = Stream().Sheet().Fill(0, 0, 0);
+  size_t overAt = 0;
+  for (int k = 1; k <= 1000; ++k) {
+    if (k == 65) overAt = fills.Size() + 3;  // behind 'AK' and its byte
+    fills.Rect(0, 0, 283, 142);
+  }
   const std::string cut = Stream().Sheet().Fill(0, 0, 0).Done();
   const struct {
     const char* name;
@@ -234,6 +278,9 @@ TEST(PagePicture, RefusesWhatItCannotDrawWithTheByteOffset) {
        "'Ec': paper size code 77 is not in the device data's paper records", ecAt},
       {"glyph never stored", noGlyph.Done(), 1, "'DM': no glyph was stored at offset 64", dmAt},
       {"image beyond four sheets", huge.Done(), 1, "more than four times the sheet's", cqAt},
+      {"a thousand full-sheet fills", fills.Done(), 1, "'CG': more drawing than 64 times the sheet's pixels", overAt},
+      {"a sheet begun before the last one ends", Stream().Sheet().Fill(0, 0, 0).Raw("Ec").B(2).B(0).B(9).Done(), 1,
+       "'Ec': sheet 2 begins before sheet 1 ends", 0},
       {"sheet the job lacks", Stream().Sheet().Done(), 3, "the job has 1 sheet, not sheet 3", 0},
       {"unknown operator", Stream().Sheet().Op("Zz").Done(), 1, "unknown operator 0x5A 0x7A", 0},
       {"cut stream", cut.substr(0, cut.size() - 6), 1, "the job cannot be read: truncated operands of 'AM'", 0},
@@ -248,6 +295,48 @@ TEST(PagePicture, RefusesWhatItCannotDrawWithTheByteOffset) {
       EXPECT_EQ(p.errorOffset, c.offset) << c.name;
     }
   }
+}
+
+// A uniform grey JPEG of 8 x 8 pixels at `lightness`.
+std::string GreyJpeg(uint8_t lightness) {
+  const uint8_t row[8] = {lightness, lightness, lightness, lightness, lightness, lightness, lightness, lightness};
+  return test_streams::EightByEightGreyJpeg(row, false);
+}
+
+// A grey JPEG holds lightness (the driver turns darkness over before compressing), unlike raw grey.
+TEST(PagePicture, GreyJpegImagesHoldLightness) {
+  for (const uint8_t lightness : {40, 200}) {
+    const std::string jpeg = GreyJpeg(lightness);
+    Stream s = Stream().Sheet();
+    s.Op("Cq").Fs({0, 0, 1, 0, 0, 1, 0, 0}).W(8).W(8).B(1).B(2).B(5).B(1).B(8).B(4);
+    s.L(static_cast<uint32_t>(jpeg.size())).Raw(jpeg);
+    const SheetPicture p = Draw(s.Done());
+    ASSERT_TRUE(p.ok) << p.error;
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(p.Pixel(4, 4)[c], lightness, 2) << int{lightness};
+  }
+}
+
+// A small job must not make the printer unpack a giant image: its size is weighed against the sheet
+// before a single row is made, and the job's resolution is one a printer can have.
+TEST(PagePicture, WeighsImagesBeforeUnpackingThem) {
+  // 3,688 x 2,368 pixels (26 MB at 24 bits) from 1,345 bytes, on a sheet of 40,186 pixels.
+  const std::string runs = test_streams::LongestRuns(512);
+  Stream s = Stream().Sheet();
+  const size_t cqAt = s.Size();
+  s.Op("Cq").Fs({0, 0, 1, 0, 0, 1, 0, 0}).W(3688).W(2368).B(1).B(2).B(4).B(1).B(8).B(8);
+  s.L(static_cast<uint32_t>(runs.size())).Raw(runs);
+  {
+    test_memory::AllocationLimit limit(4 << 20);
+    const SheetPicture p = Draw(s.Done());
+    EXPECT_FALSE(p.ok);
+    EXPECT_NE(p.error.find("more than four times the sheet's"), std::string::npos) << p.error;
+    EXPECT_EQ(p.errorOffset, cqAt);
+  }
+  // A picture of its own resolution does not lift the job's out of range.
+  const std::string fine = Stream().Op("FA").B(1).W(65535).Op("Ec").B(2).B(0).B(9).Done();
+  const SheetPicture p = Draw(fine, 1, 72);
+  EXPECT_FALSE(p.ok);
+  EXPECT_NE(p.error.find("a resolution of 65535 dpi"), std::string::npos) << p.error;
 }
 
 // Every cut and every byte made 0x00, 0x7F or 0xFF of a job with a glyph, an image, a pattern and a
