@@ -52,9 +52,9 @@ TEST_F(CstSamplePrinterTest, TheFinisherBinIsNotAllowedUnderThePolicyTheMacroGiv
   ASSERT_NE(handler, nullptr);
   // Twelve arrays of the main file (three put the finishing picture's layers), the finisher's shipped
   // state, two of the special pages' include, one each of the fax and the margins includes, two of the
-  // model variant's file; two forced.
+  // model variant's file; two forced, and one the pre-configuration's shown settings force.
   EXPECT_EQ(handler->GetArrays().size(), 19u);
-  EXPECT_EQ(handler->GetForcedArrays().size(), 2u);
+  EXPECT_EQ(handler->GetForcedArrays().size(), 3u);
   const CConstraint* binRule = nullptr;
   for (const auto& array : handler->GetArrays())
     for (const auto& member : array->GetMembers())

@@ -911,6 +911,7 @@ TEST_F(SpecialFeatureTest, ZoomIsTheFitZoomWhileApplicationZoomIsOff) {
 }
 
 TEST_F(SpecialFeatureTest, IndependentScalingWithoutPreConfigurationReadsOff) {
+  cfg_ = "[DEFAULT]\nDuplex.default=duplex_long\n";  // a pre-configuration that does not show the scaling
   Open();
   EXPECT_EQ(Current("IndependentScaling"), "Off");  // the description says "On"
   Set("IndependentScaling", "On");
