@@ -21,6 +21,7 @@
 #include "ui/dialogs/trimmer_square_fold.h"
 #include "ui/docevents/jobdata/dorrik_loader.h"
 #include "ui/extrapages/sp_list_info.h"
+#include "ui/extrapages/summary/sp_stream_reader.h"
 #include "ui/extrapages/units/length_unit.h"
 
 namespace Qvpf {
@@ -482,6 +483,8 @@ void CNodeItem_Favorite_SpecialPages::BuildChildren() {
   std::u16string hex;
   bool usedDefault = true;
   if (!ReadValue("SpecialPagesSummary", hex, usedDefault) || hex.empty()) return;
+  // The value has a fixed size: a longer stored text is damaged, and never sizes an allocation.
+  if (hex.size() > 2 * kSpecialPagesSummarySize) return;
   const std::string narrow = WideToUtf8(hex);
   std::vector<BYTE> bytes(narrow.size() / 2 + 1);
   DWORD size = static_cast<DWORD>(bytes.size());

@@ -445,7 +445,7 @@ void CDocEvent::BindModelToCopy() {
 void CDocEvent::FetchRendererDevmode(bool keep) {
   const Query query{DevmodeQueryItem(), 0};
   const int size = SendEscape(dc_, kEscapeQuery, &query, sizeof query, nullptr, 0);
-  if (size < static_cast<int>(kBareDevmodeSize)) return;
+  if (size < static_cast<int>(kBareDevmodeSize) || static_cast<DWORD>(size) > kMaxRendererBlock) return;
   std::vector<BYTE> answer(static_cast<std::size_t>(size));
   if (SendEscape(dc_, kEscapeQuery, &query, sizeof query, answer.data(), answer.size()) != size) return;
   // The answer's own sizes must lie within what it gave.

@@ -426,6 +426,18 @@ TEST_F(DocEventRoadTest, RendererDevmodeAnswersOutsideTheBufferAreRefused) {
     events->FetchRendererDevmode(false);
     EXPECT_EQ(events->DevmodeSize(), c.expected);
   }
+  // A size beyond any renderer block is not asked for: no buffer of that size, no second query.
+  renderer_.devmode = devmode_;
+  renderer_.sizeAnswer = 0x7FFFFFFF;
+  const DWORD kept = events->DevmodeSize();
+  const auto queries = [&] {
+    return std::count_if(renderer_.escapes.begin(), renderer_.escapes.end(),
+                         [](const SeenEscape& e) { return e.code == kEscapeQuery; });
+  };
+  const auto before = queries();
+  events->FetchRendererDevmode(false);
+  EXPECT_EQ(queries(), before + 1);
+  EXPECT_EQ(events->DevmodeSize(), kept);
 }
 
 TEST_F(DocEventRoadTest, AResetRefreshesTheModelAtTheNextPageWithoutADanglingBlock) {
