@@ -52,9 +52,9 @@ qv_layer(framework_jobheader FOLDERS ${folders} BELOW framework_model)
 #   subsystem 11: the job-data pieces (job-info file name, security-marking enable check)
 qv_layer(ui_docevents_jobdata FOLDERS ui/docevents/jobdata BELOW framework_jobheader)
 #   subsystem 10: the special-pages summary reader
-qv_layer(ui_extrapages_summary FOLDERS ui/extrapages/summary BELOW platform)
+qv_layer(ui_specialpages_summary FOLDERS ui/specialpages/summary BELOW platform)
 #   subsystem 10: the length type, which the dialogs' spin boxes use too
-qv_layer(ui_extrapages_units FOLDERS ui/extrapages/units BELOW platform)
+qv_layer(ui_specialpages_units FOLDERS ui/specialpages/units BELOW platform)
 #   subsystem 8: the outside libraries' proxies that need only the model (job owner, fax send info)
 qv_layer(ui_controls_outside FOLDERS ui/controls/outside BELOW framework_jobheader)
 #   subsystem 8: the colour adjustment matrix of the settings preview and the job's colours
@@ -67,22 +67,22 @@ qv_layer(ui_core_data FOLDERS ui/core/data BELOW framework_jobheader)
 qv_layer(ui_core_devcaps FOLDERS ui/core/devcaps BELOW framework_jobheader)
 qv_layer(ui_core_ctrlbase FOLDERS ui/core/ctrlbase BELOW ui_core_data ui_docevents_jobdata)
 qv_layer(ui_core_pages FOLDERS ui/core/pages BELOW ui_core_ctrlbase ui_core_devcaps ui_docevents_jobdata)
-qv_layer(ui_core FOLDERS ui/core BELOW ui_core_pages ui_extrapages_summary)
+qv_layer(ui_core FOLDERS ui/core BELOW ui_core_pages ui_specialpages_summary)
 #   subsystem 11's drawing libraries that the controls and dialogs draw through
 qv_layer(ui_docevents_minigdi FOLDERS ui/docevents/minigdi BELOW framework_jobheader)
 qv_layer(ui_docevents_watermarks FOLDERS ui/docevents/watermarks BELOW ui_core ui_docevents_minigdi)
 #   the special-pages list and its elements, which the summary list and its buttons only read
-qv_layer(ui_extrapages FOLDERS ui/extrapages BELOW ui_core ui_extrapages_units)
+qv_layer(ui_specialpages FOLDERS ui/specialpages BELOW ui_core ui_specialpages_units)
 qv_layer(ui_controls FOLDERS ui/controls
-  BELOW ui_core ui_extrapages ui_docevents_minigdi ui_docevents_watermarks ui_controls_outside ui_controls_coloradjust)
-qv_layer(ui_dialogs FOLDERS ui/dialogs BELOW ui_controls ui_extrapages_units)
+  BELOW ui_core ui_specialpages ui_docevents_minigdi ui_docevents_watermarks ui_controls_outside ui_controls_coloradjust)
+qv_layer(ui_dialogs FOLDERS ui/dialogs BELOW ui_controls ui_specialpages_units)
 #   the special pages' dialogs and the controls they are made of
-qv_layer(ui_extrapages_dialogs FOLDERS ui/extrapages/dialogs BELOW ui_dialogs ui_extrapages)
+qv_layer(ui_specialpages_dialogs FOLDERS ui/specialpages/dialogs BELOW ui_dialogs ui_specialpages)
 qv_layer(ui_docevents FOLDERS ui/docevents BELOW ui_dialogs)
-qv_layer(ui_entry FOLDERS ui/core/entry BELOW ui_docevents ui_extrapages_dialogs)
+qv_layer(ui_entry FOLDERS ui/core/entry BELOW ui_docevents ui_specialpages_dialogs)
 
 # The rendering plug-in (qvrender).
-qv_layer(render_plugin_support FOLDERS render/plugin/support BELOW framework_jobheader ui_extrapages_summary)
+qv_layer(render_plugin_support FOLDERS render/plugin/support BELOW framework_jobheader ui_specialpages_summary)
 qv_layer(render_plugin_devicedata FOLDERS render/plugin/devicedata BELOW render_plugin_support)
 #   the render engine grows by concept, one library per sub-folder, each on those below it; the
 #   engine's own folder keeps the device record's life cycle and the entries the plug-in calls

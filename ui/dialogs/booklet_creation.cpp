@@ -11,7 +11,7 @@
 #include "framework/constraints/cst_info.h"
 #include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/data/data_mgr.h"
-#include "ui/extrapages/units/length_unit.h"
+#include "ui/specialpages/units/length_unit.h"
 
 namespace Qvpf {
 

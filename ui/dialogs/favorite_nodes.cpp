@@ -20,9 +20,9 @@
 #include "ui/core/data/data_mgr.h"
 #include "ui/dialogs/trimmer_square_fold.h"
 #include "ui/docevents/jobdata/dorrik_loader.h"
-#include "ui/extrapages/sp_list_info.h"
-#include "ui/extrapages/summary/sp_stream_reader.h"
-#include "ui/extrapages/units/length_unit.h"
+#include "ui/specialpages/sp_list_info.h"
+#include "ui/specialpages/summary/sp_stream_reader.h"
+#include "ui/specialpages/units/length_unit.h"
 
 namespace Qvpf {
 

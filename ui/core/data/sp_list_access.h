@@ -1,5 +1,5 @@
 // The sheet's special-pages list as the core's reset commands reach it. The list itself lives
-// above the core (ui/extrapages), whose RegisterSpecialPagesClasses hands its lists in here; until
+// above the core (ui/specialpages), whose RegisterSpecialPagesClasses hands its lists in here; until
 // then there is no list and a reset of "SpecialPagesSummary" changes nothing.
 #pragma once
 

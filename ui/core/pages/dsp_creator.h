@@ -1,5 +1,5 @@
 // CDspCreator: the one place that makes tabs from layout names. A name the display maker table
-// holds (dsp_makers.h, filled by ui/dialogs and ui/extrapages) gets that class; any other name of a
+// holds (dsp_makers.h, filled by ui/dialogs and ui/specialpages) gets that class; any other name of a
 // "*Tab:" layout gets the generic CDspTab, with the default life cycle; anything else gets none.
 // Dialogs and property pages likewise; the special pages' and custom-form dialogs are the generic
 // dialog until their library registers them.

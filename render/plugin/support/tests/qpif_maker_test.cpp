@@ -13,7 +13,7 @@
 #include "framework/description/model/tests/scripted_model_mgr.h"
 #include "framework/description/support/text_format.h"
 #include "platform/testing/machine_fixture.h"
-#include "ui/extrapages/summary/tools/sp_summary_builder.h"
+#include "ui/specialpages/summary/tools/sp_summary_builder.h"
 
 namespace {
 
