@@ -128,7 +128,7 @@ void CComboBox::Refresh(UINT flags, bool valueChanged) {
     }
     ComputeDroppedWidth(widest);
   }
-  if (box && info) SendMessageW(box, CB_SETCURSEL, info->GetVisiblePosition(info->GetCurrentIndex()), 0);
+  if (box && info) SendMessageW(box, CB_SETCURSEL, info->ListPositionOfCurrent(), 0);
   CCtrlBase::Refresh(flags, valueChanged);
   UpdateToolTip();
 }

@@ -139,7 +139,7 @@ void CEditComboBox::Refresh(UINT flags, bool valueChanged) {
     }
   }
   if (box && info && (flags != 0 || valueChanged) && info->GetCurrentIndex() < info->GetCount())
-    SendMessageW(box, CB_SETCURSEL, info->GetVisiblePosition(info->GetCurrentIndex()), 0);
+    SendMessageW(box, CB_SETCURSEL, info->ListPositionOfCurrent(), 0);
   UpdateText();
   UpdateState();
   UpdateToolTip();

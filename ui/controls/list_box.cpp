@@ -45,11 +45,7 @@ LRESULT CListBox::ApplySelection(CMsgInfo* message) {
 void CListBox::UpdateState() {
   CDspInfo* info = GetDspInfo();
   if (HWND list = GetCtrlWindow(); list && info) {
-    // A hidden current option is not listed: highlighting its neighbour would show a wrong choice.
-    const unsigned current = info->GetCurrentIndex();
-    const WPARAM position =
-        info->GetOptionState(current) == 7 ? static_cast<WPARAM>(-1) : info->GetVisiblePosition(current);
-    SendMessageW(list, LB_SETCURSEL, position, 0);
+    SendMessageW(list, LB_SETCURSEL, info->ListPositionOfCurrent(), 0);
   }
   ShowByCurrentState();
 }

@@ -219,6 +219,13 @@ TEST_F(ComboBoxTest, HiddenEntriesAreNotListedAndAPositionSelectsTheEntryBehindI
   EXPECT_EQ(RefreshesPosted(), 1);
 }
 
+TEST_F(ComboBoxTest, AHiddenCurrentOptionSelectsNoEntry) {
+  // Its neighbour highlighted would read as the choice the model holds.
+  auto box = Make({{u"Zero", 0}, {u"Hidden", 7}, {u"Two", 0}}, 1);
+  EXPECT_EQ(Listed(), (std::vector<std::u16string>{u"Zero", u"Two"}));
+  EXPECT_EQ(SendMessageW(box_, CB_GETCURSEL, 0, 0), CB_ERR);
+}
+
 TEST_F(ComboBoxTest, APickOfNoEntryChangesNothingButStillRefreshes) {
   auto box = Make({{u"Zero", 0}, {u"One", 0}}, 1);
   for (int position : {-1, 2, 50}) {

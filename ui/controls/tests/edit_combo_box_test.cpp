@@ -86,6 +86,14 @@ class EditComboBoxTest : public qv::test::MachineTest {
   HWND box_ = nullptr;
 };
 
+TEST_F(EditComboBoxTest, AHiddenCurrentOptionSelectsNoEntryAndTheEditKeepsItsText) {
+  auto box = Make({{"8", u"8", 0}, {"10", u"10", 7}, {"12", u"12", 0}}, 1, u"10");
+  box->UpdateFromDspInfo(nullptr);
+  box->Refresh(kCtrlBindingChanged, true);
+  EXPECT_EQ(SendMessageW(box_, CB_GETCURSEL, 0, 0), CB_ERR);
+  EXPECT_EQ(box->GetEditText(), u"10");
+}
+
 TEST_F(EditComboBoxTest, TheListLeavesOutHiddenEntriesAndTheEditShowsTheTextWithTheCaretAtItsEnd) {
   auto box = Make({{"8", u"8", 0}, {"10", u"10", 7}, {"12", u"12", 0}}, 2, u"12");
   box->UpdateFromDspInfo(nullptr);

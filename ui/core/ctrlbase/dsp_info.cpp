@@ -232,6 +232,11 @@ int CDspInfo_Select::GetOptionState(unsigned index) const {
   return entry ? entry->state : 0;
 }
 
+WPARAM CDspInfo::ListPositionOfCurrent() const {
+  const unsigned current = GetCurrentIndex();
+  return GetOptionState(current) == 7 ? static_cast<WPARAM>(-1) : GetVisiblePosition(current);
+}
+
 unsigned CDspInfo_Select::CountVisible() const { return GetVisiblePosition(GetCount()); }
 
 unsigned CDspInfo_Select::VisibleToIndex(unsigned visible) const {

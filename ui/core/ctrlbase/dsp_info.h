@@ -75,6 +75,9 @@ class CDspInfo {
   virtual unsigned VisibleToIndex(unsigned) const { return 0; }
   // The number of entries before `index` that are not hidden.
   virtual unsigned GetVisiblePosition(unsigned) const { return 0; }
+  // The current option's place among the listed entries for CB_SETCURSEL/LB_SETCURSEL: -1 when the
+  // current option is hidden, so that no neighbour is highlighted as if it were the choice.
+  WPARAM ListPositionOfCurrent() const;
   virtual unsigned IndexOfDisplayName(const std::u16string&) const { return 0; }
   virtual unsigned NextSelectable() const { return 0; }
 
