@@ -646,9 +646,9 @@ std::u16string CEditBox_Decimal::GetDisplayText() {
   std::u16string high, low;
   FormatRange(low, high);
   std::u16string range = FillStrings(format, {low, high, unitName});
-  if (range.size() > kRangeTextLimit) range.resize(kRangeTextLimit);
+  CutText(range, kRangeTextLimit);
   caption_ = FillStrings(caption, {range});
-  if (caption_.size() > kCaptionLimit) caption_.resize(kCaptionLimit);
+  CutText(caption_, kCaptionLimit);
   SetCachedText(caption_);
   return caption_;
 }

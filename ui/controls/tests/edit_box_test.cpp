@@ -643,6 +643,8 @@ TEST_F(EditBoxTest, TheRangeCaptionFillsOnlyItsOwnStringInserts) {
       {u"Side %d %s %s", u"%s to %s %s %x%%", u"Side %d 0.0 to 50.0 mm %x% %s:"},
       {u"No range", u"(%s-%s %s)", u"No range:"},
       {u"%s", std::u16string(300, u'r'), std::u16string(128, u'r') + u":"},
+      // A cut never leaves half of a surrogate pair.
+      {u"%s", std::u16string(127, u'r') + u"\U0001F600", std::u16string(127, u'r') + u":"},
   };
   AddNumber("Side", 0, 500, 0);
   data_.features["Units_Millimeter"] = {u"mm", {}, {}};
@@ -656,6 +658,10 @@ TEST_F(EditBoxTest, TheRangeCaptionFillsOnlyItsOwnStringInserts) {
   data_.features["Side"].display = u"%s" + std::u16string(300, u'c');
   Open<CSpinEditBox_Decimal>("Side", 1, 10, true);
   EXPECT_EQ(box_->GetDisplayText().size(), 256u);
+  // The range is the last case's 127 units: the pair would stand at units 256 and 257.
+  data_.features["Side"].display = u"%s" + std::u16string(128, u'c') + u"\U0001F600";
+  Open<CSpinEditBox_Decimal>("Side", 1, 10, true);
+  EXPECT_EQ(box_->GetDisplayText(), std::u16string(127, u'r') + std::u16string(128, u'c'));
 }
 
 TEST_F(EditBoxTest, HotKeysOfTheEditWindowBecomeSettings) {
