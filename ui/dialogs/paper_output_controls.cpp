@@ -87,14 +87,15 @@ std::u16string CEditBox_FinishingSummary::OptionText(const std::string& feature,
   std::u16string name;
   IDataMgr_UI* dataMgr = GetDataMgr();
   if (!dataMgr || option.empty() || !dataMgr->GetOptionDisplayName(feature, option, name)) return {};
-  return FormatText(name);
+  // The box is plain text: an accelerator mark of a menu name would show as a literal "&".
+  return StripAccelerator(FormatText(name));
 }
 
 std::u16string CEditBox_FinishingSummary::FeatureText(const std::string& feature) {
   std::u16string name;
   IDataMgr_UI* dataMgr = GetDataMgr();
   if (!dataMgr || !dataMgr->GetFeatureDisplayName(feature, name)) return {};
-  return FormatText(name);
+  return StripAccelerator(FormatText(name));
 }
 
 std::u16string CEditBox_FinishingSummary::BuildSummary() {
@@ -108,7 +109,7 @@ std::u16string CEditBox_FinishingSummary::BuildSummary() {
   };
   const bool positions = Value("EnableMixSizePrint") == "False";
   auto position = [this](const std::string& feature) {
-    return StripAccelerator(edit_text::ConvertLfToCrLf(OptionText(feature, Value(feature))));
+    return edit_text::ConvertLfToCrLf(OptionText(feature, Value(feature)));
   };
   if (const std::string staple = Value("StapleInMenu"); !staple.empty() && staple != "Off") {
     std::u16string part = OptionText("StapleInMenu", staple);
@@ -126,12 +127,13 @@ std::u16string CEditBox_FinishingSummary::BuildSummary() {
     else if (fold == "BiFoldMutiple" || fold == "BiFoldAndStapleMultiple") title = "BiFoldMultipleTitle";
     else if (fold == "CTriFoldSingleInside" || fold == "CTriFoldSingleOutside") title = "CTriFoldSingleTitle";
     else if (fold == "ZTriFoldSingleInside" || fold == "ZTriFoldSingleOutside") title = "ZTriFoldSingleTitle";
-    add(FeatureText(title) + u": " + StripAccelerator(OptionText("FoldingType", fold)));
+    // A title that cannot be read drops the part rather than leaving a line that opens with ": ".
+    if (const std::u16string heading = FeatureText(title); !heading.empty())
+      add(heading + u": " + OptionText("FoldingType", fold));
   }
   if (const std::string half = Value("ZFoldHalfSheet"); !half.empty() && half != "Off") {
-    std::u16string part = StripAccelerator(FeatureText("ZFoldHalfSheet"));
-    if (positions)
-      part += u": " + StripAccelerator(OptionText("ZFoldHalfSheetOrientation", Value("ZFoldHalfSheetOrientation")));
+    std::u16string part = FeatureText("ZFoldHalfSheet");
+    if (positions) part += u": " + OptionText("ZFoldHalfSheetOrientation", Value("ZFoldHalfSheetOrientation"));
     add(part);
   }
   add(OptionText("Collate", Value("Collate")));

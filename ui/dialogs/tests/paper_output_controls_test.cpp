@@ -58,7 +58,7 @@ class PaperOutputControlsTest : public qv::test::MachineTest {
     f["FoldingType"] = {
         u"Fold",
         {},
-        {{"Off", u"Off"}, {"ZTriFoldSingleOutside", u"&Outside"}, {"BiFoldMutiple", u"Sets"}, {"Gate", u"Gate"}}};
+        {{"Off", u"Off"}, {"ZTriFoldSingleOutside", u"&Outside"}, {"BiFoldMutiple", u"Sets"}, {"Gate", u"Gate"}, {"Roll", u"Roll"}}};
     f["ZTriFoldSingleTitle"] = {u"Z-Fold", {}, {}};
     f["BiFoldMultipleTitle"] = {u"Bi-Fold Set", {}, {}};
     f["Gate"] = {u"Gate Fold", {}, {}};
@@ -115,7 +115,7 @@ TEST_F(PaperOutputControlsTest, FinishingSummaryListsEachFinishingWithItsPlace) 
       {"nothing set shows the collation", {}, u"Collated"},
       {"one staple at its corner, the position's lines ending in CR LF",
        {{"StapleInMenu", "Staple1"}},
-       u"1 Sta&ple:\r\nTop Left\r\nCorner\r\nCollated"},
+       u"1 Staple:\r\nTop Left\r\nCorner\r\nCollated"},
       {"two staples take their place from the edge",
        {{"StapleInMenu", "Staple2"}, {"2Staple", "P_T_L_R"}},
        u"2 Staples:\r\nTop\r\nCollated"},
@@ -125,10 +125,11 @@ TEST_F(PaperOutputControlsTest, FinishingSummaryListsEachFinishingWithItsPlace) 
         {"StapleInMenu", "Staple1"},
         {"PunchHoleInMenu", "2Hole"},
         {"ZFoldHalfSheet", "On"}},
-       u"1 Sta&ple\r\n2 Holes\r\nHalf Sheets\r\nCollated"},
+       u"1 Staple\r\n2 Holes\r\nHalf Sheets\r\nCollated"},
       {"a known fold under its title", {{"FoldingType", "ZTriFoldSingleOutside"}}, u"Z-Fold: Outside\r\nCollated"},
       {"a fold of several sheets", {{"FoldingType", "BiFoldMutiple"}}, u"Bi-Fold Set: Sets\r\nCollated"},
       {"an unknown fold is its own title", {{"FoldingType", "Gate"}}, u"Gate Fold: Gate\r\nCollated"},
+      {"a fold whose title cannot be read drops its part", {{"FoldingType", "Roll"}}, u"Collated"},
       {"half sheets with their binding", {{"ZFoldHalfSheet", "On"}}, u"Half Sheets: Left\r\nCollated"},
       {"a fax job shows nothing", {{"JobType", "Fax"}, {"StapleInMenu", "Staple1"}}, u""},
       {"settings that cannot be read drop their parts",
