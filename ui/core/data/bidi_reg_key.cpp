@@ -85,8 +85,31 @@ bool CBidiExe::Init(IDataMgr_UI* dataMgr) {
   return true;
 }
 
+namespace {
+
+// One argument as the program's command-line parser reads it back: quoted, with each quote and the
+// backslashes before a quote (or before the closing quote) escaped, so a name holding a quote stays
+// one argument.
+std::u16string QuotedArgument(const std::u16string& text) {
+  std::u16string quoted = u"\"";
+  std::size_t backslashes = 0;
+  for (char16_t c : text) {
+    if (c == u'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == u'"' ? backslashes * 2 + 1 : backslashes, u'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(backslashes * 2, u'\\');
+  return quoted + u"\"";
+}
+
+}  // namespace
+
 bool CBidiExe::Run(bool uninstall) {
-  std::u16string parameters = u"\"" + printerName_ + u"\"";
+  std::u16string parameters = QuotedArgument(printerName_);
   if (uninstall) parameters += u" -u";
   HINSTANCE answer = ShellExecuteW(nullptr, nullptr, program_.c_str(), parameters.c_str(), nullptr, SW_SHOW);
   return reinterpret_cast<INT_PTR>(answer) > 32;

@@ -579,5 +579,27 @@ TEST_F(PropSheetTest, TheBidiProgramGetsTheQuotedPrinterNameAndTheUninstallSwitc
   EXPECT_EQ(parameters, (std::vector<std::u16string>{u"\"QV\"", u"\"QV\" -u", u"\"QV\""}));
 }
 
+TEST_F(PropSheetTest, APrinterNameWithAQuoteStaysOneArgumentOfTheBidiProgram) {
+  const std::u16string name = u"Team \"B\" 2";
+  ASSERT_EQ(qv::spooler::InstallPrinter({name, u"", SamplesBuildDir() / "driver", qv::spooler::CoreKind::Unidrv}),
+            ERROR_SUCCESS);
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &printer, &access));
+  data_.printer = printer;
+  data_.globals["*BidiEXE:"] = "qvbidi.exe";
+  CBidiExe exe;
+  ASSERT_TRUE(exe.Init(&data_));
+  qv::user::Recorder::Clear();
+  qv::user::Recorder::SetShellExecuteScript("42");
+  EXPECT_TRUE(exe.Run(true));
+  ClosePrinter(printer);
+  data_.printer = printer_;
+  std::u16string parameters;
+  for (const auto& call : qv::user::Recorder::Calls())
+    if (call.function == "ShellExecuteW") parameters = call.texts.at(2);
+  EXPECT_EQ(parameters, u"\"Team \\\"B\\\" 2\" -u");
+}
+
 }  // namespace
 }  // namespace Qvpf
