@@ -26,6 +26,12 @@ namespace Qvpf {
 
 namespace {
 
+// The 14-pixel gap before the tray's icon, given in 96-dpi pixels like every size of the sheet.
+int IconGap(HDC dc) {
+  const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
+  return 14 * (dpi > 0 ? dpi : 96) / 96;
+}
+
 constexpr char kSequenceMacro[] = "@CM_InputBin_ADCSequence";
 constexpr UINT kFeedIconA = 22720;
 constexpr UINT kFeedIconB = 22721;
@@ -190,9 +196,8 @@ void CComboBox_InputBinAndPaperInfo::BuildTrayColumns() {
   }
   HWND box = GetCtrlWindow();
   HDC dc = box ? GetDC(box) : nullptr;
-  const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
+  totalWidth_ += IconGap(dc) + GetSystemMetrics(SM_CXSMICON) + 4;
   if (dc) ReleaseDC(box, dc);
-  totalWidth_ += 14 * (dpi > 0 ? dpi : 96) / 96 + GetSystemMetrics(SM_CXSMICON) + 4;
 }
 
 const CTrayInfo* CComboBox_InputBinAndPaperInfo::TrayInfo(const std::string& option) const {
@@ -276,9 +281,7 @@ void CComboBox_InputBinAndPaperInfo::DrawItemText(DRAWITEMSTRUCT& item) {
   const int right = item.rcItem.right;
   int size[2], type[2], colour[2];
   if (IsExtensionOn()) {
-    HDC dc = item.hDC;
-    const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
-    size[0] = left + 14 * (dpi > 0 ? dpi : 96) / 96 + GetSystemMetrics(SM_CXSMICON) + columns_[0] + 4;
+    size[0] = left + IconGap(item.hDC) + GetSystemMetrics(SM_CXSMICON) + columns_[0] + 4;
     size[1] = type[0] = size[0] + columns_[1];
     type[1] = colour[0] = type[0] + columns_[2];
     colour[1] = left + totalWidth_;
@@ -289,7 +292,7 @@ void CComboBox_InputBinAndPaperInfo::DrawItemText(DRAWITEMSTRUCT& item) {
       MapDialogRect(GetDlgWindow(), &units);
       MapDialogRect(GetDlgWindow(), &more);
     }
-    size[0] = left + units.left + 14;
+    size[0] = left + units.left + IconGap(item.hDC);
     size[1] = type[0] = left + units.right;
     type[1] = colour[0] = left + more.left;
     colour[1] = right;
