@@ -62,7 +62,10 @@ class AdcData : public test::CAdcTableModel {
     return S_OK;
   }
   bool GetResourceString(UINT id, std::u16string& text) override { return LoadStringFromDlls(u"", id, text); }
-  HRESULT ResolveAndCheckLocks(const std::string&, const std::string&, CFinalSolutionsInfo& info) override {
+  HRESULT ResolveAndCheckLocks(const std::string& feature, const std::string& option,
+                               CFinalSolutionsInfo& info) override {
+    // Only the opening event settles the device's answers; any other change would resolve other rules.
+    if (feature != "AllProp" || option != "OPEN") return E_FAIL;
     for (const auto& s : solutions) info.SetSolution(s.feature, s.option);
     return S_OK;
   }
