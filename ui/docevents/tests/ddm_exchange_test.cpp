@@ -23,6 +23,7 @@
 #include "platform/spooler/document_events.h"
 #include "platform/spooler/printers.h"
 #include "ui/core/data/data_mgr.h"
+#include "ui/core/data/font_substitute.h"
 #include "ui/core/devcaps/dev_caps.h"
 #include "ui/core/devcaps/dev_caps_cache.h"
 #include "ui/docevents/doc_event.h"
@@ -500,7 +501,8 @@ TEST_F(DdmExchangeTest, WatermarksAreChosenFromTheMapsAndStoredOnlyAtSave) {
       {"a name without its NUL", 1, Text("Draft"), kDdmFailed},
       {"no operation", 8, Terminated("Draft"), kDdmFailed},
       {"add a new name", 2, Terminated("Mine"), 1},
-      {"select first wins over add", 3, Terminated("Mine"), 1},
+      // Adding a predefined name fails: only the select can answer 1.
+      {"select first wins over add", 3, Terminated("Copy"), 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -517,6 +519,50 @@ TEST_F(DdmExchangeTest, WatermarksAreChosenFromTheMapsAndStoredOnlyAtSave) {
   stored.clear();
   store.Enumerate(stored);
   EXPECT_EQ(stored, std::vector<std::u16string>{u"Mine"});
+}
+
+// Names the ANSI code page cannot hold are shown to the application in that code page, but the
+// stores keep them as they were: a save writes back neither "?" copies nor merged names.
+TEST_F(DdmExchangeTest, NamesOutsideTheAnsiCodePageKeepTheirTextThroughASave) {
+  CDataMgr data;
+  data.SetModelMgr(&Manager());
+  data.SetPrinterHandle(printer_);
+  CWaterMarkUserDef store(&data, u"WaterMark");
+  ASSERT_EQ(Manager().SetCurrentOption("wmText", "SNOW"), S_OK);
+  ASSERT_EQ(store.Write(&data, u"Entwurf \u2603"), S_OK);
+  ASSERT_EQ(Manager().SetCurrentOption("wmText", "STAR"), S_OK);
+  ASSERT_EQ(store.Write(&data, u"Entwurf \u2605"), S_OK);
+  const FontSubTable fonts = {{u"\u6E38\u660E\u671D", u"Courier (Printer)"},
+                                {u"Arial", u"Helvetica (Printer)"}};
+  {
+    std::unique_ptr<CFontSubstitute> table(CreateFontSubstitute(&data, printer_));
+    ASSERT_NE(table, nullptr);
+    table->SetTable(fonts);
+    ASSERT_TRUE(table->Save());
+  }
+
+  auto exchange = Loaded();
+  EXPECT_EQ(Names(Read(*exchange, 5).data),
+            (std::vector<std::string>{"Confidential", "Copy", "Date", "Draft", "Logo", "Entwurf ?", "Entwurf ?"}));
+  // The application's name in its code page selects the first stored name it stands for.
+  EXPECT_EQ(Send(*exchange, 3, 6, 1, Terminated("Entwurf ?")).result, 1);
+  EXPECT_EQ(qv::Utf8ToUtf16(Current(*exchange, "wmName")), u"Entwurf \u2603");
+  EXPECT_EQ(Current(*exchange, "wmText"), "SNOW");
+  // A pair the application writes joins the table; the others stay as stored.
+  EXPECT_EQ(Send(*exchange, 3, 3, 0, Terminated(std::string("Tahoma") + '\0' + "Times (Printer)" + '\0')).result, 1);
+  EXPECT_EQ(Send(*exchange, 0, kDdmSaveId, 0).result, 1);
+
+  std::vector<std::u16string> stored;
+  store.Enumerate(stored);
+  std::sort(stored.begin(), stored.end());
+  EXPECT_EQ(stored, (std::vector<std::u16string>{u"Entwurf \u2603", u"Entwurf \u2605"}));
+  std::unique_ptr<CFontSubstitute> table(CreateFontSubstitute(&data, printer_));
+  table->Load();
+  FontSubTable saved;
+  table->GetTable(saved);
+  FontSubTable expected = fonts;
+  expected[u"Tahoma"] = u"Times (Printer)";
+  EXPECT_EQ(saved, expected);
 }
 
 // ---- margins
