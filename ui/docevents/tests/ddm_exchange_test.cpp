@@ -70,7 +70,7 @@ class DdmExchangeTest : public test::SamplePrinterTest {
   void SetUp() override {
     SamplePrinterTest::SetUp();
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    OpenSamplePrinter(&all);
+    OpenSamplePrinter(&all, SamplesBuildDir() / "driver", core_);
     if (HasFatalFailure()) return;
     // The printer's default as the settings plug-in would have made it: with the plug-in's part.
     PRINTER_INFO_8W global{reinterpret_cast<DEVMODEW*>(devmode_.data())};
@@ -103,7 +103,7 @@ class DdmExchangeTest : public test::SamplePrinterTest {
     qv::StoreLE<WORD>(buffer.data() + 6, kDdmOpenId);
     qv::StoreLE<DWORD>(buffer.data() + 8, flags);
     DdmCommandBlock block(buffer.data(), buffer.size());
-    auto exchange = CDdmExchange::Open(printer_, helper_, kDocEventHostUnidrv, kDdmEscape, block);
+    auto exchange = CDdmExchange::Open(printer_, helper_, hostKind_, kDdmEscape, block);
     EXPECT_EQ(qv::LoadLE<INT>(buffer.data()), 1);
     return exchange;
   }
@@ -130,6 +130,9 @@ class DdmExchangeTest : public test::SamplePrinterTest {
     std::string option;
     return exchange.Model()->GetCurrentOption(feature, option) == S_OK ? option : "<none>";
   }
+
+  qv::spooler::CoreKind core_ = qv::spooler::CoreKind::Unidrv;
+  DWORD hostKind_ = kDocEventHostUnidrv;
 };
 
 TEST_F(DdmExchangeTest, OpensOnlyForItsEscapeAndLoadsOnce) {
@@ -298,6 +301,61 @@ TEST_F(DdmExchangeTest, TheDocumentEventTakesOnlyTheDeclaredBlock) {
   EXPECT_EQ(send(kDdmEscape, static_cast<int>(kDdmHeaderSize), load.data()), 1);
   EXPECT_EQ(qv::LoadLE<INT>(load.data()), 1);
   EXPECT_TRUE(DeleteDocEvent(printer_));
+}
+
+// ---- on the PostScript host
+
+class DdmExchangePSTest : public DdmExchangeTest {
+ protected:
+  DdmExchangePSTest() {
+    core_ = qv::spooler::CoreKind::PostScript;
+    hostKind_ = kDocEventHostPScript;
+  }
+};
+
+// The PostScript core's DEVMODE keeps the plug-in's part further in: the exchange finds it there,
+// binds the PostScript helper, and a save refreshes the answers of the PostScript capabilities.
+TEST_F(DdmExchangePSTest, LoadsChangesAndSavesThroughThePostScriptCore) {
+  auto exchange = Loaded();
+  ASSERT_NE(exchange->Model(), nullptr);
+  EXPECT_GE(reinterpret_cast<const DEVMODEW*>(exchange->Devmode().data())->dmDriverExtra, 117);
+  void* bound = nullptr;
+  ASSERT_EQ(helper_->QueryInterface(IID_IPrintCoreHelperPS, &bound), S_OK);
+  EXPECT_EQ(exchange->Model()->GetPpdHelper(), bound);
+  static_cast<IUnknown*>(bound)->Release();
+
+  // The private part is where the model reads and writes: margins kept there come back after a save.
+  ASSERT_EQ(Send(*exchange, 3, 11, 0, Margins(11, 12, 13, 14)).result, 1);
+  ASSERT_EQ(Send(*exchange, 3, 10, 2, Terminated("0")).result, 1);
+  ASSERT_EQ(Send(*exchange, 3, kIdValuesForTest, 0, Numbers({{0x0007, 1}})).result, 1);
+  CDevCapsCache cache(printer_, false);
+  auto refreshed = [&](WORD index) {
+    DWORD size = 0, count = 0;
+    return cache.ReadUserEntry(DevCapsEntryName(index) + u"_LONGTIME", nullptr, [](DWORD) { return 0u; }, size,
+                               count);
+  };
+  EXPECT_FALSE(refreshed(kDcDuplex));
+  EXPECT_EQ(Send(*exchange, 0, kDdmSaveId, 0).result, 1);
+  EXPECT_TRUE(refreshed(kDcDuplex));
+  EXPECT_FALSE(refreshed(kDcMaxExtent));  // the PostScript core answers that one itself
+  exchange.reset();
+  auto again = Loaded();
+  ASSERT_EQ(Send(*again, 3, 11, 0, Margins(0, 0, 0, 0)).result, 1);
+  EXPECT_EQ(Send(*again, 3, 10, 1, Terminated("0")).result, 1);
+  EXPECT_EQ(Send(*again, 2, 11, 0, {}, 8).data, Margins(11, 12, 13, 14));
+
+  // Another helper on a later command: the model is bound to it.
+  const auto core = qv::coredriver::CoreDriver::ForPrinter(u"QV Sample");
+  IPrintCoreHelper* other = core->CreateHelper();
+  std::swap(helper_, other);
+  EXPECT_EQ(Send(*again, 1, 2, 0).result, 1);
+  std::swap(helper_, other);
+  bound = nullptr;
+  ASSERT_EQ(other->QueryInterface(IID_IPrintCoreHelperPS, &bound), S_OK);
+  EXPECT_EQ(again->Model()->GetPpdHelper(), bound);
+  static_cast<IUnknown*>(bound)->Release();
+  again.reset();
+  other->Release();
 }
 
 // ---- the paper size of a value list
