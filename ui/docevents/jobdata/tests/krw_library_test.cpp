@@ -272,9 +272,10 @@ TEST_F(KrwLibraryTest, NegativeOrHugeCountsOfTheLibraryFailTheOperation) {
 }
 
 // Missing exports answer as the library's errors would; the two dialogs' errors warn the user
-// when there is a window to warn in. A negative number of ids leaves the list empty.
+// when there is a window to warn in, readable whatever the ANSI code page. A negative number of ids
+// leaves the list empty.
 TEST_F(KrwLibraryTest, MissingExportsFailTheOperationsThatNeedThem) {
-  machine().SetKnob(qv::knob::kAnsiCodePage, "932");
+  machine().SetKnob(qv::knob::kAnsiCodePage, "1252");
   SetBlock({'B'});
   const HWND owner = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x10024));
   const struct {
@@ -302,7 +303,7 @@ TEST_F(KrwLibraryTest, MissingExportsFailTheOperationsThatNeedThem) {
     EXPECT_EQ(handler.ApplySettings({'B'}, {}, &outputs), c.apply);
     std::vector<std::u16string> warnings;
     for (const auto& call : qv::ProcessLoggedCalls())
-      if (call.function == "MessageBoxA") warnings.push_back(call.texts.size() > 1 ? call.texts[1] : u"");
+      if (call.function.starts_with("MessageBox")) warnings.push_back(call.texts.size() > 1 ? call.texts[1] : u"");
     EXPECT_EQ(static_cast<int>(warnings.size()), c.warnings);
     for (const auto& caption : warnings) EXPECT_EQ(caption, u"警告");
     if (std::string(c.missing).ends_with("GetNumOfIDs")) EXPECT_TRUE(handler.IdRecords().empty());
