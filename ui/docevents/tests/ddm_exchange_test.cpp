@@ -131,6 +131,14 @@ class DdmExchangeTest : public test::SamplePrinterTest {
     return exchange.Model()->GetCurrentOption(feature, option) == S_OK ? option : "<none>";
   }
 
+  // The refreshed answers are the user's long entries: a count without data is enough to see them.
+  bool UserCapabilityStored(WORD index) {
+    CDevCapsCache cache(printer_, false);
+    DWORD size = 0, count = 0;
+    return cache.ReadUserEntry(DevCapsEntryName(index) + u"_LONGTIME", nullptr, [](DWORD) { return 0u; }, size,
+                               count);
+  }
+
   qv::spooler::CoreKind core_ = qv::spooler::CoreKind::Unidrv;
   DWORD hostKind_ = kDocEventHostUnidrv;
 };
@@ -188,13 +196,7 @@ TEST_F(DdmExchangeTest, PrinterWideSettingsAreSavedOnlyWithFullAccess) {
 TEST_F(DdmExchangeTest, AUserSaveWritesTheUsersDevmodeAndRefreshesItsCapabilities) {
   ASSERT_TRUE(PrinterDevmode(printer_, 9).empty());
   auto exchange = Loaded(0);
-  CDevCapsCache cache(printer_, false);
-  // The refreshed answers are the user's long entries: a count without data is enough to see them.
-  auto stored = [&](WORD index) {
-    DWORD size = 0, count = 0;
-    return cache.ReadUserEntry(DevCapsEntryName(index) + u"_LONGTIME", nullptr, [](DWORD) { return 0u; }, size,
-                               count);
-  };
+  auto stored = [&](WORD index) { return UserCapabilityStored(index); };
   EXPECT_FALSE(stored(kDcMaxExtent));
   EXPECT_EQ(Send(*exchange, 0, kDdmSaveId, 0).result, 1);
   std::vector<BYTE> saved = PrinterDevmode(printer_, 9);
@@ -328,12 +330,7 @@ TEST_F(DdmExchangePSTest, LoadsChangesAndSavesThroughThePostScriptCore) {
   ASSERT_EQ(Send(*exchange, 3, 11, 0, Margins(11, 12, 13, 14)).result, 1);
   ASSERT_EQ(Send(*exchange, 3, 10, 2, Terminated("0")).result, 1);
   ASSERT_EQ(Send(*exchange, 3, kIdValuesForTest, 0, Numbers({{0x0007, 1}})).result, 1);
-  CDevCapsCache cache(printer_, false);
-  auto refreshed = [&](WORD index) {
-    DWORD size = 0, count = 0;
-    return cache.ReadUserEntry(DevCapsEntryName(index) + u"_LONGTIME", nullptr, [](DWORD) { return 0u; }, size,
-                               count);
-  };
+  auto refreshed = [&](WORD index) { return UserCapabilityStored(index); };
   EXPECT_FALSE(refreshed(kDcDuplex));
   EXPECT_EQ(Send(*exchange, 0, kDdmSaveId, 0).result, 1);
   EXPECT_TRUE(refreshed(kDcDuplex));

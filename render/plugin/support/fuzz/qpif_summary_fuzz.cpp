@@ -4,70 +4,20 @@
 // (ui/specialpages/fuzz/corpus/sp_summary_fuzz), so both plug-ins read the same bytes.
 //
 // A value the reader refuses gives no ticket; a ticket is the XML declaration and elements that
-// all close, with no text but the description's own and the numbers of the value.
+// all close in order, and the job's header carries that ticket or none.
 //
-// Input: the value itself. The codes are those of a small
-// description: paper types 1 and 3, colours 1 and 2, sides 1 and 2, cover types 0 and 1, paper
-// size 9 and the custom size 256, inserter 0 and 1, insert places 1 and 2.
+// Input: the value itself. The codes are those of the ticket tests' small description
+// (tests/qpif_ticket_model.h).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "framework/description/model/tests/scripted_model_mgr.h"
-#include "framework/description/support/text_format.h"
 #include "render/plugin/support/qpif_maker.h"
+#include "render/plugin/support/tests/qpif_ticket_model.h"
 
 namespace {
-
-using Keywords = std::vector<std::pair<std::string, std::string>>;
-
-// The ticket's code tables and the job's setting.
-class CTicketCodesModel : public Qvpf::test::CScriptedModelMgr {
- public:
-  CTicketCodesModel() {
-    Option("PaperType", "Plain", {{"*QPIFSyntax:", "keyword"}, {"*QPIFValue:", "stationery"}});
-    Option("PaperType", "Thick", {{"*QPIFSyntax:", "keyword"}, {"*QPIFValue:", "cardstock"}});
-    Option("SPPaperType", "Plain", {{"*Value:", "1"}});
-    Option("SPPaperType", "Thick", {{"*Value:", "3"}});
-    Option("PaperColor", "White", {{"*QPIFSyntax:", "keyword"}, {"*QPIFValue:", "white"}});
-    Option("PaperColor", "Blue", {{"*QPIFSyntax:", "keyword"}, {"*QPIFValue:", "blue"}});
-    Option("SPPaperColor", "White", {{"*Value:", "1"}});
-    Option("SPPaperColor", "Blue", {{"*Value:", "2"}});
-    Option("Duplex", "None", {{"*Value:", "1"}, {"*QPIFSyntax:", "keyword"}, {"*QPIFValue:", "one-sided"}});
-    Option("Duplex", "DuplexLongEdge",
-           {{"*Value:", "2"}, {"*QPIFSyntax:", "keyword"}, {"*QPIFValue:", "two-sided-long-edge"}});
-    Option("CoverPrintingOptions", "NoPrint",
-           {{"*Value:", "0"}, {"*QPIFSyntax:", "keyword"}, {"*QPIFValue:", "print-none"}});
-    Option("CoverPrintingOptions", "PrintFront",
-           {{"*Value:", "1"}, {"*QPIFSyntax:", "keyword"}, {"*QPIFValue:", "print-front"}});
-    Option("SPPaperSize", "A4", {{"*Value:", "9"}, {"*QPIFSyntax:", "integer"}, {"*QPIFValue:", "(21000,29700)"}});
-    Option("SPPaperSize", "SpecifySize", {{"*Value:", "256"}});
-    Option("SPTray8Inserter", "Off", {{"*Value:", "0"}});
-    Option("SPTray8Inserter", "On", {{"*Value:", "1"}});
-    Option("InsertOptions", "Before", {{"*Value:", "1"}});
-    Option("InsertOptions", "After", {{"*Value:", "2"}});
-  }
-  void SetSummary(const std::uint8_t* bytes, std::size_t size) {
-    summary.assign(bytes, bytes + size);
-    current["SpecialPagesSummary"] = Qvpf::BytesToHexA(bytes, static_cast<DWORD>(size));
-  }
-  HRESULT GetFeatureData(const std::string& feature, void* buffer, DWORD size) override {
-    if (feature != "SpecialPagesSummary" || size < summary.size()) return E_FAIL;
-    if (!summary.empty()) std::memcpy(buffer, summary.data(), summary.size());
-    return S_OK;
-  }
-
- private:
-  void Option(const std::string& feature, const std::string& option, const Keywords& keywords) {
-    optionLists[{feature, 0}].push_back(option);
-    for (const auto& [keyword, value] : keywords) optionAttributes[{feature, option, keyword}] = value;
-  }
-  std::vector<std::uint8_t> summary;
-};
 
 // The declaration, then elements that each close, in order.
 bool IsWholeTicket(const std::string& text) {
@@ -94,14 +44,14 @@ int FuzzQpifSummary(const std::uint8_t* bytes, std::size_t size) {
   if (size > 2 * Qvpf::kSpecialPagesSummarySize) return 0;
   const DWORD length = static_cast<DWORD>(size);
   for (const bool booklet : {false, true}) {
-    CTicketCodesModel model;
+    Qvpf::test::TicketModel model;
     Qvpf::CQPIFTicket ticket(&model, booklet);
     std::string text;
     const bool parsed = ticket.Parse(bytes, length);
     if (ticket.Generate(text) && !text.empty() && (!parsed || !IsWholeTicket(text))) __builtin_trap();
 
     // The same bytes as the job's setting: the header carries that ticket or nothing.
-    model.SetSummary(bytes, length);
+    model.SetSummary(std::vector<std::uint8_t>(bytes, bytes + size));
     if (booklet) model.current["BookletLayout"] = "On";
     std::string header;
     if (!Qvpf::CQPIFMaker(&model, nullptr).MakeHeader(header)) __builtin_trap();
