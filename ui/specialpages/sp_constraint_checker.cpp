@@ -9,7 +9,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "framework/constraints/cst_info.h"
 #include "framework/description/dxd/device_description_plug_in.h"
 #include "framework/description/model/device_model_mgr.h"
 #include "ui/core/data/data_mgr.h"
@@ -641,9 +640,11 @@ void CSPConstraintChecker::Write(int flag, const char* value) {
 }
 
 void CSPConstraintChecker::Raise(int flag, bool throughEngine) {
-  if (throughEngine) dataMgr_->ChangeOptionSilently(kFlags[static_cast<std::size_t>(flag)], kTrue,
-                                                    dataMgr_->GetCstHandler());
-  else Write(flag, kTrue);
+  if (!throughEngine) {
+    Write(flag, kTrue);
+    return;
+  }
+  dataMgr_->ChangeOptionSilently(kFlags[static_cast<std::size_t>(flag)], kTrue, dataMgr_->GetCstHandler());
 }
 
 SPCustomSizeLimits CSPConstraintChecker::ReadCustomLimits(const char* macro) const {
