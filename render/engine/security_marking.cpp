@@ -355,7 +355,7 @@ int TransferMarkingSettings(RenderPdev* record, MarkingHolder* holder) {
     return kMarkingLibraryFailed;
   const int count = Qvpf::KrwLib_GetNumOfIDs(holder->handle);
   // A count past any real list is no size to allocate by.
-  if (count < 0 || count > kMarkingIdLimit) return kMarkingLibraryFailed;
+  if (count < 0 || count > Qvpf::kKrwMostIds) return kMarkingLibraryFailed;
   if (count == 0) return kMarkingEmptyIdList;
   std::vector<Qvpf::KrwIdRecord> ids(static_cast<std::size_t>(count), Qvpf::KrwIdRecord{12, 0, 0, 0});
   if (!Qvpf::KrwLib_GetIDList(holder->handle, ids.data())) return kMarkingLibraryFailed;

@@ -39,8 +39,6 @@ inline constexpr int kMarkingConflict = 4;
 inline constexpr uint32_t kCapSecurityMarking = 0xFFFF0024;  // -65500
 // The id table the library's setting ids are mapped through.
 inline constexpr uint32_t kMarkingIdTableVersion = 0x5230;
-// More setting ids than this are no answer of a working library.
-inline constexpr int kMarkingIdLimit = 4096;
 inline constexpr uint32_t kMarkingCopyChunk = 32768;
 
 // The library's handle and the outputs it announced.

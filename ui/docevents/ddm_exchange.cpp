@@ -259,11 +259,9 @@ void CDdmExchange::LoadStores() {
   auto data = MakeDataMgr(printer_);
   if (std::unique_ptr<CFontSubstitute> fonts{CreateFontSubstitute(data.get(), printer_)}) {
     fonts->Load();
-    FontSubTable table;
-    fonts->GetTable(table);
-    fonts_.clear();
-    for (const auto& [name, substitute] : table) fonts_[ToAnsi(name)] = ToAnsi(substitute);
-    storedFonts_ = fonts_;
+    fonts->GetTable(wideFonts_);
+    storedFonts_ = wideFonts_;
+    RefreshFontView();
   }
   {
     CWatermarkSettingsKeeper keep(model_.get());
@@ -271,14 +269,14 @@ void CDdmExchange::LoadStores() {
     CWaterMarkPreDef predefined(data.get(), "WaterMarkDefaultList");
     for (const std::u16string& name : predefined.GetNames()) {
       WatermarkRecord record{};
-      if (predefined.Apply(data.get(), name) == S_OK && info.GetRecord(record)) predefined_[ToAnsi(name)] = record;
+      if (predefined.Apply(data.get(), name) == S_OK && info.GetRecord(record)) predefined_[name] = record;
     }
     CWaterMarkUserDef stored(data.get(), u"WaterMark");
     std::vector<std::u16string> names;
     stored.Enumerate(names);
     for (const std::u16string& name : names) {
       WatermarkRecord record{};
-      if (stored.Load(data.get(), name) == S_OK && info.GetRecord(record)) user_[ToAnsi(name)] = record;
+      if (stored.Load(data.get(), name) == S_OK && info.GetRecord(record)) user_[name] = record;
     }
   }
   marginEntries_.clear();
@@ -322,12 +320,10 @@ bool CDdmExchange::SaveStores(HANDLE printer) {
   bool stored = true;
   auto data = MakeDataMgr(printer);
   std::unique_ptr<CFontSubstitute> fonts;
-  if (fonts_ != storedFonts_) fonts.reset(CreateFontSubstitute(data.get(), printer));
+  if (wideFonts_ != storedFonts_) fonts.reset(CreateFontSubstitute(data.get(), printer));
   if (fonts) {
-    FontSubTable table;
-    for (const auto& [name, substitute] : fonts_) table[FromAnsi(name)] = FromAnsi(substitute);
-    fonts->SetTable(std::move(table));
-    if (fonts->Save()) storedFonts_ = fonts_;
+    fonts->SetTable(wideFonts_);
+    if (fonts->Save()) storedFonts_ = wideFonts_;
     else stored = false;
   }
   {
@@ -338,9 +334,9 @@ bool CDdmExchange::SaveStores(HANDLE printer) {
     stored.Enumerate(names);
     for (const std::u16string& name : stored.GetUnlisted()) names.push_back(name);
     for (const std::u16string& name : names)
-      if (!user_.contains(ToAnsi(name))) stored.Delete(name);
+      if (!user_.contains(name)) stored.Delete(name);
     for (const auto& [name, record] : user_)
-      if (info.SetRecord(record)) stored.Write(data.get(), FromAnsi(name));
+      if (info.SetRecord(record)) stored.Write(data.get(), name);
   }
   if (!krwBlock_.empty()) {
     CKrwInfo marking(nullptr);
@@ -484,8 +480,8 @@ std::vector<BYTE> CDdmExchange::FontList() const {
 
 std::vector<BYTE> CDdmExchange::WatermarkNames() const {
   std::vector<BYTE> bytes;
-  for (const auto& entry : predefined_) AppendText(bytes, entry.first);
-  for (const auto& entry : user_) AppendText(bytes, entry.first);
+  for (const auto& entry : predefined_) AppendText(bytes, ToAnsi(entry.first));
+  for (const auto& entry : user_) AppendText(bytes, ToAnsi(entry.first));
   bytes.push_back(0);
   return bytes;
 }
@@ -606,8 +602,26 @@ INT CDdmExchange::WriteFonts(std::span<const BYTE> area) {
     const auto substitute = TextAt(area.subspan(at));
     if (!substitute) return kDdmFailed;
     at += substitute->size() + 1;
-    fonts_[*name] = *substitute;
+    SetFontPair(*name, *substitute);
   }
+}
+
+void CDdmExchange::SetFontPair(const std::string& name, const std::string& substitute) {
+  const auto shown = fonts_.find(name);
+  if (shown != fonts_.end() && shown->second == substitute) return;  // a stored pair stays as stored
+  std::erase_if(wideFonts_, [&](const auto& pair) { return ToAnsi(pair.first) == name; });
+  wideFonts_[FromAnsi(name)] = FromAnsi(substitute);
+  RefreshFontView();
+}
+
+void CDdmExchange::RefreshFontView() {
+  fonts_.clear();
+  for (const auto& [name, substitute] : wideFonts_) fonts_.emplace(ToAnsi(name), ToAnsi(substitute));
+}
+
+CDdmExchange::WatermarkMap::iterator CDdmExchange::FindWatermark(WatermarkMap& map, const std::string& ansi) {
+  if (auto same = map.find(FromAnsi(ansi)); same != map.end()) return same;
+  return std::find_if(map.begin(), map.end(), [&](const auto& entry) { return ToAnsi(entry.first) == ansi; });
 }
 
 INT CDdmExchange::Watermark(DWORD flags, std::span<const BYTE> area) {
@@ -616,22 +630,28 @@ INT CDdmExchange::Watermark(DWORD flags, std::span<const BYTE> area) {
   if (!name) return kDdmFailed;
   if (flags & 1) {
     if (!model_) return kDdmFailed;
-    const WatermarkRecord* record = nullptr;
-    if (auto predefined = predefined_.find(*name); predefined != predefined_.end()) record = &predefined->second;
-    else if (auto user = user_.find(*name); user != user_.end()) record = &user->second;
-    if (!record) return kDdmNoWatermark;
+    auto found = FindWatermark(predefined_, *name);
+    if (found == predefined_.end()) {
+      found = FindWatermark(user_, *name);
+      if (found == user_.end()) return kDdmNoWatermark;
+    }
     CWatermarkInfo info(model_.get());
-    if (!info.SetRecord(*record)) return kDdmFailed;
-    return model_->SetCurrentOption("wmName", qv::Utf16ToUtf8(FromAnsi(*name))) == S_OK ? kDdmOk : kDdmFailed;
+    if (!info.SetRecord(found->second)) return kDdmFailed;
+    return model_->SetCurrentOption("wmName", qv::Utf16ToUtf8(found->first)) == S_OK ? kDdmOk : kDdmFailed;
   }
   if (flags & 2) {
-    if (!model_ || predefined_.contains(*name)) return kDdmFailed;
+    if (!model_ || FindWatermark(predefined_, *name) != predefined_.end()) return kDdmFailed;
     WatermarkRecord record{};
     if (!CWatermarkInfo(model_.get()).GetRecord(record)) return kDdmFailed;
-    user_[*name] = record;
+    // Adding under a name the application was shown replaces that watermark.
+    const auto known = FindWatermark(user_, *name);
+    user_[known != user_.end() ? known->first : FromAnsi(*name)] = record;
     return kDdmOk;
   }
-  return user_.erase(*name) ? kDdmOk : kDdmNoWatermark;
+  const auto known = FindWatermark(user_, *name);
+  if (known == user_.end()) return kDdmNoWatermark;
+  user_.erase(known);
+  return kDdmOk;
 }
 
 // ---- margins per paper size

@@ -19,6 +19,7 @@
 #include "framework/settings/devmode/device_model_mgr_ddm.h"
 #include "platform/base/win_types.h"
 #include "platform/com/unknown.h"
+#include "ui/core/data/font_substitute.h"
 #include "ui/docevents/ddm_command_block.h"
 #include "ui/docevents/watermarks/watermark_info.h"
 
@@ -103,13 +104,24 @@ class CDdmExchange {
   DWORD mode_;
   std::unique_ptr<CDeviceModelMgrDdm> model_;
   std::vector<BYTE> devmode_;
-  std::map<std::string, std::string> fonts_;
+  // The names are kept as stored; the application sees them in the ANSI code page, which cannot
+  // hold every name, so an ANSI text is matched to a stored name and never written back over it.
+  using WatermarkMap = std::map<std::u16string, WatermarkRecord>;
+  // The stored name an application's text stands for: the same name, else the first whose ANSI
+  // form the text is.
+  static WatermarkMap::iterator FindWatermark(WatermarkMap& map, const std::string& ansi);
+  void SetFontPair(const std::string& name, const std::string& substitute);
+  void RefreshFontView();
+
+  FontSubTable wideFonts_;
   // The table as the printer holds it: an unchanged table is not written again, so a save through
   // a handle that may not write printer data succeeds as long as nothing there changed.
-  std::map<std::string, std::string> storedFonts_;
+  FontSubTable storedFonts_;
+  // The table as the application sees it.
+  std::map<std::string, std::string> fonts_;
   std::u16string docPropFile_;
-  std::map<std::string, WatermarkRecord> predefined_;
-  std::map<std::string, WatermarkRecord> user_;
+  WatermarkMap predefined_;
+  WatermarkMap user_;
   WORD margins_[4] = {};
   std::vector<std::string> marginEntries_;
   std::vector<BYTE> krwBlock_;

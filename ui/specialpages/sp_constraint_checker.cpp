@@ -9,7 +9,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "framework/constraints/cst_info.h"
 #include "framework/description/dxd/device_description_plug_in.h"
 #include "framework/description/model/device_model_mgr.h"
 #include "ui/core/data/data_mgr.h"
@@ -588,7 +587,7 @@ struct CSPConstraintChecker::Facts {
 };
 
 CSPConstraintChecker::CSPConstraintChecker(IDataMgr_UI* dataMgr)
-    : dataMgr_(dataMgr), lists_(kMacroCount), values_(std::size(kFlags)), known_(std::size(kFlags), false) {
+    : dataMgr_(dataMgr), lists_(kMacroCount) {
   (void)Rows();
   if (!dataMgr_) return;
   for (std::size_t i = 0; i < kMacroCount; ++i) {
@@ -628,22 +627,16 @@ void CSPConstraintChecker::CheckElements(const SPElementList& elements) {
   if (!elements.empty()) Raise(FlagIndex(kAnyElementFlag), false);
 }
 
-// The flags are read far more often than written, and during a run only the checker and the rules
-// of the flags it raises through the engine change them: each value is read from the model once
-// and kept until one of those writes it.
-const std::string& CSPConstraintChecker::Read(int flag) {
-  const auto at = static_cast<std::size_t>(flag);
-  if (!known_[at]) {
-    if (FAILED(dataMgr_->GetValue(kFlags[at], values_[at]))) values_[at].clear();
-    known_[at] = true;
-  }
-  return values_[at];
+// Each flag is read from the model every time: the rules of a flag raised through the engine may
+// move others, in chains, so no copy kept here could be trusted to still hold.
+std::string CSPConstraintChecker::Read(int flag) const {
+  std::string value;
+  if (FAILED(dataMgr_->GetValue(kFlags[static_cast<std::size_t>(flag)], value))) value.clear();
+  return value;
 }
 
 void CSPConstraintChecker::Write(int flag, const char* value) {
-  const auto at = static_cast<std::size_t>(flag);
-  known_[at] = SUCCEEDED(dataMgr_->SetValue(kFlags[at], value));
-  if (known_[at]) values_[at] = value;
+  dataMgr_->SetValue(kFlags[static_cast<std::size_t>(flag)], value);
 }
 
 void CSPConstraintChecker::Raise(int flag, bool throughEngine) {
@@ -651,16 +644,7 @@ void CSPConstraintChecker::Raise(int flag, bool throughEngine) {
     Write(flag, kTrue);
     return;
   }
-  // The rules may move other flags with this one: the changes they make are asked for first (the
-  // settings stay as they are), and those flags are read again afterwards.
-  CFinalSolutionsInfo changes;
-  dataMgr_->ResolveAndCheckLocks(kFlags[flag], kTrue, changes);
-  dataMgr_->ChangeOptionSilently(kFlags[flag], kTrue, dataMgr_->GetCstHandler());
-  known_[static_cast<std::size_t>(flag)] = false;
-  for (const CstSettingRecord* change : changes.GetEntries()) {
-    const int moved = FlagIndex(change->feature.c_str());
-    if (moved < static_cast<int>(std::size(kFlags))) known_[static_cast<std::size_t>(moved)] = false;
-  }
+  dataMgr_->ChangeOptionSilently(kFlags[static_cast<std::size_t>(flag)], kTrue, dataMgr_->GetCstHandler());
 }
 
 SPCustomSizeLimits CSPConstraintChecker::ReadCustomLimits(const char* macro) const {

@@ -103,7 +103,7 @@ class CSPConstraintChecker {
   void CheckElement(const CSPElement& element);
   // A flag by its place in SPConstraintFlags: its value ("" when it cannot be read), a plain write,
   // a raise.
-  const std::string& Read(int flag);
+  std::string Read(int flag) const;
   void Write(int flag, const char* value);
   void Raise(int flag, bool throughEngine);
   void CustomSizeTest(int flag, const char* macro, const Facts& facts);
@@ -112,9 +112,6 @@ class CSPConstraintChecker {
   IDataMgr_UI* dataMgr_;
   // By the macros' order in SPCachedMacros.
   std::vector<std::vector<std::string>> lists_;
-  // The flags' values as last read or written, and whether each is still what the model holds.
-  std::vector<std::string> values_;
-  std::vector<bool> known_;
 };
 
 }  // namespace Qvpf

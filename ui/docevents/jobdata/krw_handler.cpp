@@ -15,7 +15,6 @@ namespace Qvpf {
 
 namespace {
 
-constexpr INT kKrwMostIds = 0xFFFF;
 // The settings block is kept in the registry with the printer's settings: a size beyond this is an
 // error of the library, not a block to allocate.
 constexpr INT kKrwMostSettingsBytes = 1 << 20;
@@ -118,8 +117,8 @@ CDdmAdapter* CKrwHandler::FindAdapter(WORD id) const {
 bool CKrwHandler::FillIdRecords(DWORD handle) {
   records_.clear();
   const INT count = KrwLib_GetNumOfIDs(handle);
-  // A negative count is an error of the library (or no such export); ids are 16-bit numbers, so a
-  // count beyond them is one too, and would only ask for memory the list cannot use.
+  // A negative count is an error of the library (or no such export), and so is one past any real
+  // list, which would only ask for memory the list cannot use.
   if (count < 0 || count > kKrwMostIds) return false;
   records_.assign(static_cast<std::size_t>(count), KrwIdRecord{sizeof(KrwIdRecord), 0, 0, 0});
   if (!KrwLib_GetIDList(handle, records_.data())) return true;  // the library's ids stay unnamed: all 0

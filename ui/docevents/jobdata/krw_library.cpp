@@ -23,7 +23,6 @@ constexpr char kPrintersKey[] = "SOFTWARE\\KORVANEL\\Sigmark Basic\\PRINTERS";
 constexpr char kInstallPathValue[] = "DRVIFInstallPath";
 constexpr DWORD kInstallPathBytes = 256;
 constexpr DWORD kMaxValueNameChars = 16383;
-constexpr UINT kWarningCodePage = 932;
 constexpr char16_t kWarningCaption[] = u"警告";
 constexpr char16_t kWarningText[] = u"予期しないエラーが発生しました。\n[隠し印刷の設定]の変更は破棄されます。";
 
@@ -113,10 +112,9 @@ Result CallOr(const char* name, Result missing, Args... args) {
   return proc ? static_cast<Result>(proc(args...)) : missing;
 }
 
+// Shown in wide text: the Japanese words stay readable whatever the machine's ANSI code page is.
 void ShowWarning(HWND owner) {
-  const auto caption = qv::WideToMultiByte(kWarningCodePage, kWarningCaption);
-  const auto text = qv::WideToMultiByte(kWarningCodePage, kWarningText);
-  MessageBoxA(owner, text ? text->c_str() : "", caption ? caption->c_str() : "", MB_ICONWARNING);
+  MessageBoxW(owner, kWarningText, kWarningCaption, MB_ICONWARNING);
 }
 
 }  // namespace

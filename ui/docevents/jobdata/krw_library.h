@@ -30,6 +30,10 @@ DWORD KrwLib_CreateHandle(const std::string& printer, const std::string& driver,
 // export is missing or refused the handle.
 bool KrwLib_ReleaseHandle(DWORD handle);
 
+// More setting ids than this are no answer of a working library: the property sheet and the
+// renderer refuse such a list alike, so a library the sheet accepts never fails every job.
+inline constexpr INT kKrwMostIds = 4096;
+
 INT KrwLib_GetNumOfIDs(DWORD handle);                                      // -1
 INT KrwLib_GetIDList(DWORD handle, KrwIdRecord* records);                  // 0
 INT KrwLib_SetDriverSettings(DWORD handle, const KrwIdRecord* records);    // 0

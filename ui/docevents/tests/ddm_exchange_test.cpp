@@ -23,6 +23,7 @@
 #include "platform/spooler/document_events.h"
 #include "platform/spooler/printers.h"
 #include "ui/core/data/data_mgr.h"
+#include "ui/core/data/font_substitute.h"
 #include "ui/core/devcaps/dev_caps.h"
 #include "ui/core/devcaps/dev_caps_cache.h"
 #include "ui/docevents/doc_event.h"
@@ -69,7 +70,7 @@ class DdmExchangeTest : public test::SamplePrinterTest {
   void SetUp() override {
     SamplePrinterTest::SetUp();
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    OpenSamplePrinter(&all);
+    OpenSamplePrinter(&all, SamplesBuildDir() / "driver", core_);
     if (HasFatalFailure()) return;
     // The printer's default as the settings plug-in would have made it: with the plug-in's part.
     PRINTER_INFO_8W global{reinterpret_cast<DEVMODEW*>(devmode_.data())};
@@ -102,7 +103,7 @@ class DdmExchangeTest : public test::SamplePrinterTest {
     qv::StoreLE<WORD>(buffer.data() + 6, kDdmOpenId);
     qv::StoreLE<DWORD>(buffer.data() + 8, flags);
     DdmCommandBlock block(buffer.data(), buffer.size());
-    auto exchange = CDdmExchange::Open(printer_, helper_, kDocEventHostUnidrv, kDdmEscape, block);
+    auto exchange = CDdmExchange::Open(printer_, helper_, hostKind_, kDdmEscape, block);
     EXPECT_EQ(qv::LoadLE<INT>(buffer.data()), 1);
     return exchange;
   }
@@ -129,6 +130,17 @@ class DdmExchangeTest : public test::SamplePrinterTest {
     std::string option;
     return exchange.Model()->GetCurrentOption(feature, option) == S_OK ? option : "<none>";
   }
+
+  // The refreshed answers are the user's long entries: a count without data is enough to see them.
+  bool UserCapabilityStored(WORD index) {
+    CDevCapsCache cache(printer_, false);
+    DWORD size = 0, count = 0;
+    return cache.ReadUserEntry(DevCapsEntryName(index) + u"_LONGTIME", nullptr, [](DWORD) { return 0u; }, size,
+                               count);
+  }
+
+  qv::spooler::CoreKind core_ = qv::spooler::CoreKind::Unidrv;
+  DWORD hostKind_ = kDocEventHostUnidrv;
 };
 
 TEST_F(DdmExchangeTest, OpensOnlyForItsEscapeAndLoadsOnce) {
@@ -184,13 +196,7 @@ TEST_F(DdmExchangeTest, PrinterWideSettingsAreSavedOnlyWithFullAccess) {
 TEST_F(DdmExchangeTest, AUserSaveWritesTheUsersDevmodeAndRefreshesItsCapabilities) {
   ASSERT_TRUE(PrinterDevmode(printer_, 9).empty());
   auto exchange = Loaded(0);
-  CDevCapsCache cache(printer_, false);
-  // The refreshed answers are the user's long entries: a count without data is enough to see them.
-  auto stored = [&](WORD index) {
-    DWORD size = 0, count = 0;
-    return cache.ReadUserEntry(DevCapsEntryName(index) + u"_LONGTIME", nullptr, [](DWORD) { return 0u; }, size,
-                               count);
-  };
+  auto stored = [&](WORD index) { return UserCapabilityStored(index); };
   EXPECT_FALSE(stored(kDcMaxExtent));
   EXPECT_EQ(Send(*exchange, 0, kDdmSaveId, 0).result, 1);
   std::vector<BYTE> saved = PrinterDevmode(printer_, 9);
@@ -297,6 +303,56 @@ TEST_F(DdmExchangeTest, TheDocumentEventTakesOnlyTheDeclaredBlock) {
   EXPECT_EQ(send(kDdmEscape, static_cast<int>(kDdmHeaderSize), load.data()), 1);
   EXPECT_EQ(qv::LoadLE<INT>(load.data()), 1);
   EXPECT_TRUE(DeleteDocEvent(printer_));
+}
+
+// ---- on the PostScript host
+
+class DdmExchangePSTest : public DdmExchangeTest {
+ protected:
+  DdmExchangePSTest() {
+    core_ = qv::spooler::CoreKind::PostScript;
+    hostKind_ = kDocEventHostPScript;
+  }
+};
+
+// The PostScript core's DEVMODE keeps the plug-in's part further in: the exchange finds it there,
+// binds the PostScript helper, and a save refreshes the answers of the PostScript capabilities.
+TEST_F(DdmExchangePSTest, LoadsChangesAndSavesThroughThePostScriptCore) {
+  auto exchange = Loaded();
+  ASSERT_NE(exchange->Model(), nullptr);
+  EXPECT_GE(reinterpret_cast<const DEVMODEW*>(exchange->Devmode().data())->dmDriverExtra, 117);
+  void* bound = nullptr;
+  ASSERT_EQ(helper_->QueryInterface(IID_IPrintCoreHelperPS, &bound), S_OK);
+  EXPECT_EQ(exchange->Model()->GetPpdHelper(), bound);
+  static_cast<IUnknown*>(bound)->Release();
+
+  // The private part is where the model reads and writes: margins kept there come back after a save.
+  ASSERT_EQ(Send(*exchange, 3, 11, 0, Margins(11, 12, 13, 14)).result, 1);
+  ASSERT_EQ(Send(*exchange, 3, 10, 2, Terminated("0")).result, 1);
+  ASSERT_EQ(Send(*exchange, 3, kIdValuesForTest, 0, Numbers({{0x0007, 1}})).result, 1);
+  auto refreshed = [&](WORD index) { return UserCapabilityStored(index); };
+  EXPECT_FALSE(refreshed(kDcDuplex));
+  EXPECT_EQ(Send(*exchange, 0, kDdmSaveId, 0).result, 1);
+  EXPECT_TRUE(refreshed(kDcDuplex));
+  EXPECT_FALSE(refreshed(kDcMaxExtent));  // the PostScript core answers that one itself
+  exchange.reset();
+  auto again = Loaded();
+  ASSERT_EQ(Send(*again, 3, 11, 0, Margins(0, 0, 0, 0)).result, 1);
+  EXPECT_EQ(Send(*again, 3, 10, 1, Terminated("0")).result, 1);
+  EXPECT_EQ(Send(*again, 2, 11, 0, {}, 8).data, Margins(11, 12, 13, 14));
+
+  // Another helper on a later command: the model is bound to it.
+  const auto core = qv::coredriver::CoreDriver::ForPrinter(u"QV Sample");
+  IPrintCoreHelper* other = core->CreateHelper();
+  std::swap(helper_, other);
+  EXPECT_EQ(Send(*again, 1, 2, 0).result, 1);
+  std::swap(helper_, other);
+  bound = nullptr;
+  ASSERT_EQ(other->QueryInterface(IID_IPrintCoreHelperPS, &bound), S_OK);
+  EXPECT_EQ(again->Model()->GetPpdHelper(), bound);
+  static_cast<IUnknown*>(bound)->Release();
+  again.reset();
+  other->Release();
 }
 
 // ---- the paper size of a value list
@@ -500,7 +556,8 @@ TEST_F(DdmExchangeTest, WatermarksAreChosenFromTheMapsAndStoredOnlyAtSave) {
       {"a name without its NUL", 1, Text("Draft"), kDdmFailed},
       {"no operation", 8, Terminated("Draft"), kDdmFailed},
       {"add a new name", 2, Terminated("Mine"), 1},
-      {"select first wins over add", 3, Terminated("Mine"), 1},
+      // Adding a predefined name fails: only the select can answer 1.
+      {"select first wins over add", 3, Terminated("Copy"), 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -517,6 +574,50 @@ TEST_F(DdmExchangeTest, WatermarksAreChosenFromTheMapsAndStoredOnlyAtSave) {
   stored.clear();
   store.Enumerate(stored);
   EXPECT_EQ(stored, std::vector<std::u16string>{u"Mine"});
+}
+
+// Names the ANSI code page cannot hold are shown to the application in that code page, but the
+// stores keep them as they were: a save writes back neither "?" copies nor merged names.
+TEST_F(DdmExchangeTest, NamesOutsideTheAnsiCodePageKeepTheirTextThroughASave) {
+  CDataMgr data;
+  data.SetModelMgr(&Manager());
+  data.SetPrinterHandle(printer_);
+  CWaterMarkUserDef store(&data, u"WaterMark");
+  ASSERT_EQ(Manager().SetCurrentOption("wmText", "SNOW"), S_OK);
+  ASSERT_EQ(store.Write(&data, u"Entwurf \u2603"), S_OK);
+  ASSERT_EQ(Manager().SetCurrentOption("wmText", "STAR"), S_OK);
+  ASSERT_EQ(store.Write(&data, u"Entwurf \u2605"), S_OK);
+  const FontSubTable fonts = {{u"\u6E38\u660E\u671D", u"Courier (Printer)"},
+                                {u"Arial", u"Helvetica (Printer)"}};
+  {
+    std::unique_ptr<CFontSubstitute> table(CreateFontSubstitute(&data, printer_));
+    ASSERT_NE(table, nullptr);
+    table->SetTable(fonts);
+    ASSERT_TRUE(table->Save());
+  }
+
+  auto exchange = Loaded();
+  EXPECT_EQ(Names(Read(*exchange, 5).data),
+            (std::vector<std::string>{"Confidential", "Copy", "Date", "Draft", "Logo", "Entwurf ?", "Entwurf ?"}));
+  // The application's name in its code page selects the first stored name it stands for.
+  EXPECT_EQ(Send(*exchange, 3, 6, 1, Terminated("Entwurf ?")).result, 1);
+  EXPECT_EQ(qv::Utf8ToUtf16(Current(*exchange, "wmName")), u"Entwurf \u2603");
+  EXPECT_EQ(Current(*exchange, "wmText"), "SNOW");
+  // A pair the application writes joins the table; the others stay as stored.
+  EXPECT_EQ(Send(*exchange, 3, 3, 0, Terminated(std::string("Tahoma") + '\0' + "Times (Printer)" + '\0')).result, 1);
+  EXPECT_EQ(Send(*exchange, 0, kDdmSaveId, 0).result, 1);
+
+  std::vector<std::u16string> stored;
+  store.Enumerate(stored);
+  std::sort(stored.begin(), stored.end());
+  EXPECT_EQ(stored, (std::vector<std::u16string>{u"Entwurf \u2603", u"Entwurf \u2605"}));
+  std::unique_ptr<CFontSubstitute> table(CreateFontSubstitute(&data, printer_));
+  table->Load();
+  FontSubTable saved;
+  table->GetTable(saved);
+  FontSubTable expected = fonts;
+  expected[u"Tahoma"] = u"Times (Printer)";
+  EXPECT_EQ(saved, expected);
 }
 
 // ---- margins

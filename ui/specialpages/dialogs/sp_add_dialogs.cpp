@@ -203,6 +203,8 @@ void CDlgAddCovers::LoadFromList() {
 }
 
 LRESULT CDlgAddCovers::OnOK(CMsgInfo*) {
+  // A control that refuses its value keeps the dialog before anything reaches the list.
+  if (!Validate()) return 0;
   if (dataMgr_) {
     dataMgr_->SetValue(FlagFeature(), "False");
     List()->ApplyCoverOptions(dataMgr_);

@@ -1,4 +1,4 @@
-// ui/specialpages/summary: the special pages' piece that both plug-ins link, the reader of the
+// ui/specialpages/summary: the special pages' library that both plug-ins link, the reader of the
 // packed summary value; it needs nothing but the platform's base.
 //
 // CSPStreamReader: reads the packed "SpecialPagesSummary" value into parsed records.

@@ -610,6 +610,41 @@ TEST_F(SPConstraintCheckerTest, MirrorsCopyWhenTheirCheckRanOrAfterEveryElement)
                              "SP_CNST_6685_3HOLES", "SP_CNST_6697_4HOLES", "SP_CNST_7109_4HOLES"}));
 }
 
+// A data manager whose silent change of the coated flag also moves a punch flag, as a model's own
+// hook may, beyond what the rules name.
+class CHookedDataMgr : public CDataMgr {
+ public:
+  bool ChangeOptionSilently(const std::string& feature, const std::string& option, ICstHandler* handler) override {
+    const bool changed = CDataMgr::ChangeOptionSilently(feature, option, handler);
+    if (feature == "SP_CNST_PaperType_Coated") SetValue("SP_CNST_6697_2HOLES", "True");
+    return changed;
+  }
+};
+
+// Flags moved with a raised one, by chained rules or by the model itself, are read as the model
+// holds them: the mirror of the cover punch check copies the moved flag after the next element.
+TEST_F(SPConstraintCheckerTest, FlagsMovedWithARaisedOneAreReadAsTheModelHoldsThem) {
+  const Page coatedFromInserter{kInsert, "A4", "Coated", "", "On"};
+  const Page fromInserter{kInsert, "A4", "Plain", "", "On"};
+  const std::string chain =
+      "*ConstraintsArray: CoatedChain\n{\n"
+      "    *Constraint: (SP_CNST_PaperType_Coated.True, SILENTCHANGE, SP_CNST_6646_2HOLES.True)\n}\n"
+      "*ConstraintsArray: TwoHolesChain\n{\n"
+      "    *Constraint: (SP_CNST_6646_2HOLES.True, SILENTCHANGE, SP_CNST_6697_2HOLES.True)\n}\n";
+  for (const bool hooked : {false, true}) {
+    SCOPED_TRACE(hooked ? "a model's hook" : "chained rules");
+    Open({{}, {}, hooked ? "" : chain});
+    if (hooked) {
+      data_ = std::make_unique<CHookedDataMgr>();
+      data_->SetModelMgr(model_.get());
+      data_->SetCstHandler(handler_.get());
+    }
+    const Flags raised = Run({coatedFromInserter, fromInserter});
+    ASSERT_TRUE(raised.contains("SP_CNST_6697_2HOLES"));
+    EXPECT_TRUE(raised.contains("SP_CNST_7109_2HOLES"));
+  }
+}
+
 TEST_F(SPConstraintCheckerTest, CachesEachMacrosListOnceAnEmptyListWhenItCannotBeEvaluated) {
   Open({{}, {"@CM_PaperSize_Big"}, ""});
   const CSPConstraintChecker checker(data_.get());

@@ -1,12 +1,15 @@
 // The security-marking handler over the sample printer and the built stand-in of the library.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "framework/description/model/tests/sample_printer_fixture.h"
+#include "framework/description/support/ddm_id_map.h"
 #include "framework/description/support/printer_identity.h"
 #include "framework/settings/stores/krw_info.h"
 #include "platform/base/utf.h"
@@ -15,6 +18,7 @@
 #include "platform/machine/knobs.h"
 #include "platform/outside/standin_knobs.h"
 #include "platform/registry/registry.h"
+#include "platform/user/recorder.h"
 #include "ui/docevents/jobdata/krw_adapters.h"
 #include "ui/docevents/jobdata/krw_handler.h"
 #include "ui/docevents/jobdata/tests/marking_registry.h"
@@ -79,6 +83,88 @@ TEST_F(KrwLibraryTest, AnIdWithoutAnAdapterIsSentAsZero) {
   EXPECT_EQ(records[2].id, 262);
   EXPECT_EQ(records[2].value, 267u);  // the sample's output paper follows the paper
   for (const auto& record : records) EXPECT_EQ(record.size, 12u);
+}
+
+// The library serves the QNT and PCL languages only: any other gets no handle, so no operation
+// reaches the library.
+TEST_F(KrwLibraryTest, OnlyTheQntAndPclLanguagesGetAHandle) {
+  SetBlock({'B'});
+  const struct {
+    const char* pdl;
+    INT dialog;
+    INT check;
+    bool apply;
+    int handles;
+  } cases[] = {{"QNT", 1, 1, true, 3}, {"PCL", 1, 1, true, 3}, {"PS", 2, -1, false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pdl);
+    Answers("dialog=1\nconflict=1\noutputs=1\n");
+    ASSERT_EQ(Manager().SetCurrentOption("PDLKind", c.pdl), S_OK);
+    qv::ClearLoggedCalls();
+    CKrwHandler handler(printer_, &Manager());
+    ASSERT_TRUE(handler.IsEnabled());
+    EXPECT_EQ(handler.ShowSettingsDialog(nullptr), c.dialog);
+    EXPECT_EQ(handler.CheckConflict(nullptr), c.check);
+    EXPECT_EQ(handler.ApplySettings({'B'}, {}, nullptr), c.apply);
+    EXPECT_EQ(Calls("QVKRW_CreateHandle"), c.handles);
+  }
+}
+
+// A model that reads a paper whose "*DdmMap:" is no number, an output paper that follows it, and
+// has no description (so no library number either).
+class UnreadablePaperModel : public CDeviceModelMgr {
+ public:
+  HRESULT GetOptionFromDevmode(const DEVMODEW*, DWORD, LPCSTR feature, LPCSTR* option) override {
+    static const std::map<std::string, std::string> kOptions = {
+        {"PaperSize", "A4"}, {"OutputPaperSize", "SameAsPaperSize"}, {"PDLKind", "QNT"}, {"FitToNewPage", "On"}};
+    auto it = kOptions.find(feature);
+    if (it == kOptions.end()) return E_FAIL;
+    *option = it->second.c_str();
+    return S_OK;
+  }
+  HRESULT GetCurrentOption(const std::string& feature, std::string& option) override {
+    LPCSTR text = nullptr;
+    if (GetOptionFromDevmode(nullptr, 0, feature.c_str(), &text) != S_OK) return E_FAIL;
+    option = text;
+    return S_OK;
+  }
+  HRESULT GetOptionAttributeValues(const std::string& feature, const std::string&, const std::string& attribute,
+                                   std::vector<std::string>& values) override {
+    if (feature != "PaperSize" || attribute != "*DdmMap:") return E_FAIL;
+    values = {"A4paper"};
+    return S_OK;
+  }
+};
+
+// The first id whose value cannot be read is told in the debug output, and it and every id after
+// it are sent as 0, even one that could be read.
+TEST_F(KrwLibraryTest, TheFirstUnreadableValueEndsTheIdList) {
+  Answers("ids=262,8,262\n");
+  CKrwHandler sample(printer_, &Manager());
+  ASSERT_TRUE(sample.IsEnabled());
+  const DWORD handle = sample.CreateHandle();
+  ASSERT_NE(handle, 0u);
+  UnreadablePaperModel model;
+  CKrwHandler handler(printer_, &model);
+  qv::user::Recorder::Clear();
+  EXPECT_TRUE(handler.FillIdRecords(handle));
+  sample.ReleaseHandle(handle);
+  const auto& records = handler.IdRecords();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].value, 267u);
+  EXPECT_EQ(records[1].value, 0u);
+  EXPECT_EQ(records[2].value, 0u);
+  std::vector<std::u16string> told;
+  for (const auto& call : qv::user::Recorder::Calls())
+    if (call.function == "OutputDebugStringW" && !call.texts.empty()) told.push_back(call.texts[0]);
+  char expected[80];
+  std::snprintf(expected, sizeof expected, "Fail to access iKRS Devmode from KRW. a_wFuncID = %04x\n",
+                MapDdmFunctionId(8));
+  EXPECT_EQ(told, std::vector<std::u16string>{qv::Utf8ToUtf16(expected)});
+  // Without a description there is no library number to ask a handle for.
+  qv::ClearLoggedCalls();
+  EXPECT_EQ(handler.CreateHandle(), 0u);
+  EXPECT_EQ(Calls("QVKRW_CreateHandle"), 0);
 }
 
 TEST_F(KrwLibraryTest, TheDialogsConfirmationSetsTheMarkingByItsFlagAndKeepsTheBlock) {
@@ -164,6 +250,8 @@ TEST_F(KrwLibraryTest, NegativeOrHugeCountsOfTheLibraryFailTheOperation) {
     bool apply;
   } cases[] = {
       {"QVKRW_GetNumOfIDs=-5", 2, -1, true},
+      // More ids than a job can carry to the renderer, which refuses them there.
+      {"QVKRW_GetNumOfIDs=4097", 2, -1, true},
       {"QVKRW_GetNumOfIDs=65536", 2, -1, true},
       {"QVKRW_GetNumOfIDs=2147483647", 2, -1, true},
       {"QVKRW_GetNumOfOutputs=-5", 1, 1, false},
@@ -184,9 +272,10 @@ TEST_F(KrwLibraryTest, NegativeOrHugeCountsOfTheLibraryFailTheOperation) {
 }
 
 // Missing exports answer as the library's errors would; the two dialogs' errors warn the user
-// when there is a window to warn in. A negative number of ids leaves the list empty.
+// when there is a window to warn in, readable whatever the ANSI code page. A negative number of ids
+// leaves the list empty.
 TEST_F(KrwLibraryTest, MissingExportsFailTheOperationsThatNeedThem) {
-  machine().SetKnob(qv::knob::kAnsiCodePage, "932");
+  machine().SetKnob(qv::knob::kAnsiCodePage, "1252");
   SetBlock({'B'});
   const HWND owner = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x10024));
   const struct {
@@ -214,7 +303,7 @@ TEST_F(KrwLibraryTest, MissingExportsFailTheOperationsThatNeedThem) {
     EXPECT_EQ(handler.ApplySettings({'B'}, {}, &outputs), c.apply);
     std::vector<std::u16string> warnings;
     for (const auto& call : qv::ProcessLoggedCalls())
-      if (call.function == "MessageBoxA") warnings.push_back(call.texts.size() > 1 ? call.texts[1] : u"");
+      if (call.function.starts_with("MessageBox")) warnings.push_back(call.texts.size() > 1 ? call.texts[1] : u"");
     EXPECT_EQ(static_cast<int>(warnings.size()), c.warnings);
     for (const auto& caption : warnings) EXPECT_EQ(caption, u"警告");
     if (std::string(c.missing).ends_with("GetNumOfIDs")) EXPECT_TRUE(handler.IdRecords().empty());

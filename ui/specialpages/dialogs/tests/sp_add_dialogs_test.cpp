@@ -21,6 +21,7 @@
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/pages/dsp_base.h"
 #include "ui/core/pages/dsp_creator.h"
+#include "ui/core/pages/dsp_makers.h"
 #include "ui/core/pages/open_dlg_command.h"
 #include "ui/specialpages/dialogs/sp_paper_controls.h"
 #include "ui/specialpages/dialogs/sp_size_dialogs.h"
@@ -340,6 +341,27 @@ TEST_F(SPDialogsTest, AddCoversOkStoresTheCovers) {
   CSP_ListViewDisplayInfo stored;
   stored.LoadFromSettings(&data_);
   EXPECT_EQ(stored.Elements().size(), 2u);
+}
+
+// Add Covers with a control that refuses its value: the dialog's check runs before anything is
+// handed over.
+class CRefusingAddCovers : public CDlgAddCovers {
+ public:
+  using CDlgAddCovers::CDlgAddCovers;
+  bool Validate() override { return false; }
+};
+
+// A refused OK keeps the dialog, and neither the list nor the stored value gets the covers.
+TEST_F(SPDialogsTest, AddCoversOkRefusedByAControlKeepsTheDialogAndStoresNothing) {
+  const DlgMaker real = FindDlgMaker("DLG_D035_AddCovers");
+  RegisterDlgMaker("DLG_D035_AddCovers", &MakeDisplay<CDspDlg, CRefusingAddCovers>);
+  const int answer = Show("DLG_D035_AddCovers", 1, "select:#1610=Different Front and Back Covers;ok;cancel");
+  RegisterDlgMaker("DLG_D035_AddCovers", real);
+  EXPECT_EQ(answer, IDCANCEL);
+  EXPECT_EQ(Pages(), "");
+  CSP_ListViewDisplayInfo stored;
+  stored.LoadFromSettings(&data_);
+  EXPECT_TRUE(stored.Elements().empty());
 }
 
 // The Special Pages dialog shows the stored list and, on OK, raises the flags the list calls for.
