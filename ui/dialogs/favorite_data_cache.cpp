@@ -39,6 +39,7 @@ void CFavoriteDataCache::Load() {
     SavedSettingEntry entry;
     entry.storedName = entry.name = name;
     entry.inStore = true;
+    entry.serial = nextSerial_++;
     if (!store_.GetComment(name, entry.comment)) entry.comment.clear();
     entries_.push_back(std::move(entry));
   }
@@ -115,6 +116,7 @@ void CFavoriteDataCache::DeleteCurrent() {
 
 void CFavoriteDataCache::AppendEntry(SavedSettingEntry entry, bool makeCurrent) {
   entry.inStore = false;
+  entry.serial = nextSerial_++;
   const bool listed = ContainsName(entry.name);
   entries_.push_back(std::move(entry));
   if (makeCurrent || listed) current_ = entries_.size() - 1;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -98,6 +99,7 @@ class CFavoriteDataCache : public ISavedSettingList, public IFavoriteValues {
   IDataMgr_UI* dataMgr_;
   std::vector<SavedSettingEntry> entries_;
   std::size_t current_ = 0;
+  std::uint32_t nextSerial_ = 1;  // never reused, across loads too
   CUICmd_Favorite store_;
 };
 
