@@ -228,6 +228,13 @@ TEST_F(FavoriteDialogsTest, TheSaveDialogStartsFromTheLastAppliedUserEntry) {
   EXPECT_EQ(Open("DLG_D058_SaveSetting", "ok"), IDCANCEL);
   EXPECT_EQ(Titles(), std::vector<std::u16string>{Text(4016)});
   EXPECT_EQ(Stored(), before);
+  // Nor is its comment, which is the description's: a new name gets no comment from it.
+  ASSERT_TRUE(store_->GetComment(u"Standard", comment));
+  ASSERT_FALSE(comment.empty());
+  EXPECT_EQ(Open("DLG_D058_SaveSetting", "type:#2220=Fresh;ok"), IDOK);
+  ASSERT_TRUE(store_->GetComment(u"Fresh", comment));
+  EXPECT_EQ(comment, u"");
+  ASSERT_TRUE(store_->DeleteEntry(u"Fresh"));
   // The drop list holds the user's entries: a pick saves over that one.
   EXPECT_EQ(Open("DLG_D058_SaveSetting", "select:#2220=Other;ok"), IDOK);
   EXPECT_EQ(Duplex(u"Other"), u"DuplexLongEdge");
