@@ -36,6 +36,7 @@
 #include "ui/core/tests/fuzz_machine.h"
 #include "ui/dialogs/favorite_data_cache.h"
 #include "ui/dialogs/favorite_tree.h"
+#include "ui/dialogs/fuzz/fuzz_sample_driver.h"
 #include "ui/dialogs/fuzz/fuzz_sample_sheet.h"
 #include "ui/dialogs/ui_cmd_favorite.h"
 
@@ -148,15 +149,8 @@ int FuzzFavoriteValues(const std::uint8_t* bytes, std::size_t size) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   Qvpf::test::OpenScratchMachine("qv_favorite_values_fuzz");
   bool ready = false;
-  if (*argc > 0) {
-    for (auto dir = std::filesystem::absolute((*argv)[0]).parent_path(); !dir.empty(); dir = dir.parent_path()) {
-      if (std::filesystem::exists(dir / "samples" / "driver" / "qvsample.dxd")) {
-        ready = InstallFavoriteValuesPrinter(dir / "samples" / "driver");
-        break;
-      }
-      if (dir == dir.parent_path()) break;
-    }
-  }
+  if (const auto driver = Qvpf::test::FindSampleDriverFolder(*argc > 0 ? (*argv)[0] : nullptr); !driver.empty())
+    ready = InstallFavoriteValuesPrinter(driver);
   // Without the printer every input would be skipped: a run that tests nothing must not pass.
   if (!ready) {
     std::fprintf(stderr, "favorite_values_fuzz: the sample printer could not be opened\n");

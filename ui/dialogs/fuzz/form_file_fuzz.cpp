@@ -27,6 +27,7 @@
 #include "platform/spooler/printer_install.h"
 #include "ui/core/tests/fuzz_machine.h"
 #include "ui/dialogs/form_file.h"
+#include "ui/dialogs/fuzz/fuzz_sample_driver.h"
 
 namespace {
 
@@ -122,15 +123,8 @@ int FuzzFormFile(const std::uint8_t* bytes, std::size_t size) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   Qvpf::test::OpenScratchMachine("qv_form_file_fuzz");
   DWORD error = ERROR_PATH_NOT_FOUND;
-  if (*argc > 0) {
-    for (auto dir = std::filesystem::absolute((*argv)[0]).parent_path(); !dir.empty(); dir = dir.parent_path()) {
-      if (std::filesystem::exists(dir / "samples" / "driver" / "qvsample.dxd")) {
-        error = InstallFormPrinter(dir / "samples" / "driver");
-        break;
-      }
-      if (dir == dir.parent_path()) break;
-    }
-  }
+  if (const auto driver = Qvpf::test::FindSampleDriverFolder(*argc > 0 ? (*argv)[0] : nullptr); !driver.empty())
+    error = InstallFormPrinter(driver);
   // Without the printer every input would be skipped: a run that tests nothing must not pass.
   if (g_formPrinter.empty()) {
     std::fprintf(stderr, "form_file_fuzz: the sample printer could not be installed (error %u)\n",
