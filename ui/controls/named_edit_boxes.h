@@ -1,6 +1,6 @@
 // The named edit and spin boxes with something of their own. The other names are rows of the maker
-// table (control_classes.cpp), each making its family; until their own behaviour comes they behave as
-// that family.
+// table (control_classes.cpp), each making its family; a library above registers its own class under
+// such a name where the box has behaviour of its own (the last registration wins).
 #pragma once
 
 #include <memory>

@@ -39,6 +39,7 @@ void CFavoriteDataCache::Load() {
     SavedSettingEntry entry;
     entry.storedName = entry.name = name;
     entry.inStore = true;
+    entry.serial = nextSerial_++;
     if (!store_.GetComment(name, entry.comment)) entry.comment.clear();
     entries_.push_back(std::move(entry));
   }
@@ -100,21 +101,24 @@ std::size_t CFavoriteDataCache::UserEntryCount() {
   }));
 }
 
-void CFavoriteDataCache::DeleteCurrent() {
-  if (current_ >= entries_.size() || IsCurrentPredefined()) return;
+bool CFavoriteDataCache::DeleteCurrent() {
+  if (current_ >= entries_.size() || IsCurrentPredefined()) return false;
   const SavedSettingEntry gone = entries_[current_];
+  // The list never shows an entry gone that the store still holds; one that left the store behind
+  // the dialog leaves the list too.
+  if (gone.inStore && !store_.DeleteEntry(gone.storedName) && store_.Exists(gone.storedName)) return false;
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(current_));
   const std::u16string defaultName = DefaultFavoriteName(dataMgr_);
-  if (gone.inStore) {
-    store_.DeleteEntry(gone.storedName);
-    if (dataMgr_ && ReadWideSetting(dataMgr_, kCurrentSelName) == gone.storedName && !defaultName.empty())
-      dataMgr_->SetCurrentOptionW(kCurrentSelName, defaultName);
-  }
+  if (gone.inStore && dataMgr_ && ReadWideSetting(dataMgr_, kCurrentSelName) == gone.storedName &&
+      !defaultName.empty())
+    dataMgr_->SetCurrentOptionW(kCurrentSelName, defaultName);
   current_ = IndexOf(defaultName);
+  return true;
 }
 
 void CFavoriteDataCache::AppendEntry(SavedSettingEntry entry, bool makeCurrent) {
   entry.inStore = false;
+  entry.serial = nextSerial_++;
   const bool listed = ContainsName(entry.name);
   entries_.push_back(std::move(entry));
   if (makeCurrent || listed) current_ = entries_.size() - 1;

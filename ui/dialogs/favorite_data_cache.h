@@ -10,10 +10,12 @@
 //   written only when its entry could be added: a failed add never changes the entry of that name. A
 //   stored entry that left the store while the dialog was open stays gone.
 // - A deletion reaches the store at once; when "FavoriteCurrentSelName" named the entry, it names the
-//   default entry of "FavoriteDefaultList" from then on.
+//   default entry of "FavoriteDefaultList" from then on. A deletion the store refuses (a registry
+//   that cannot be written) leaves the entry in the list, as it is in the store.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -56,8 +58,8 @@ class CFavoriteDataCache : public ISavedSettingList, public IFavoriteValues {
   void MoveDown();
   void RenameCurrent(const std::u16string& name);
   void SetCurrentComment(const std::u16string& comment);
-  // Nothing for a predefined entry.
-  void DeleteCurrent();
+  // Nothing for a predefined entry. A deletion the store refuses leaves the entry listed; false then.
+  bool DeleteCurrent();
   // At the end; it becomes current when `makeCurrent` or when its name is already listed.
   void AppendEntry(SavedSettingEntry entry, bool makeCurrent);
 
@@ -98,6 +100,7 @@ class CFavoriteDataCache : public ISavedSettingList, public IFavoriteValues {
   IDataMgr_UI* dataMgr_;
   std::vector<SavedSettingEntry> entries_;
   std::size_t current_ = 0;
+  std::uint32_t nextSerial_ = 1;  // never reused, across loads too
   CUICmd_Favorite store_;
 };
 

@@ -12,6 +12,7 @@
 // sections that name a saved feature become values.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -35,6 +36,9 @@ struct SavedSettingEntry {
   // Read from the store: only such an entry is looked up, deleted or renamed there by its stored
   // name. An imported entry that happens to carry a stored name must never reach the user's entry.
   bool inStore = false;
+  // Given by the list that holds the entry, unique within it: two imported entries of one name, or
+  // an entry renamed, are still told apart.
+  std::uint32_t serial = 0;
 };
 
 // The value source over one in-memory entry.

@@ -1,6 +1,10 @@
 // The export and import buttons of the saved-settings edit dialog: the file dialogs, the model check
 // of a chosen file, and the constraint check an imported entry passes before it joins the dialog's
 // list. Nothing here writes the store: an imported entry reaches it when the edit dialog is confirmed.
+//
+// An imported entry whose name the list already has joins as the current entry, to be renamed,
+// without the constraint check: its values reach the store unchecked, and are checked when the entry
+// is applied (the selector's load shows what the rules change, messages 59 and 60).
 #pragma once
 
 #include <string>

@@ -67,6 +67,12 @@ CEditComboBox_Favoriate_PCLQNT::CEditComboBox_Favoriate_PCLQNT(CSystemUIInfo* co
 
 CEditComboBox_Favoriate_PCLQNT::~CEditComboBox_Favoriate_PCLQNT() = default;
 
+unsigned CEditComboBox_Favoriate_PCLQNT::GetMaxLength() {
+  constexpr auto kLongest = static_cast<unsigned>(kMaxFavoriteNameLength);
+  const unsigned feature = FeatureMaxLength();
+  return feature == 0 ? kLongest : std::min(feature, kLongest);
+}
+
 bool CEditComboBox_Favoriate_PCLQNT::Initialize(CToolTip* toolTip) {
   if (HasDspInfo()) return true;
   IDataMgr_UI* dataMgr = GetDataMgr();

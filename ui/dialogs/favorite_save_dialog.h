@@ -3,7 +3,12 @@
 //
 // - The name box's text lives in its display info: empty when bound, "FavoriteCurrentSelName" when the
 //   dialog opens (nothing for a predefined name), an entry picked from its list (the user entries),
-//   and each typed text cut from its end to "*MaxLength:" bytes of the device code page.
+//   and each typed text cut from its end to "*MaxLength:" bytes of the device code page. The store
+//   holds names of at most 63 units: a description without a "*MaxLength:" (or with a larger one)
+//   limits the name to that, so a name can still be typed and every name taken can be stored.
+// - The comment box starts with the comment of "FavoriteCurrentSelName"; empty for a predefined
+//   entry, as its name is: the description's comment of "Standard" would else be saved as the user's
+//   own comment of a new entry.
 // - OK refuses, keeping the focus in the name box: a name the rules refuse (message 24, the previous
 //   text back), a predefined name (57), a new name while the user entries fill "SelectFavoriteName"
 //   (29 with that number). After OK the dialog's end writes the entry: an existing one emptied of its
@@ -46,6 +51,8 @@ class CEditComboBox_Favoriate_PCLQNT : public CEditComboBox_FavoriteLimits {
   ~CEditComboBox_Favoriate_PCLQNT() override;
 
   bool Initialize(CToolTip* toolTip) override;
+  // The feature's "*MaxLength:", at most the store's longest name; the longest name without one.
+  unsigned GetMaxLength() override;
   // The name last applied, unless predefined.
   LRESULT OnPageActivate(CMsgInfo* message) override;
   LRESULT OnEditUpdate(CMsgInfo* message) override;

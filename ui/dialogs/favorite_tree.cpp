@@ -117,9 +117,9 @@ bool CTreeView_Favorite::Refresh() {
   CFavoriteDataCache* cache = FavoriteCacheOf(controlContext_);
   if (!cache || !GetDataMgr()) return false;
   const SavedSettingEntry* entry = cache->Current();
-  std::pair<std::u16string, bool> current{entry ? entry->storedName : u"", entry && entry->inStore};
+  const std::uint32_t current = entry ? entry->serial : 0;
   if (shown_ && *shown_ == current) return true;
-  shown_ = std::move(current);
+  shown_ = current;
   try {
     Rebuild(*cache);
   } catch (const std::exception& error) {

@@ -1,14 +1,16 @@
 // The saved-settings edit dialog's tree of the current entry's values (CTreeView_Favorite): the
 // document sheet's tabs as roots, their pages, dialogs and menus as branches, a leaf per setting.
 //
-// - The tree is built again only when the current entry changes (its stored name, and whether it is
-//   stored or imported; always the first time): choosing the same entry again builds nothing.
+// - The tree is built again only when the current entry changes (always the first time): choosing
+//   the same entry again builds nothing. Entries are told apart by the list's serial, not by name: two
+//   imported entries may carry one name, and a renamed entry is still the same entry.
 // - For a build every saved setting is set to the entry's value, so that captions, visibility and
 //   summaries follow the entry; the sheet's settings are put back afterwards on every path, a
 //   failed build included: opening the dialog never changes them.
 // - A build without any node hides the tree (state 7); one with nodes shows it again.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,7 +56,7 @@ class CTreeView_Favorite : public CTreeView {
   void BuildRoots(IFavoriteValues& values);
 
   void* controlContext_;
-  std::optional<std::pair<std::u16string, bool>> shown_;  // stored name, in store
+  std::optional<std::uint32_t> shown_;  // the entry's serial; 0 for none
   std::unique_ptr<IFavoriteValues> values_;  // what the last build read
   std::unique_ptr<FavNodeEnv> env_;
   std::vector<std::unique_ptr<CNodeItem_Favorite>> roots_;

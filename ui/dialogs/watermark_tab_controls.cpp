@@ -81,6 +81,7 @@ bool CListBox_WaterMark::CheckEmphasisPrint() {
     dataMgr->SetValue(kEmphasis, "None");
     return false;
   }
+  // The wide setter takes no empty text; the narrow one stores the same (empty) text.
   dataMgr->SetValue(kWmName, std::string());
   PostMessageW(GetDlgWindow(), kMsgRefreshControls, 0, 0);
   return true;

@@ -1,8 +1,9 @@
 // CDspCreator: the one place that makes tabs from layout names. A name the display maker table
 // holds (dsp_makers.h, filled by ui/dialogs and ui/specialpages) gets that class; any other name of a
 // "*Tab:" layout gets the generic CDspTab, with the default life cycle; anything else gets none.
-// Dialogs and property pages likewise; the special pages' and custom-form dialogs are the generic
-// dialog until their library registers them.
+// Dialogs and property pages likewise. The special pages' and custom-form dialogs have rows of the
+// core's own, the generic dialog, for a core used without their libraries; the plug-in registers
+// their classes, which the maker table gives first.
 #pragma once
 
 #include <memory>

@@ -32,6 +32,7 @@
 #include "platform/spooler/printers.h"
 #include "ui/core/tests/fuzz_machine.h"
 #include "ui/core/tests/scripted_sheet_data.h"
+#include "ui/dialogs/fuzz/fuzz_sample_driver.h"
 #include "ui/dialogs/ui_cmd_favorite.h"
 #include "ui/docevents/watermarks/watermark_defs.h"
 
@@ -159,15 +160,8 @@ int FuzzStoredNames(const std::uint8_t* bytes, std::size_t size) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   Qvpf::test::OpenScratchMachine("qv_stored_names_fuzz");
   DWORD error = ERROR_PATH_NOT_FOUND;
-  if (*argc > 0) {
-    for (auto dir = std::filesystem::absolute((*argv)[0]).parent_path(); !dir.empty(); dir = dir.parent_path()) {
-      if (std::filesystem::exists(dir / "samples" / "driver" / "qvsample.dxd")) {
-        error = InstallStoredNamesPrinter(dir / "samples" / "driver");
-        break;
-      }
-      if (dir == dir.parent_path()) break;
-    }
-  }
+  if (const auto driver = Qvpf::test::FindSampleDriverFolder(*argc > 0 ? (*argv)[0] : nullptr); !driver.empty())
+    error = InstallStoredNamesPrinter(driver);
   // Without the printer every input would be skipped: a run that tests nothing must not pass.
   if (!g_namesPrinter) {
     std::fprintf(stderr, "stored_names_fuzz: the sample printer could not be installed (error %u)\n",

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "framework/settings/stores/tests/store_test_support.h"
+#include "platform/machine/machine.h"
 #include "ui/core/tests/sample_data_fixture.h"
 
 namespace Qvpf {
@@ -244,6 +247,26 @@ TEST_F(FavoriteDataCacheTest, DeletionIsImmediateAndMovesTheCurrentSettingToTheD
   cache->DeleteCurrent();
   EXPECT_EQ(cache->Count(), count);
   EXPECT_TRUE(store_->Exists(u"Standard"));
+}
+
+// A deletion the store refuses (a registry that only reads) leaves the entry in the list, where the
+// store still holds it; nothing claims it gone.
+TEST_F(FavoriteDataCacheTest, ADeletionTheStoreRefusesKeepsTheEntryListed) {
+  AddUser(u"Mine", u"", u"DuplexShortEdge");
+  auto cache = Open();
+  cache->SetCurrentIndex(cache->IndexOf(u"Mine"));
+  const std::size_t count = cache->Count();
+  sqlite3* db = machine().Db().Handle();
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_FALSE(cache->DeleteCurrent());
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA query_only = 0", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_TRUE(store_->Exists(u"Mine"));
+  EXPECT_EQ(cache->Count(), count);
+  EXPECT_EQ(cache->CurrentName(), u"Mine");
+  // Once the store takes it, it goes.
+  EXPECT_TRUE(cache->DeleteCurrent());
+  EXPECT_FALSE(store_->Exists(u"Mine"));
+  EXPECT_FALSE(cache->ContainsName(u"Mine"));
 }
 
 TEST_F(FavoriteDataCacheTest, DeletingAnotherEntryLeavesTheLastAppliedNameAlone) {

@@ -3,6 +3,8 @@
 // buttons, and the save dialog's name box.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -226,6 +228,13 @@ TEST_F(FavoriteDialogsTest, TheSaveDialogStartsFromTheLastAppliedUserEntry) {
   EXPECT_EQ(Open("DLG_D058_SaveSetting", "ok"), IDCANCEL);
   EXPECT_EQ(Titles(), std::vector<std::u16string>{Text(4016)});
   EXPECT_EQ(Stored(), before);
+  // Nor is its comment, which is the description's: a new name gets no comment from it.
+  ASSERT_TRUE(store_->GetComment(u"Standard", comment));
+  ASSERT_FALSE(comment.empty());
+  EXPECT_EQ(Open("DLG_D058_SaveSetting", "type:#2220=Fresh;ok"), IDOK);
+  ASSERT_TRUE(store_->GetComment(u"Fresh", comment));
+  EXPECT_EQ(comment, u"");
+  ASSERT_TRUE(store_->DeleteEntry(u"Fresh"));
   // The drop list holds the user's entries: a pick saves over that one.
   EXPECT_EQ(Open("DLG_D058_SaveSetting", "select:#2220=Other;ok"), IDOK);
   EXPECT_EQ(Duplex(u"Other"), u"DuplexLongEdge");
@@ -310,6 +319,36 @@ TEST_F(FavoriteDialogsTest, TheSaveDialogCutsTheTypedNameToItsBytes) {
     std::u16string current;
     data_.GetCurrentOptionW("FavoriteCurrentSelName", current);
     EXPECT_EQ(current, c.saved);
+  }
+}
+
+// A description that gives the saved-setting name no maximum length.
+class FavoriteNameWithoutMaximumTest : public FavoriteDialogsTest {
+ protected:
+  std::filesystem::path DriverFolder() override {
+    const std::filesystem::path copy = SampleDriverCopy("nomaximum");
+    std::stringstream part;
+    part << std::ifstream(copy / "qvsample_favoritedialogs.inc", std::ios::binary).rdbuf();
+    std::string include = part.str();
+    const std::string line = "    *MaxLength: 30\r\n";
+    const std::size_t at = include.find(line);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) include.erase(at, line.size());
+    std::ofstream(copy / "qvsample_favoritedialogs.inc", std::ios::binary | std::ios::trunc) << include;
+    return copy;
+  }
+};
+
+// Without a maximum a name is still typed and saved; it is cut to the longest name the store holds.
+TEST_F(FavoriteNameWithoutMaximumTest, ANameIsTakenUpToTheLongestTheStoreHolds) {
+  const struct {
+    std::string typed;
+    std::u16string saved;
+  } cases[] = {{"Mine", u"Mine"}, {std::string(70, 'x'), std::u16string(kMaxFavoriteNameLength, u'x')}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Open("DLG_D058_SaveSetting", "type:#2220=" + c.typed + ";ok"), IDOK) << c.typed;
+    EXPECT_EQ(Titles(), std::vector<std::u16string>{}) << c.typed;
+    EXPECT_TRUE(store_->Exists(c.saved)) << c.typed;
   }
 }
 

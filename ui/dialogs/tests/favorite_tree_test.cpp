@@ -176,6 +176,34 @@ TEST_F(FavoriteTreeTest, OnlyAnotherEntryBuildsAgainAndTheSettingsStayTheSheets)
   ExpectSettingsAsBefore(data_, *before);
 }
 
+// Imported entries are told apart by themselves, not by their names: a second import of the same
+// name, or an imported entry renamed, shows that entry's own values.
+TEST_F(FavoriteTreeTest, EachImportedEntryShowsItsOwnValuesThoughTheyShareAName) {
+  Open(u"Standard");
+  auto imported = [](const char16_t* left) {
+    SavedSettingEntry entry;
+    entry.storedName = entry.name = u"Shared";
+    entry.values = {{"SpecifyMargins", u"On"}, {"Margins_Left", left}};
+    return entry;
+  };
+  cache_->AppendEntry(imported(u"100"), true);
+  tree_->UpdateFromDspInfo(nullptr);
+  const auto first = PathTo("*Left Margin : ");
+  ASSERT_FALSE(first.empty()) << ::testing::PrintToString(Lines());
+  const int builds = tree_->BuildCount();
+  cache_->AppendEntry(imported(u"300"), true);
+  tree_->UpdateFromDspInfo(nullptr);
+  EXPECT_EQ(tree_->BuildCount(), builds + 1);
+  const auto second = PathTo("*Left Margin : ");
+  ASSERT_FALSE(second.empty());
+  EXPECT_NE(first.back(), second.back());
+  // Back to the first one, renamed on the way: its own values again.
+  cache_->SetCurrentIndex(cache_->Count() - 2);
+  cache_->RenameCurrent(u"Renamed");
+  tree_->UpdateFromDspInfo(nullptr);
+  EXPECT_EQ(PathTo("*Left Margin : ").back(), first.back());
+}
+
 TEST_F(FavoriteTreeTest, ABuildThatFailsStillPutsTheSettingsBackAndIsTriedAgain) {
   AddEntry(u"Mine", {{"JobPassword", u"abcd"}, {"Margins_Left", u"100"}});
   CFailingTabsData failing;
@@ -187,7 +215,7 @@ TEST_F(FavoriteTreeTest, ABuildThatFailsStillPutsTheSettingsBackAndIsTriedAgain)
   failing.failTabs = true;
   Open(u"Mine", &failing);
   EXPECT_TRUE(tree_->Records().empty());
-  EXPECT_FALSE(tree_->Refresh() && tree_->BuildCount() > 0);
+  EXPECT_FALSE(tree_->Refresh());
   ExpectSettingsAsBefore(failing, *before);
   // Picking the same entry again, once the cause has gone, builds the tree after all.
   failing.failTabs = false;
