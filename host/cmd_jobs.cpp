@@ -46,7 +46,9 @@
 #include "framework/description/support/printer_identity.h"
 #include "platform/device/page_picture.h"
 #include "platform/device/qnt_reader.h"
+#include "render/engine/device_font_info.h"
 #include "render/plugin/devicedata/ddd_file.h"
+#include "render/plugin/devicedata/ddd_font_record.h"
 #include "render/plugin/devicedata/ddd_object.h"
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/spool_files.h"
@@ -142,15 +144,8 @@ void Ops(std::optional<DWORD> id, const std::optional<std::string>& path, bool s
 
 // ---- the page picture
 
-// The paper size code (flag word) of each paper record of the printer's device data, with its
-// largest size.
-qv::device::PaperSizes PaperSizesOf(const std::string& printerName) {
-  qvhost::Printer printer(printerName, 0);
-  const std::u16string path = Qvpf::FindDriverFileByExtension(printer.get(), u".ddd");
-  if (path.empty()) throw qvhost::CommandError{"printer \"" + printerName + "\" has no device data (.ddd)"};
-  DddFile main{}, companion{};
-  if (DddOpenFilePair(path.c_str(), &main, &companion) != 0)
-    throw qvhost::CommandError{"cannot open the device data " + qv::Utf16ToUtf8(path)};
+// The paper size code (flag word) of each paper record of the device data, with its largest size.
+qv::device::PaperSizes PaperSizesOf(DddFile& main, DddFile& companion) {
   qv::device::PaperSizes sizes;
   constexpr WORD kPaperType = 10;
   for (DWORD position = 1; position <= 0xFFFF; ++position) {
@@ -161,8 +156,31 @@ qv::device::PaperSizes PaperSizesOf(const std::string& printerName) {
     if (maximum && code != 0xFFFF && !sizes.count(code)) sizes[code] = {maximum[0] / 10.0, maximum[1] / 10.0};
     DddFreeObject(&paper, kDddOwnType);
   }
-  DddClosePair(&main, &companion);
   return sizes;
+}
+
+// The device data's font records, in their order, as the printer holds them resident.
+std::vector<qv::device::DeviceFont> DeviceFontsOf(DddFile& main, DddFile& companion) {
+  std::vector<qv::device::DeviceFont> fonts;
+  constexpr WORD kFontType = 11;
+  for (DWORD position = 1; position <= 0xFFFF; ++position) {
+    DddObject* object = nullptr;
+    if (DddLoadObject(TRUE, &main, &companion, kFontType, static_cast<WORD>(position), &object) != 0) break;
+    const BYTE* data = DddFontListData(object);
+    const DWORD size = DddFontListSize(object);
+    DeviceFontInfo info;
+    qv::device::DeviceFont font;
+    if (data && InitDeviceFontInfo(data, &info, size) && info.faceName) {
+      font.name = qv::Utf8ToUtf16(info.faceName);
+      font.charSet = data[ddd::font::kCharSet];
+      font.family = static_cast<uint8_t>(data[ddd::font::kPitchAndFamily] & 0xF0);
+      font.fixedPitch = info.fixedPitch;
+    }
+    // A record without readable font data keeps its place, so that later numbers stay right.
+    fonts.push_back(font);
+    DddFreeObject(&object, kDddOwnType);
+  }
+  return fonts;
 }
 
 void Page(DWORD id, int sheet, int dpi, const std::string& png) {
@@ -173,7 +191,17 @@ void Page(DWORD id, int sheet, int dpi, const std::string& png) {
   qv::device::SheetRequest request;
   request.sheet = sheet;
   request.dpi = dpi;
-  request.paper = PaperSizesOf(qv::Utf16ToUtf8(job->printer));
+  {
+    qvhost::Printer printer(qv::Utf16ToUtf8(job->printer), 0);
+    const std::u16string path = Qvpf::FindDriverFileByExtension(printer.get(), u".ddd");
+    if (path.empty()) throw qvhost::CommandError{"printer \"" + qv::Utf16ToUtf8(job->printer) + "\" has no device data (.ddd)"};
+    DddFile main{}, companion{};
+    if (DddOpenFilePair(path.c_str(), &main, &companion) != 0)
+      throw qvhost::CommandError{"cannot open the device data " + qv::Utf16ToUtf8(path)};
+    request.paper = PaperSizesOf(main, companion);
+    request.deviceFonts = DeviceFontsOf(main, companion);
+    DddClosePair(&main, &companion);
+  }
   const qv::device::SheetPicture picture = qv::device::DrawQntSheet(bytes, request);
   if (!picture.ok)
     throw qvhost::CommandError{"job " + std::to_string(id) + ", byte " + std::to_string(picture.errorOffset) + ": " +

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <set>
 #include <sstream>
 #include <string>
@@ -223,6 +224,119 @@ TEST_F(PrintingRoadTest, TheTextPageComesOutAsTheApplicationDrewIt) {
   EXPECT_EQ(c.faults, 0) << c.firstFault;
   EXPECT_LT(c.edgeBand, c.pixels / 200);
   EXPECT_GT(c.ink, c.pixels / 100);
+}
+
+// A line of a drawing script's text: its baseline and font size, in points.
+struct TextLine {
+  double baseline, size;
+};
+
+std::vector<TextLine> TextLines(const fs::path& script) {
+  std::vector<TextLine> lines;
+  double size = 0;
+  for (const std::string& line : qvhost::test::Lines(qvhost::test::ReadAll(script))) {
+    std::istringstream words(line);
+    std::string verb, skip;
+    words >> verb;
+    if (verb == "font") {
+      words >> std::quoted(skip) >> size;
+    } else if (verb == "text") {
+      double x = 0, y = 0;
+      words >> x >> y;
+      lines.push_back({y, size});
+    }
+  }
+  return lines;
+}
+
+// A word on a picture: its box (right and bottom excluded) and its ink, the pixels that are not
+// paper white.
+struct Word {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  long long ink = 0;
+};
+
+// The ink and box of what is printed inside an area.
+Word InkIn(const Surface& s, int left, int top, int right, int bottom) {
+  Word w{right, bottom, left, top, 0};
+  for (int y = std::max(top, 0); y < std::min(bottom, s.height); ++y)
+    for (int x = std::max(left, 0); x < std::min(right, s.width); ++x)
+      if (At(s, x, y) != 0xFFFFFF) {
+        ++w.ink;
+        w.left = std::min(w.left, x), w.right = std::max(w.right, x + 1);
+        w.top = std::min(w.top, y), w.bottom = std::max(w.bottom, y + 1);
+      }
+  return w;
+}
+
+// The words across a band of rows: runs of inked columns, apart where `gap` blank columns or more
+// lie between them.
+std::vector<Word> Words(const Surface& s, int top, int bottom, int gap) {
+  std::vector<Word> words;
+  int start = -1, last = -1;
+  for (int x = 0; x <= s.width; ++x) {
+    bool inked = false;
+    for (int y = top; x < s.width && y < bottom && !inked; ++y) inked = At(s, x, y) != 0xFFFFFF;
+    if (inked) {
+      if (start < 0) start = x;
+      last = x;
+    } else if (start >= 0 && (x - last > gap || x == s.width)) {
+      words.push_back(InkIn(s, start, top, last + 1, bottom));
+      start = -1;
+    }
+  }
+  return words;
+}
+
+// Text printed in a resident font is another face's drawing of the application's text, so it is
+// compared a word at a time: each word the application drew is looked for on the printed page
+// around its place (half the gap between words), and must have the same ink within 5% and its box
+// within 2 pixels. A glyph left out or drawn in another face changes a word's ink far more.
+void ExpectSameWords(const Surface& printed, const Surface& drawn, const fs::path& script, int dpi) {
+  const double toPixels = dpi / 72.0;
+  int words = 0;
+  for (const TextLine& line : TextLines(script)) {
+    const int top = static_cast<int>((line.baseline - line.size) * toPixels);
+    const int bottom = static_cast<int>((line.baseline + 0.3 * line.size) * toPixels);
+    const int gap = static_cast<int>(0.25 * line.size * toPixels);
+    for (const Word& d : Words(drawn, top, bottom, gap)) {
+      ++words;
+      const Word p = InkIn(printed, d.left - gap / 2, top, d.right + gap / 2, bottom);
+      const std::string where = "the word at " + std::to_string(d.left) + ", " + std::to_string(d.top);
+      EXPECT_LE(std::abs(p.ink - d.ink), d.ink / 20) << where << ": ink " << p.ink << " against " << d.ink;
+      for (auto [a, b] : {std::pair{p.left, d.left}, {p.top, d.top}, {p.right, d.right}, {p.bottom, d.bottom}})
+        EXPECT_LE(std::abs(a - b), 2) << where << ": box " << p.left << ", " << p.top << " - " << p.right << ", "
+                                      << p.bottom << " against " << d.left << ", " << d.top << " - " << d.right << ", " << d.bottom;
+    }
+  }
+  EXPECT_GT(words, 100);
+}
+
+// The text page once more, its Arial and Courier New printed in the device's own fonts ("QV Sans"
+// and "QV Mono", which the fax variant's device data can print) by the printer's substitution
+// table: the printer draws them with Liberation Sans and Mono at the application's positions.
+TEST_F(PrintingRoadTest, TheTextPageInDeviceFontsHoldsTheApplicationsWords) {
+  const std::string fax = "QV Office MFP C4500 Fax";
+  ASSERT_EQ(Run({"printer", "add", fax, "--driver", (SamplesBuildDir() / "driver-fax").string()}).status, 0);
+  ASSERT_EQ(Run({"machine", "set", "standin.qvfax.send=Office:0311111111"}).status, 0);
+  ASSERT_EQ(Run({"settings", "set", fax, "TrueTypeFontOutput=Substitute", "DeviceFontChoice=Table"}).status, 0);
+  const fs::path script = SamplesBuildDir() / "pages" / "text-page.qvs";
+  auto print = Run({"print", fax, "--script", script.string()});
+  ASSERT_EQ(print.status, 0) << print.err;
+  // The fax's cover sheet first, in device fonts too; the page is the second sheet.
+  const fs::path printed = Scratch("printed.png"), drawn = Scratch("drawn.png"), cover = Scratch("cover.png");
+  auto page = Run({"jobs", "page", "1", "--sheet", "2", "--png", printed.string()});
+  ASSERT_EQ(page.status, 0) << page.err;
+  EXPECT_EQ(page.out.rfind("sheet 2 size 4961x7016 dpi 600 ", 0), 0u) << page.out;
+  ASSERT_EQ(Run({"jobs", "page", "1", "--sheet", "1", "--dpi", "100", "--png", cover.string()}).status, 0);
+  ASSERT_EQ(Run({"gdi", "draw", script.string(), "--dpi", "600", "--png", drawn.string()}).status, 0);
+  int strings = 0;
+  for (const std::string& op : qvhost::test::Lines(Run({"jobs", "ops", "1"}).out))
+    strings += op.find("\tDD\t") != std::string::npos || op.find("\tDC\t") != std::string::npos;
+  EXPECT_GT(strings, 40);
+  auto p = ReadPicture(printed), d = ReadPicture(drawn);
+  ASSERT_TRUE(p && d);
+  ExpectSameWords(*p, *d, script, 600);
 }
 
 // The ink (darkness, the three channels summed) of each band of `rows` rows across an area.
