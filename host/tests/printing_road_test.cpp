@@ -339,6 +339,94 @@ TEST_F(PrintingRoadTest, TheTextPageInDeviceFontsHoldsTheApplicationsWords) {
   ExpectSameWords(*p, *d, script, 600);
 }
 
+// How far two pictures of one image lie apart, a channel of a pixel at a time: the mean and the
+// 99.9th percentile of the absolute differences.
+struct Spread {
+  double mean = 0;
+  int percentile999 = 0;
+};
+
+// Area `a` of picture `first` against the area of the same size at `left`, `top` of `second`.
+Spread Difference(const Surface& first, const Area& a, const Surface& second, int left, int top) {
+  std::vector<long long> counts(256, 0);
+  long long total = 0, sum = 0;
+  for (int y = a.top; y < a.bottom; ++y)
+    for (int x = a.left; x < a.right; ++x) {
+      const uint32_t p = At(first, x, y), q = At(second, left + x - a.left, top + y - a.top);
+      for (int shift : {0, 8, 16}) {
+        const int d = std::abs(static_cast<int>(p >> shift & 0xFF) - static_cast<int>(q >> shift & 0xFF));
+        ++counts[d];
+        sum += d;
+        ++total;
+      }
+    }
+  Spread s;
+  s.mean = total ? static_cast<double>(sum) / static_cast<double>(total) : 0;
+  for (long long below = 0; s.percentile999 < 255; ++s.percentile999) {
+    below += counts[s.percentile999];
+    if (below * 1000 >= total * 999) break;
+  }
+  return s;
+}
+
+// JPEG on the road. objects.jpg is drawn by the application; the printer, set to "ImageCompression=JPEG",
+// sends it as its own JPEG at quality 83. Beside it the file's own JPEG is inserted through escape
+// 0x1072 and decoded by the printer. The two pictures agree within the JPEG bound, a channel at a
+// time: a mean absolute difference of at most 2 and a 99.9th percentile of at most 24 (as printed:
+// mean 0.45, 99.9th percentile 19). The inserted JPEG is the file the application read, so it is
+// the application's drawing to the pixel, and the driver's JPEG is as far from that drawing.
+TEST_F(PrintingRoadTest, AJpegInsertedByEscapeAgreesWithTheApplicationsPicture) {
+  for (const char* setting : {"OutputColor=Color", "ImageCompression=JPEG", "ApplicationEscapeLock=Off"})
+    ASSERT_EQ(Run({"model", "set", kPrinter, setting}).status, 0) << setting;
+  const fs::path script = SamplesBuildDir() / "pages" / "jpeg-page.qvs";
+  auto print = Run({"print", kPrinter, "--script", script.string()});
+  ASSERT_EQ(print.status, 0) << print.err;
+  int jpegs = 0;
+  for (const std::string& op : qvhost::test::Lines(Run({"jobs", "ops", "1"}).out))
+    jpegs += op.find("\tCq\t") != std::string::npos && op.find(" format=5 ") != std::string::npos &&
+             op.find(" method=4 ") != std::string::npos;
+  EXPECT_EQ(jpegs, 2);
+  const fs::path printed = Scratch("printed.png"), drawn = Scratch("drawn.png");
+  ASSERT_EQ(Run({"jobs", "page", "1", "--png", printed.string()}).status, 0);
+  ASSERT_EQ(Run({"gdi", "draw", script.string(), "--dpi", "600", "--png", drawn.string()}).status, 0);
+  auto p = ReadPicture(printed), d = ReadPicture(drawn);
+  ASSERT_TRUE(p && d);
+  // 1,536 x 1,026 pixels each (black at their edges): the application's at one inch, the inserted
+  // one at device pixel 2,200 (the printable area begins 99 pixels in). Nothing else is printed.
+  const Area application{600, 600, 2136, 1626}, inserted{2299, 600, 3835, 1626};
+  long long ink = 0;
+  for (const Area& a : {application, inserted}) {
+    const Word w = InkIn(*p, a.left - 50, a.top - 50, a.right + 50, a.bottom + 50);
+    EXPECT_EQ(std::vector<int>({w.left, w.top, w.right, w.bottom}),
+              std::vector<int>({a.left, a.top, a.right, a.bottom}));
+    ink += w.ink;
+  }
+  EXPECT_EQ(InkIn(*p, 0, 0, p->width, p->height).ink, ink);
+  const Spread between = Difference(*p, inserted, *p, application.left, application.top);
+  const Spread driver = Difference(*p, application, *d, application.left, application.top);
+  const Spread file = Difference(*p, inserted, *d, application.left, application.top);
+  for (const Spread& s : {between, driver}) {
+    EXPECT_LE(s.mean, 2.0);
+    EXPECT_LE(s.percentile999, 24);
+  }
+  EXPECT_GT(driver.mean, 0.1) << "the driver's JPEG loses a little";
+  EXPECT_EQ(file.mean, 0.0);
+
+  // The colour photograph of the photo page through the driver's JPEG. It is far busier than
+  // objects.jpg and loses more: mean 2.30, 99.9th percentile 19 as printed, so its own bound is a
+  // mean of 2.5. A swap of red and blue between driver and printer would show as a mean above 10.
+  const fs::path photoPage = SamplesBuildDir() / "pages" / "photo-page.qvs";
+  ASSERT_EQ(Run({"print", kPrinter, "--script", photoPage.string()}).status, 0);
+  ASSERT_EQ(Run({"jobs", "page", "2", "--png", printed.string()}).status, 0);
+  ASSERT_EQ(Run({"gdi", "draw", photoPage.string(), "--dpi", "600", "--png", drawn.string()}).status, 0);
+  p = ReadPicture(printed), d = ReadPicture(drawn);
+  ASSERT_TRUE(p && d);
+  const Area photo{600, 833, 3600, 3083};
+  const Spread colour = Difference(*p, photo, *d, photo.left, photo.top);
+  EXPECT_LE(colour.mean, 2.5);
+  EXPECT_LE(colour.percentile999, 24);
+}
+
 // The ink (darkness, the three channels summed) of each band of `rows` rows across an area.
 std::vector<long long> InkBands(auto pixel, int width, int height, int rows) {
   std::vector<long long> bands;
