@@ -427,6 +427,54 @@ TEST_F(PrintingRoadTest, AJpegInsertedByEscapeAgreesWithTheApplicationsPicture) 
   EXPECT_LE(colour.percentile999, 24);
 }
 
+// A landscape page is printed on the sheet turned, and its picture shows it as it reads: the long
+// side across, like the application's drawing. Two of them 2-up stand one above the other on an
+// upright sheet, the first on top.
+TEST_F(PrintingRoadTest, ALandscapePageComesOutAsTheApplicationDrewIt) {
+  const fs::path script = SamplesBuildDir() / "pages" / "landscape-page.qvs";
+  const fs::path printed = Scratch("printed.png"), drawn = Scratch("drawn.png");
+  ASSERT_EQ(Run({"model", "set", kPrinter, "OutputColor=Color", "Orientation=Landscape"}).status, 0);
+  const std::string line = PrintAndDraw(script, printed, drawn);
+  EXPECT_EQ(line.rfind("sheet 1 size 7016x4961 dpi 600 ", 0), 0u) << line;
+  auto p = ReadPicture(printed), d = ReadPicture(drawn);
+  ASSERT_TRUE(p && d);
+  const Area gradient{4667, 500, 6667, 1500};
+  const Comparison c = Compare(*p, *d, {gradient});
+  EXPECT_EQ(c.faults, 0) << c.firstFault;
+  EXPECT_LT(c.edgeBand, c.pixels / 500);
+  EXPECT_GT(c.ink, c.pixels / 20);
+
+  std::string two = qvhost::test::ReadAll(script);
+  two.replace(two.find("image gradient256.png"), 21, "image \"" + (script.parent_path() / "gradient256.png").string() + "\"");
+  std::ofstream(Scratch("two.qvs")) << two << "page\n" << two.substr(two.find("pen none"));
+  auto twoUp = Run({"print", kPrinter, "--script", Scratch("two.qvs").string(), "--set", "MultipleUp=2Up"});
+  ASSERT_EQ(twoUp.status, 0) << twoUp.err;
+  const fs::path sheet = Scratch("sheet.png");
+  auto page = Run({"jobs", "page", "2", "--dpi", "100", "--png", sheet.string()});
+  ASSERT_EQ(page.status, 0) << page.err;
+  EXPECT_EQ(page.out.rfind("sheet 1 size 827x1169 dpi 100 ", 0), 0u) << page.out;
+  auto s = ReadPicture(sheet);
+  ASSERT_TRUE(s);
+  // Each page's red block lies at its top left and its blue one at its bottom right, in each half.
+  for (const int half : {0, 1}) {
+    const int top = half * s->height / 2, bottom = top + s->height / 2;
+    const Word red = [&] {
+      Word w{s->width, bottom, 0, top, 0};
+      for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < s->width; ++x)
+          if (At(*s, x, y) == 0xC81E1E) {
+            ++w.ink;
+            w.left = std::min(w.left, x), w.top = std::min(w.top, y), w.right = std::max(w.right, x + 1);
+          }
+      return w;
+    }();
+    EXPECT_GT(red.ink, 1000) << "half " << half;
+    EXPECT_LT(red.left, s->width / 4) << "half " << half;
+    EXPECT_LT(red.top, top + s->height / 8) << "half " << half;
+    EXPECT_GT(red.right - red.left, 100) << "half " << half << ": the block lies along the page's width";
+  }
+}
+
 // The ink (darkness, the three channels summed) of each band of `rows` rows across an area.
 std::vector<long long> InkBands(auto pixel, int width, int height, int rows) {
   std::vector<long long> bands;

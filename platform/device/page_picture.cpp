@@ -225,6 +225,7 @@ class SheetDrawer {
       if (onSheet_) MakePicture(std::abs(orientation_.b) > 0.5);
     } else if (op == "Aa") {
       page_ = Affine::Of(f.Nums("matrix"));
+      if (onSheet_ && !turnedSheet_) turnedSheet_ = TurnedSheet();
       UpdateMatrix();
     } else if (op == "AM") {
       if (f.Num("target") == 1) return void(penColour_ = f.Colour());
@@ -397,6 +398,7 @@ class SheetDrawer {
     picture_.operators = 1;
     dc_ = CreateCompatibleDC(nullptr);
     SetStretchBltMode(dc_, COLORONCOLOR);
+    turnedSheet_.reset();
     onSheet_ = true;
     MakePicture(false);
   }
@@ -424,12 +426,28 @@ class SheetDrawer {
     UpdateMatrix();
   }
 
-  // Device pixels to picture pixels: the page matrix ('Aa') gives points of the sheet with y up,
-  // the orientation matrix ('AA') turns the sheet upright as its pages read, and its box is then
-  // moved to the origin.
+  // Whether the page matrices of this sheet give points of the sheet turned a quarter. 'AA' tells
+  // which way the sheet's pages read (its axes swapped: across the sheet, as a landscape page or a
+  // booklet's spread). Page matrices give points of the sheet as the job lays it out, width and
+  // length swapped for a landscape job; a page turned on its sheet turns by its own matrix. So
+  // when the pages read across the sheet without being turned on it (a landscape page), or turn on
+  // it while the sheet reads upright (landscape pages 2-up), the matrices' space is the sheet
+  // turned a quarter.
+  bool TurnedSheet() const {
+    const bool across = std::abs(orientation_.b) > 0.5;
+    const bool pageTurned = page_ && std::abs(page_->b) > std::abs(page_->a);
+    return across != pageTurned;
+  }
+
+  // Device pixels to picture pixels: the page matrix ('Aa') gives points of the sheet with y up
+  // (turned back a quarter first when the job laid the sheet out turned), the orientation matrix
+  // ('AA') turns the sheet upright as its pages read, and its box is then moved to the origin.
   void UpdateMatrix() {
-    const Affine& o = orientation_;
-    const double w = sheetPoints_.first, h = sheetPoints_.second;
+    const bool turned = turnedSheet_.value_or(TurnedSheet());
+    // (x, y) to (-y, x): a landscape layout's points onto the sheet as it is fed.
+    const Affine o = turned ? Affine{0, 1, -1, 0, 0, 0}.Then(orientation_) : orientation_;
+    const double w = turned ? sheetPoints_.second : sheetPoints_.first;
+    const double h = turned ? sheetPoints_.first : sheetPoints_.second;
     double minX = 1e300, minY = 1e300;
     for (auto [x, y] : {std::pair{0.0, 0.0}, {w, 0.0}, {0.0, h}, {w, h}}) {
       auto [tx, ty] = o.Apply(x, y);
@@ -1121,6 +1139,7 @@ class SheetDrawer {
   uint64_t sheetJobPixels_ = 0;
   Affine orientation_{1, 0, 0, -1, 0, 0}, toPicture_;
   std::optional<Affine> page_;  // none until the job sends 'Aa'
+  std::optional<bool> turnedSheet_;  // decided by the sheet's first 'Aa'
   int jobDpi_ = 600;
   std::pair<double, double> point_{0, 0};
   // Graphics state.

@@ -280,6 +280,40 @@ TEST(PagePicture, DrawsInDevicePixelsBeforeTheFirstPageMatrix) {
   EXPECT_EQ(At(p, 21, 31), 0xFFFFFFu);
 }
 
+// The four orientation codes on a sheet of 283 x 142 points at 72 dpi, a black square at device
+// pixels 10 to 12 across and 20 to 22 down. 'AA' turns the sheet as its pages read; the page matrix
+// gives points of the sheet, or of the sheet turned a quarter when the job laid it out turned.
+TEST(PagePicture, DrawsEachOrientationCodeAsItsPagesRead) {
+  const struct {
+    const char* name;
+    std::initializer_list<int> orientation;
+    std::initializer_list<float> page;
+    int width, height, x, y;  // the picture's size, and where the square lands
+  } cases[] = {
+      {"1: upright", {1, 0, 0, -1, 0, 0}, {1, 0, 0, -1, 0, 141.73f}, 283, 142, 10, 20},
+      {"2: turned half round", {-1, 0, 0, 1, 0, 0}, {1, 0, 0, -1, 0, 141.73f}, 283, 142, 271, 120},
+      // A booklet's spread: pages turned on the sheet by their matrix, read across it.
+      {"3: pages turned by their matrix", {0, 1, 1, 0, 0, 0}, {0, 1, 1, 0, 0, 0}, 142, 283, 10, 20},
+      {"4: pages turned the other way", {0, -1, -1, 0, 0, 0}, {0, -1, -1, 0, 283.46f, 141.73f}, 142, 283, 10, 20},
+      // A landscape page: the matrix gives points of the sheet turned a quarter, read as it is.
+      {"3: a page laid out on the turned sheet", {0, 1, 1, 0, 0, 0}, {1, 0, 0, -1, 0, 283.46f}, 142, 283, 10, 20},
+      // Two landscape pages on it, each turned: the sheet reads upright.
+      {"1: pages turned on the turned sheet", {1, 0, 0, -1, 0, 0}, {0, -1, -1, 0, 141.73f, 283.46f}, 283, 142, 10, 20},
+  };
+  for (const auto& c : cases) {
+    Stream s = Stream().Op("FA").B(1).W(72).Op("Ec").B(2).B(0).B('Q').F(100).F(50).Op("AA").Ws(c.orientation);
+    s.Op("Aa").Fs(c.page).Fill(0, 0, 0).Rect(10, 20, 12, 22);
+    const SheetPicture p = Draw(s.Done());
+    ASSERT_TRUE(p.ok) << c.name << ": " << p.error;
+    EXPECT_EQ(p.width, c.width) << c.name;
+    EXPECT_EQ(p.height, c.height) << c.name;
+    EXPECT_EQ(At(p, c.x + 1, c.y + 1), 0x000000u) << c.name;
+    EXPECT_TRUE(Inked(p, 0, 0, p.width, p.height)) << c.name;
+    EXPECT_FALSE(Inked(p, 0, 0, c.x, p.height)) << c.name;
+    EXPECT_FALSE(Inked(p, 0, 0, p.width, c.y)) << c.name;
+  }
+}
+
 TEST(PagePicture, SheetSizesComeFromThePaperRecordsAndTheResolution) {
   const std::string a4 = Stream().Op("FA").B(1).W(600).Op("Ec").B(2).B(0).B(9).Done();
   const SheetPicture p = Draw(a4);
