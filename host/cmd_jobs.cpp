@@ -392,6 +392,10 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   page->add_option("--sheet", pageSheet, "the sheet, from 1 (default 1)")->check(CLI::Range(1, 100000));
   page->add_option("--dpi", pageDpi, "pixels an inch (default: the job's resolution)")->check(CLI::Range(24, 2400));
   page->add_option("--png", pagePng, "the PNG file to write")->required();
+  page->footer(
+      "Prints \"sheet N size WxH dpi D ops K png FILE\", K the sheet's operators from 'Ec' to 'ED', and\n"
+      "\" forms F\" behind it when the sheet places forms ('Eg'), which the printer stores none of and\n"
+      "does not draw. Device-font strings are drawn in the FreeType face of the font's metrics.");
   page->callback([] { Page(pageId, pageSheet, pageDpi, pagePng); });
 
   static DWORD ticketId = 0;

@@ -303,6 +303,10 @@ class SheetDrawer {
       if (inPath_) AbortPath(dc_);
       BeginPath(dc_);
       inPath_ = true;
+    } else if (!inPath_ && (op == "BB" || op == "Bb" || op == "BP" || op == "Bp" || op == "B0" || op == "BU" ||
+                            op == "Bu" || op == "BC")) {
+      // Points and lines build a path; outside one they would draw what the job never paints.
+      throw Undrawable{"a path operator outside a path ('BA' to 'BD')"};
     } else if (op == "BB" || op == "Bb") {
       point_ = {f.Num("x"), f.Num("y")};
       const POINT p = Map(point_.first, point_.second);
@@ -618,10 +622,8 @@ class SheetDrawer {
   // ---- shapes
 
   void LineToPoint(double x, double y) {
-    const POINT from = Map(point_.first, point_.second);
     point_ = {x, y};
     const POINT p = Map(x, y);
-    if (!inPath_) Charge(Bounds(std::vector<POINT>{from, p}), PenReach());
     LineTo(dc_, p.x, p.y);
   }
 
@@ -738,7 +740,8 @@ class SheetDrawer {
     return row[x / 8] >> (7 - x % 8) & 1;
   }
 
-  // The palette of an indexed image as picture colours.
+  // The palette of an indexed image as picture colours. A colour entry is blue, green, red, as the
+  // driver writes its device colours and an inserted image its colour table; a grey entry darkness.
   std::vector<COLORREF> Palette(int format, std::span<const uint8_t> bytes, size_t entries) const {
     std::vector<COLORREF> colours;
     const size_t per = format == 10 ? 1 : 3;

@@ -367,6 +367,9 @@ TEST(PagePicture, RefusesWhatItCannotDrawWithTheByteOffset) {
     if (k == 65) overAt = fills.Size() + 3;  // behind 'AK' and its byte
     fills.Rect(0, 0, 283, 142);
   }
+  Stream stray = Stream().Sheet().Op("AD").W(4);
+  const size_t bbAt = stray.Size();
+  stray.Op("BB").Ws({0, 0});
   const std::string cut = Stream().Sheet().Fill(0, 0, 0).Done();
   const struct {
     const char* name;
@@ -383,6 +386,8 @@ TEST(PagePicture, RefusesWhatItCannotDrawWithTheByteOffset) {
       {"a sheet begun before the last one ends", Stream().Sheet().Fill(0, 0, 0).Raw("Ec").B(2).B(0).B(9).Done(), 1,
        "'Ec': sheet 2 begins before sheet 1 ends", 0},
       {"sheet the job lacks", Stream().Sheet().Done(), 3, "the job has 1 sheet, not sheet 3", 0},
+      {"a line outside a path", stray.Op("BP").W(1).Ws({50, 50}).Op("BD").Done(), 1,
+       "'BB': a path operator outside a path ('BA' to 'BD')", bbAt},
       {"unknown operator", Stream().Sheet().Op("Zz").Done(), 1, "unknown operator 0x5A 0x7A", 0},
       {"cut stream", cut.substr(0, cut.size() - 6), 1, "the job cannot be read: truncated operands of 'AM'", 0},
       {"empty", "", 1, "the job cannot be read: empty input", 0},
