@@ -46,6 +46,7 @@
 #include "framework/description/support/printer_identity.h"
 #include "platform/device/page_picture.h"
 #include "platform/device/qnt_reader.h"
+#include "platform/kernel/codepage.h"
 #include "render/engine/device_font_info.h"
 #include "render/plugin/devicedata/ddd_file.h"
 #include "render/plugin/devicedata/ddd_font_record.h"
@@ -144,18 +145,27 @@ void Ops(std::optional<DWORD> id, const std::optional<std::string>& path, bool s
 
 // ---- the page picture
 
+// Each object of `type` in the device data, from index 1 up to the first that cannot be loaded;
+// `full` loads a font's data too.
+template <class Visit>
+void ForEachObject(DddFile& main, DddFile& companion, WORD type, BOOL full, Visit visit) {
+  for (DWORD position = 1; position <= 0xFFFF; ++position) {
+    DddObject* object = nullptr;
+    if (DddLoadObject(full, &main, &companion, type, static_cast<WORD>(position), &object) != 0) break;
+    visit(object);
+    DddFreeObject(&object, kDddOwnType);
+  }
+}
+
 // The paper size code (flag word) of each paper record of the device data, with its largest size.
 qv::device::PaperSizes PaperSizesOf(DddFile& main, DddFile& companion) {
   qv::device::PaperSizes sizes;
   constexpr WORD kPaperType = 10;
-  for (DWORD position = 1; position <= 0xFFFF; ++position) {
-    DddObject* paper = nullptr;
-    if (DddLoadObject(FALSE, &main, &companion, kPaperType, static_cast<WORD>(position), &paper) != 0) break;
+  ForEachObject(main, companion, kPaperType, FALSE, [&](DddObject* paper) {
     const SHORT* maximum = DddPaperMaxSize(paper);
     const WORD code = DddPaperFlags(paper);
     if (maximum && code != 0xFFFF && !sizes.count(code)) sizes[code] = {maximum[0] / 10.0, maximum[1] / 10.0};
-    DddFreeObject(&paper, kDddOwnType);
-  }
+  });
   return sizes;
 }
 
@@ -163,23 +173,20 @@ qv::device::PaperSizes PaperSizesOf(DddFile& main, DddFile& companion) {
 std::vector<qv::device::DeviceFont> DeviceFontsOf(DddFile& main, DddFile& companion) {
   std::vector<qv::device::DeviceFont> fonts;
   constexpr WORD kFontType = 11;
-  for (DWORD position = 1; position <= 0xFFFF; ++position) {
-    DddObject* object = nullptr;
-    if (DddLoadObject(TRUE, &main, &companion, kFontType, static_cast<WORD>(position), &object) != 0) break;
+  ForEachObject(main, companion, kFontType, TRUE, [&](DddObject* object) {
     const BYTE* data = DddFontListData(object);
     const DWORD size = DddFontListSize(object);
     DeviceFontInfo info;
     qv::device::DeviceFont font;
     if (data && InitDeviceFontInfo(data, &info, size) && info.faceName) {
-      font.name = qv::Utf8ToUtf16(info.faceName);
+      font.name = qv::MultiByteToWide(CP_ACP, info.faceName).value_or(u"");
       font.charSet = data[ddd::font::kCharSet];
       font.family = static_cast<uint8_t>(data[ddd::font::kPitchAndFamily] & 0xF0);
       font.fixedPitch = info.fixedPitch;
     }
     // A record without readable font data keeps its place, so that later numbers stay right.
     fonts.push_back(font);
-    DddFreeObject(&object, kDddOwnType);
-  }
+  });
   return fonts;
 }
 
