@@ -201,7 +201,8 @@ void Page(DWORD id, int sheet, int dpi, const std::string& png) {
   {
     qvhost::Printer printer(qv::Utf16ToUtf8(job->printer), 0);
     const std::u16string path = Qvpf::FindDriverFileByExtension(printer.get(), u".ddd");
-    if (path.empty()) throw qvhost::CommandError{"printer \"" + qv::Utf16ToUtf8(job->printer) + "\" has no device data (.ddd)"};
+    if (path.empty())
+      throw qvhost::CommandError{"printer \"" + qv::Utf16ToUtf8(job->printer) + "\" has no device data (.ddd)"};
     DddFile main{}, companion{};
     if (DddOpenFilePair(path.c_str(), &main, &companion) != 0)
       throw qvhost::CommandError{"cannot open the device data " + qv::Utf16ToUtf8(path)};

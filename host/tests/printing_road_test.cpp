@@ -306,7 +306,8 @@ void ExpectSameWords(const Surface& printed, const Surface& drawn, const fs::pat
       EXPECT_LE(std::abs(p.ink - d.ink), d.ink / 20) << where << ": ink " << p.ink << " against " << d.ink;
       for (auto [a, b] : {std::pair{p.left, d.left}, {p.top, d.top}, {p.right, d.right}, {p.bottom, d.bottom}})
         EXPECT_LE(std::abs(a - b), 2) << where << ": box " << p.left << ", " << p.top << " - " << p.right << ", "
-                                      << p.bottom << " against " << d.left << ", " << d.top << " - " << d.right << ", " << d.bottom;
+                                      << p.bottom << " against " << d.left << ", " << d.top << " - " << d.right << ", "
+                                      << d.bottom;
     }
   }
   EXPECT_GT(words, 100);
@@ -445,7 +446,8 @@ TEST_F(PrintingRoadTest, ALandscapePageComesOutAsTheApplicationDrewIt) {
   EXPECT_GT(c.ink, c.pixels / 20);
 
   std::string two = qvhost::test::ReadAll(script);
-  two.replace(two.find("image gradient256.png"), 21, "image \"" + (script.parent_path() / "gradient256.png").string() + "\"");
+  two.replace(two.find("image gradient256.png"), 21,
+              "image \"" + (script.parent_path() / "gradient256.png").string() + "\"");
   std::ofstream(Scratch("two.qvs")) << two << "page\n" << two.substr(two.find("pen none"));
   auto twoUp = Run({"print", kPrinter, "--script", Scratch("two.qvs").string(), "--set", "MultipleUp=2Up"});
   ASSERT_EQ(twoUp.status, 0) << twoUp.err;

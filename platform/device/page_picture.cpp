@@ -1087,13 +1087,15 @@ class SheetDrawer {
       text = Characters(codePage, data);
     } else {
       for (size_t i = 0; i + 1 < data.size(); i += 2) {
-        const uint8_t code[2] = {data[i], data[i + 1]};
-        const std::u16string one = Characters(codePage, std::span<const uint8_t>(code + (code[0] ? 0 : 1), code[0] ? 2 : 1));
+        // A code below 256 is a single byte; above, a lead and a trail byte.
+        const std::span<const uint8_t> code = data.subspan(data[i] ? i : i + 1, data[i] ? 2 : 1);
+        const std::u16string one = Characters(codePage, code);
         text.push_back(one.empty() ? u'?' : one[0]);
       }
     }
     if (each && text.size() > advances.size() + (annotation ? 0 : 1))
-      throw Undrawable{std::to_string(text.size()) + " characters for " + std::to_string(advances.size()) + " advances"};
+      throw Undrawable{std::to_string(text.size()) + " characters for " + std::to_string(advances.size()) +
+                       " advances"};
     // The em and the baseline of 'Db', from device pixels to the picture's.
     const Affine& m = fontMatrix_;
     const double em = std::hypot(m.c, m.d), along = std::hypot(m.a, m.b);
@@ -1141,7 +1143,7 @@ class SheetDrawer {
   std::pair<int, int> sheetPixels_{0, 0};
   uint64_t sheetJobPixels_ = 0;
   Affine orientation_{1, 0, 0, -1, 0, 0}, toPicture_;
-  std::optional<Affine> page_;  // none until the job sends 'Aa'
+  std::optional<Affine> page_;       // none until the job sends 'Aa'
   std::optional<bool> turnedSheet_;  // decided by the sheet's first 'Aa'
   int jobDpi_ = 600;
   std::pair<double, double> point_{0, 0};

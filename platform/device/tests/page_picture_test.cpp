@@ -454,7 +454,8 @@ TEST(PagePicture, SurvivesEveryCutAndDamagedByteOfAJob) {
   s.Raw(std::string("\xFF\x00\x00\x00\x00\xFF", 6)).B(1).B(1).B(1).L(1).B(0x40);
   s.Op("AO").Ws({0, 0}).B(2).B(4).B(0).B(0).B(0).B(1).W(8).W(1).B(0xAA).Rect(0, 0, 8, 8);
   s.Op("BA").Op("BB").Ws({0, 0}).Op("BU").W(1).Ws({10, 0, 20, 10, 20, 20}).Op("BC").Op("AK").B(3).Op("BD");
-  s.Op("DA").W(1).Op("Db").Fs({12, 0, 0, -12, 0, 0}).Op("DD").Ws({5, 30}).B(2).W(1).W(7).W(4).Raw(std::string("\0A\0B", 4));
+  s.Op("DA").W(1).Op("Db").Fs({12, 0, 0, -12, 0, 0});
+  s.Op("DD").Ws({5, 30}).B(2).W(1).W(7).W(4).Raw(std::string("\0A\0B", 4));
   const std::string job = s.Done();
   ASSERT_TRUE(Draw(job).ok) << Draw(job).error;
   int pictures = 0, errors = 0;
