@@ -5,7 +5,7 @@
 
 X, Y, WIDTH and HEIGHT place the picture in device pixels (600 dpi on the sample printer, from the
 printable area's top left). The block, little-endian throughout: its size; the parameter record (the
-image record's offset 40, the JPEG's size as the total and as this one piece, offset 0, rotation 0, no
+image record's offset 40, the JPEG's size as the total and as this call's share, offset 0, rotation 0, no
 clip); the image record (place, the JPEG's own width and height, the data at 112, the bitmap header at
 72, the raster operation SRCCOPY); a BITMAPINFOHEADER with compression 4 (JPEG); the JPEG's bytes.
 objects-insert.bin was made from imagemagick-6-doc's objects.jpg (256 x 171 grey) with
@@ -15,7 +15,7 @@ objects-insert.bin was made from imagemagick-6-doc's objects.jpg (256 x 171 grey
 import struct
 import sys
 
-PIECE_LIMIT = 65280  # the most bytes one call carries
+CALL_LIMIT = 65280  # the most bytes one call carries
 
 
 def jpeg_size(data):
@@ -34,8 +34,8 @@ def jpeg_size(data):
 
 def block(data, x, y, width, height):
     image_width, image_height, components = jpeg_size(data)
-    if len(data) > PIECE_LIMIT:
-        raise ValueError("a JPEG of %d bytes needs more than one piece" % len(data))
+    if len(data) > CALL_LIMIT:
+        raise ValueError("a JPEG of %d bytes needs more than one call" % len(data))
     parameters = struct.pack("<4xIIIIHH8xI", 40, len(data), 0, len(data), 0, 0, 0)
     record = struct.pack("<4xhhHHhhHHIII", x, y, width, height, 0, 0, image_width, image_height, 112, 72,
                          0x00CC0020)
