@@ -46,7 +46,10 @@
 #include "framework/description/support/printer_identity.h"
 #include "platform/device/page_picture.h"
 #include "platform/device/qnt_reader.h"
+#include "platform/kernel/codepage.h"
+#include "render/engine/device_font_info.h"
 #include "render/plugin/devicedata/ddd_file.h"
+#include "render/plugin/devicedata/ddd_font_record.h"
 #include "render/plugin/devicedata/ddd_object.h"
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/spool_files.h"
@@ -142,27 +145,49 @@ void Ops(std::optional<DWORD> id, const std::optional<std::string>& path, bool s
 
 // ---- the page picture
 
-// The paper size code (flag word) of each paper record of the printer's device data, with its
-// largest size.
-qv::device::PaperSizes PaperSizesOf(const std::string& printerName) {
-  qvhost::Printer printer(printerName, 0);
-  const std::u16string path = Qvpf::FindDriverFileByExtension(printer.get(), u".ddd");
-  if (path.empty()) throw qvhost::CommandError{"printer \"" + printerName + "\" has no device data (.ddd)"};
-  DddFile main{}, companion{};
-  if (DddOpenFilePair(path.c_str(), &main, &companion) != 0)
-    throw qvhost::CommandError{"cannot open the device data " + qv::Utf16ToUtf8(path)};
+// Each object of `type` in the device data, from index 1 up to the first that cannot be loaded;
+// `full` loads a font's data too.
+template <class Visit>
+void ForEachObject(DddFile& main, DddFile& companion, WORD type, BOOL full, Visit visit) {
+  for (DWORD position = 1; position <= 0xFFFF; ++position) {
+    DddObject* object = nullptr;
+    if (DddLoadObject(full, &main, &companion, type, static_cast<WORD>(position), &object) != 0) break;
+    visit(object);
+    DddFreeObject(&object, kDddOwnType);
+  }
+}
+
+// The paper size code (flag word) of each paper record of the device data, with its largest size.
+qv::device::PaperSizes PaperSizesOf(DddFile& main, DddFile& companion) {
   qv::device::PaperSizes sizes;
   constexpr WORD kPaperType = 10;
-  for (DWORD position = 1; position <= 0xFFFF; ++position) {
-    DddObject* paper = nullptr;
-    if (DddLoadObject(FALSE, &main, &companion, kPaperType, static_cast<WORD>(position), &paper) != 0) break;
+  ForEachObject(main, companion, kPaperType, FALSE, [&](DddObject* paper) {
     const SHORT* maximum = DddPaperMaxSize(paper);
     const WORD code = DddPaperFlags(paper);
     if (maximum && code != 0xFFFF && !sizes.count(code)) sizes[code] = {maximum[0] / 10.0, maximum[1] / 10.0};
-    DddFreeObject(&paper, kDddOwnType);
-  }
-  DddClosePair(&main, &companion);
+  });
   return sizes;
+}
+
+// The device data's font records, in their order, as the printer holds them resident.
+std::vector<qv::device::DeviceFont> DeviceFontsOf(DddFile& main, DddFile& companion) {
+  std::vector<qv::device::DeviceFont> fonts;
+  constexpr WORD kFontType = 11;
+  ForEachObject(main, companion, kFontType, TRUE, [&](DddObject* object) {
+    const BYTE* data = DddFontListData(object);
+    const DWORD size = DddFontListSize(object);
+    DeviceFontInfo info;
+    qv::device::DeviceFont font;
+    if (data && InitDeviceFontInfo(data, &info, size) && info.faceName) {
+      font.name = qv::MultiByteToWide(CP_ACP, info.faceName).value_or(u"");
+      font.charSet = data[ddd::font::kCharSet];
+      font.family = static_cast<uint8_t>(data[ddd::font::kPitchAndFamily] & 0xF0);
+      font.fixedPitch = info.fixedPitch;
+    }
+    // A record without readable font data keeps its place, so that later numbers stay right.
+    fonts.push_back(font);
+  });
+  return fonts;
 }
 
 void Page(DWORD id, int sheet, int dpi, const std::string& png) {
@@ -173,7 +198,18 @@ void Page(DWORD id, int sheet, int dpi, const std::string& png) {
   qv::device::SheetRequest request;
   request.sheet = sheet;
   request.dpi = dpi;
-  request.paper = PaperSizesOf(qv::Utf16ToUtf8(job->printer));
+  {
+    qvhost::Printer printer(qv::Utf16ToUtf8(job->printer), 0);
+    const std::u16string path = Qvpf::FindDriverFileByExtension(printer.get(), u".ddd");
+    if (path.empty())
+      throw qvhost::CommandError{"printer \"" + qv::Utf16ToUtf8(job->printer) + "\" has no device data (.ddd)"};
+    DddFile main{}, companion{};
+    if (DddOpenFilePair(path.c_str(), &main, &companion) != 0)
+      throw qvhost::CommandError{"cannot open the device data " + qv::Utf16ToUtf8(path)};
+    request.paper = PaperSizesOf(main, companion);
+    request.deviceFonts = DeviceFontsOf(main, companion);
+    DddClosePair(&main, &companion);
+  }
   const qv::device::SheetPicture picture = qv::device::DrawQntSheet(bytes, request);
   if (!picture.ok)
     throw qvhost::CommandError{"job " + std::to_string(id) + ", byte " + std::to_string(picture.errorOffset) + ": " +
@@ -364,6 +400,10 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   page->add_option("--sheet", pageSheet, "the sheet, from 1 (default 1)")->check(CLI::Range(1, 100000));
   page->add_option("--dpi", pageDpi, "pixels an inch (default: the job's resolution)")->check(CLI::Range(24, 2400));
   page->add_option("--png", pagePng, "the PNG file to write")->required();
+  page->footer(
+      "Prints \"sheet N size WxH dpi D ops K png FILE\", K the sheet's operators from 'Ec' to 'ED', and\n"
+      "\" forms F\" behind it when the sheet places forms ('Eg'), which the printer stores none of and\n"
+      "does not draw. Device-font strings are drawn in the FreeType face of the font's metrics.");
   page->callback([] { Page(pageId, pageSheet, pageDpi, pagePng); });
 
   static DWORD ticketId = 0;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <set>
 #include <sstream>
 #include <string>
@@ -223,6 +224,257 @@ TEST_F(PrintingRoadTest, TheTextPageComesOutAsTheApplicationDrewIt) {
   EXPECT_EQ(c.faults, 0) << c.firstFault;
   EXPECT_LT(c.edgeBand, c.pixels / 200);
   EXPECT_GT(c.ink, c.pixels / 100);
+}
+
+// A line of a drawing script's text: its baseline and font size, in points.
+struct TextLine {
+  double baseline, size;
+};
+
+std::vector<TextLine> TextLines(const fs::path& script) {
+  std::vector<TextLine> lines;
+  double size = 0;
+  for (const std::string& line : qvhost::test::Lines(qvhost::test::ReadAll(script))) {
+    std::istringstream words(line);
+    std::string verb, skip;
+    words >> verb;
+    if (verb == "font") {
+      words >> std::quoted(skip) >> size;
+    } else if (verb == "text") {
+      double x = 0, y = 0;
+      words >> x >> y;
+      lines.push_back({y, size});
+    }
+  }
+  return lines;
+}
+
+// A word on a picture: its box (right and bottom excluded) and its ink, the pixels that are not
+// paper white.
+struct Word {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  long long ink = 0;
+};
+
+// The ink and box of what is printed inside an area.
+Word InkIn(const Surface& s, int left, int top, int right, int bottom) {
+  Word w{right, bottom, left, top, 0};
+  for (int y = std::max(top, 0); y < std::min(bottom, s.height); ++y)
+    for (int x = std::max(left, 0); x < std::min(right, s.width); ++x)
+      if (At(s, x, y) != 0xFFFFFF) {
+        ++w.ink;
+        w.left = std::min(w.left, x), w.right = std::max(w.right, x + 1);
+        w.top = std::min(w.top, y), w.bottom = std::max(w.bottom, y + 1);
+      }
+  return w;
+}
+
+// The words across a band of rows: runs of inked columns, apart where `gap` blank columns or more
+// lie between them.
+std::vector<Word> Words(const Surface& s, int top, int bottom, int gap) {
+  std::vector<Word> words;
+  int start = -1, last = -1;
+  for (int x = 0; x <= s.width; ++x) {
+    bool inked = false;
+    for (int y = top; x < s.width && y < bottom && !inked; ++y) inked = At(s, x, y) != 0xFFFFFF;
+    if (inked) {
+      if (start < 0) start = x;
+      last = x;
+    } else if (start >= 0 && (x - last > gap || x == s.width)) {
+      words.push_back(InkIn(s, start, top, last + 1, bottom));
+      start = -1;
+    }
+  }
+  return words;
+}
+
+// Text printed in a resident font is another face's drawing of the application's text, so it is
+// compared a word at a time: each word the application drew is looked for on the printed page
+// around its place (half the gap between words), and must have the same ink within 5% and its box
+// within 2 pixels. A glyph left out or drawn in another face changes a word's ink far more.
+void ExpectSameWords(const Surface& printed, const Surface& drawn, const fs::path& script, int dpi) {
+  const double toPixels = dpi / 72.0;
+  int words = 0;
+  for (const TextLine& line : TextLines(script)) {
+    const int top = static_cast<int>((line.baseline - line.size) * toPixels);
+    const int bottom = static_cast<int>((line.baseline + 0.3 * line.size) * toPixels);
+    const int gap = static_cast<int>(0.25 * line.size * toPixels);
+    for (const Word& d : Words(drawn, top, bottom, gap)) {
+      ++words;
+      const Word p = InkIn(printed, d.left - gap / 2, top, d.right + gap / 2, bottom);
+      const std::string where = "the word at " + std::to_string(d.left) + ", " + std::to_string(d.top);
+      EXPECT_LE(std::abs(p.ink - d.ink), d.ink / 20) << where << ": ink " << p.ink << " against " << d.ink;
+      for (auto [a, b] : {std::pair{p.left, d.left}, {p.top, d.top}, {p.right, d.right}, {p.bottom, d.bottom}})
+        EXPECT_LE(std::abs(a - b), 2) << where << ": box " << p.left << ", " << p.top << " - " << p.right << ", "
+                                      << p.bottom << " against " << d.left << ", " << d.top << " - " << d.right << ", "
+                                      << d.bottom;
+    }
+  }
+  EXPECT_GT(words, 100);
+}
+
+// The text page once more, its Arial and Courier New printed in the device's own fonts ("QV Sans"
+// and "QV Mono", which the fax variant's device data can print) by the printer's substitution
+// table: the printer draws them with Liberation Sans and Mono at the application's positions.
+TEST_F(PrintingRoadTest, TheTextPageInDeviceFontsHoldsTheApplicationsWords) {
+  const std::string fax = "QV Office MFP C4500 Fax";
+  ASSERT_EQ(Run({"printer", "add", fax, "--driver", (SamplesBuildDir() / "driver-fax").string()}).status, 0);
+  ASSERT_EQ(Run({"machine", "set", "standin.qvfax.send=Office:0311111111"}).status, 0);
+  ASSERT_EQ(Run({"settings", "set", fax, "TrueTypeFontOutput=Substitute", "DeviceFontChoice=Table"}).status, 0);
+  const fs::path script = SamplesBuildDir() / "pages" / "text-page.qvs";
+  auto print = Run({"print", fax, "--script", script.string()});
+  ASSERT_EQ(print.status, 0) << print.err;
+  // The fax's cover sheet first, in device fonts too; the page is the second sheet.
+  const fs::path printed = Scratch("printed.png"), drawn = Scratch("drawn.png"), cover = Scratch("cover.png");
+  auto page = Run({"jobs", "page", "1", "--sheet", "2", "--png", printed.string()});
+  ASSERT_EQ(page.status, 0) << page.err;
+  EXPECT_EQ(page.out.rfind("sheet 2 size 4961x7016 dpi 600 ", 0), 0u) << page.out;
+  ASSERT_EQ(Run({"jobs", "page", "1", "--sheet", "1", "--dpi", "100", "--png", cover.string()}).status, 0);
+  ASSERT_EQ(Run({"gdi", "draw", script.string(), "--dpi", "600", "--png", drawn.string()}).status, 0);
+  int strings = 0;
+  for (const std::string& op : qvhost::test::Lines(Run({"jobs", "ops", "1"}).out))
+    strings += op.find("\tDD\t") != std::string::npos || op.find("\tDC\t") != std::string::npos;
+  EXPECT_GT(strings, 40);
+  auto p = ReadPicture(printed), d = ReadPicture(drawn);
+  ASSERT_TRUE(p && d);
+  ExpectSameWords(*p, *d, script, 600);
+}
+
+// How far two pictures of one image lie apart, a channel of a pixel at a time: the mean and the
+// 99.9th percentile of the absolute differences.
+struct Spread {
+  double mean = 0;
+  int percentile999 = 0;
+};
+
+// Area `a` of picture `first` against the area of the same size at `left`, `top` of `second`.
+Spread Difference(const Surface& first, const Area& a, const Surface& second, int left, int top) {
+  std::vector<long long> counts(256, 0);
+  long long total = 0, sum = 0;
+  for (int y = a.top; y < a.bottom; ++y)
+    for (int x = a.left; x < a.right; ++x) {
+      const uint32_t p = At(first, x, y), q = At(second, left + x - a.left, top + y - a.top);
+      for (int shift : {0, 8, 16}) {
+        const int d = std::abs(static_cast<int>(p >> shift & 0xFF) - static_cast<int>(q >> shift & 0xFF));
+        ++counts[d];
+        sum += d;
+        ++total;
+      }
+    }
+  Spread s;
+  s.mean = total ? static_cast<double>(sum) / static_cast<double>(total) : 0;
+  for (long long below = 0; s.percentile999 < 255; ++s.percentile999) {
+    below += counts[s.percentile999];
+    if (below * 1000 >= total * 999) break;
+  }
+  return s;
+}
+
+// JPEG on the road. objects.jpg is drawn by the application; the printer, set to "ImageCompression=JPEG",
+// sends it as its own JPEG at quality 83. Beside it the file's own JPEG is inserted through escape
+// 0x1072 and decoded by the printer. The two pictures agree within the JPEG bound, a channel at a
+// time: a mean absolute difference of at most 2 and a 99.9th percentile of at most 24 (as printed:
+// mean 0.45, 99.9th percentile 19). The inserted JPEG is the file the application read, so it is
+// the application's drawing to the pixel, and the driver's JPEG is as far from that drawing.
+TEST_F(PrintingRoadTest, AJpegInsertedByEscapeAgreesWithTheApplicationsPicture) {
+  for (const char* setting : {"OutputColor=Color", "ImageCompression=JPEG", "ApplicationEscapeLock=Off"})
+    ASSERT_EQ(Run({"model", "set", kPrinter, setting}).status, 0) << setting;
+  const fs::path script = SamplesBuildDir() / "pages" / "jpeg-page.qvs";
+  auto print = Run({"print", kPrinter, "--script", script.string()});
+  ASSERT_EQ(print.status, 0) << print.err;
+  int jpegs = 0;
+  for (const std::string& op : qvhost::test::Lines(Run({"jobs", "ops", "1"}).out))
+    jpegs += op.find("\tCq\t") != std::string::npos && op.find(" format=5 ") != std::string::npos &&
+             op.find(" method=4 ") != std::string::npos;
+  EXPECT_EQ(jpegs, 2);
+  const fs::path printed = Scratch("printed.png"), drawn = Scratch("drawn.png");
+  ASSERT_EQ(Run({"jobs", "page", "1", "--png", printed.string()}).status, 0);
+  ASSERT_EQ(Run({"gdi", "draw", script.string(), "--dpi", "600", "--png", drawn.string()}).status, 0);
+  auto p = ReadPicture(printed), d = ReadPicture(drawn);
+  ASSERT_TRUE(p && d);
+  // 1,536 x 1,026 pixels each (black at their edges): the application's at one inch, the inserted
+  // one at device pixel 2,200 (the printable area begins 99 pixels in). Nothing else is printed.
+  const Area application{600, 600, 2136, 1626}, inserted{2299, 600, 3835, 1626};
+  long long ink = 0;
+  for (const Area& a : {application, inserted}) {
+    const Word w = InkIn(*p, a.left - 50, a.top - 50, a.right + 50, a.bottom + 50);
+    EXPECT_EQ(std::vector<int>({w.left, w.top, w.right, w.bottom}),
+              std::vector<int>({a.left, a.top, a.right, a.bottom}));
+    ink += w.ink;
+  }
+  EXPECT_EQ(InkIn(*p, 0, 0, p->width, p->height).ink, ink);
+  const Spread between = Difference(*p, inserted, *p, application.left, application.top);
+  const Spread driver = Difference(*p, application, *d, application.left, application.top);
+  const Spread file = Difference(*p, inserted, *d, application.left, application.top);
+  for (const Spread& s : {between, driver}) {
+    EXPECT_LE(s.mean, 2.0);
+    EXPECT_LE(s.percentile999, 24);
+  }
+  EXPECT_GT(driver.mean, 0.1) << "the driver's JPEG loses a little";
+  EXPECT_EQ(file.mean, 0.0);
+
+  // The colour photograph of the photo page through the driver's JPEG. It is far busier than
+  // objects.jpg and loses more: mean 2.30, 99.9th percentile 19 as printed, so its own bound is a
+  // mean of 2.5. A swap of red and blue between driver and printer would show as a mean above 10.
+  const fs::path photoPage = SamplesBuildDir() / "pages" / "photo-page.qvs";
+  ASSERT_EQ(Run({"print", kPrinter, "--script", photoPage.string()}).status, 0);
+  ASSERT_EQ(Run({"jobs", "page", "2", "--png", printed.string()}).status, 0);
+  ASSERT_EQ(Run({"gdi", "draw", photoPage.string(), "--dpi", "600", "--png", drawn.string()}).status, 0);
+  p = ReadPicture(printed), d = ReadPicture(drawn);
+  ASSERT_TRUE(p && d);
+  const Area photo{600, 833, 3600, 3083};
+  const Spread colour = Difference(*p, photo, *d, photo.left, photo.top);
+  EXPECT_LE(colour.mean, 2.5);
+  EXPECT_LE(colour.percentile999, 24);
+}
+
+// A landscape page is printed on the sheet turned, and its picture shows it as it reads: the long
+// side across, like the application's drawing. Two of them 2-up stand one above the other on an
+// upright sheet, the first on top.
+TEST_F(PrintingRoadTest, ALandscapePageComesOutAsTheApplicationDrewIt) {
+  const fs::path script = SamplesBuildDir() / "pages" / "landscape-page.qvs";
+  const fs::path printed = Scratch("printed.png"), drawn = Scratch("drawn.png");
+  ASSERT_EQ(Run({"model", "set", kPrinter, "OutputColor=Color", "Orientation=Landscape"}).status, 0);
+  const std::string line = PrintAndDraw(script, printed, drawn);
+  EXPECT_EQ(line.rfind("sheet 1 size 7016x4961 dpi 600 ", 0), 0u) << line;
+  auto p = ReadPicture(printed), d = ReadPicture(drawn);
+  ASSERT_TRUE(p && d);
+  const Area gradient{4667, 500, 6667, 1500};
+  const Comparison c = Compare(*p, *d, {gradient});
+  EXPECT_EQ(c.faults, 0) << c.firstFault;
+  EXPECT_LT(c.edgeBand, c.pixels / 500);
+  EXPECT_GT(c.ink, c.pixels / 20);
+
+  std::string two = qvhost::test::ReadAll(script);
+  two.replace(two.find("image gradient256.png"), 21,
+              "image \"" + (script.parent_path() / "gradient256.png").string() + "\"");
+  std::ofstream(Scratch("two.qvs")) << two << "page\n" << two.substr(two.find("pen none"));
+  auto twoUp = Run({"print", kPrinter, "--script", Scratch("two.qvs").string(), "--set", "MultipleUp=2Up"});
+  ASSERT_EQ(twoUp.status, 0) << twoUp.err;
+  const fs::path sheet = Scratch("sheet.png");
+  auto page = Run({"jobs", "page", "2", "--dpi", "100", "--png", sheet.string()});
+  ASSERT_EQ(page.status, 0) << page.err;
+  EXPECT_EQ(page.out.rfind("sheet 1 size 827x1169 dpi 100 ", 0), 0u) << page.out;
+  auto s = ReadPicture(sheet);
+  ASSERT_TRUE(s);
+  // Each page's red block lies at its top left and its blue one at its bottom right, in each half.
+  for (const int half : {0, 1}) {
+    const int top = half * s->height / 2, bottom = top + s->height / 2;
+    const Word red = [&] {
+      Word w{s->width, bottom, 0, top, 0};
+      for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < s->width; ++x)
+          if (At(*s, x, y) == 0xC81E1E) {
+            ++w.ink;
+            w.left = std::min(w.left, x), w.top = std::min(w.top, y), w.right = std::max(w.right, x + 1);
+          }
+      return w;
+    }();
+    EXPECT_GT(red.ink, 1000) << "half " << half;
+    EXPECT_LT(red.left, s->width / 4) << "half " << half;
+    EXPECT_LT(red.top, top + s->height / 8) << "half " << half;
+    EXPECT_GT(red.right - red.left, 100) << "half " << half << ": the block lies along the page's width";
+  }
 }
 
 // The ink (darkness, the three channels summed) of each band of `rows` rows across an area.

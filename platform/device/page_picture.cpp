@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <numbers>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "platform/gdi/gdi_path.h"
 #include "platform/gdi/png_files.h"
 #include "platform/gdi/shapes.h"
+#include "platform/gdi/text_out.h"
+#include "platform/kernel/codepage.h"
 #include "platform/outside/packbits/packbits.h"
 
 namespace qv::device {
@@ -222,6 +225,7 @@ class SheetDrawer {
       if (onSheet_) MakePicture(std::abs(orientation_.b) > 0.5);
     } else if (op == "Aa") {
       page_ = Affine::Of(f.Nums("matrix"));
+      if (onSheet_ && !turnedSheet_) turnedSheet_ = TurnedSheet();
       UpdateMatrix();
     } else if (op == "AM") {
       if (f.Num("target") == 1) return void(penColour_ = f.Colour());
@@ -278,6 +282,10 @@ class SheetDrawer {
     } else if (op == "AV") {
       table_.assign(DataOf(job_, r).begin(), DataOf(job_, r).end());
       tableFormat_ = static_cast<int>(f.Num("format"));
+    } else if (op == "DA") {
+      fontNumber_ = static_cast<int>(f.Num("font"));
+    } else if (op == "Db") {
+      fontMatrix_ = Affine::Of(f.Nums("matrix"));
     } else if (op == "DH" || op == "DL") {
       glyphs_[static_cast<uint64_t>(f.Num("offset"))] = r;
     } else if (onSheet_) {
@@ -295,6 +303,10 @@ class SheetDrawer {
       if (inPath_) AbortPath(dc_);
       BeginPath(dc_);
       inPath_ = true;
+    } else if (!inPath_ && (op == "BB" || op == "Bb" || op == "BP" || op == "Bp" || op == "B0" || op == "BU" ||
+                            op == "Bu" || op == "BC")) {
+      // Points and lines build a path; outside one they would draw what the job never paints.
+      throw Undrawable{"a path operator outside a path ('BA' to 'BD')"};
     } else if (op == "BB" || op == "Bb") {
       point_ = {f.Num("x"), f.Num("y")};
       const POINT p = Map(point_.first, point_.second);
@@ -352,10 +364,10 @@ class SheetDrawer {
     } else if (op == "Eg") {
       ++picture_.formPlacements;
     } else if (op == "DC" || op == "Dc" || op == "DD" || op == "Dd") {
-      throw Undrawable{"device-font strings are not drawn by the page picture"};
+      DeviceString(op, f, DataOf(job_, r));
     }
-    // The rest ('EP', 'FF', 'AI', 'FB', 'FE', 'FH', 'FC', 'EE', 'EH', 'EF', 'DA', 'Db') set up the
-    // job or the device and draw nothing.
+    // The rest ('EP', 'FF', 'AI', 'FB', 'FE', 'FH', 'FC', 'EE', 'EH', 'EF') set up the job or the
+    // device and draw nothing.
   }
 
   // ---- the sheet
@@ -381,6 +393,7 @@ class SheetDrawer {
     // Images are bounded by the sheet at the job's own resolution, whatever the picture's.
     const int jobDpi = resolution_ > 0 ? resolution_ : dpi_;
     if (jobDpi < 24 || jobDpi > 2400) throw Undrawable{"a resolution of " + std::to_string(jobDpi) + " dpi"};
+    jobDpi_ = jobDpi;
     sheetJobPixels_ = static_cast<uint64_t>(std::lround(size.widthMm * jobDpi / 25.4)) *
                       static_cast<uint64_t>(std::lround(size.heightMm * jobDpi / 25.4));
     sheetPixels_ = {static_cast<int>(std::lround(size.widthMm * dpi_ / 25.4)),
@@ -389,6 +402,7 @@ class SheetDrawer {
     picture_.operators = 1;
     dc_ = CreateCompatibleDC(nullptr);
     SetStretchBltMode(dc_, COLORONCOLOR);
+    turnedSheet_.reset();
     onSheet_ = true;
     MakePicture(false);
   }
@@ -416,12 +430,28 @@ class SheetDrawer {
     UpdateMatrix();
   }
 
-  // Device pixels to picture pixels: the page matrix ('Aa') gives points of the sheet with y up,
-  // the orientation matrix ('AA') turns the sheet upright as its pages read, and its box is then
-  // moved to the origin.
+  // Whether the page matrices of this sheet give points of the sheet turned a quarter. 'AA' tells
+  // which way the sheet's pages read (its axes swapped: across the sheet, as a landscape page or a
+  // booklet's spread). Page matrices give points of the sheet as the job lays it out, width and
+  // length swapped for a landscape job; a page turned on its sheet turns by its own matrix. So
+  // when the pages read across the sheet without being turned on it (a landscape page), or turn on
+  // it while the sheet reads upright (landscape pages 2-up), the matrices' space is the sheet
+  // turned a quarter.
+  bool TurnedSheet() const {
+    const bool across = std::abs(orientation_.b) > 0.5;
+    const bool pageTurned = page_ && std::abs(page_->b) > std::abs(page_->a);
+    return across != pageTurned;
+  }
+
+  // Device pixels to picture pixels: the page matrix ('Aa') gives points of the sheet with y up
+  // (turned back a quarter first when the job laid the sheet out turned), the orientation matrix
+  // ('AA') turns the sheet upright as its pages read, and its box is then moved to the origin.
   void UpdateMatrix() {
-    const Affine& o = orientation_;
-    const double w = sheetPoints_.first, h = sheetPoints_.second;
+    const bool turned = turnedSheet_.value_or(TurnedSheet());
+    // (x, y) to (-y, x): a landscape layout's points onto the sheet as it is fed.
+    const Affine o = turned ? Affine{0, 1, -1, 0, 0, 0}.Then(orientation_) : orientation_;
+    const double w = turned ? sheetPoints_.second : sheetPoints_.first;
+    const double h = turned ? sheetPoints_.first : sheetPoints_.second;
     double minX = 1e300, minY = 1e300;
     for (auto [x, y] : {std::pair{0.0, 0.0}, {w, 0.0}, {0.0, h}, {w, h}}) {
       auto [tx, ty] = o.Apply(x, y);
@@ -432,7 +462,10 @@ class SheetDrawer {
     place.e -= minX;
     place.f -= minY;
     const double scale = dpi_ / 72.0;
-    toPicture_ = page_.Then(place).Then(Affine{scale, 0, 0, scale, 0, 0});
+    // Before the job's first 'Aa' the device draws in its own pixels from the sheet's top left.
+    const double pixel = 72.0 / jobDpi_;
+    const Affine page = page_.value_or(Affine{pixel, 0, 0, -pixel, 0, h});
+    toPicture_ = page.Then(place).Then(Affine{scale, 0, 0, scale, 0, 0});
   }
 
   POINT Map(double x, double y) const {
@@ -589,10 +622,8 @@ class SheetDrawer {
   // ---- shapes
 
   void LineToPoint(double x, double y) {
-    const POINT from = Map(point_.first, point_.second);
     point_ = {x, y};
     const POINT p = Map(x, y);
-    if (!inPath_) Charge(Bounds(std::vector<POINT>{from, p}), PenReach());
     LineTo(dc_, p.x, p.y);
   }
 
@@ -709,7 +740,8 @@ class SheetDrawer {
     return row[x / 8] >> (7 - x % 8) & 1;
   }
 
-  // The palette of an indexed image as picture colours.
+  // The palette of an indexed image as picture colours. A colour entry is blue, green, red, as the
+  // driver writes its device colours and an inserted image its colour table; a grey entry darkness.
   std::vector<COLORREF> Palette(int format, std::span<const uint8_t> bytes, size_t entries) const {
     std::vector<COLORREF> colours;
     const size_t per = format == 10 ? 1 : 3;
@@ -978,6 +1010,125 @@ class SheetDrawer {
     SetPolyFillMode(dc_, fillRule_);
   }
 
+  // ---- device-font strings
+
+  // A resident font as a 'DA' number chooses it, with its style.
+  struct Resident {
+    const DeviceFont* font = nullptr;
+    bool bold = false, italic = false;
+  };
+
+  // The text output sends a font record's number with bit 0 set, plus 8 for italic and 0x30 for
+  // bold; the annotation block of a fax cover sends the number with bit 1 set. The two meet on one
+  // number (record 2 | 1 and record 1 | 2 are both 3), so the string tells which sent it.
+  Resident ResidentFont(bool annotation) const {
+    const std::vector<DeviceFont>& fonts = request_.deviceFonts;
+    Resident chosen;
+    const int wanted = annotation ? fontNumber_ : fontNumber_ & 0x07;
+    for (size_t n = 1; n <= fonts.size() && !chosen.font; ++n)
+      if (static_cast<int>(annotation ? n | 2 : n | 1) == wanted) chosen.font = &fonts[n - 1];
+    if (!chosen.font) throw Undrawable{"no device font answers to number " + std::to_string(fontNumber_)};
+    chosen.italic = !annotation && (fontNumber_ & 0x08);
+    chosen.bold = !annotation && (fontNumber_ & 0xF0) >= 0x30;
+    return chosen;
+  }
+
+  // The face that draws a resident font: Liberation Mono, Serif or Sans (the raster GDI's Courier
+  // New, Times New Roman and Arial) for a Latin font of their metrics, else the nearest DejaVu face.
+  static LOGFONTW FaceOf(const Resident& r, double em, double escapement) {
+    const DeviceFont& font = *r.font;
+    LOGFONTW lf{};
+    lf.lfHeight = -static_cast<LONG>(std::lround(em));
+    lf.lfEscapement = lf.lfOrientation = static_cast<LONG>(std::lround(escapement));
+    lf.lfWeight = r.bold ? FW_BOLD : FW_NORMAL;
+    lf.lfItalic = r.italic;
+    lf.lfCharSet = font.charSet;
+    constexpr BYTE kFixedPitch = 1, kVariablePitch = 2;
+    lf.lfPitchAndFamily = static_cast<BYTE>((font.fixedPitch ? kFixedPitch : kVariablePitch) | (font.family & 0xF0));
+    std::u16string face = font.name;
+    if (font.charSet == ANSI_CHARSET) {
+      if (font.fixedPitch) face = u"Courier New";
+      else if ((font.family & 0xF0) == 0x10) face = u"Times New Roman";
+      else if ((font.family & 0xF0) == 0x20) face = u"Arial";
+    }
+    face.resize(std::min<size_t>(face.size(), LF_FACESIZE - 1));
+    std::copy(face.begin(), face.end(), lf.lfFaceName);
+    return lf;
+  }
+
+  // Characters of a code page, each given as one byte or a lead and a trail byte; a code the page
+  // does not hold draws as its default character.
+  static std::u16string Characters(UINT codePage, std::span<const uint8_t> bytes) {
+    if (bytes.empty()) return {};
+    const auto* text = reinterpret_cast<const char*>(bytes.data());
+    const int size = static_cast<int>(bytes.size());
+    std::u16string out(static_cast<size_t>(MultiByteToWideChar(codePage, 0, text, size, nullptr, 0)), u'\0');
+    if (out.empty() || MultiByteToWideChar(codePage, 0, text, size, out.data(), static_cast<int>(out.size())) <= 0)
+      throw Undrawable{"a string the code page " + std::to_string(codePage) + " does not read"};
+    return out;
+  }
+
+  // A string in the resident font of 'DA' at the size and direction of 'Db', each character drawn at
+  // its own place along the baseline. The text output sends 16-bit codes with an advance a gap; the
+  // annotation block code-page bytes with an advance a character (never the text output's two bytes
+  // a character and one more).
+  void DeviceString(std::string_view op, const Fields& f, std::span<const uint8_t> data) {
+    const bool each = op == "DD" || op == "Dd";
+    std::vector<double> advances;
+    if (!each) advances = {f.Num("advance")};
+    else if (f.Num("k") > 0) advances = f.Nums("advances");
+    const bool annotation = each && data.size() != 2 * (advances.size() + 1);
+    if (!annotation && data.size() % 2)
+      throw Undrawable{"16-bit character codes in " + std::to_string(data.size()) + " bytes"};
+    const Resident font = ResidentFont(annotation);
+    const UINT codePage = font.font->charSet == 128 ? 932 : CP_ACP;
+    std::u16string text;
+    if (annotation) {
+      text = Characters(codePage, data);
+    } else {
+      for (size_t i = 0; i + 1 < data.size(); i += 2) {
+        // A code below 256 is a single byte; above, a lead and a trail byte.
+        const std::span<const uint8_t> code = data.subspan(data[i] ? i : i + 1, data[i] ? 2 : 1);
+        const std::u16string one = Characters(codePage, code);
+        text.push_back(one.empty() ? u'?' : one[0]);
+      }
+    }
+    if (each && text.size() > advances.size() + (annotation ? 0 : 1))
+      throw Undrawable{std::to_string(text.size()) + " characters for " + std::to_string(advances.size()) +
+                       " advances"};
+    // The em and the baseline of 'Db', from device pixels to the picture's.
+    const Affine& m = fontMatrix_;
+    const double em = std::hypot(m.c, m.d), along = std::hypot(m.a, m.b);
+    if (!(em > 0 && along > 0 && em < 1e5)) throw Undrawable{"a font matrix of no size"};
+    const Affine& t = toPicture_;
+    const double ux = m.a / along, uy = m.b / along;
+    const double dx = t.a * ux + t.c * uy, dy = t.b * ux + t.d * uy;
+    const double escapement = std::fmod(std::atan2(-dy, dx) * 1800 / std::numbers::pi + 3600, 3600);
+    const double emPixels = em * Scale();
+    if (emPixels < 1 || text.empty()) return;
+    const LOGFONTW face = FaceOf(font, emPixels, escapement);
+    HFONT drawing = CreateFontIndirectW(&face);
+    if (!drawing) throw Undrawable{"no font to draw device font " + std::to_string(fontNumber_)};
+    HGDIOBJ old = SelectObject(dc_, drawing);
+    SetTextAlign(dc_, TA_LEFT | TA_BASELINE);
+    SetTextColor(dc_, fill_.colour);
+    SetBkMode(dc_, TRANSPARENT);
+    const double x = f.Num("x"), y = f.Num("y");
+    double pen = 0;
+    try {
+      for (size_t i = 0; i < text.size(); ++i) {
+        if (i > 0) pen += each ? advances[i - 1] : advances[0];
+        Charge(Box(x + pen - em, y - em, x + pen + em, y + em), 0);
+        const POINT p = Map(x + pen, y);
+        ExtTextOutW(dc_, p.x, p.y, 0, nullptr, &text[i], 1, nullptr);
+      }
+    } catch (...) {
+      DeleteObject(SelectObject(dc_, old));
+      throw;
+    }
+    DeleteObject(SelectObject(dc_, old));
+  }
+
   std::span<const uint8_t> job_;
   const SheetRequest& request_;
   SheetPicture picture_;
@@ -991,7 +1142,10 @@ class SheetDrawer {
   std::pair<double, double> sheetPoints_{595.0, 842.0};
   std::pair<int, int> sheetPixels_{0, 0};
   uint64_t sheetJobPixels_ = 0;
-  Affine orientation_{1, 0, 0, -1, 0, 0}, page_, toPicture_;
+  Affine orientation_{1, 0, 0, -1, 0, 0}, toPicture_;
+  std::optional<Affine> page_;       // none until the job sends 'Aa'
+  std::optional<bool> turnedSheet_;  // decided by the sheet's first 'Aa'
+  int jobDpi_ = 600;
   std::pair<double, double> point_{0, 0};
   // Graphics state.
   COLORREF penColour_ = RGB(0, 0, 0);
@@ -1004,6 +1158,8 @@ class SheetDrawer {
   std::vector<uint8_t> table_;
   int tableFormat_ = 11;
   std::map<uint64_t, QntRecord> glyphs_;
+  int fontNumber_ = 0;
+  Affine fontMatrix_{0, 0, 0, 0, 0, 0};
   uint64_t work_ = 0;  // picture pixels charged so far
 };
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/base/win_types.h"
 
@@ -23,10 +24,20 @@ struct PaperSize {
 };
 using PaperSizes = std::map<int, PaperSize>;
 
+// A font record of the device data, which the printer holds resident: its strings ('DC', 'DD')
+// are drawn with the FreeType face of its metrics.
+struct DeviceFont {
+  std::u16string name;
+  uint8_t charSet = 0;
+  uint8_t family = 0;  // FF_ROMAN, FF_SWISS ... (the high nibble of pitch and family)
+  bool fixedPitch = false;
+};
+
 struct SheetRequest {
   int sheet = 1;  // from 1, in the order of 'Ec'
   int dpi = 0;    // 0: the job's resolution ('FA' kind 1)
   PaperSizes paper;
+  std::vector<DeviceFont> deviceFonts;  // record n of the device data at n - 1
   // Besides four times the sheet at the job's resolution, the most pixels an image may have: a few
   // bytes of run code or JPEG can claim gigabytes, and the claim is refused before it is unpacked.
   uint64_t mostImagePixels = uint64_t{1} << 27;

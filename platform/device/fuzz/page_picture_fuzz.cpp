@@ -12,6 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qv::device::SheetRequest request;
   request.dpi = 24;
   request.paper[9] = {210, 297};
+  // Resident fonts, so that device-font strings are drawn too.
+  request.deviceFonts = {{u"QV Sans", 0, 0x20, false}, {u"QV Mono", 0, 0x30, true}};
   // Whatever resolution the job claims, no image unpacks to more than a few megabytes.
   request.mostImagePixels = 1 << 20;
   const qv::device::SheetPicture picture = qv::device::DrawQntSheet(std::span(data, size), request);

@@ -59,6 +59,8 @@ SheetPicture Draw(const std::string& job, int sheet = 1, int dpi = 0) {
   request.sheet = sheet;
   request.dpi = dpi;
   request.paper[9] = {210, 297};
+  // Resident fonts as the sample's device data holds them: Sans, Mono, and a far-eastern one.
+  request.deviceFonts = {{u"QV Sans", 0, 0x20, false}, {u"QV Mono", 0, 0x30, true}, {u"QV Gothic", 128, 0x30, true}};
   return DrawQntSheet(std::span(reinterpret_cast<const uint8_t*>(job.data()), job.size()), request);
 }
 
@@ -213,6 +215,105 @@ TEST(PagePicture, DrawsGlyphsFromGlyphMemoryAndInPlace) {
   }
 }
 
+// Whether any pixel of the box is not paper white.
+bool Inked(const SheetPicture& p, int left, int top, int right, int bottom) {
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x)
+      if (At(p, x, y) != 0xFFFFFF) return true;
+  return false;
+}
+
+// Strings in resident fonts, at 40 pixels an em: "I" is a stem about 0.1 em wide from the baseline
+// up to 0.7 em, a little right of its origin. The text output sends 16-bit codes with an advance a
+// gap and numbers the font n | 1 (plus 8 italic, 0x30 bold); a fax cover's annotation block sends
+// the code page's bytes with an advance a character and numbers the font n | 2.
+TEST(PagePicture, DrawsDeviceFontStringsInTheFaceOfTheirMetrics) {
+  auto text = [](const char* letters) {
+    std::string codes;
+    for (const char* c = letters; *c; ++c) codes += std::string(1, '\0') + *c;
+    return codes;
+  };
+  Stream s = Stream().Sheet().Fill(0, 0, 255).Op("DA").W(1).Op("Db").Fs({40, 0, 0, -40, 0, 0});
+  s.Op("DC").Ws({10, 60}).B(1).W(30).W(4).Raw(text("II"));
+  s.Op("DD").Ws({100, 60}).B(2).W(2).Ws({20, 40}).W(6).Raw(text("III"));
+  s.Op("DA").W(3).Op("Dd").Fs({10, 120}).B(2).W(2).Fs({50, 50}).W(2).Raw("II");
+  const SheetPicture p = Draw(s.Done());
+  ASSERT_TRUE(p.ok) << p.error;
+  for (int x : {10, 40, 100, 120, 160}) {
+    EXPECT_TRUE(Inked(p, x, 35, x + 10, 59)) << x;
+    EXPECT_EQ(At(p, x + 5, 45), 0xFF0000u) << x;  // the text colour
+    EXPECT_FALSE(Inked(p, x + 12, 35, x + 18, 59)) << x;
+    EXPECT_FALSE(Inked(p, x, 5, x + 10, 25)) << x;  // nothing above the cap height
+  }
+  // Number 3 of the annotation block is record 1, "QV Sans", whose "I" is a stem, not Mono's serifs.
+  for (int x : {10, 60}) {
+    EXPECT_TRUE(Inked(p, x, 95, x + 10, 119)) << x;
+    EXPECT_FALSE(Inked(p, x - 5, 117, x + 2, 119)) << x;
+  }
+  // The same number from the text output is record 2 or 3 with bit 0: Mono, whose "I" has serifs.
+  Stream mono = Stream().Sheet().Op("AM").B(2).B(4).B(0).B(0).B(0).Op("DA").W(3).Op("Db").Fs({40, 0, 0, -40, 0, 0});
+  mono.Op("DC").Ws({10, 60}).B(1).W(0).W(2).Raw(text("I"));
+  const SheetPicture serifs = Draw(mono.Done());
+  ASSERT_TRUE(serifs.ok) << serifs.error;
+  EXPECT_TRUE(Inked(serifs, 10, 57, 15, 60));
+  EXPECT_TRUE(Inked(serifs, 25, 57, 30, 60));
+
+  // A number no resident font answers to, and more characters than advances.
+  Stream none = Stream().Sheet().Op("DA").W(7).Op("Db").Fs({40, 0, 0, -40, 0, 0});
+  const size_t dcAt = none.Size();
+  none.Op("DC").Ws({10, 60}).B(1).W(0).W(2).Raw(text("I"));
+  const SheetPicture refused = Draw(none.Done());
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error, "'DC': no device font answers to number 7");
+  EXPECT_EQ(refused.errorOffset, dcAt);
+}
+
+// Before the job's first 'Aa' the device draws in its own pixels, from the sheet's top left, at the
+// job's resolution (a fax cover's raw drawing may begin so).
+TEST(PagePicture, DrawsInDevicePixelsBeforeTheFirstPageMatrix) {
+  Stream s = Stream().Op("FA").B(1).W(144).Op("Ec").B(2).B(0).B('Q').F(100).F(50).Op("AA").Ws({1, 0, 0, -1, 0, 0});
+  s.Fill(0, 0, 0).Rect(20, 40, 40, 60);
+  const SheetPicture p = Draw(s.Done(), 1, 72);
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_EQ(At(p, 15, 25), 0x000000u);
+  EXPECT_EQ(At(p, 9, 19), 0xFFFFFFu);
+  EXPECT_EQ(At(p, 21, 31), 0xFFFFFFu);
+}
+
+// The four orientation codes on a sheet of 283 x 142 points at 72 dpi, a black square at device
+// pixels 10 to 12 across and 20 to 22 down. 'AA' turns the sheet as its pages read; the page matrix
+// gives points of the sheet, or of the sheet turned a quarter when the job laid it out turned.
+TEST(PagePicture, DrawsEachOrientationCodeAsItsPagesRead) {
+  const struct {
+    const char* name;
+    std::initializer_list<int> orientation;
+    std::initializer_list<float> page;
+    int width, height, x, y;  // the picture's size, and where the square lands
+  } cases[] = {
+      {"1: upright", {1, 0, 0, -1, 0, 0}, {1, 0, 0, -1, 0, 141.73f}, 283, 142, 10, 20},
+      {"2: turned half round", {-1, 0, 0, 1, 0, 0}, {1, 0, 0, -1, 0, 141.73f}, 283, 142, 271, 120},
+      // A booklet's spread: pages turned on the sheet by their matrix, read across it.
+      {"3: pages turned by their matrix", {0, 1, 1, 0, 0, 0}, {0, 1, 1, 0, 0, 0}, 142, 283, 10, 20},
+      {"4: pages turned the other way", {0, -1, -1, 0, 0, 0}, {0, -1, -1, 0, 283.46f, 141.73f}, 142, 283, 10, 20},
+      // A landscape page: the matrix gives points of the sheet turned a quarter, read as it is.
+      {"3: a page laid out on the turned sheet", {0, 1, 1, 0, 0, 0}, {1, 0, 0, -1, 0, 283.46f}, 142, 283, 10, 20},
+      // Two landscape pages on it, each turned: the sheet reads upright.
+      {"1: pages turned on the turned sheet", {1, 0, 0, -1, 0, 0}, {0, -1, -1, 0, 141.73f, 283.46f}, 283, 142, 10, 20},
+  };
+  for (const auto& c : cases) {
+    Stream s = Stream().Op("FA").B(1).W(72).Op("Ec").B(2).B(0).B('Q').F(100).F(50).Op("AA").Ws(c.orientation);
+    s.Op("Aa").Fs(c.page).Fill(0, 0, 0).Rect(10, 20, 12, 22);
+    const SheetPicture p = Draw(s.Done());
+    ASSERT_TRUE(p.ok) << c.name << ": " << p.error;
+    EXPECT_EQ(p.width, c.width) << c.name;
+    EXPECT_EQ(p.height, c.height) << c.name;
+    EXPECT_EQ(At(p, c.x + 1, c.y + 1), 0x000000u) << c.name;
+    EXPECT_TRUE(Inked(p, 0, 0, p.width, p.height)) << c.name;
+    EXPECT_FALSE(Inked(p, 0, 0, c.x, p.height)) << c.name;
+    EXPECT_FALSE(Inked(p, 0, 0, p.width, c.y)) << c.name;
+  }
+}
+
 TEST(PagePicture, SheetSizesComeFromThePaperRecordsAndTheResolution) {
   const std::string a4 = Stream().Op("FA").B(1).W(600).Op("Ec").B(2).B(0).B(9).Done();
   const SheetPicture p = Draw(a4);
@@ -266,6 +367,9 @@ TEST(PagePicture, RefusesWhatItCannotDrawWithTheByteOffset) {
     if (k == 65) overAt = fills.Size() + 3;  // behind 'AK' and its byte
     fills.Rect(0, 0, 283, 142);
   }
+  Stream stray = Stream().Sheet().Op("AD").W(4);
+  const size_t bbAt = stray.Size();
+  stray.Op("BB").Ws({0, 0});
   const std::string cut = Stream().Sheet().Fill(0, 0, 0).Done();
   const struct {
     const char* name;
@@ -282,6 +386,8 @@ TEST(PagePicture, RefusesWhatItCannotDrawWithTheByteOffset) {
       {"a sheet begun before the last one ends", Stream().Sheet().Fill(0, 0, 0).Raw("Ec").B(2).B(0).B(9).Done(), 1,
        "'Ec': sheet 2 begins before sheet 1 ends", 0},
       {"sheet the job lacks", Stream().Sheet().Done(), 3, "the job has 1 sheet, not sheet 3", 0},
+      {"a line outside a path", stray.Op("BP").W(1).Ws({50, 50}).Op("BD").Done(), 1,
+       "'BB': a path operator outside a path ('BA' to 'BD')", bbAt},
       {"unknown operator", Stream().Sheet().Op("Zz").Done(), 1, "unknown operator 0x5A 0x7A", 0},
       {"cut stream", cut.substr(0, cut.size() - 6), 1, "the job cannot be read: truncated operands of 'AM'", 0},
       {"empty", "", 1, "the job cannot be read: empty input", 0},
@@ -348,6 +454,8 @@ TEST(PagePicture, SurvivesEveryCutAndDamagedByteOfAJob) {
   s.Raw(std::string("\xFF\x00\x00\x00\x00\xFF", 6)).B(1).B(1).B(1).L(1).B(0x40);
   s.Op("AO").Ws({0, 0}).B(2).B(4).B(0).B(0).B(0).B(1).W(8).W(1).B(0xAA).Rect(0, 0, 8, 8);
   s.Op("BA").Op("BB").Ws({0, 0}).Op("BU").W(1).Ws({10, 0, 20, 10, 20, 20}).Op("BC").Op("AK").B(3).Op("BD");
+  s.Op("DA").W(1).Op("Db").Fs({12, 0, 0, -12, 0, 0});
+  s.Op("DD").Ws({5, 30}).B(2).W(1).W(7).W(4).Raw(std::string("\0A\0B", 4));
   const std::string job = s.Done();
   ASSERT_TRUE(Draw(job).ok) << Draw(job).error;
   int pictures = 0, errors = 0;
