@@ -1,7 +1,6 @@
 #include "ui/docevents/fax_cover_sheet.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include "framework/description/dxd/device_description_plug_in.h"
@@ -24,6 +23,7 @@
 #include "ui/docevents/minigdi/graphics.h"
 #include "ui/docevents/minigdi/path.h"
 #include "ui/docevents/minigdi/xspooler.h"
+#include "ui/docevents/ps_number.h"
 
 namespace Qvpf {
 namespace {
@@ -39,11 +39,7 @@ constexpr double kCommentEndLetter = 10.5;
 
 bool Line(CXSpooler& output, const std::string& text) { return output.Append(text + "\r\n"); }
 
-std::string Format(const char* format, double a, double b) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, a, b);
-  return text;
-}
+std::string Scale(double x, double y) { return PsFixed(x, 2) + " " + PsFixed(y, 2) + " scale"; }
 
 int ToPoints(LONG micrometres) { return static_cast<int>(micrometres / kMicrometresPerInch * 72 + 0.5); }
 
@@ -116,8 +112,8 @@ bool CDFaxCoverSheetInjection_PS::BeginPage(std::string_view, SIZE paperSize, PO
   const int width = ToPoints(paperSize.cx), height = ToPoints(paperSize.cy);
   return output.Append("%%DFax Cover Sheet\r\n") && Line(output, "save") &&
          Line(output, "<</PageSize [" + std::to_string(width) + " " + std::to_string(height) + "]>>setpagedevice") &&
-         Line(output, "0 " + std::to_string(height) + " translate") && Line(output, Format("%.2f %.2f scale", 1, -1)) &&
-         Line(output, Format("%.2f %.2f scale", 72.0 / resolution.x, 72.0 / resolution.y));
+         Line(output, "0 " + std::to_string(height) + " translate") && Line(output, Scale(1, -1)) &&
+         Line(output, Scale(72.0 / resolution.x, 72.0 / resolution.y));
 }
 
 // The page is shown before the state is restored: a restore to before the page's setpagedevice

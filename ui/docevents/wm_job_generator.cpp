@@ -1,6 +1,5 @@
 #include "ui/docevents/wm_job_generator.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -16,6 +15,7 @@
 #include "ui/docevents/minigdi/dc.h"
 #include "ui/docevents/minigdi/graphics.h"
 #include "ui/docevents/minigdi/xspooler.h"
+#include "ui/docevents/ps_number.h"
 #include "ui/docevents/watermarks/watermark_info.h"
 #include "ui/docevents/watermarks/watermark_painter.h"
 
@@ -30,13 +30,6 @@ LONG Round(double value) { return static_cast<LONG>(value + 0.5); }
 
 LONG MicronsToPoints(LONG value) { return Round(value * 72.0 / 25.4 / 1000.0); }
 LONG TenthsToPoints(LONG value) { return Round(value / 10.0 / 25.4 * 72.0); }
-
-// A fixed-point number with a full stop whatever the locale.
-std::string Fixed(double value, int decimals) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string("0");
-}
 
 std::string Int(long value) { return std::to_string(value); }
 
@@ -328,7 +321,7 @@ void CWMJobContext::MakeNUpTranslate(std::string& text) {
 
 void CWMJobContext::MakeNUpScale(std::string& text) {
   if (NUpNone() || !(Rep() || !Bg())) return;
-  const std::string dot = Fixed(72.0 / resolution_, 2);
+  const std::string dot = PsFixed(72.0 / resolution_, 2);
   Line(text, dot + " -" + dot + " scale");
 }
 
@@ -433,7 +426,7 @@ void CWMJobContext::MakePageBlock(std::string& text) {
     Line(text, "90 rotate");
   else
     Line(text, "0 " + Int(MicronsToPoints(GetPaperSize().height)) + " translate");
-  const std::string dot = Fixed(72.0 / resolution_, 2);
+  const std::string dot = PsFixed(72.0 / resolution_, 2);
   Line(text, dot + " -" + dot + " scale");
   const WMArea a = GetImageableAreaPixels();
   Line(text, Int(a.left) + " " + Int(a.top) + " " + Int(a.right - a.left) + " " + Int(a.bottom - a.top) +
@@ -470,8 +463,8 @@ void CWMJobContext::MakeResizedBlock(std::string& text) {
     else
       text += Render(GetPaperSize(), GetImageableArea());
   } else {
-    Line(text, Fixed(cx - t.left / f, 0) + " " + Fixed(cy - t.top / f, 0) + " translate");
-    const std::string inverse = Fixed(1.0 / f, 2);
+    Line(text, PsFixed(cx - t.left / f, 0) + " " + PsFixed(cy - t.top / f, 0) + " translate");
+    const std::string inverse = PsFixed(1.0 / f, 2);
     Line(text, inverse + " " + inverse + " scale");
     text += Render(GetTargetPaperSize(), GetTargetImageableArea());
   }
