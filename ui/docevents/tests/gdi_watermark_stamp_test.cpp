@@ -113,10 +113,11 @@ TEST_F(StampDrawingTest, RepeatedTextBeyondTheTileBoundDrawsNothingAndFails) {
   CGdiStampDrawer drawer(&model_, nullptr, false);
   // A renderer's page record 300 pages wide and high: 90000 items, past the 65536 a page may take.
   EXPECT_FALSE(drawer.DrawTextWatermark(dc_, Page(300.0f * w, 300.0f * h), Qvpf::kRepeatOverPage, font_, u"DRAFT",
-                                        0, BorderType::kSquare, false));
+                                        0, BorderType::kNone, false));
   EXPECT_TRUE(Placements().empty());
   EXPECT_EQ(CountCalls("DrvTextOut"), 0u);
   // At the bound it still draws: 256 by 256 items.
+  g_seen = Seen{};
   EXPECT_TRUE(drawer.DrawTextWatermark(dc_, Page(256.0f * w, 256.0f * h), Qvpf::kRepeatOverPage, font_, u"DRAFT",
                                        0, BorderType::kNone, false));
   EXPECT_EQ(Placements().size(), 65536u);
