@@ -11,9 +11,10 @@
 //   most 63 UTF-16 units) under HKEY_CURRENT_USER\<GetUserRegistryBasePath>\WaterMark, shared by every
 //   printer of one "*RegSubKey:". "Order" gives each its list position; the list holds fewer than the
 //   capacity, the option count of "Watermark" minus 1. Nothing is cached: every call reads the
-//   registry. A value of another type or size than the store writes counts as missing for a read,
-//   and makes Load fail before any setting changes; an entry whose "Order" is unreadable is kept
-//   but not listed.
+//   registry. A value of another type than the store writes counts as missing: Load leaves that
+//   setting as it is ("wmLogfont" takes at most its 92 bytes, a shorter one padded with zeros); a
+//   value the settings refuse fails Load with every setting put back. An entry whose "Order" is
+//   unreadable is kept but not listed.
 // - Each process has one of each, made on first use with the caller's data manager (which fixes the
 //   predefined list and the key path); every later call takes its caller's data manager.
 //   ResetWatermarkDefsForTest drops both, as unloading the plug-in does.
