@@ -137,7 +137,9 @@ class CDocEvent {
   virtual void AddOemDataBlock(CRenderSendData& package);
   virtual void AddJobInfoBlock(CRenderSendData& package);
   virtual bool CollectOemData(std::vector<BYTE>& out);
-  virtual void AddFaxCoverSheetBlock(CRenderSendData& package);
+  // False (last error ERROR_BUSY) when the cover page could not be drawn because another drawing
+  // kept the graphics.
+  virtual bool AddFaxCoverSheetBlock(CRenderSendData& package);
   virtual void SendPackage(CRenderSendData& package);
   // The fax dialog, the secure-print checks and the account questions of a new job: 1, or -1 with
   // ERROR_PRINT_CANCELLED as last error where the user cancelled.
@@ -286,8 +288,9 @@ class CDocEventPS : public CDocEvent {
   INT StartPage() override;
 
   // The three pieces of the current page (102, 17 on page 0 only, 105), each sent even when empty;
-  // nothing without a watermark name or the paper's imageable area.
-  void SendWatermarkPages();
+  // nothing without a watermark name or the paper's imageable area. False, sending nothing, when
+  // the watermark could not be drawn because another drawing kept the graphics.
+  bool SendWatermarkPages();
   // The imageable area of the copy's "PaperSize" option (micrometres); false when unreadable.
   bool ReadPaperImageableArea(LONG& left, LONG& top, LONG& right, LONG& bottom);
   // `text` in packets of at most kWatermarkPacketText bytes; an empty text is one packet.

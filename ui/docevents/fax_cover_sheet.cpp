@@ -312,6 +312,7 @@ bool CFaxCoverSheetJobGenerator<Model>::Generate(IDataMgr* data, HANDLE printer,
                                                  const DEVMODEW* devmode, CXSpooler& output,
                                                  std::vector<std::u16string>* drawn) {
   output.Empty();
+  refused_ = false;
   auto* model = data ? dynamic_cast<Model*>(data->GetModelMgr()) : nullptr;
   if (!model || !printer || !devmode) return true;
   std::string pdl;
@@ -342,10 +343,11 @@ bool CFaxCoverSheetJobGenerator<Model>::Generate(IDataMgr* data, HANDLE printer,
     CPrintDC printDc(memory, model, devmode);
     CXSpooler drawing;
     printDc.SetSpooler(&drawing);
-    CGraphics graphics(printDc);
+    CGraphics graphics(printDc, kJobDrawingWait);
+    refused_ = graphics.Refused();
     int resolutionX = 0, resolutionY = 0;
     graphics.GetResolution(&resolutionX, &resolutionY);
-    framed = injection->BeginPage(paper, SIZE{dimension[0], dimension[1]}, POINT{resolutionX, resolutionY}, output);
+    framed = !refused_ && injection->BeginPage(paper, SIZE{dimension[0], dimension[1]}, POINT{resolutionX, resolutionY}, output);
     if (framed) {
       CCoverSheetPainter painter(&graphics, memory, ToPixels(dimension[0], dpiX), ToPixels(dimension[1], dpiY), left,
                                  top, ToPixels(area[2], dpiX) - left, ToPixels(area[0], dpiY) - top, &info, data);

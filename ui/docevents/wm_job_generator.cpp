@@ -98,6 +98,7 @@ bool ReadJobPaperTenths(IDeviceModelMgr* model, const DEVMODEW* devmode, const s
 template <class Model>
 std::string CWMJobGenerator<Model>::RenderWatermarkPS(IDeviceModelMgr* model, WMSize paper, WMArea area,
                                                       HANDLE printer, const DEVMODEW* devmode) {
+  refused_ = false;
   auto* manager = dynamic_cast<Model*>(model);
   if (!manager || !printer) return {};
   const double dpiX = screen_->GetDpiX(), dpiY = screen_->GetDpiY();
@@ -121,7 +122,8 @@ std::string CWMJobGenerator<Model>::RenderWatermarkPS(IDeviceModelMgr* model, WM
     CPrintDC printDc(memory, model, devmode);
     CXSpooler spooler;
     printDc.SetSpooler(&spooler);
-    CGraphics graphics(printDc);
+    CGraphics graphics(printDc, kJobDrawingWait);
+    refused_ = graphics.Refused();
     CWatermarkPainter painter(&graphics, memory, width, height, left, top, right, bottom, 0, 0, 0, 0);
     CWatermarkInfo watermark(model);
     std::string layer;
@@ -296,7 +298,9 @@ WMSize CWMJobContext::GetTargetPaperSize() {
 }
 
 std::string CWMJobContext::Render(WMSize paper, WMArea area) {
-  return generator_->RenderWatermarkPS(model_, paper, area, printer_, devmode_);
+  std::string drawing = generator_->RenderWatermarkPS(model_, paper, area, printer_, devmode_);
+  if (generator_->LastDrawingRefused()) drawingRefused_ = true;
+  return drawing;
 }
 
 // ---- the line makers ----

@@ -49,6 +49,7 @@
 #include "ui/docevents/jobdata/tests/marking_registry.h"
 #include "ui/docevents/jobdata/tests/monitor_library_fixture.h"
 #include "ui/docevents/render_send_data.h"
+#include "ui/docevents/tests/busy_graphics.h"
 #include "ui/docevents/watermarks/watermark_defs.h"
 
 namespace Qvpf {
@@ -1282,6 +1283,30 @@ TEST_F(DocEventPSWatermarkTest, AfterAnEmptyProcedureALaterPageDrawsTheWordInLin
   ASSERT_EQ(pieces.count("105 1"), 1u);
   EXPECT_TRUE(DrawsWordInLine(pieces.at("105 1"))) << pieces.at("105 1");
   EXPECT_FALSE(CallsProcedureByName(pieces.at("105 1")));
+}
+
+// A page whose watermark cannot be drawn because a preview keeps the graphics fails, sending no
+// piece, rather than printing without it; once the preview ends the page prints whole.
+TEST_F(DocEventPSWatermarkTest, APageRacingAPreviewIsNotSentWithoutItsWatermark) {
+  std::vector<BYTE> start = WithQuality(600);
+  renderer_.devmode = start;
+  DOCEVENT_CREATEDCPRE pre{nullptr, nullptr, reinterpret_cast<DEVMODEW*>(start.data()), FALSE};
+  ASSERT_EQ(Send(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre), 1);
+  ASSERT_EQ(Send(DOCUMENTEVENT_STARTDOCPRE), 1);
+  DOCINFOW doc{sizeof(DOCINFOW), u"letter.ps", nullptr, nullptr, 0};
+  job_ = static_cast<DWORD>(StartDocW(dc_, &doc));
+  ASSERT_EQ(Send(DOCUMENTEVENT_STARTDOCPOST, sizeof job_, &job_), 1);
+  {
+    test::BusyGraphics preview;
+    ASSERT_TRUE(preview.Holding());
+    EXPECT_EQ(Send(DOCUMENTEVENT_STARTPAGE), -1);
+    EXPECT_EQ(GetLastError(), ERROR_BUSY);
+    EXPECT_TRUE(Pieces().empty());
+  }
+  EXPECT_EQ(Send(DOCUMENTEVENT_STARTPAGE), 1);
+  const auto pieces = Pieces();
+  ASSERT_EQ(pieces.count("17 0"), 1u) << "the page retried is still the job's first";
+  EXPECT_NE(pieces.at("17 0").find("/DrawWatermark"), std::string::npos);
 }
 
 }  // namespace

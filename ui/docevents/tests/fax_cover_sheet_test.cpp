@@ -17,6 +17,7 @@
 #include "ui/controls/outside/fax_send_info.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/docevents/minigdi/xspooler.h"
+#include "ui/docevents/tests/busy_graphics.h"
 
 namespace Qvpf {
 namespace {
@@ -136,6 +137,31 @@ TEST_F(FaxCoverSheetTest, PostScriptNumbersKeepTheirFullStopUnderADecimalCommaLo
   const std::string_view page = output.View();
   EXPECT_NE(page.find("\r\n1.00 -1.00 scale\r\n0.12 0.12 scale\r\n"), std::string_view::npos) << page.substr(0, 160);
   EXPECT_EQ(page.find("1,00"), std::string_view::npos);
+}
+
+TEST_F(FaxCoverSheetTest, ACoverPageWaitsForAPreviewsDrawingAndIsRefusedWhenItDoesNotEnd) {
+  CXSpooler alone;
+  ASSERT_TRUE(Generate("PS", Everything(), alone));
+  {
+    test::BusyGraphics preview(std::chrono::milliseconds(300));
+    ASSERT_TRUE(preview.Holding());
+    CXSpooler raced;
+    ASSERT_TRUE(Generate("PS", Everything(), raced));
+    EXPECT_EQ(raced.View(), alone.View());
+  }
+  test::BusyGraphics stuck;
+  ASSERT_TRUE(stuck.Holding());
+  EXPECT_EQ(Manager().SetCurrentOption("PDLKind", "PS"), S_OK);
+  const auto info = MakeFaxSendInfo(Everything());
+  ASSERT_NE(info, nullptr);
+  CFaxCoverSheetJobGenerator<CDeviceModelMgr> generator;
+  CXSpooler output;
+  EXPECT_FALSE(generator.Generate(&data_, printer_, *info, reinterpret_cast<const DEVMODEW*>(devmode_.data()), output));
+  EXPECT_TRUE(generator.DrawingRefused());
+  EXPECT_EQ(output.Size(), 0u) << "no empty page is framed";
+  stuck.Release();
+  EXPECT_TRUE(generator.Generate(&data_, printer_, *info, reinterpret_cast<const DEVMODEW*>(devmode_.data()), output));
+  EXPECT_FALSE(generator.DrawingRefused());
 }
 
 TEST_F(FaxCoverSheetTest, APclXlPageNamesItsPaperAndAnotherPaperFramesNothing) {
