@@ -65,6 +65,11 @@ inline constexpr WORD kWatermarkPieceProcedure = 17;
 inline constexpr WORD kWatermarkPieceForeground = 105;
 static_assert(kWatermarkPacketHeader + kWatermarkPacketText + 1 == kWatermarkPacketSize);
 
+// The page index of a job's page `counter` (0 the first) as the packet and the watermark pieces
+// carry it: it stops at 65535, as the renderer's page count does, so that no later page is taken
+// for the first one again (no second procedure, no first-page-only watermark on page 65537).
+inline WORD WatermarkPageIndex(DWORD counter) { return static_cast<WORD>(counter < 0xFFFF ? counter : 0xFFFF); }
+
 inline constexpr DWORD kRenderBlockHeaderFooter = 0x2004;
 // The smallest answer that can be a DEVMODE: a bare public part.
 inline constexpr DWORD kBareDevmodeSize = 220;

@@ -60,8 +60,7 @@ bool CDocEventPS::SendWatermarkPages() {
   std::string paper;
   short length = copy->dmPaperLength, width = copy->dmPaperWidth;
   if (CopyPaper(paper)) ReadJobPaperTenths(&model_, copy, paper, length, width);
-  // The packet's index is 16 bits: page 65536 is index 0 again (no procedure is sent there).
-  const auto page = static_cast<WORD>(pageCounter_);
+  const WORD page = WatermarkPageIndex(pageCounter_);
   CWMJobContext context;
   context.SetJobParameters(&model_, copy, printer_, copy->dmOrientation, length, width, area, copy->dmPrintQuality,
                            page);

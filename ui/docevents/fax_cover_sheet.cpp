@@ -19,6 +19,7 @@
 #include "ui/controls/outside/fax_send_info.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/docevents/minigdi/dc.h"
+#include "ui/docevents/minigdi/device_units.h"
 #include "ui/docevents/minigdi/gdi_object.h"
 #include "ui/docevents/minigdi/graphics.h"
 #include "ui/docevents/minigdi/path.h"
@@ -41,9 +42,9 @@ bool Line(CXSpooler& output, const std::string& text) { return output.Append(tex
 
 std::string Scale(double x, double y) { return PsFixed(x, 2) + " " + PsFixed(y, 2) + " scale"; }
 
-int ToPoints(LONG micrometres) { return static_cast<int>(micrometres / kMicrometresPerInch * 72 + 0.5); }
+int ToPoints(LONG micrometres) { return TruncateToInt(micrometres / kMicrometresPerInch * 72 + 0.5); }
 
-int ToPixels(LONG micrometres, int dpi) { return static_cast<int>(micrometres * dpi / 1000.0 / 25.4 + 0.5); }
+int ToPixels(LONG micrometres, int dpi) { return MicrometresToPixels(micrometres, dpi); }
 
 bool Bytes(CXSpooler& output, std::initializer_list<BYTE> bytes) {
   return output.Append(std::data(bytes), bytes.size());

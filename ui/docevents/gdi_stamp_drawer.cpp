@@ -27,6 +27,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/open_files.h"
+#include "ui/docevents/minigdi/device_units.h"
 
 namespace Qvpf {
 namespace {
@@ -93,13 +94,6 @@ constexpr double kItalicSlant = 0.2679492;  // tangent of 15 degrees
 constexpr DWORD kSrcCopy = 0xCC0020;
 constexpr DWORD kSrcAnd = 0x8800C6;
 constexpr double kDefaultPelsPerMeter = 3780;
-
-// A device coordinate from a computed one: offsets from the settings can be any LONG, and a value
-// beyond the 32-bit range only ever lands off the page.
-LONG DeviceUnits(double value) {
-  if (std::isnan(value)) return 0;
-  return static_cast<LONG>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
-}
 
 // The placement escape: two 32-bit integers in, nothing out.
 int SendPlacement(HDC dc, long x, long y) {
@@ -242,27 +236,27 @@ bool CGdiStampDrawer::DrawTextWatermark(HDC dc, const PageStampInfo& page, int p
     long sx = 0;
     long sy = 0;
     if (position == kRepeatOverPage) {
-      sx = DeviceUnits(origin.x - first.x);
-      sy = DeviceUnits(origin.y - first.y);
+      sx = TruncateToInt(origin.x - first.x);
+      sy = TruncateToInt(origin.y - first.y);
       SendPlacement(dc, sx, sy);
     } else if (!single) {
-      sx = DeviceUnits(first.x);
-      sy = DeviceUnits(first.y);
+      sx = TruncateToInt(first.x);
+      sy = TruncateToInt(first.y);
       SendPlacement(dc, sx, sy);
     }
-    TextOutW(dc, DeviceUnits(origin.x - sx), DeviceUnits(origin.y - sy), drawn.c_str(), static_cast<int>(drawn.size()));
+    TextOutW(dc, TruncateToInt(origin.x - sx), TruncateToInt(origin.y - sy), drawn.c_str(), static_cast<int>(drawn.size()));
     const double p = box.pen / 2;
     if (border == BorderType::kSquare) {
       const double corners[4][2] = {{p, p}, {box.width - p, p}, {box.width - p, box.height - p}, {p, box.height - p}};
       POINT points[4];
       for (int c = 0; c < 4; ++c) {
         const StampPoint at = layout.Map(corners[c][0], corners[c][1], i);
-        points[c] = POINT{DeviceUnits(std::trunc(at.x) - sx), DeviceUnits(std::trunc(at.y) - sy)};
+        points[c] = POINT{TruncateToInt(std::trunc(at.x) - sx), TruncateToInt(std::trunc(at.y) - sy)};
       }
       Polygon(dc, points, 4);
     } else if (border == BorderType::kCircle) {
       const StampPoint centre = layout.Map(box.width / 2, box.height / 2, i);
-      auto edge = [](double v, long shift) { return DeviceUnits(std::trunc(v + 0.5) - shift); };
+      auto edge = [](double v, long shift) { return TruncateToInt(std::trunc(v + 0.5) - shift); };
       Ellipse(dc, edge(centre.x - box.width / 2 + p, sx), edge(centre.y - box.height / 2 + p, sy),
               edge(centre.x + box.width / 2 - p, sx), edge(centre.y + box.height / 2 - p, sy));
     }
@@ -321,7 +315,7 @@ bool CGdiStampDrawer::DrawBitmapWatermark(HDC dc, const PageStampInfo& page, int
       double y = row == 2 ? std::trunc((pageHeight - h) / 2) : row == 3 ? std::trunc(pageHeight - h) : 0;
       y -= std::trunc(offsets.dy + 0.5);
       // A bitmap the DC refuses (a compression it cannot draw) is a drawing failure.
-      result = StretchDIBits(dc, DeviceUnits(x), DeviceUnits(y), w, h, 0, 0, bitmapWidth, bitmapHeight, bits,
+      result = StretchDIBits(dc, TruncateToInt(x), TruncateToInt(y), w, h, 0, 0, bitmapWidth, bitmapHeight, bits,
                              info, DIB_RGB_COLORS, rop) > 0;
     } else {
       const double columns = std::ceil(pageWidth / w);

@@ -13,6 +13,7 @@
 #include "platform/gdi/dc_entry.h"
 #include "platform/spooler/printers.h"
 #include "ui/docevents/minigdi/dc.h"
+#include "ui/docevents/minigdi/device_units.h"
 #include "ui/docevents/minigdi/graphics.h"
 #include "ui/docevents/minigdi/xspooler.h"
 #include "ui/docevents/ps_number.h"
@@ -26,7 +27,7 @@ constexpr std::size_t kMaxLine = 259;
 constexpr const char* kProcedure = "DrawWatermark";
 
 // Adds 0.5 and truncates toward zero, as every conversion here does.
-LONG Round(double value) { return static_cast<LONG>(value + 0.5); }
+LONG Round(double value) { return TruncateToInt(value + 0.5); }
 
 LONG MicronsToPoints(LONG value) { return Round(value * 72.0 / 25.4 / 1000.0); }
 LONG TenthsToPoints(LONG value) { return Round(value / 10.0 / 25.4 * 72.0); }
@@ -102,10 +103,9 @@ std::string CWMJobGenerator<Model>::RenderWatermarkPS(IDeviceModelMgr* model, WM
   auto* manager = dynamic_cast<Model*>(model);
   if (!manager || !printer) return {};
   const double dpiX = screen_->GetDpiX(), dpiY = screen_->GetDpiY();
-  auto pixels = [](LONG value, double dpi) { return static_cast<int>(value * dpi / 1000.0 / 25.4 + 0.5); };
-  const int width = pixels(paper.width, dpiX), height = pixels(paper.height, dpiY);
-  const int left = pixels(area.left, dpiX), top = pixels(area.top, dpiY);
-  const int right = pixels(area.right, dpiX), bottom = pixels(area.bottom, dpiY);
+  const int width = MicrometresToPixels(paper.width, dpiX), height = MicrometresToPixels(paper.height, dpiY);
+  const int left = MicrometresToPixels(area.left, dpiX), top = MicrometresToPixels(area.top, dpiY);
+  const int right = MicrometresToPixels(area.right, dpiX), bottom = MicrometresToPixels(area.bottom, dpiY);
 
   CPrinterInfoBuffer info(printer, 2);
   if (!info.Load()) return {};
@@ -203,7 +203,7 @@ bool CWMJobContext::ReadRecord(WatermarkRecord& record) {
 }
 
 LONG CWMJobContext::ToPixels(LONG micrometres) const {
-  return Round(static_cast<double>(micrometres) * resolution_ / 1000.0 / 25.4);
+  return MicrometresToPixels(micrometres, resolution_);
 }
 
 WMSize CWMJobContext::GetPaperSize() {
