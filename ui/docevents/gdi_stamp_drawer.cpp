@@ -236,27 +236,27 @@ bool CGdiStampDrawer::DrawTextWatermark(HDC dc, const PageStampInfo& page, int p
     long sx = 0;
     long sy = 0;
     if (position == kRepeatOverPage) {
-      sx = TruncateToInt(origin.x - first.x);
-      sy = TruncateToInt(origin.y - first.y);
+      sx = ToGdiCoordinate(origin.x - first.x);
+      sy = ToGdiCoordinate(origin.y - first.y);
       SendPlacement(dc, sx, sy);
     } else if (!single) {
-      sx = TruncateToInt(first.x);
-      sy = TruncateToInt(first.y);
+      sx = ToGdiCoordinate(first.x);
+      sy = ToGdiCoordinate(first.y);
       SendPlacement(dc, sx, sy);
     }
-    TextOutW(dc, TruncateToInt(origin.x - sx), TruncateToInt(origin.y - sy), drawn.c_str(), static_cast<int>(drawn.size()));
+    TextOutW(dc, ToGdiCoordinate(origin.x - sx), ToGdiCoordinate(origin.y - sy), drawn.c_str(), static_cast<int>(drawn.size()));
     const double p = box.pen / 2;
     if (border == BorderType::kSquare) {
       const double corners[4][2] = {{p, p}, {box.width - p, p}, {box.width - p, box.height - p}, {p, box.height - p}};
       POINT points[4];
       for (int c = 0; c < 4; ++c) {
         const StampPoint at = layout.Map(corners[c][0], corners[c][1], i);
-        points[c] = POINT{TruncateToInt(std::trunc(at.x) - sx), TruncateToInt(std::trunc(at.y) - sy)};
+        points[c] = POINT{ToGdiCoordinate(std::trunc(at.x) - sx), ToGdiCoordinate(std::trunc(at.y) - sy)};
       }
       Polygon(dc, points, 4);
     } else if (border == BorderType::kCircle) {
       const StampPoint centre = layout.Map(box.width / 2, box.height / 2, i);
-      auto edge = [](double v, long shift) { return TruncateToInt(std::trunc(v + 0.5) - shift); };
+      auto edge = [](double v, long shift) { return ToGdiCoordinate(std::trunc(v + 0.5) - shift); };
       Ellipse(dc, edge(centre.x - box.width / 2 + p, sx), edge(centre.y - box.height / 2 + p, sy),
               edge(centre.x + box.width / 2 - p, sx), edge(centre.y + box.height / 2 - p, sy));
     }
@@ -315,7 +315,7 @@ bool CGdiStampDrawer::DrawBitmapWatermark(HDC dc, const PageStampInfo& page, int
       double y = row == 2 ? std::trunc((pageHeight - h) / 2) : row == 3 ? std::trunc(pageHeight - h) : 0;
       y -= std::trunc(offsets.dy + 0.5);
       // A bitmap the DC refuses (a compression it cannot draw) is a drawing failure.
-      result = StretchDIBits(dc, TruncateToInt(x), TruncateToInt(y), w, h, 0, 0, bitmapWidth, bitmapHeight, bits,
+      result = StretchDIBits(dc, ToGdiCoordinate(x), ToGdiCoordinate(y), w, h, 0, 0, bitmapWidth, bitmapHeight, bits,
                              info, DIB_RGB_COLORS, rop) > 0;
     } else {
       const double columns = std::ceil(pageWidth / w);

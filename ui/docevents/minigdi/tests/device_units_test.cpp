@@ -19,6 +19,13 @@ TEST(DeviceUnitsTest, ValuesTruncateTowardZeroAndHoldAtTheRangesEnds) {
   for (const auto& c : cases) EXPECT_EQ(TruncateToInt(c.value), c.whole) << c.value;
 }
 
+TEST(DeviceUnitsTest, GdiCoordinatesStayWithin27Bits) {
+  EXPECT_EQ(ToGdiCoordinate(1e30), 0x7FFFFFF);
+  EXPECT_EQ(ToGdiCoordinate(-1e30), -0x7FFFFFF);
+  EXPECT_EQ(ToGdiCoordinate(-4960.7), -4960);
+  EXPECT_EQ(ToGdiCoordinate(std::numeric_limits<double>::quiet_NaN()), 0);
+}
+
 TEST(DeviceUnitsTest, MicrometresBecomeRoundedPixelsWithoutOverflowingOnTheWay) {
   EXPECT_EQ(MicrometresToPixels(210000, 600), 4961);  // A4's width: 4960.6
   EXPECT_EQ(MicrometresToPixels(4233, 96), 16);
