@@ -1239,9 +1239,9 @@ class DocEventPSWatermarkTest : public DocEventRoadTest {
     }
     return pieces;
   }
-  // Page 0 printed at `first`, then a reset to `second` and page 1.
-  std::map<std::string, std::string> TwoPages(short first, short second) {
-    std::vector<BYTE> start = WithQuality(first);
+  // A job's document started at `quality`, up to its first page.
+  void StartJob(short quality) {
+    std::vector<BYTE> start = WithQuality(quality);
     renderer_.devmode = start;
     DOCEVENT_CREATEDCPRE pre{nullptr, nullptr, reinterpret_cast<DEVMODEW*>(start.data()), FALSE};
     EXPECT_EQ(Send(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre), 1);
@@ -1249,6 +1249,10 @@ class DocEventPSWatermarkTest : public DocEventRoadTest {
     DOCINFOW doc{sizeof(DOCINFOW), u"letter.ps", nullptr, nullptr, 0};
     job_ = static_cast<DWORD>(StartDocW(dc_, &doc));
     EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPOST, sizeof job_, &job_), 1);
+  }
+  // Page 0 printed at `first`, then a reset to `second` and page 1.
+  std::map<std::string, std::string> TwoPages(short first, short second) {
+    StartJob(first);
     EXPECT_EQ(Send(DOCUMENTEVENT_STARTPAGE), 1);
     EXPECT_EQ(Send(DOCUMENTEVENT_ENDPAGE), 1);
     renderer_.devmode = WithQuality(second);
@@ -1288,14 +1292,7 @@ TEST_F(DocEventPSWatermarkTest, AfterAnEmptyProcedureALaterPageDrawsTheWordInLin
 // A page whose watermark cannot be drawn because a preview keeps the graphics fails, sending no
 // piece, rather than printing without it; once the preview ends the page prints whole.
 TEST_F(DocEventPSWatermarkTest, APageRacingAPreviewIsNotSentWithoutItsWatermark) {
-  std::vector<BYTE> start = WithQuality(600);
-  renderer_.devmode = start;
-  DOCEVENT_CREATEDCPRE pre{nullptr, nullptr, reinterpret_cast<DEVMODEW*>(start.data()), FALSE};
-  ASSERT_EQ(Send(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre), 1);
-  ASSERT_EQ(Send(DOCUMENTEVENT_STARTDOCPRE), 1);
-  DOCINFOW doc{sizeof(DOCINFOW), u"letter.ps", nullptr, nullptr, 0};
-  job_ = static_cast<DWORD>(StartDocW(dc_, &doc));
-  ASSERT_EQ(Send(DOCUMENTEVENT_STARTDOCPOST, sizeof job_, &job_), 1);
+  StartJob(600);
   {
     test::BusyGraphics preview;
     ASSERT_TRUE(preview.Holding());
