@@ -348,7 +348,8 @@ bool CFaxCoverSheetJobGenerator<Model>::Generate(IDataMgr* data, HANDLE printer,
     refused_ = graphics.Refused();
     int resolutionX = 0, resolutionY = 0;
     graphics.GetResolution(&resolutionX, &resolutionY);
-    framed = !refused_ && injection->BeginPage(paper, SIZE{dimension[0], dimension[1]}, POINT{resolutionX, resolutionY}, output);
+    framed = !refused_ &&
+             injection->BeginPage(paper, SIZE{dimension[0], dimension[1]}, POINT{resolutionX, resolutionY}, output);
     if (framed) {
       CCoverSheetPainter painter(&graphics, memory, ToPixels(dimension[0], dpiX), ToPixels(dimension[1], dpiY), left,
                                  top, ToPixels(area[2], dpiX) - left, ToPixels(area[0], dpiY) - top, &info, data);

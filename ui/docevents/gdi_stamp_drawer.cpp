@@ -244,7 +244,8 @@ bool CGdiStampDrawer::DrawTextWatermark(HDC dc, const PageStampInfo& page, int p
       sy = ToGdiCoordinate(first.y);
       SendPlacement(dc, sx, sy);
     }
-    TextOutW(dc, ToGdiCoordinate(origin.x - sx), ToGdiCoordinate(origin.y - sy), drawn.c_str(), static_cast<int>(drawn.size()));
+    TextOutW(dc, ToGdiCoordinate(origin.x - sx), ToGdiCoordinate(origin.y - sy), drawn.c_str(),
+             static_cast<int>(drawn.size()));
     const double p = box.pen / 2;
     if (border == BorderType::kSquare) {
       const double corners[4][2] = {{p, p}, {box.width - p, p}, {box.width - p, box.height - p}, {p, box.height - p}};

@@ -81,7 +81,8 @@ int FuzzHeaderFooterRecord(const std::uint8_t* bytes, std::size_t size) {
     // The bracket: opened at most once, and the last word sent closes it.
     std::vector<std::uint32_t> brackets;
     for (const Qvpf::test::Escape& e : Qvpf::test::g_seen.escapes)
-      if (e.code == Qvpf::kEscapeHeaderFooterDraw && e.in.size() == 4) brackets.push_back(qv::LoadLE<std::uint32_t>(e.in.data()));
+      if (e.code == Qvpf::kEscapeHeaderFooterDraw && e.in.size() == 4)
+        brackets.push_back(qv::LoadLE<std::uint32_t>(e.in.data()));
     if (brackets.empty() || brackets.back() != 0 || brackets.size() > 2) __builtin_trap();
     DeleteDC(dc);
   }
