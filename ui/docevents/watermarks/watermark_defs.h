@@ -117,8 +117,9 @@ class CWaterMarkUserDef {
   // A new name is refused (E_FAIL, no key made) when the list is full, or for an empty name or one
   // longer than kMaxUserWatermarkName; an existing name is overwritten in place.
   virtual HRESULT Write(IDataMgr_UI* dataMgr, const std::u16string& name);
-  // E_FAIL, nothing changed, when a stored value is missing, of another type or size, or refused by
-  // the settings (an option name outside its table).
+  // "wmName" and each stored value into the settings; a value that is missing or of another type
+  // leaves its setting as it is. E_FAIL, nothing changed, when the name is not stored or a value is
+  // refused by the settings (an option name outside its table).
   virtual HRESULT Load(IDataMgr_UI* dataMgr, const std::u16string& name);
   // The number of stored watermarks: sub-keys whose names are watermark names (a stray key takes no
   // place of the capacity).
