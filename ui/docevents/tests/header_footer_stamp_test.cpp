@@ -411,7 +411,7 @@ TEST_F(HeaderFooterDrawingTest, OnlyTheSixHeaderAndFooterPlacesOfTheRenderersRec
   model_.current["HFUserNamePosition"] = "UseLoginName";
   CHeaderFooterStamp fromJob(&model_, &devmode_, nullptr);
   HeaderFooterRecord record;
-  ASSERT_TRUE(fromJob.MakeStartRecord() == 1);
+  ASSERT_EQ(fromJob.MakeStartRecord(), 1);
   ASSERT_TRUE(fromJob.MakePageRecord(dc_, record));
   EXPECT_EQ(record.positions[HeaderFooterRecord::kUserName], -1);
 }
