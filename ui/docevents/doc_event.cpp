@@ -618,24 +618,30 @@ void CDocEvent::AddOemDataBlock(CRenderSendData& package) {
   if (CollectOemData(data)) package.AddBlock(kRenderBlockOemData, static_cast<DWORD>(data.size()), data.data());
 }
 
-void CDocEvent::AddFaxCoverSheetBlock(CRenderSendData& package) {
+bool CDocEvent::AddFaxCoverSheetBlock(CRenderSendData& package) {
   INT wanted = 0;
-  if (!faxSendInfo_ || !faxSendInfo_->GetNumber(wanted) || wanted == 0) return;
+  if (!faxSendInfo_ || !faxSendInfo_->GetNumber(wanted) || wanted == 0) return true;
   CDataMgr data;
   data.SetModelMgr(&model_);
   data.SetPrinterHandle(printer_);
   CXSpooler output;
-  if (!CFaxCoverSheetJobGenerator<CDeviceModelMgr>().Generate(&data, printer_, *faxSendInfo_, Devmode(), output))
-    return;
+  CFaxCoverSheetJobGenerator<CDeviceModelMgr> generator;
+  if (!generator.Generate(&data, printer_, *faxSendInfo_, Devmode(), output)) {
+    if (!generator.DrawingRefused()) return true;
+    SetLastError(ERROR_BUSY);
+    return false;
+  }
   const auto buffer = output.Buffer();
   package.AddBlock(kRenderBlockFaxCoverSheet, static_cast<DWORD>(buffer.size()), buffer.data());
+  return true;
 }
 
 INT CDocEvent::SendRenderData() {
   CRenderSendData package;
   AddJobInfoBlock(package);
   AddOemDataBlock(package);
-  AddFaxCoverSheetBlock(package);
+  // A fax whose cover page could not be drawn is not sent without it.
+  if (!AddFaxCoverSheetBlock(package)) return -1;
   SendPackage(package);
   return 1;
 }

@@ -65,6 +65,11 @@ inline constexpr WORD kWatermarkPieceProcedure = 17;
 inline constexpr WORD kWatermarkPieceForeground = 105;
 static_assert(kWatermarkPacketHeader + kWatermarkPacketText + 1 == kWatermarkPacketSize);
 
+// The page index of a job's page `counter` (0 the first) as the packet and the watermark pieces
+// carry it: it stops at 65535, as the renderer's page count does, so that no later page is taken
+// for the first one again (no second procedure, no first-page-only watermark on page 65537).
+inline WORD WatermarkPageIndex(DWORD counter) { return static_cast<WORD>(counter < 0xFFFF ? counter : 0xFFFF); }
+
 inline constexpr DWORD kRenderBlockHeaderFooter = 0x2004;
 // The smallest answer that can be a DEVMODE: a bare public part.
 inline constexpr DWORD kBareDevmodeSize = 220;
@@ -137,7 +142,9 @@ class CDocEvent {
   virtual void AddOemDataBlock(CRenderSendData& package);
   virtual void AddJobInfoBlock(CRenderSendData& package);
   virtual bool CollectOemData(std::vector<BYTE>& out);
-  virtual void AddFaxCoverSheetBlock(CRenderSendData& package);
+  // False (last error ERROR_BUSY) when the cover page could not be drawn because another drawing
+  // kept the graphics.
+  virtual bool AddFaxCoverSheetBlock(CRenderSendData& package);
   virtual void SendPackage(CRenderSendData& package);
   // The fax dialog, the secure-print checks and the account questions of a new job: 1, or -1 with
   // ERROR_PRINT_CANCELLED as last error where the user cancelled.
@@ -286,8 +293,9 @@ class CDocEventPS : public CDocEvent {
   INT StartPage() override;
 
   // The three pieces of the current page (102, 17 on page 0 only, 105), each sent even when empty;
-  // nothing without a watermark name or the paper's imageable area.
-  void SendWatermarkPages();
+  // nothing without a watermark name or the paper's imageable area. False, sending nothing, when
+  // the watermark could not be drawn because another drawing kept the graphics.
+  bool SendWatermarkPages();
   // The imageable area of the copy's "PaperSize" option (micrometres); false when unreadable.
   bool ReadPaperImageableArea(LONG& left, LONG& top, LONG& right, LONG& bottom);
   // `text` in packets of at most kWatermarkPacketText bytes; an empty text is one packet.

@@ -6,6 +6,7 @@
 
 #include "framework/description/model/device_job_helpers.h"
 #include "platform/base/byte_order.h"
+#include "platform/base/win_errors.h"
 #include "platform/gdi/printer_dc.h"
 #include "ui/docevents/doc_event.h"
 #include "ui/docevents/wm_job_generator.h"
@@ -21,7 +22,12 @@ INT CDocEventPS::StartPage() {
     resetPending_ = 0;
   }
   ApplyRendererSettings();
-  SendWatermarkPages();
+  // A page whose watermark could not be drawn (a preview kept the graphics) fails rather than
+  // printing without it.
+  if (!SendWatermarkPages()) {
+    SetLastError(ERROR_BUSY);
+    return -1;
+  }
   ++pageCounter_;
   return 1;
 }
@@ -46,32 +52,32 @@ bool CDocEventPS::CopyPaper(std::string& paper) {
   return true;
 }
 
-void CDocEventPS::SendWatermarkPages() {
-  if (!HasWatermarkName(&model_)) return;
+bool CDocEventPS::SendWatermarkPages() {
+  if (!HasWatermarkName(&model_)) return true;
   WMArea area;
-  if (!ReadPaperImageableArea(area.left, area.top, area.right, area.bottom)) return;
+  if (!ReadPaperImageableArea(area.left, area.top, area.right, area.bottom)) return true;
   const DEVMODEW* copy = Devmode();
   std::string paper;
   short length = copy->dmPaperLength, width = copy->dmPaperWidth;
   if (CopyPaper(paper)) ReadJobPaperTenths(&model_, copy, paper, length, width);
-  // The packet's index is 16 bits: page 65536 is index 0 again (no procedure is sent there).
-  const auto page = static_cast<WORD>(pageCounter_);
+  const WORD page = WatermarkPageIndex(pageCounter_);
   CWMJobContext context;
   context.SetJobParameters(&model_, copy, printer_, copy->dmOrientation, length, width, area, copy->dmPrintQuality,
                            page);
   if (pageCounter_ != 0) context.SetProcedureDefined(procedureSent_);
-  std::string text;
-  context.MakeBackgroundPage(text);
-  SendWatermarkPacket(kWatermarkPieceBackground, text, page);
+  // Every piece is made before any is sent: a refused drawing sends none.
+  std::string background, procedure, foreground;
+  context.MakeBackgroundPage(background);
+  if (pageCounter_ == 0) context.MakeWatermarkProcedure(procedure);
+  context.MakeForegroundPage(foreground);
+  if (context.DrawingRefused()) return false;
+  SendWatermarkPacket(kWatermarkPieceBackground, background, page);
   if (pageCounter_ == 0) {
-    text.clear();
-    context.MakeWatermarkProcedure(text);
-    procedureSent_ = !text.empty();
-    SendWatermarkPacket(kWatermarkPieceProcedure, text, page);
+    procedureSent_ = !procedure.empty();
+    SendWatermarkPacket(kWatermarkPieceProcedure, procedure, page);
   }
-  text.clear();
-  context.MakeForegroundPage(text);
-  SendWatermarkPacket(kWatermarkPieceForeground, text, page);
+  SendWatermarkPacket(kWatermarkPieceForeground, foreground, page);
+  return true;
 }
 
 void CDocEventPS::SendWatermarkPacket(WORD kind, std::string_view text, WORD pageIndex) {

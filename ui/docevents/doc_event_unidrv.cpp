@@ -232,7 +232,7 @@ INT CDocEventPCLQNT::SendRenderData() {
   CRenderSendData package;
   AddJobInfoBlock(package);
   AddOemDataBlock(package);
-  AddFaxCoverSheetBlock(package);
+  if (!AddFaxCoverSheetBlock(package)) return -1;
   // The record the renderer starts the job's header and footer from; made even when the start
   // record is incomplete (the renderer fills the positions).
   CHeaderFooterStamp& stamp = StampFor();

@@ -1,7 +1,6 @@
 #include "ui/docevents/fax_cover_sheet.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include "framework/description/dxd/device_description_plug_in.h"
@@ -20,10 +19,12 @@
 #include "ui/controls/outside/fax_send_info.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/docevents/minigdi/dc.h"
+#include "ui/docevents/minigdi/device_units.h"
 #include "ui/docevents/minigdi/gdi_object.h"
 #include "ui/docevents/minigdi/graphics.h"
 #include "ui/docevents/minigdi/path.h"
 #include "ui/docevents/minigdi/xspooler.h"
+#include "ui/docevents/ps_number.h"
 
 namespace Qvpf {
 namespace {
@@ -39,15 +40,11 @@ constexpr double kCommentEndLetter = 10.5;
 
 bool Line(CXSpooler& output, const std::string& text) { return output.Append(text + "\r\n"); }
 
-std::string Format(const char* format, double a, double b) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, a, b);
-  return text;
-}
+std::string Scale(double x, double y) { return PsFixed(x, 2) + " " + PsFixed(y, 2) + " scale"; }
 
-int ToPoints(LONG micrometres) { return static_cast<int>(micrometres / kMicrometresPerInch * 72 + 0.5); }
+int ToPoints(LONG micrometres) { return TruncateToInt(micrometres / kMicrometresPerInch * 72 + 0.5); }
 
-int ToPixels(LONG micrometres, int dpi) { return static_cast<int>(micrometres * dpi / 1000.0 / 25.4 + 0.5); }
+int ToPixels(LONG micrometres, int dpi) { return MicrometresToPixels(micrometres, dpi); }
 
 bool Bytes(CXSpooler& output, std::initializer_list<BYTE> bytes) {
   return output.Append(std::data(bytes), bytes.size());
@@ -116,8 +113,8 @@ bool CDFaxCoverSheetInjection_PS::BeginPage(std::string_view, SIZE paperSize, PO
   const int width = ToPoints(paperSize.cx), height = ToPoints(paperSize.cy);
   return output.Append("%%DFax Cover Sheet\r\n") && Line(output, "save") &&
          Line(output, "<</PageSize [" + std::to_string(width) + " " + std::to_string(height) + "]>>setpagedevice") &&
-         Line(output, "0 " + std::to_string(height) + " translate") && Line(output, Format("%.2f %.2f scale", 1, -1)) &&
-         Line(output, Format("%.2f %.2f scale", 72.0 / resolution.x, 72.0 / resolution.y));
+         Line(output, "0 " + std::to_string(height) + " translate") && Line(output, Scale(1, -1)) &&
+         Line(output, Scale(72.0 / resolution.x, 72.0 / resolution.y));
 }
 
 // The page is shown before the state is restored: a restore to before the page's setpagedevice
@@ -316,6 +313,7 @@ bool CFaxCoverSheetJobGenerator<Model>::Generate(IDataMgr* data, HANDLE printer,
                                                  const DEVMODEW* devmode, CXSpooler& output,
                                                  std::vector<std::u16string>* drawn) {
   output.Empty();
+  refused_ = false;
   auto* model = data ? dynamic_cast<Model*>(data->GetModelMgr()) : nullptr;
   if (!model || !printer || !devmode) return true;
   std::string pdl;
@@ -346,10 +344,12 @@ bool CFaxCoverSheetJobGenerator<Model>::Generate(IDataMgr* data, HANDLE printer,
     CPrintDC printDc(memory, model, devmode);
     CXSpooler drawing;
     printDc.SetSpooler(&drawing);
-    CGraphics graphics(printDc);
+    CGraphics graphics(printDc, kJobDrawingWait);
+    refused_ = graphics.Refused();
     int resolutionX = 0, resolutionY = 0;
     graphics.GetResolution(&resolutionX, &resolutionY);
-    framed = injection->BeginPage(paper, SIZE{dimension[0], dimension[1]}, POINT{resolutionX, resolutionY}, output);
+    framed = !refused_ &&
+             injection->BeginPage(paper, SIZE{dimension[0], dimension[1]}, POINT{resolutionX, resolutionY}, output);
     if (framed) {
       CCoverSheetPainter painter(&graphics, memory, ToPixels(dimension[0], dpiX), ToPixels(dimension[1], dpiY), left,
                                  top, ToPixels(area[2], dpiX) - left, ToPixels(area[0], dpiY) - top, &info, data);

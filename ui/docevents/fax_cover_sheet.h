@@ -124,11 +124,15 @@ class CFaxCoverSheetJobGenerator {
   // The page into `output`; whether it is to be sent: false for a "PDLKind" without a framing or a
   // page it cannot frame (a PCL XL paper other than A4 and Letter). Without a model, printer or
   // DEVMODE the output stays empty and is sent as such. `drawn` (optional) gets the painted texts.
+  // A page whose drawing another drawing (a preview) kept waiting past kJobDrawingWait is not sent:
+  // false, and DrawingRefused tells it from a page that has no framing.
   bool Generate(IDataMgr* data, HANDLE printer, const CFaxSendInfo& info, const DEVMODEW* devmode, CXSpooler& output,
                 std::vector<std::u16string>* drawn = nullptr);
+  bool DrawingRefused() const { return refused_; }
 
  private:
   std::unique_ptr<GDIInfo> screen_;
+  bool refused_ = false;
 };
 
 class CDeviceModelMgr;

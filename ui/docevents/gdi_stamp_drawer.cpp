@@ -27,6 +27,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/open_files.h"
+#include "ui/docevents/minigdi/device_units.h"
 
 namespace Qvpf {
 namespace {
@@ -93,7 +94,6 @@ constexpr double kItalicSlant = 0.2679492;  // tangent of 15 degrees
 constexpr DWORD kSrcCopy = 0xCC0020;
 constexpr DWORD kSrcAnd = 0x8800C6;
 constexpr double kDefaultPelsPerMeter = 3780;
-constexpr double kMaxBitmapTiles = 0x10000;  // tiles a page: 20 x 27 pixel tiles still cover 4960 x 7016
 
 // The placement escape: two 32-bit integers in, nothing out.
 int SendPlacement(HDC dc, long x, long y) {
@@ -166,8 +166,10 @@ StampOffsets CGdiStampDrawer::GetOffsets(double pageWidth, double pageHeight) {
   double values[4];
   for (int i = 0; i < 4; ++i)
     if (!ParseNumber(area[i], values[i])) return none;
-  double horizontal = values[2] - 2 * values[3];
-  double vertical = values[0] - 2 * values[1];
+  // The area is bottom, top, right, left in micrometres from the paper's corner: its extent is what
+  // the page's pixels span, so a setting in tenths of a millimetre lands that far on the paper.
+  double horizontal = values[2] - values[3];
+  double vertical = values[0] - values[1];
   LPCSTR orientation = nullptr;
   if (FAILED(model_->GetOptionFromDevmode(devmode_, size, "Orientation", &orientation)) || !orientation) return none;
   if (std::string_view(orientation) == "Landscape") std::swap(horizontal, vertical);
@@ -226,35 +228,38 @@ bool CGdiStampDrawer::DrawTextWatermark(HDC dc, const PageStampInfo& page, int p
   SetROP2(dc, R2_COPYPEN);
   SetTextColor(dc, color);
   const StampPoint first = layout.Map(box.textX, box.textY, 0);
-  for (std::uint32_t i = 0; i < layout.itemCount; ++i) {
+  // A tiny text over a huge page record would tile millions of items: past the bound nothing is
+  // drawn and the page is not stamped, as for bitmaps.
+  const bool withinBound = layout.itemCount <= kMaxStampTiles;
+  for (std::uint32_t i = 0; withinBound && i < layout.itemCount; ++i) {
     const StampPoint origin = layout.Map(box.textX, box.textY, i);
     long sx = 0;
     long sy = 0;
     if (position == kRepeatOverPage) {
-      sx = static_cast<long>(std::trunc(origin.x - first.x));
-      sy = static_cast<long>(std::trunc(origin.y - first.y));
+      sx = ToGdiCoordinate(origin.x - first.x);
+      sy = ToGdiCoordinate(origin.y - first.y);
       SendPlacement(dc, sx, sy);
     } else if (!single) {
-      sx = static_cast<long>(std::trunc(first.x));
-      sy = static_cast<long>(std::trunc(first.y));
+      sx = ToGdiCoordinate(first.x);
+      sy = ToGdiCoordinate(first.y);
       SendPlacement(dc, sx, sy);
     }
-    TextOutW(dc, static_cast<int>(std::trunc(origin.x - sx)), static_cast<int>(std::trunc(origin.y - sy)),
-             drawn.c_str(), static_cast<int>(drawn.size()));
+    TextOutW(dc, ToGdiCoordinate(origin.x - sx), ToGdiCoordinate(origin.y - sy), drawn.c_str(),
+             static_cast<int>(drawn.size()));
     const double p = box.pen / 2;
     if (border == BorderType::kSquare) {
       const double corners[4][2] = {{p, p}, {box.width - p, p}, {box.width - p, box.height - p}, {p, box.height - p}};
       POINT points[4];
       for (int c = 0; c < 4; ++c) {
         const StampPoint at = layout.Map(corners[c][0], corners[c][1], i);
-        points[c] = POINT{static_cast<LONG>(std::trunc(at.x)) - sx, static_cast<LONG>(std::trunc(at.y)) - sy};
+        points[c] = POINT{ToGdiCoordinate(std::trunc(at.x) - sx), ToGdiCoordinate(std::trunc(at.y) - sy)};
       }
       Polygon(dc, points, 4);
     } else if (border == BorderType::kCircle) {
       const StampPoint centre = layout.Map(box.width / 2, box.height / 2, i);
-      auto edge = [](double v) { return static_cast<int>(std::trunc(v + 0.5)); };
-      Ellipse(dc, edge(centre.x - box.width / 2 + p) - sx, edge(centre.y - box.height / 2 + p) - sy,
-              edge(centre.x + box.width / 2 - p) - sx, edge(centre.y + box.height / 2 - p) - sy);
+      auto edge = [](double v, long shift) { return ToGdiCoordinate(std::trunc(v + 0.5) - shift); };
+      Ellipse(dc, edge(centre.x - box.width / 2 + p, sx), edge(centre.y - box.height / 2 + p, sy),
+              edge(centre.x + box.width / 2 - p, sx), edge(centre.y + box.height / 2 - p, sy));
     }
   }
   SelectObject(dc, oldFont);
@@ -264,7 +269,7 @@ bool CGdiStampDrawer::DrawTextWatermark(HDC dc, const PageStampInfo& page, int p
   if (brush) DeleteObject(brush);
   if (pen) DeleteObject(pen);
   RestoreDC(dc, saved);
-  return true;
+  return withinBound;
 }
 
 bool CGdiStampDrawer::DrawBitmapWatermark(HDC dc, const PageStampInfo& page, int resolution, int position,
@@ -311,14 +316,14 @@ bool CGdiStampDrawer::DrawBitmapWatermark(HDC dc, const PageStampInfo& page, int
       double y = row == 2 ? std::trunc((pageHeight - h) / 2) : row == 3 ? std::trunc(pageHeight - h) : 0;
       y -= std::trunc(offsets.dy + 0.5);
       // A bitmap the DC refuses (a compression it cannot draw) is a drawing failure.
-      result = StretchDIBits(dc, static_cast<int>(x), static_cast<int>(y), w, h, 0, 0, bitmapWidth, bitmapHeight, bits,
+      result = StretchDIBits(dc, ToGdiCoordinate(x), ToGdiCoordinate(y), w, h, 0, 0, bitmapWidth, bitmapHeight, bits,
                              info, DIB_RGB_COLORS, rop) > 0;
     } else {
       const double columns = std::ceil(pageWidth / w);
       const double rows = std::ceil(pageHeight / h);
       // Tiles beyond 16 bits a side come only from a page record that is no page, and a tiny bitmap would be
       // millions of escapes and blits a page: past the bound nothing is tiled and the page is not stamped.
-      if (columns > 0xFFFF || rows > 0xFFFF || columns * rows > kMaxBitmapTiles) result = false;
+      if (columns > 0xFFFF || rows > 0xFFFF || columns * rows > kMaxStampTiles) result = false;
       for (double i = 0; result && i < columns; ++i) {
         for (double j = 0; j < rows; ++j) {
           if (SendPlacement(dc, static_cast<long>(w * i), static_cast<long>(h * j)) < 1) {

@@ -59,7 +59,8 @@ class CGdiStampDrawer {
  public:
   CGdiStampDrawer(IDeviceModelMgr* model, const DEVMODEW* devmode, bool headerFooter);
 
-  // False only when the font cannot be made; a page without a usable size draws nothing.
+  // False when the font cannot be made, the page has no usable size, or repeating would take more
+  // than kMaxStampTiles items (then nothing is drawn).
   bool DrawTextWatermark(HDC dc, const PageStampInfo& page, int position, const LOGFONTW& font,
                          std::u16string_view text, COLORREF color, BorderType border, bool single);
   // `resolution` in dots per inch, `scale` a percentage. True when drawn or nothing to draw (no
@@ -67,7 +68,8 @@ class CGdiStampDrawer {
   bool DrawBitmapWatermark(HDC dc, const PageStampInfo& page, int resolution, int position, std::u16string_view path,
                            bool transparent, int scale, bool single, bool grey, int density);
   // The watermark offsets of "wmHorizontal"/"wmVertical" (tenths of a millimetre) in device pixels
-  // of a page (width, height); none for the header and footer or when a setting cannot be read.
+  // of a page (width, height) that spans the paper's imageable area ("ImageableArea": bottom, top,
+  // right, left); none for the header and footer or when a setting cannot be read.
   StampOffsets GetOffsets(double pageWidth, double pageHeight);
 
   // The block (GHND) or null; the caller frees it with GlobalFree. Density is a percentage: 100

@@ -117,6 +117,12 @@ std::optional<int> HeaderFooterCode(std::string_view name) {
   return std::nullopt;
 }
 
+bool IsHeaderFooterPosition(int code) {
+  const int column = code >> 8;
+  const int row = code & 0xFF;
+  return column >= 1 && column <= 3 && (row == 1 || row == 3);
+}
+
 COLORREF HeaderFooterColor(std::string_view name) {
   for (const NamedColor& entry : kColors)
     if (entry.name == name) return entry.color;

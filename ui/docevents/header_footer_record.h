@@ -57,6 +57,9 @@ struct HeaderFooterRecord {
 // Position codes: high byte the column (1 left, 2 centre, 3 right), low byte the row (1 top, 3 bottom).
 // The one name table of the position and account settings; nullopt for a name outside it.
 std::optional<int> HeaderFooterCode(std::string_view name);
+// Whether `code` is one of the six places a header or footer item can go (0x101-0x301 top,
+// 0x103-0x303 bottom); anything else, 0 (repeat over the page) included, places nothing.
+bool IsHeaderFooterPosition(int code);
 // "HFFontColor"'s COLORREF; a name outside the seven gives black.
 COLORREF HeaderFooterColor(std::string_view name);
 

@@ -98,7 +98,8 @@ std::string CHeaderFooterStamp::Option(const char* feature) {
 bool CHeaderFooterStamp::IsOn(const char* feature) { return Option(feature) == "On"; }
 
 std::int16_t CHeaderFooterStamp::PositionOf(const char* feature) {
-  return static_cast<std::int16_t>(HeaderFooterCode(Option(feature)).value_or(-1));
+  const int code = HeaderFooterCode(Option(feature)).value_or(-1);
+  return static_cast<std::int16_t>(IsHeaderFooterPosition(code) ? code : -1);
 }
 
 bool CHeaderFooterStamp::HasJobAccounting() {
@@ -293,6 +294,10 @@ int CHeaderFooterStamp::DrawHeaderFooter(HDC dc, const PageStampInfo& page, DWOR
     if (ExtEscape(dc, kEscapeReadHeaderFooter, 0, nullptr, static_cast<int>(bytes.size()),
                   reinterpret_cast<LPSTR>(bytes.data())) > 0) {
       record = HeaderFooterRecord::FromBytes(bytes);
+      // The renderer's answer is not trusted to place items: a code outside the six (the start
+      // record's 0s handed back unchanged would tile an item over the page) places nothing.
+      for (std::int16_t& position : record.positions)
+        if (!IsHeaderFooterPosition(position)) position = -1;
     } else if (!MakePageRecord(dc, record)) {
       return -1;
     }

@@ -9,7 +9,8 @@
 //   at -1 (not printed). The page number comes from escape 0x500D; without one it is not printed.
 //   False when the job's information cannot be had.
 // - DrawHeaderFooter draws the page's items between escapes 0x5008 {1} and {0}: the renderer's record
-//   (0x5006) or MakePageRecord's; items at one position make one text joined by " : ". 1 done or
+//   (0x5006; a position outside the six header and footer places is dropped) or MakePageRecord's;
+//   items at one position make one text joined by " : ". 1 done or
 //   nothing to do, 0 a drawing or page-record failure, -1 no record or 0x5008 {1} refused. 0x5008 {0}
 //   is always sent. A print quality of 0 or below (a DMRES_ code) is no resolution: nothing drawn, 1.
 // - The page number's format is resource string 26101 ("Page %d" without one), at most 9 characters.

@@ -17,6 +17,9 @@ namespace Qvpf {
 // Position codes: high byte the column (1 left, 2 centre, 3 right), low byte the row (1 top, 2
 // middle, 3 bottom); 0 repeats over the page.
 inline constexpr int kRepeatOverPage = 0;
+// The most items (texts or bitmap tiles) one page's stamping draws: 20 x 27 pixel tiles still cover
+// 4960 x 7016, and past it a page would be millions of escapes and drawing calls.
+inline constexpr std::uint32_t kMaxStampTiles = 0x10000;
 
 enum class BorderType { kNone = 0, kSquare = 1, kCircle = 2 };
 

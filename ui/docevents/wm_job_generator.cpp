@@ -1,6 +1,5 @@
 #include "ui/docevents/wm_job_generator.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -14,8 +13,10 @@
 #include "platform/gdi/dc_entry.h"
 #include "platform/spooler/printers.h"
 #include "ui/docevents/minigdi/dc.h"
+#include "ui/docevents/minigdi/device_units.h"
 #include "ui/docevents/minigdi/graphics.h"
 #include "ui/docevents/minigdi/xspooler.h"
+#include "ui/docevents/ps_number.h"
 #include "ui/docevents/watermarks/watermark_info.h"
 #include "ui/docevents/watermarks/watermark_painter.h"
 
@@ -26,17 +27,10 @@ constexpr std::size_t kMaxLine = 259;
 constexpr const char* kProcedure = "DrawWatermark";
 
 // Adds 0.5 and truncates toward zero, as every conversion here does.
-LONG Round(double value) { return static_cast<LONG>(value + 0.5); }
+LONG Round(double value) { return TruncateToInt(value + 0.5); }
 
 LONG MicronsToPoints(LONG value) { return Round(value * 72.0 / 25.4 / 1000.0); }
 LONG TenthsToPoints(LONG value) { return Round(value / 10.0 / 25.4 * 72.0); }
-
-// A fixed-point number with a full stop whatever the locale.
-std::string Fixed(double value, int decimals) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string("0");
-}
 
 std::string Int(long value) { return std::to_string(value); }
 
@@ -105,13 +99,13 @@ bool ReadJobPaperTenths(IDeviceModelMgr* model, const DEVMODEW* devmode, const s
 template <class Model>
 std::string CWMJobGenerator<Model>::RenderWatermarkPS(IDeviceModelMgr* model, WMSize paper, WMArea area,
                                                       HANDLE printer, const DEVMODEW* devmode) {
+  refused_ = false;
   auto* manager = dynamic_cast<Model*>(model);
   if (!manager || !printer) return {};
   const double dpiX = screen_->GetDpiX(), dpiY = screen_->GetDpiY();
-  auto pixels = [](LONG value, double dpi) { return static_cast<int>(value * dpi / 1000.0 / 25.4 + 0.5); };
-  const int width = pixels(paper.width, dpiX), height = pixels(paper.height, dpiY);
-  const int left = pixels(area.left, dpiX), top = pixels(area.top, dpiY);
-  const int right = pixels(area.right, dpiX), bottom = pixels(area.bottom, dpiY);
+  const int width = MicrometresToPixels(paper.width, dpiX), height = MicrometresToPixels(paper.height, dpiY);
+  const int left = MicrometresToPixels(area.left, dpiX), top = MicrometresToPixels(area.top, dpiY);
+  const int right = MicrometresToPixels(area.right, dpiX), bottom = MicrometresToPixels(area.bottom, dpiY);
 
   CPrinterInfoBuffer info(printer, 2);
   if (!info.Load()) return {};
@@ -128,7 +122,8 @@ std::string CWMJobGenerator<Model>::RenderWatermarkPS(IDeviceModelMgr* model, WM
     CPrintDC printDc(memory, model, devmode);
     CXSpooler spooler;
     printDc.SetSpooler(&spooler);
-    CGraphics graphics(printDc);
+    CGraphics graphics(printDc, kJobDrawingWait);
+    refused_ = graphics.Refused();
     CWatermarkPainter painter(&graphics, memory, width, height, left, top, right, bottom, 0, 0, 0, 0);
     CWatermarkInfo watermark(model);
     std::string layer;
@@ -208,7 +203,7 @@ bool CWMJobContext::ReadRecord(WatermarkRecord& record) {
 }
 
 LONG CWMJobContext::ToPixels(LONG micrometres) const {
-  return Round(static_cast<double>(micrometres) * resolution_ / 1000.0 / 25.4);
+  return MicrometresToPixels(micrometres, resolution_);
 }
 
 WMSize CWMJobContext::GetPaperSize() {
@@ -303,7 +298,9 @@ WMSize CWMJobContext::GetTargetPaperSize() {
 }
 
 std::string CWMJobContext::Render(WMSize paper, WMArea area) {
-  return generator_->RenderWatermarkPS(model_, paper, area, printer_, devmode_);
+  std::string drawing = generator_->RenderWatermarkPS(model_, paper, area, printer_, devmode_);
+  if (generator_->LastDrawingRefused()) drawingRefused_ = true;
+  return drawing;
 }
 
 // ---- the line makers ----
@@ -328,7 +325,7 @@ void CWMJobContext::MakeNUpTranslate(std::string& text) {
 
 void CWMJobContext::MakeNUpScale(std::string& text) {
   if (NUpNone() || !(Rep() || !Bg())) return;
-  const std::string dot = Fixed(72.0 / resolution_, 2);
+  const std::string dot = PsFixed(72.0 / resolution_, 2);
   Line(text, dot + " -" + dot + " scale");
 }
 
@@ -433,7 +430,7 @@ void CWMJobContext::MakePageBlock(std::string& text) {
     Line(text, "90 rotate");
   else
     Line(text, "0 " + Int(MicronsToPoints(GetPaperSize().height)) + " translate");
-  const std::string dot = Fixed(72.0 / resolution_, 2);
+  const std::string dot = PsFixed(72.0 / resolution_, 2);
   Line(text, dot + " -" + dot + " scale");
   const WMArea a = GetImageableAreaPixels();
   Line(text, Int(a.left) + " " + Int(a.top) + " " + Int(a.right - a.left) + " " + Int(a.bottom - a.top) +
@@ -470,8 +467,8 @@ void CWMJobContext::MakeResizedBlock(std::string& text) {
     else
       text += Render(GetPaperSize(), GetImageableArea());
   } else {
-    Line(text, Fixed(cx - t.left / f, 0) + " " + Fixed(cy - t.top / f, 0) + " translate");
-    const std::string inverse = Fixed(1.0 / f, 2);
+    Line(text, PsFixed(cx - t.left / f, 0) + " " + PsFixed(cy - t.top / f, 0) + " translate");
+    const std::string inverse = PsFixed(1.0 / f, 2);
     Line(text, inverse + " " + inverse + " scale");
     text += Render(GetTargetPaperSize(), GetTargetImageableArea());
   }

@@ -72,9 +72,13 @@ class CWMJobGenerator {
   std::string RenderWatermarkPS(IDeviceModelMgr* model, WMSize paper, WMArea area, HANDLE printer,
                                 const DEVMODEW* devmode);
   const GDIInfo& Screen() const { return *screen_; }
+  // Whether the last RenderWatermarkPS drew nothing because another drawing (a preview) kept the
+  // process's graphics past kJobDrawingWait: its empty answer is then a failure, not "no watermark".
+  bool LastDrawingRefused() const { return refused_; }
 
  private:
   std::unique_ptr<GDIInfo> screen_;
+  bool refused_ = false;
 };
 
 extern template class CWMJobGenerator<CDeviceModelMgr>;
@@ -95,6 +99,9 @@ class CWMJobContext {
   void MakeForegroundPage(std::string& text);
   // Whether the job's first page defined "DrawWatermark" (the caller knows; true until told).
   void SetProcedureDefined(bool defined) { procedureDefined_ = defined; }
+  // Whether a piece made so far lacks its drawing because the graphics stayed busy: the page must
+  // not be sent as if it carried its watermark.
+  bool DrawingRefused() const { return drawingRefused_; }
 
   bool IsOptionSelected(const char* feature, std::string_view value);
   std::uint16_t UpCount() const { return upCount_; }
@@ -160,6 +167,7 @@ class CWMJobContext {
   HANDLE printer_ = nullptr;
   std::uint16_t pageIndex_ = 0;
   bool procedureDefined_ = true;
+  bool drawingRefused_ = false;
 };
 
 }  // namespace Qvpf

@@ -1,6 +1,5 @@
 #include "render/plugin/entry/dll_entry.h"
 
-#include <clocale>
 #include <new>
 
 #include "platform/base/memory.h"
@@ -17,7 +16,6 @@ extern "C" BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     SetPluginModule(instance);
     Qvpf::MakePluginLocks();
-    std::setlocale(LC_CTYPE, "");
   } else if (reason == DLL_PROCESS_DETACH && Qvpf::GlyphSetLock()) {
     FreeDeviceFontGlyphSets();
     Qvpf::DeletePluginLocks();

@@ -1,6 +1,5 @@
 #include "ui/core/entry/ui_dll_entry.h"
 
-#include <clocale>
 #include <new>
 
 #include "platform/coredriver/oem_ids.h"
@@ -49,7 +48,6 @@ extern "C" BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     UiState().module = instance;
     Qvpf::SetUiPluginModule(instance);
     Qvpf::RegisterSpecialPagesDialogClasses();
-    std::setlocale(LC_CTYPE, "");
   } else if (reason == DLL_PROCESS_DETACH) {
     OutputDebugStringW(u"UI Process detach.\n");
   }

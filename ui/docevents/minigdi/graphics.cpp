@@ -20,8 +20,8 @@ const int kReserved = 0;
 
 }  // namespace
 
-CGraphics::CGraphics(CDC& dc) : dc_(dc) {
-  owner_ = CGSToken::Instance().Start(&dc);
+CGraphics::CGraphics(CDC& dc, std::chrono::milliseconds wait) : dc_(dc) {
+  owner_ = CGSToken::Instance().Start(&dc, wait);
   if (!owner_) return;
   driver_ = dc.CreateDriver();
   context_ = XOutputContext{dc.GetModel(), dc.GetDevmode(), dc.GetHDC()};

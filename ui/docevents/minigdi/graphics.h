@@ -5,13 +5,15 @@
 // objects may be made until it goes), owns the context's output driver and a world transform, and
 // hands the driver device-space paths with a pen or brush, or a bitmap with its rectangle.
 // - Only one drawing exists in a process at a time: a CGraphics made while another lives (on any
-//   thread) gets no driver, and its end leaves the other drawing alone.
+//   thread) gets no driver, and its end leaves the other drawing alone. A drawing for a job waits
+//   up to kJobDrawingWait for the other to end; Refused tells the caller it did not get its turn.
 // - Transforms combine after the current one; Scale refuses a zero factor, ScaleRaw does not. A
 //   factor or a result that is not finite is refused and the transform kept.
 // - Each drawing call answers the driver's result; false, drawing nothing, without a driver or
 //   without an output resolution (a print quality that is no count of dots).
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -28,9 +30,12 @@ class CFont;
 class CPath;
 class CBitmap;
 
+// How long a job's drawing waits for a preview's to end before the job's page fails.
+inline constexpr std::chrono::milliseconds kJobDrawingWait{2000};
+
 class CGraphics {
  public:
-  explicit CGraphics(CDC& dc);
+  explicit CGraphics(CDC& dc, std::chrono::milliseconds wait = {});
   virtual ~CGraphics();
   CGraphics(const CGraphics&) = delete;
   CGraphics& operator=(const CGraphics&) = delete;
@@ -53,6 +58,8 @@ class CGraphics {
   bool TransformPoints(std::vector<POINT>& points) const;
 
   bool HasDriver() const { return driver_ != nullptr; }
+  // Whether another drawing held the process's graphics state, so this one draws nothing.
+  bool Refused() const { return !owner_; }
   bool GetResolution(int* x, int* y) const;
   // The device points of the last path sent to the driver (none when the last call sent none).
   const std::vector<XPathPoint>& SentPoints() const { return points_; }

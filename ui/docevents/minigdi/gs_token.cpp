@@ -17,8 +17,11 @@ CGSToken& CGSToken::Instance() {
   return token;
 }
 
-bool CGSToken::Start(const CDC* dc) {
-  std::lock_guard lock(mutex_);
+bool CGSToken::Start(const CDC* dc, std::chrono::milliseconds wait) {
+  std::unique_lock lock(mutex_);
+  // The thread that holds the state would wait for itself: it is refused at once.
+  if (state_ == kStarted && owner_ != std::this_thread::get_id())
+    stopped_.wait_for(lock, wait, [this] { return state_ != kStarted; });
   if (state_ == kStarted || !dc) {
     ++t_refused;
     return false;
@@ -32,13 +35,16 @@ bool CGSToken::Start(const CDC* dc) {
 }
 
 void CGSToken::Stop(const CDC* dc) {
-  std::lock_guard lock(mutex_);
-  if (state_ != kStarted || current_ != dc) return;
-  state_ = kNotStarted;
-  current_ = nullptr;
-  hdc_ = nullptr;
-  owner_ = std::thread::id();
-  drawing_ = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (state_ != kStarted || current_ != dc) return;
+    state_ = kNotStarted;
+    current_ = nullptr;
+    hdc_ = nullptr;
+    owner_ = std::thread::id();
+    drawing_ = 0;
+  }
+  stopped_.notify_all();
 }
 
 void CGSToken::EndRefused() {

@@ -6,8 +6,12 @@
 //   for a refused drawing hold no context: they draw and record nothing.
 // - An object reaches its drawing's context only while that drawing lasts: the context handle is
 //   copied under the lock, never a pointer to the CDC, which its owner may free at any time.
+// - A drawing that must not be lost (a job's page) may wait a bounded time for the state: a preview
+//   painting on another thread gives it back within moments.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -30,7 +34,8 @@ class CGSToken {
 
   // Takes the state for a drawing on `dc`; false when a drawing is already in progress (the caller
   // is then a refused drawing until it calls EndRefused).
-  bool Start(const CDC* dc);
+  // `wait` is the longest it waits for a drawing of another thread to end.
+  bool Start(const CDC* dc, std::chrono::milliseconds wait = {});
   // Gives the state back; only the context that took it may.
   void Stop(const CDC* dc);
   void EndRefused();
@@ -44,6 +49,7 @@ class CGSToken {
   CGSToken() = default;
 
   mutable std::mutex mutex_;
+  std::condition_variable stopped_;
   std::int32_t state_ = kNotStarted;
   const CDC* current_ = nullptr;
   HDC hdc_ = nullptr;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/byte_order.h"
@@ -108,6 +109,12 @@ TEST_F(DocEventPSTest, ThePageCounterCountsEveryStartPageAcrossAReset) {
   EXPECT_EQ(sender.Dispatch(DOCUMENTEVENT_STARTPAGE, dc_, 0, nullptr, 0, nullptr, nullptr), 1);
   EXPECT_EQ(sender.PageCounter(), 3u);
   EXPECT_TRUE(SentPackets().empty());
+}
+
+TEST(WatermarkPageIndexTest, StopsAt65535SoNoLaterPageIsTheFirstAgain) {
+  const std::pair<DWORD, WORD> cases[] = {{0, 0}, {1, 1}, {65534, 65534}, {65535, 65535}, {65536, 65535},
+                                          {131072, 65535}, {0xFFFFFFFF, 65535}};
+  for (const auto& [counter, index] : cases) EXPECT_EQ(WatermarkPageIndex(counter), index) << counter;
 }
 
 }  // namespace

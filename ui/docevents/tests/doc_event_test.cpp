@@ -49,6 +49,7 @@
 #include "ui/docevents/jobdata/tests/marking_registry.h"
 #include "ui/docevents/jobdata/tests/monitor_library_fixture.h"
 #include "ui/docevents/render_send_data.h"
+#include "ui/docevents/tests/busy_graphics.h"
 #include "ui/docevents/watermarks/watermark_defs.h"
 
 namespace Qvpf {
@@ -1238,9 +1239,9 @@ class DocEventPSWatermarkTest : public DocEventRoadTest {
     }
     return pieces;
   }
-  // Page 0 printed at `first`, then a reset to `second` and page 1.
-  std::map<std::string, std::string> TwoPages(short first, short second) {
-    std::vector<BYTE> start = WithQuality(first);
+  // A job's document started at `quality`, up to its first page.
+  void StartJob(short quality) {
+    std::vector<BYTE> start = WithQuality(quality);
     renderer_.devmode = start;
     DOCEVENT_CREATEDCPRE pre{nullptr, nullptr, reinterpret_cast<DEVMODEW*>(start.data()), FALSE};
     EXPECT_EQ(Send(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre), 1);
@@ -1248,6 +1249,10 @@ class DocEventPSWatermarkTest : public DocEventRoadTest {
     DOCINFOW doc{sizeof(DOCINFOW), u"letter.ps", nullptr, nullptr, 0};
     job_ = static_cast<DWORD>(StartDocW(dc_, &doc));
     EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPOST, sizeof job_, &job_), 1);
+  }
+  // Page 0 printed at `first`, then a reset to `second` and page 1.
+  std::map<std::string, std::string> TwoPages(short first, short second) {
+    StartJob(first);
     EXPECT_EQ(Send(DOCUMENTEVENT_STARTPAGE), 1);
     EXPECT_EQ(Send(DOCUMENTEVENT_ENDPAGE), 1);
     renderer_.devmode = WithQuality(second);
@@ -1282,6 +1287,23 @@ TEST_F(DocEventPSWatermarkTest, AfterAnEmptyProcedureALaterPageDrawsTheWordInLin
   ASSERT_EQ(pieces.count("105 1"), 1u);
   EXPECT_TRUE(DrawsWordInLine(pieces.at("105 1"))) << pieces.at("105 1");
   EXPECT_FALSE(CallsProcedureByName(pieces.at("105 1")));
+}
+
+// A page whose watermark cannot be drawn because a preview keeps the graphics fails, sending no
+// piece, rather than printing without it; once the preview ends the page prints whole.
+TEST_F(DocEventPSWatermarkTest, APageRacingAPreviewIsNotSentWithoutItsWatermark) {
+  StartJob(600);
+  {
+    test::BusyGraphics preview;
+    ASSERT_TRUE(preview.Holding());
+    EXPECT_EQ(Send(DOCUMENTEVENT_STARTPAGE), -1);
+    EXPECT_EQ(GetLastError(), ERROR_BUSY);
+    EXPECT_TRUE(Pieces().empty());
+  }
+  EXPECT_EQ(Send(DOCUMENTEVENT_STARTPAGE), 1);
+  const auto pieces = Pieces();
+  ASSERT_EQ(pieces.count("17 0"), 1u) << "the page retried is still the job's first";
+  EXPECT_NE(pieces.at("17 0").find("/DrawWatermark"), std::string::npos);
 }
 
 }  // namespace

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/description/model/tests/sample_printer_fixture.h"
@@ -11,6 +17,7 @@
 #include "ui/controls/outside/fax_send_info.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/docevents/minigdi/xspooler.h"
+#include "ui/docevents/tests/busy_graphics.h"
 
 namespace Qvpf {
 namespace {
@@ -45,6 +52,44 @@ class FaxCoverSheetTest : public test::SamplePrinterTest {
     return fields;
   }
   CDataMgr data_;
+};
+
+// The C library's numbers in a locale with a decimal comma, built with localedef when the machine
+// has none installed; the previous numeric locale comes back at the end.
+class DecimalCommaNumbers {
+ public:
+  DecimalCommaNumbers() : previous_(std::setlocale(LC_NUMERIC, nullptr)) {
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
+      if (Use(name)) return;
+    folder_ = std::filesystem::temp_directory_path() / ("qv-comma-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder_);
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 '" + (folder_ / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) > 1) return;  // 1 is a warning; the locale is still written
+    ::setenv("LOCPATH", folder_.c_str(), 1);
+    Use("de_DE.UTF-8");
+  }
+  ~DecimalCommaNumbers() {
+    std::setlocale(LC_NUMERIC, previous_.c_str());
+    if (!folder_.empty()) {
+      ::unsetenv("LOCPATH");
+      std::error_code ignored;
+      std::filesystem::remove_all(folder_, ignored);
+    }
+  }
+  bool Active() const { return active_; }
+
+ private:
+  bool Use(const char* name) {
+    if (!std::setlocale(LC_NUMERIC, name)) return false;
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", 1.5);
+    active_ = std::string(text) == "1,5";
+    return active_;
+  }
+  std::string previous_;
+  std::filesystem::path folder_;
+  bool active_ = false;
 };
 
 std::vector<BYTE> Bytes(const CXSpooler& output) {
@@ -82,6 +127,41 @@ TEST_F(FaxCoverSheetTest, APostScriptPageIsFramedForItsPaperAndCarriesTheSection
   unknown.paper = 2;
   EXPECT_FALSE(Generate("PS", unknown, output));
   EXPECT_EQ(output.Size(), 0u);
+}
+
+TEST_F(FaxCoverSheetTest, PostScriptNumbersKeepTheirFullStopUnderADecimalCommaLocale) {
+  const DecimalCommaNumbers comma;
+  if (!comma.Active()) GTEST_SKIP() << "no locale with a decimal comma can be made here";
+  CXSpooler output;
+  ASSERT_TRUE(Generate("PS", Everything(), output));
+  const std::string_view page = output.View();
+  EXPECT_NE(page.find("\r\n1.00 -1.00 scale\r\n0.12 0.12 scale\r\n"), std::string_view::npos) << page.substr(0, 160);
+  EXPECT_EQ(page.find("1,00"), std::string_view::npos);
+}
+
+TEST_F(FaxCoverSheetTest, ACoverPageWaitsForAPreviewsDrawingAndIsRefusedWhenItDoesNotEnd) {
+  CXSpooler alone;
+  ASSERT_TRUE(Generate("PS", Everything(), alone));
+  {
+    test::BusyGraphics preview(std::chrono::milliseconds(300));
+    ASSERT_TRUE(preview.Holding());
+    CXSpooler raced;
+    ASSERT_TRUE(Generate("PS", Everything(), raced));
+    EXPECT_EQ(raced.View(), alone.View());
+  }
+  test::BusyGraphics stuck;
+  ASSERT_TRUE(stuck.Holding());
+  EXPECT_EQ(Manager().SetCurrentOption("PDLKind", "PS"), S_OK);
+  const auto info = MakeFaxSendInfo(Everything());
+  ASSERT_NE(info, nullptr);
+  CFaxCoverSheetJobGenerator<CDeviceModelMgr> generator;
+  CXSpooler output;
+  EXPECT_FALSE(generator.Generate(&data_, printer_, *info, reinterpret_cast<const DEVMODEW*>(devmode_.data()), output));
+  EXPECT_TRUE(generator.DrawingRefused());
+  EXPECT_EQ(output.Size(), 0u) << "no empty page is framed";
+  stuck.Release();
+  EXPECT_TRUE(generator.Generate(&data_, printer_, *info, reinterpret_cast<const DEVMODEW*>(devmode_.data()), output));
+  EXPECT_FALSE(generator.DrawingRefused());
 }
 
 TEST_F(FaxCoverSheetTest, APclXlPageNamesItsPaperAndAnotherPaperFramesNothing) {

@@ -106,6 +106,23 @@ TEST_F(StampDrawingTest, RepeatedTextIsDrawnOnceAPlacementWithItsShiftFromTheFir
   EXPECT_EQ(CountCalls("DrvTextOut"), placements.size());
 }
 
+TEST_F(StampDrawingTest, RepeatedTextBeyondTheTileBoundDrawsNothingAndFails) {
+  const auto [w, h] = Measure(u"DRAFT");
+  ASSERT_GT(w, 0);
+  ASSERT_GT(h, 0);
+  CGdiStampDrawer drawer(&model_, nullptr, false);
+  // A renderer's page record 300 pages wide and high: 90000 items, past the 65536 a page may take.
+  EXPECT_FALSE(drawer.DrawTextWatermark(dc_, Page(300.0f * w, 300.0f * h), Qvpf::kRepeatOverPage, font_, u"DRAFT",
+                                        0, BorderType::kNone, false));
+  EXPECT_TRUE(Placements().empty());
+  EXPECT_EQ(CountCalls("DrvTextOut"), 0u);
+  // At the bound it still draws: 256 by 256 items.
+  g_seen = Seen{};
+  EXPECT_TRUE(drawer.DrawTextWatermark(dc_, Page(256.0f * w, 256.0f * h), Qvpf::kRepeatOverPage, font_, u"DRAFT",
+                                       0, BorderType::kNone, false));
+  EXPECT_EQ(Placements().size(), 65536u);
+}
+
 TEST_F(StampDrawingTest, PlacedTextWithABorderSendsNoPlacementAndDrawsItsShape) {
   CGdiStampDrawer drawer(&model_, nullptr, false);
   ASSERT_TRUE(drawer.DrawTextWatermark(dc_, Page(4960, 7016), 0x202, font_, u"DRAFT", 0, BorderType::kCircle, true));
@@ -295,21 +312,23 @@ struct OffsetCase {
 };
 
 TEST_F(StampDrawingTest, OffsetsScaleTenthsOfAMillimetreByTheImageableAreaAndTheTurnedPage) {
-  // Extents: third value less twice the fourth (2000 tenths), first less twice the second (2886).
-  const std::vector<std::string> a4 = {"297000", "4200", "210000", "5000"};
+  // The model's A4 answer: bottom, top, right, left of the imageable area in micrometres; extents
+  // right less left (2000 tenths) and bottom less top (2870).
+  const std::vector<std::string> a4 = {"292000", "5000", "205000", "5000"};
   const std::map<std::string, std::string> portrait = {{"PaperSize", "A4"}, {"Orientation", "Portrait"}};
   const std::map<std::string, std::string> landscape = {{"PaperSize", "A4"}, {"Orientation", "Landscape"}};
   const std::map<std::string, std::string> shift = {{"wmHorizontal", "100"}, {"wmVertical", "-200"}};
   const OffsetCase cases[] = {
-      {"portrait", false, portrait, a4, shift, 100.0 * 4960 / 2000, 7016 * -200.0 / 2886},
-      {"landscape exchanges the extents", false, landscape, a4, shift, 100.0 * 4960 / 2886, 7016 * -200.0 / 2000},
+      {"portrait", false, portrait, a4, shift, 100.0 * 4960 / 2000, 7016 * -200.0 / 2870},
+      {"landscape exchanges the extents", false, landscape, a4, shift, 100.0 * 4960 / 2870, 7016 * -200.0 / 2000},
       {"header and footer", true, portrait, a4, shift, 0, 0},
       {"no paper in the DEVMODE", false, {{"Orientation", "Portrait"}}, a4, shift, 0, 0},
       {"empty paper", false, {{"PaperSize", ""}, {"Orientation", "Portrait"}}, a4, shift, 0, 0},
       {"no imageable area", false, portrait, {}, shift, 0, 0},
       {"short imageable area", false, portrait, {"297000", "4200", "210000"}, shift, 0, 0},
       {"area not a number", false, portrait, {"297000", "4200", "wide", "5000"}, shift, 0, 0},
-      {"area without extent", false, portrait, {"297000", "4200", "10000", "5000"}, shift, 0, 0},
+      {"area without width", false, portrait, {"292000", "5000", "5000", "5000"}, shift, 0, 0},
+      {"area upside down", false, portrait, {"5000", "292000", "205000", "5000"}, shift, 0, 0},
       {"no orientation", false, {{"PaperSize", "A4"}}, a4, shift, 0, 0},
       {"no vertical offset", false, portrait, a4, {{"wmHorizontal", "100"}}, 0, 0},
   };

@@ -392,6 +392,30 @@ TEST_F(HeaderFooterDrawingTest, ItemsAtOnePositionAreOneTextJoinedByColons) {
   EXPECT_EQ(stamp.Placed()[0].text, u"user1 : doc : Page 7 : 03/02/2024 : 14:05");
 }
 
+TEST_F(HeaderFooterDrawingTest, OnlyTheSixHeaderAndFooterPlacesOfTheRenderersRecordAreDrawn) {
+  // 0 would repeat the text over the page (the start record's positions handed back unchanged);
+  // the others name no header or footer place.
+  for (const std::int16_t code : {0, 0x202, 0x401, 0x104, 0x0404, 0x7FFF, -2}) {
+    Qvpf::test::g_seen = Qvpf::test::Seen{};
+    Answer(UserAndDate({code, -1, -1, -1, 0x303, -1}));
+    CHeaderFooterStamp stamp(&model_, &devmode_, nullptr);
+    EXPECT_EQ(stamp.DrawHeaderFooter(dc_, page_, 0), 1) << code;
+    ASSERT_EQ(stamp.Placed().size(), 1u) << code;
+    EXPECT_EQ(stamp.Placed()[0].item, HeaderFooterRecord::kDate) << code;
+    EXPECT_EQ(stamp.Placed()[0].position, 0x303);
+    EXPECT_EQ(Qvpf::test::CountCalls("DrvTextOut"), 1u) << code;
+  }
+  // A setting that names no place (the account names share the table) places nothing either.
+  Qvpf::test::g_seen = Qvpf::test::Seen{};
+  model_.current["HFUserNameToPrint"] = "On";
+  model_.current["HFUserNamePosition"] = "UseLoginName";
+  CHeaderFooterStamp fromJob(&model_, &devmode_, nullptr);
+  HeaderFooterRecord record;
+  ASSERT_EQ(fromJob.MakeStartRecord(), 1);
+  ASSERT_TRUE(fromJob.MakePageRecord(dc_, record));
+  EXPECT_EQ(record.positions[HeaderFooterRecord::kUserName], -1);
+}
+
 TEST_F(HeaderFooterDrawingTest, APageRecordWithoutASizePlacesNothingAndSaysSo) {
   const HeaderFooterRecord record = UserAndDate({0x203, -1, -1, -1, -1, -1});
   Answer(record);

@@ -12,6 +12,7 @@
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/description/model/tests/sample_printer_fixture.h"
 #include "platform/base/utf.h"
+#include "ui/docevents/tests/busy_graphics.h"
 #include "ui/docevents/tests/recording_printer.h"
 #include "ui/docevents/watermarks/tests/watermark_settings_model.h"
 #include "ui/docevents/watermarks/watermark_info.h"
@@ -88,7 +89,7 @@ class WMJobGeneratorTest : public test::SamplePrinterTest {
   void Set(std::initializer_list<std::pair<const char*, const char*>> settings) {
     for (const auto& [feature, option] : settings) model_.values_[feature] = option;
   }
-  Pieces Page(std::uint16_t index, short quality = 600) {
+  Pieces Page(std::uint16_t index, short quality = 600, bool* refused = nullptr) {
     CWMJobContext context;
     context.SetJobParameters(&model_, &dm_, printer_, dm_.dmOrientation, dm_.dmPaperLength,
                              dm_.dmPaperWidth, kA4Area, quality, index);
@@ -96,6 +97,7 @@ class WMJobGeneratorTest : public test::SamplePrinterTest {
     context.MakeBackgroundPage(pieces.background);
     if (index == 0) context.MakeWatermarkProcedure(pieces.procedure);
     context.MakeForegroundPage(pieces.foreground);
+    if (refused) *refused = context.DrawingRefused();
     return pieces;
   }
   static bool HasLine(const std::string& text, const std::string& line) {
@@ -422,6 +424,29 @@ TEST_F(WMJobGeneratorTest, TheJobsPaperComesFromTheDevmodeElseItsPaperSizeOption
     EXPECT_EQ(length, c.wantLength);
     EXPECT_EQ(width, c.wantWidth);
   }
+}
+
+TEST_F(WMJobGeneratorTest, AJobPageWaitsForAPreviewsDrawingAndFailsWhenItDoesNotEnd) {
+  bool refused = true;
+  const Pieces alone = Page(0, 600, &refused);
+  EXPECT_FALSE(refused);
+  ASSERT_NE(alone.procedure.find("gsave\r\nnewpath"), std::string::npos) << alone.procedure;
+  {
+    // A preview painting for a moment: the page waits and gets its whole watermark.
+    test::BusyGraphics preview(std::chrono::milliseconds(300));
+    ASSERT_TRUE(preview.Holding());
+    const Pieces raced = Page(0, 600, &refused);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(raced.procedure, alone.procedure);
+  }
+  // A preview that keeps the graphics past the wait: the page knows its drawing is missing.
+  test::BusyGraphics stuck;
+  ASSERT_TRUE(stuck.Holding());
+  Page(0, 600, &refused);
+  EXPECT_TRUE(refused);
+  stuck.Release();
+  Page(0, 600, &refused);
+  EXPECT_FALSE(refused);
 }
 
 TEST_F(WMJobGeneratorTest, NumbersKeepTheirFullStopUnderADecimalComma) {

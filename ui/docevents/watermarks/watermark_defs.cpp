@@ -195,7 +195,7 @@ StoredValue CurrentValue(IDataMgr_UI* dataMgr, const WmSetting& setting) {
   return value;
 }
 
-// The stored value of a setting; nullopt when it is missing or not of the type and size written.
+// The stored value of a setting; nullopt when it is missing or not of the type written.
 std::optional<StoredValue> StoredValueOf(const WmKey& key, const WmSetting& setting) {
   const std::u16string name = WideName(setting.name);
   StoredValue value;
@@ -208,8 +208,11 @@ std::optional<StoredValue> StoredValueOf(const WmKey& key, const WmSetting& sett
       break;
     }
     case WmSettingKind::kFont: {
+      // At most the font's own bytes are taken; a short value leaves the rest zero (a face name cut
+      // short stays terminated).
       auto bytes = key.Binary(name.c_str());
-      if (!bytes || bytes->size() != sizeof(LOGFONTW)) return std::nullopt;
+      if (!bytes) return std::nullopt;
+      bytes->resize(sizeof(LOGFONTW), 0);
       value.bytes = std::move(*bytes);
       break;
     }
@@ -532,22 +535,19 @@ HRESULT CWaterMarkUserDef::Load(IDataMgr_UI* dataMgr, const std::u16string& name
   if (!dataMgr || !Exists(name)) return E_FAIL;
   WmKey key(SubKeyPath(name), KEY_READ, false);
   if (!key) return E_FAIL;
-  // The whole definition is read first: a value that is missing, or of another type or size, fails
-  // the load before any setting changes. A value the settings refuse (an option name they do not
-  // have) puts every setting back as it was and fails the load too: two definitions are never mixed.
-  std::vector<StoredValue> values;
-  for (const WmSetting& setting : kWmStoredSettings) {
-    auto value = StoredValueOf(key, setting);
-    if (!value) return E_FAIL;
-    values.push_back(std::move(*value));
-  }
+  // A value that is missing or of another type (written by another version, say) leaves its setting
+  // as it is, so the definition can still be selected. A value the settings refuse (an option name
+  // they do not have) puts every setting back as it was and fails the load: a refused definition is
+  // never half applied.
+  std::vector<std::optional<StoredValue>> values;
+  for (const WmSetting& setting : kWmStoredSettings) values.push_back(StoredValueOf(key, setting));
   std::vector<StoredValue> before;
   for (const WmSetting& setting : kWmStoredSettings) before.push_back(CurrentValue(dataMgr, setting));
   std::u16string previousName;
   dataMgr->GetCurrentOptionW(kWmName, previousName);
   bool refused = dataMgr->SetCurrentOptionW(kWmName, name) != S_OK;
   for (std::size_t i = 0; i < values.size(); ++i)
-    refused = SetSetting(dataMgr, kWmStoredSettings[i], values[i]) != S_OK || refused;
+    if (values[i]) refused = SetSetting(dataMgr, kWmStoredSettings[i], *values[i]) != S_OK || refused;
   if (refused) {
     SetWide(dataMgr, kWmName, previousName);
     for (std::size_t i = 0; i < before.size(); ++i) SetSetting(dataMgr, kWmStoredSettings[i], before[i]);

@@ -11,9 +11,10 @@
 //   most 63 UTF-16 units) under HKEY_CURRENT_USER\<GetUserRegistryBasePath>\WaterMark, shared by every
 //   printer of one "*RegSubKey:". "Order" gives each its list position; the list holds fewer than the
 //   capacity, the option count of "Watermark" minus 1. Nothing is cached: every call reads the
-//   registry. A value of another type or size than the store writes counts as missing for a read,
-//   and makes Load fail before any setting changes; an entry whose "Order" is unreadable is kept
-//   but not listed.
+//   registry. A value of another type than the store writes counts as missing: Load leaves that
+//   setting as it is ("wmLogfont" takes at most its 92 bytes, a shorter one padded with zeros); a
+//   value the settings refuse fails Load with every setting put back. An entry whose "Order" is
+//   unreadable is kept but not listed.
 // - Each process has one of each, made on first use with the caller's data manager (which fixes the
 //   predefined list and the key path); every later call takes its caller's data manager.
 //   ResetWatermarkDefsForTest drops both, as unloading the plug-in does.
@@ -116,8 +117,9 @@ class CWaterMarkUserDef {
   // A new name is refused (E_FAIL, no key made) when the list is full, or for an empty name or one
   // longer than kMaxUserWatermarkName; an existing name is overwritten in place.
   virtual HRESULT Write(IDataMgr_UI* dataMgr, const std::u16string& name);
-  // E_FAIL, nothing changed, when a stored value is missing, of another type or size, or refused by
-  // the settings (an option name outside its table).
+  // "wmName" and each stored value into the settings; a value that is missing or of another type
+  // leaves its setting as it is. E_FAIL, nothing changed, when the name is not stored or a value is
+  // refused by the settings (an option name outside its table).
   virtual HRESULT Load(IDataMgr_UI* dataMgr, const std::u16string& name);
   // The number of stored watermarks: sub-keys whose names are watermark names (a stray key takes no
   // place of the capacity).

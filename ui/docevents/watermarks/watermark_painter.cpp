@@ -9,6 +9,7 @@
 #include "platform/gdi/gdi_objects.h"
 #include "platform/gdi/text_model.h"
 #include "ui/docevents/minigdi/bitmap.h"
+#include "ui/docevents/minigdi/device_units.h"
 #include "ui/docevents/minigdi/gdi_object.h"
 #include "ui/docevents/minigdi/graphics.h"
 #include "ui/docevents/minigdi/path.h"
@@ -24,8 +25,11 @@ constexpr float kPi = 3.1415925f;
 constexpr COLORREF kSampleShadow = 0xC8C8C8;
 constexpr COLORREF kSampleFace = 0xFF0000;
 
-int Truncate(float value) { return static_cast<int>(value); }
-int Truncate(double value) { return static_cast<int>(value); }
+int Truncate(double value) { return TruncateToInt(value); }
+
+bool IsBlank(char16_t c) {
+  return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\x00A0' || c == u'\x3000';
+}
 
 }  // namespace
 
@@ -269,7 +273,9 @@ bool CWatermarkPainter::FillPaths(const CBrush& brush, const Paths& paths) {
 
 bool CWatermarkPainter::DrawTextWatermark() {
   if (!graphics_) return false;
-  if (Text().empty()) return true;
+  // Blanks have no outline to fill: like an empty text, nothing to draw and nothing wrong.
+  const std::u16string text = Text();
+  if (std::all_of(text.begin(), text.end(), IsBlank)) return true;
   const SIZE box = GetBoxSize(MeasureText(), GetBorderWidth());
   if (record_.repeatOnWholePage) return DrawRepeatedText(box);
   const POINT centre = GetPosition(GetRotatedExtent(box));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstring>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "platform/base/memory.h"
 #include "platform/base/win_errors.h"
 #include "platform/kernel/modules.h"
+#include "platform/testing/other_character_locale.h"
 #include "render/engine/render_engine.h"
 #include "render/plugin/entry/ddi_hooks.h"
 #include "render/plugin/entry/plugin_locks.h"
@@ -307,6 +309,15 @@ TEST_F(DllEntryTest, AttachAndDetachMakeAndDropTheLocks) {
   ASSERT_NE(Qvpf::DeviceDataOpenLock(), nullptr);
   EXPECT_TRUE(DllMain(nullptr, DLL_PROCESS_DETACH, nullptr));
   EXPECT_EQ(Qvpf::GlyphSetLock(), nullptr);
+}
+
+// The host's locale is its own: loading the plug-in, in an environment that names another
+// character locale, leaves the process's locale as it was.
+TEST_F(DllEntryTest, AttachLeavesTheProcessLocaleAlone) {
+  const qv::test::OtherCharacterLocale environment;
+  EXPECT_TRUE(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr));
+  EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), environment.Locale());
+  EXPECT_TRUE(DllMain(nullptr, DLL_PROCESS_DETACH, nullptr));
 }
 
 TEST_F(DllEntryTest, DetachFreesTheGlyphSetBuffer) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printer_install.h"
 #include "platform/testing/machine_fixture.h"
+#include "platform/testing/other_character_locale.h"
 #include "platform/user/activation_context.h"
 #include "platform/user/recorder.h"
 
@@ -67,6 +69,15 @@ TEST_F(QvuiModuleTest, LoadsWithItsEntryPointAndExportsOnlyTheThree) {
   helper->Release();
   auto canUnload = reinterpret_cast<LPFNCANUNLOADNOW>(GetProcAddress(module, "DllCanUnloadNow"));
   EXPECT_EQ(canUnload(), S_OK);
+  EXPECT_TRUE(FreeLibrary(module));
+}
+
+// The host's locale is its own: loading the plug-in leaves the process's locale as it was.
+TEST_F(QvuiModuleTest, LoadingLeavesTheProcessLocaleAlone) {
+  const qv::test::OtherCharacterLocale environment;
+  HMODULE module = LoadLibraryExW(kPath, nullptr, 0);
+  ASSERT_NE(module, nullptr) << GetLastError();
+  EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), environment.Locale());
   EXPECT_TRUE(FreeLibrary(module));
 }
 

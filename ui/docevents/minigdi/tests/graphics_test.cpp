@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -361,6 +363,33 @@ TEST_F(GraphicsTest, TextInARectangleIsPlacedByTheFormatAndGivesItsHeight) {
   int height = 0;
   EXPECT_FALSE(measured.AddTextInRect(u"Mill", font, {0, 0, 2000, 500}, DT_CALCRECT, &height));
   EXPECT_TRUE(measured.Points().empty());
+}
+
+TEST_F(GraphicsTest, AWaitingDrawingTakesOverWhenTheOtherEndsButNeverWaitsForItsOwnThread) {
+  PdlModel model("PS");
+  Qvpf::CXSpooler first, second;
+  auto firstDc = PrintDc(model, first);
+  auto secondDc = PrintDc(model, second);
+  std::optional<CGraphics> graphics;
+  graphics.emplace(*firstDc);
+  // The thread that holds the graphics would wait for itself: refused at once.
+  const auto before = std::chrono::steady_clock::now();
+  {
+    CGraphics nested(*secondDc, std::chrono::seconds(30));
+    EXPECT_TRUE(nested.Refused());
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+  bool waitedAndDrew = false;
+  std::thread waiting([&] {
+    CGraphics job(*secondDc, std::chrono::seconds(30));
+    waitedAndDrew = !job.Refused() && FillTriangle(job);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(FillTriangle(*graphics)) << "the waiting drawing took nothing from this one";
+  graphics.reset();  // this drawing ends, and the waiting one goes on
+  waiting.join();
+  EXPECT_TRUE(waitedAndDrew);
+  EXPECT_GT(second.Size(), 0u);
 }
 
 TEST_F(GraphicsTest, ASecondDrawingsObjectsReachNoContextAndLeaveTheFirstDrawingsPathAlone) {

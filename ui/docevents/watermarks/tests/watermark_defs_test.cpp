@@ -252,43 +252,75 @@ TEST_F(WatermarkDefsTest, LoadingABitmapForTransparentPostScriptMovesItToTheBack
   }
 }
 
-TEST_F(WatermarkDefsTest, DamagedOrRefusedValuesFailTheLoadAndChangeNothing) {
+TEST_F(WatermarkDefsTest, MissingOrWronglyTypedValuesLeaveTheirSettingAndTheFontTakesAtMostItsBytes) {
   StoreAll({u"good", u"fine"});
-  const BYTE ten[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
   const char16_t arial[] = u"Arial";
-  const char16_t nowhere[] = u"Nowhere";
   const DWORD seven = 7;
   const struct {
-    const char16_t* value;
+    const char* name;
+    const char16_t* value;  // nullptr: "wmBorder" deleted
     DWORD type;
     const void* data;
     DWORD size;
-  } damages[] = {
-      {u"wmLogfont", REG_BINARY, ten, 10},           // a font of the wrong size
-      {u"wmLogfont", REG_SZ, arial, sizeof arial},   // or type
-      {u"wmPosition", REG_SZ, nowhere, 14},          // a position the setting does not have
-      {u"wmBorder", REG_DWORD, &seven, 4},           // a number where a name belongs
+  } skipped[] = {
+      {"a font as text", u"wmLogfont", REG_SZ, arial, sizeof arial},
+      {"a number where a name belongs", u"wmBorder", REG_DWORD, &seven, 4},
+      {"a text where a number belongs", u"wmAngle", REG_SZ, arial, sizeof arial},
+      {"a value missing", nullptr, 0, nullptr, 0},
   };
-  for (const auto& d : damages) {
-    SCOPED_TRACE(qv::Utf16ToUtf8(d.value));
-    StoreAll({u"fine"});
-    SetRaw(u"fine", d.value, d.type, d.data, d.size);
+  for (const auto& c : skipped) {
+    SCOPED_TRACE(c.name);
     ASSERT_EQ(userDef_->Load(&data_, u"good"), S_OK);
-    ASSERT_EQ(data_.SetValue(Qvpf::kWmPosition, "LeftTop"), S_OK);
-    EXPECT_EQ(userDef_->Load(&data_, u"fine"), E_FAIL);
-    EXPECT_EQ(Wide(Qvpf::kWmName), u"good");
-    EXPECT_EQ(Wide(Qvpf::kWmText), u"text of good");
-    EXPECT_EQ(Value(Qvpf::kWmPosition), "LeftTop");
+    StoreAll({u"fine"});
+    if (c.value) {
+      SetRaw(u"fine", c.value, c.type, c.data, c.size);
+    } else {
+      HKEY key = nullptr;
+      ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, userDef_->SubKeyPath(u"fine").c_str(), 0, KEY_ALL_ACCESS, &key),
+                ERROR_SUCCESS);
+      ASSERT_EQ(RegDeleteValueW(key, u"wmBorder"), ERROR_SUCCESS);
+      RegCloseKey(key);
+    }
+    LOGFONTW marked = Font();
+    marked.lfHeight = -77;
+    ASSERT_EQ(data_.SetFeatureData(Qvpf::kWmLogfont, &marked, sizeof marked), S_OK);
+    ASSERT_EQ(data_.SetValue(Qvpf::kWmBorder, "Square"), S_OK);
+    ASSERT_EQ(data_.SetCurrentOptionInt(Qvpf::kWmAngle, 33), S_OK);
+    EXPECT_EQ(userDef_->Load(&data_, u"fine"), S_OK) << "the definition can still be selected";
+    EXPECT_EQ(Wide(Qvpf::kWmName), u"fine");
+    EXPECT_EQ(Wide(Qvpf::kWmText), u"text of fine");
+    const bool font = c.value && std::u16string_view(c.value) == u"wmLogfont";
+    const bool border = !c.value || std::u16string_view(c.value) == u"wmBorder";
+    const bool angle = c.value && std::u16string_view(c.value) == u"wmAngle";
+    EXPECT_EQ(Font().lfHeight == -77, font) << "the skipped setting keeps its value, the others are loaded";
+    EXPECT_EQ(Value(Qvpf::kWmBorder) == "Square", border);
+    EXPECT_EQ(Int(Qvpf::kWmAngle) == 33, angle);
   }
-  // A value that is missing is no definition either.
-  StoreAll({u"fine"});
-  HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, userDef_->SubKeyPath(u"fine").c_str(), 0, KEY_ALL_ACCESS, &key),
-            ERROR_SUCCESS);
-  ASSERT_EQ(RegDeleteValueW(key, u"wmBorder"), ERROR_SUCCESS);
-  RegCloseKey(key);
+
+  // A font value shorter than a LOGFONTW is read as far as it goes, the rest zero; a longer one is cut.
+  std::vector<BYTE> stored(120, 0x41);
+  for (const DWORD size : {10u, 120u}) {
+    SCOPED_TRACE(size);
+    StoreAll({u"fine"});
+    SetRaw(u"fine", u"wmLogfont", REG_BINARY, stored.data(), size);
+    ASSERT_EQ(userDef_->Load(&data_, u"fine"), S_OK);
+    const LOGFONTW font = Font();
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(&font);
+    for (std::size_t i = 0; i < sizeof font; ++i) ASSERT_EQ(bytes[i], i < size ? 0x41 : 0) << i;
+    EXPECT_FALSE(userDef_->IsModified(&data_));
+  }
+}
+
+TEST_F(WatermarkDefsTest, AValueTheSettingsRefuseFailsTheLoadAndChangesNothing) {
+  StoreAll({u"good", u"fine"});
+  const char16_t nowhere[] = u"Nowhere";
+  SetRaw(u"fine", u"wmPosition", REG_SZ, nowhere, sizeof nowhere);
+  ASSERT_EQ(userDef_->Load(&data_, u"good"), S_OK);
+  ASSERT_EQ(data_.SetValue(Qvpf::kWmPosition, "LeftTop"), S_OK);
   EXPECT_EQ(userDef_->Load(&data_, u"fine"), E_FAIL);
   EXPECT_EQ(Wide(Qvpf::kWmName), u"good");
+  EXPECT_EQ(Wide(Qvpf::kWmText), u"text of good");
+  EXPECT_EQ(Value(Qvpf::kWmPosition), "LeftTop");
 }
 
 TEST_F(WatermarkDefsTest, AnEntryWithoutAPositionIsLeftOutOfTheListButNeverLost) {

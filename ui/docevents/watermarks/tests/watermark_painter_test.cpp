@@ -616,6 +616,17 @@ TEST_F(WatermarkPainterTest, WithoutAGraphicsObjectNothingIsPainted) {
   }
 }
 
+TEST_F(WatermarkPainterTest, BlankTextsDrawNothingAndAreNoError) {
+  for (const char16_t* blank : {u" ", u"   ", u"\x3000\x3000", u" \t "}) {
+    for (const bool repeated : {false, true}) {
+      WatermarkRecord record = TextRecord(blank, 72, 700, 2, 45);
+      record.repeatOnWholePage = repeated ? 1 : 0;
+      EXPECT_EQ(PostScript([&](Qvpf::CGraphics& g) { EXPECT_TRUE(Painter(&g, record)->PaintRecord()); }), "")
+          << repeated;
+    }
+  }
+}
+
 TEST_F(WatermarkPainterTest, EmptyTextsAndPathsDrawNothingAndAreNoError) {
   WatermarkRecord empty = TextRecord(u"", 72, 700, 2, 45);
   WatermarkRecord noPicture = TextRecord(u"", 72, 700, 0, 0);
