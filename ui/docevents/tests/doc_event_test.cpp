@@ -178,6 +178,7 @@ struct Renderer {
   std::optional<int> sizeAnswer;    // a size answered instead of the DEVMODE's
   std::optional<int> settingsSize;  // answered to 'mKRS' {5} without a buffer (none: refused)
   DWORD confirm = 0;                // the first word answered to 'mKRS' {2}
+  DWORD started = 0;                // the first word answered to 'mKRS' {6}
   std::map<int, int> refusals;      // answers other than 1 to escapes outside the queries, by code
   std::vector<SeenEscape> escapes;
   std::vector<std::vector<BYTE>> createdWith;  // the DEVMODE of each DC made
@@ -225,7 +226,7 @@ class ScriptedDevice final : public qv::gdi::PrinterDevice {
     if (!bytes || cjIn != 8) return -1;
     const DWORD item = qv::LoadLE<DWORD>(bytes);
     if (item == 2 || item == 6) {
-      if (cjOut == 8) qv::StoreLE<DWORD>(reinterpret_cast<BYTE*>(out), item == 2 ? g_renderer->confirm : 0);
+      if (cjOut == 8) qv::StoreLE<DWORD>(reinterpret_cast<BYTE*>(out), item == 2 ? g_renderer->confirm : g_renderer->started);
       return 8;
     }
     if (item == 5) return out ? -1 : g_renderer->settingsSize.value_or(-1);
@@ -539,6 +540,64 @@ TEST_F(DocEventRoadTest, ARefusedPackageIsNotRetriedAndTheJobGoesOn) {
     DWORD job = 7;
     EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPOST, sizeof job, &job), 1);
     EXPECT_EQ(EscapesOn(1, kEscapeRenderData).size(), 1u);
+  }
+}
+
+// A ResetDC inside the job starts the renderer afresh: a renderer that confirmed the job hears the
+// package again, the same record; one that did not, or one the helper process cannot reach, does not.
+TEST_F(DocEventRoadTest, AResetDcSendsThePackageAgainToTheRendererThatConfirmedTheJob) {
+  const struct {
+    const char* name;
+    DWORD confirm;
+    bool helperProcess;
+    std::size_t packages;
+  } cases[] = {
+      {"confirmed", 2, false, 2},
+      {"not confirmed", 0, false, 1},
+      {"confirmed, inside the helper process", 2, true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    machine().SetKnob(qv::knob::kProcessCommandLine, c.helperProcess ? "C:\\Windows\\splwow64.exe 8192" : "");
+    renderer_.confirm = c.confirm;
+    renderer_.escapes.clear();
+    CDocEvent* events = StartDocument();
+    ASSERT_NE(events, nullptr);
+    const std::size_t atStart = EscapesOn(1, kEscapeRenderData).size();
+    EXPECT_EQ(Send(DOCUMENTEVENT_RESETDCPOST), 1);
+    const auto packages = EscapesOn(1, kEscapeRenderData);
+    ASSERT_EQ(packages.size(), atStart + c.packages - 1);
+    if (c.packages == 2) {
+      EXPECT_EQ(PackageBlock(packages.back().in, kRenderBlockJobInfo), events->JobInfo().Serialise());
+      EXPECT_EQ(PackageBlock(packages.back().in, kRenderBlockJobInfo),
+                PackageBlock(packages[0].in, kRenderBlockJobInfo));
+    }
+    EndDoc(dc_);
+  }
+}
+
+// A ResetDC before the document: a renderer whose job has started ('mKRS' {6} answers 1) gives the
+// DEVMODE the job runs with, taken whole with its block; otherwise the copy is refreshed as kept.
+TEST_F(DocEventRoadTest, AResetBeforeTheDocumentAsksWhetherTheRenderersJobHasStarted) {
+  for (const DWORD started : {1u, 0u}) {
+    SCOPED_TRACE(started);
+    renderer_.started = started;
+    renderer_.escapes.clear();
+    DOCEVENT_CREATEDCPRE pre{nullptr, nullptr, reinterpret_cast<DEVMODEW*>(devmode_.data()), FALSE};
+    ASSERT_EQ(Send(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre), 1);
+    CDocEvent* events = CDocEventMap::Instance().Find(printer_);
+    ASSERT_NE(events, nullptr);
+    ASSERT_EQ(events->PrivateBlock(), nullptr) << "the copy of CREATEDCPRE is kept as it came";
+    EXPECT_EQ(Send(DOCUMENTEVENT_RESETDCPOST), 1);
+    const auto queries = EscapesOn(1, kEscapeQuery);
+    ASSERT_GE(queries.size(), 1u);
+    EXPECT_EQ(queries[0].in, Word2(6));
+    EXPECT_EQ(queries[0].outSize, 8);
+    EXPECT_EQ(events->DocumentOpen(), started == 1);
+    EXPECT_EQ(events->ConnectionState(), started == 1 ? kConnectionConfirmed : kConnectionNone);
+    EXPECT_EQ(events->PrivateBlock() != nullptr, started == 1);
+    EXPECT_FALSE(events->ResetPending());
+    EXPECT_TRUE(EscapesOn(1, kEscapeRenderData).empty()) << "no document, no package";
   }
 }
 
