@@ -226,7 +226,8 @@ class ScriptedDevice final : public qv::gdi::PrinterDevice {
     if (!bytes || cjIn != 8) return -1;
     const DWORD item = qv::LoadLE<DWORD>(bytes);
     if (item == 2 || item == 6) {
-      if (cjOut == 8) qv::StoreLE<DWORD>(reinterpret_cast<BYTE*>(out), item == 2 ? g_renderer->confirm : g_renderer->started);
+      const DWORD answer = item == 2 ? g_renderer->confirm : g_renderer->started;
+      if (cjOut == 8) qv::StoreLE<DWORD>(reinterpret_cast<BYTE*>(out), answer);
       return 8;
     }
     if (item == 5) return out ? -1 : g_renderer->settingsSize.value_or(-1);
