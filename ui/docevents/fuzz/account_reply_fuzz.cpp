@@ -1,0 +1,95 @@
+// libFuzzer target: the accounting tool's reply buffer as a faulty or hostile tool could fill it:
+// any bytes, texts without "=", texts with no NUL before the buffer's end, keys repeated, values of
+// any length and of bytes the ANSI code page lacks, taken into the job's three answer slots.
+//
+// Each slot ends up holding either what it held before or the last value of its key that converts
+// and fits the slot with its NUL (the password scrambled first when the event asks for it); every
+// slot keeps a NUL inside it, and nothing past the reply's 1024 bytes is read.
+//
+// Input: byte 0: bit 0 the password is scrambled; the rest the reply (at most 1024 bytes, the
+// buffer's size).
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "framework/description/support/scrambler.h"
+#include "platform/kernel/codepage.h"
+#include "platform/outside/qvacct/account_tool.h"
+#include "ui/core/tests/fuzz_machine.h"
+#include "ui/docevents/jobdata/account_tool_client.h"
+
+namespace {
+
+struct Slot {
+  const char* key;
+  std::size_t at;
+  std::size_t units;
+  std::u16string before;
+};
+
+// The value the slot must hold after the reply, worked out apart from the client.
+std::u16string ExpectedSlot(const Slot& slot, std::string_view reply, bool scramble) {
+  std::u16string held = slot.before;
+  std::size_t at = 0;
+  while (at < reply.size()) {
+    const std::size_t end = reply.find('\0', at);
+    if (end == std::string_view::npos || end == at) break;
+    const std::string_view text = reply.substr(at, end - at);
+    at = end + 1;
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos || text.substr(0, equals) != slot.key) continue;
+    std::string value(text.substr(equals + 1));
+    std::optional<std::u16string> wide = value.empty() ? std::u16string() : qv::MultiByteToWide(CP_ACP, value);
+    if (!wide) continue;
+    if (scramble && std::string_view(slot.key) == "Password" && !value.empty()) {
+      const std::string scrambled = Qvpf::ScrambleSettingValue(value);
+      if (scrambled.empty()) continue;
+      wide = std::u16string(scrambled.begin(), scrambled.end());
+    }
+    if (wide->size() + 1 <= slot.units) held = *wide;
+  }
+  return held;
+}
+
+}  // namespace
+
+int FuzzAccountReply(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const bool scramble = data[0] & 1;
+  const std::string_view reply(reinterpret_cast<const char*>(data + 1),
+                               std::min(size - 1, qv::outside::kAccountAnswerBytes));
+  Slot slots[] = {
+      {"UserID", Qvpf::kToolUserIdAt, Qvpf::kToolPasswordAt - Qvpf::kToolUserIdAt, u"before-user"},
+      {"Password", Qvpf::kToolPasswordAt, Qvpf::kToolAccountIdAt - Qvpf::kToolPasswordAt, u"pw"},
+      {"AccountID", Qvpf::kToolAccountIdAt, std::tuple_size_v<Qvpf::AccountToolAnswerBuffer> - Qvpf::kToolAccountIdAt,
+       u""},
+  };
+  Qvpf::AccountToolAnswerBuffer answer{};
+  for (const Slot& slot : slots) std::copy(slot.before.begin(), slot.before.end(), answer.begin() + slot.at);
+  Qvpf::CAccountToolClient client(answer, scramble);
+  client.StoreReply(reply);
+
+  for (const Slot& slot : slots) {
+    const auto begin = answer.begin() + slot.at, end = begin + slot.units;
+    const auto nul = std::find(begin, end, u'\0');
+    if (nul == end) __builtin_trap();
+    if (std::u16string(begin, nul) != ExpectedSlot(slot, reply, scramble)) __builtin_trap();
+    // A stored value leaves nothing of the one before behind it.
+    if (std::any_of(nul, end, [](char16_t unit) { return unit != u'\0'; })) __builtin_trap();
+  }
+  return 0;
+}
+
+#ifndef QV_FUZZ_IN_TESTS
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Qvpf::test::OpenScratchMachine("qv_account_reply_fuzz");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) { return FuzzAccountReply(data, size); }
+#endif
