@@ -20,6 +20,7 @@
 #include "framework/settings/stores/krw_info.h"
 #include "framework/settings/stores/private_devmode_part.h"
 #include "platform/base/byte_order.h"
+#include "platform/base/guid.h"
 #include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
 #include "platform/gdi/dc_entry.h"
@@ -29,6 +30,7 @@
 #include "platform/kernel/proc_faults.h"
 #include "platform/kernel/sync.h"
 #include "platform/machine/knobs.h"
+#include "platform/outside/qvacct/account_tool.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/document_events.h"
 #include "platform/spooler/jobs.h"
@@ -864,6 +866,50 @@ TEST_F(DocEventRoadTest, TheAccountPopupAsksForTheJobsAccountAndItsCancelCancels
   EXPECT_TRUE(messages().empty());
   EXPECT_EQ(machine().Knob(qv::user::kDialogScript).value_or(""), "cancel") << "no dialog ran";
   EndDoc(dc_);
+}
+
+// "UseTool" with the accounting tool installed: the tool's answer becomes the job's account in the
+// package (marked as the tool's, the password scrambled); a cancel in the tool cancels the job as the
+// user's cancel and leaves no answer of the document before.
+TEST_F(DocEventRoadTest, TheInstalledAccountingToolsAnswerGoesWithTheJobAndItsCancelCancelsIt) {
+  std::filesystem::create_directories(machine().DriveC() / "Tools");
+  std::filesystem::copy_file(SamplesBuildDir() / "tools" / "qvacct.dll", machine().DriveC() / "Tools" / "qvacct.dll");
+  HKEY key = nullptr;
+  const std::u16string server = u"C:\\Tools\\qvacct.dll";
+  const std::u16string path =
+      u"SOFTWARE\\Classes\\CLSID\\" + qv::GuidToString(qv::outside::kAccountToolClass) + u"\\InprocServer32";
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(server.c_str()),
+                           static_cast<DWORD>((server.size() + 1) * 2)),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  CDocEvent* events = StartDocument();
+  ASSERT_NE(events, nullptr);
+  EndDoc(dc_);
+  ASSERT_EQ(events->Model().SetCurrentOption("AccountingSystem", "UseTool"), S_OK);
+
+  machine().SetKnob("standin.qvacct.answer", "UserID=toolu;Password=pw12;AccountID=acc9");
+  renderer_.escapes.clear();
+  ASSERT_EQ(Send(DOCUMENTEVENT_STARTDOCPRE), 1);
+  DOCINFOW doc{sizeof(DOCINFOW), u"letter.txt", nullptr, nullptr, 0};
+  job_ = static_cast<DWORD>(StartDocW(dc_, &doc));
+  ASSERT_EQ(Send(DOCUMENTEVENT_STARTDOCPOST, sizeof job_, &job_), 1);
+  const AccountBlock block = events->JobInfo().GetAccountBlock();
+  EXPECT_NE(block.flags & kAccountFlagFromTool, 0u);
+  EXPECT_EQ(block.sets[0][AccountBlock::kOwner], u"toolu");
+  EXPECT_EQ(block.sets[0][1], u"acc9");
+  EXPECT_EQ(block.sets[0][2].size(), 8u) << "the password goes scrambled";
+  const auto packages = EscapesOn(1, kEscapeRenderData);
+  ASSERT_EQ(packages.size(), 1u);
+  EXPECT_EQ(PackageBlock(packages[0].in, kRenderBlockJobInfo), events->JobInfo().Serialise());
+  EndDoc(dc_);
+
+  machine().SetKnob("standin.qvacct.answer", "cancel");
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPRE), -1);
+  EXPECT_EQ(GetLastError(), ERROR_PRINT_CANCELLED);
+  EXPECT_EQ(events->JobInfo().GetAccountBlock().flags & kAccountFlagFromTool, 0u);
 }
 
 // The job's model takes the security-marking block with the job's settings.
