@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "framework/description/support/scrambler.h"
 #include "platform/kernel/codepage.h"
@@ -32,26 +33,30 @@ struct Slot {
   std::u16string before;
 };
 
-// The value the slot must hold after the reply, worked out apart from the client.
+// The reply's texts in order: each ends at a NUL inside the reply, and an empty one ends the list.
+std::vector<std::string_view> TextsOf(std::string_view reply) {
+  std::vector<std::string_view> texts;
+  for (std::size_t start = 0, nul; (nul = reply.find('\0', start)) != std::string_view::npos && nul > start;
+       start = nul + 1)
+    texts.push_back(reply.substr(start, nul - start));
+  return texts;
+}
+
+// The value the slot must hold after the reply, worked out apart from the client: the last value
+// of its key that converts and fits, else what it held.
 std::u16string ExpectedSlot(const Slot& slot, std::string_view reply, bool scramble) {
+  const std::string prefix = std::string(slot.key) + "=";
+  const bool password = std::string_view(slot.key) == "Password";
   std::u16string held = slot.before;
-  std::size_t at = 0;
-  while (at < reply.size()) {
-    const std::size_t end = reply.find('\0', at);
-    if (end == std::string_view::npos || end == at) break;
-    const std::string_view text = reply.substr(at, end - at);
-    at = end + 1;
-    const std::size_t equals = text.find('=');
-    if (equals == std::string_view::npos || text.substr(0, equals) != slot.key) continue;
-    std::string value(text.substr(equals + 1));
-    std::optional<std::u16string> wide = value.empty() ? std::u16string() : qv::MultiByteToWide(CP_ACP, value);
-    if (!wide) continue;
-    if (scramble && std::string_view(slot.key) == "Password" && !value.empty()) {
-      const std::string scrambled = Qvpf::ScrambleSettingValue(value);
-      if (scrambled.empty()) continue;
-      wide = std::u16string(scrambled.begin(), scrambled.end());
-    }
-    if (wide->size() + 1 <= slot.units) held = *wide;
+  for (const std::string_view text : TextsOf(reply)) {
+    if (text.substr(0, prefix.size()) != prefix) continue;
+    const std::string value(text.substr(prefix.size()));
+    const std::string stored = scramble && password && !value.empty() ? Qvpf::ScrambleSettingValue(value) : value;
+    std::optional<std::u16string> wide;
+    if (value.empty()) wide = std::u16string();
+    else if (stored.empty() || !qv::MultiByteToWide(CP_ACP, value)) continue;
+    else wide = stored == value ? qv::MultiByteToWide(CP_ACP, value) : std::u16string(stored.begin(), stored.end());
+    if (wide->size() < slot.units) held = *wide;
   }
   return held;
 }
@@ -91,5 +96,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) { return FuzzAccountReply(data, size); }
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return FuzzAccountReply(data, size);
+}
 #endif

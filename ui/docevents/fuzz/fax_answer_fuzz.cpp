@@ -67,7 +67,8 @@ void CheckFile(const std::uint8_t* data, std::size_t size) {
   const bool takeable = length >= 1 && length <= Qvpf::kFaxJobFileMaxBytes;
   if (taken != takeable || std::filesystem::exists(*host) == taken) __builtin_trap();
   const std::string_view stored = info.GetStringA(Qvpf::kJobInfoFaxLines);
-  if (stored != (taken ? std::string_view(content).substr(0, content.find('\0')) : std::string_view())) __builtin_trap();
+  const std::string_view text = taken ? std::string_view(content).substr(0, content.find('\0')) : std::string_view();
+  if (stored != text) __builtin_trap();
   std::filesystem::remove(*host);
 }
 

@@ -114,7 +114,9 @@ void CheckPageRecord(const std::uint8_t* data, std::size_t size) {
 std::vector<std::pair<std::string, std::string>> PairsOf(const std::vector<BYTE>& list) {
   std::vector<std::pair<std::string, std::string>> pairs;
   const auto* text = reinterpret_cast<const char*>(list.data());
-  const auto next = [&](std::size_t at) { return at < list.size() ? std::memchr(text + at, 0, list.size() - at) : nullptr; };
+  const auto next = [&](std::size_t at) {
+    return at < list.size() ? std::memchr(text + at, 0, list.size() - at) : nullptr;
+  };
   std::size_t at = 0;
   while (const void* nameEnd = next(at)) {
     const std::string name(text + at, static_cast<const char*>(nameEnd));

@@ -20,7 +20,6 @@
 #include "framework/settings/stores/krw_info.h"
 #include "framework/settings/stores/private_devmode_part.h"
 #include "platform/base/byte_order.h"
-#include "platform/base/guid.h"
 #include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
 #include "platform/gdi/dc_entry.h"
@@ -30,7 +29,7 @@
 #include "platform/kernel/proc_faults.h"
 #include "platform/kernel/sync.h"
 #include "platform/machine/knobs.h"
-#include "platform/outside/qvacct/account_tool.h"
+#include "platform/outside/tests/account_tool_install.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/document_events.h"
 #include "platform/spooler/jobs.h"
@@ -872,18 +871,7 @@ TEST_F(DocEventRoadTest, TheAccountPopupAsksForTheJobsAccountAndItsCancelCancels
 // package (marked as the tool's, the password scrambled); a cancel in the tool cancels the job as the
 // user's cancel and leaves no answer of the document before.
 TEST_F(DocEventRoadTest, TheInstalledAccountingToolsAnswerGoesWithTheJobAndItsCancelCancelsIt) {
-  std::filesystem::create_directories(machine().DriveC() / "Tools");
-  std::filesystem::copy_file(SamplesBuildDir() / "tools" / "qvacct.dll", machine().DriveC() / "Tools" / "qvacct.dll");
-  HKEY key = nullptr;
-  const std::u16string server = u"C:\\Tools\\qvacct.dll";
-  const std::u16string path =
-      u"SOFTWARE\\Classes\\CLSID\\" + qv::GuidToString(qv::outside::kAccountToolClass) + u"\\InprocServer32";
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(server.c_str()),
-                           static_cast<DWORD>((server.size() + 1) * 2)),
-            ERROR_SUCCESS);
-  RegCloseKey(key);
+  qv::test::InstallAccountTool(machine().DriveC(), SamplesBuildDir());
   CDocEvent* events = StartDocument();
   ASSERT_NE(events, nullptr);
   EndDoc(dc_);
