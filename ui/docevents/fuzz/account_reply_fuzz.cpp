@@ -51,11 +51,17 @@ std::u16string ExpectedSlot(const Slot& slot, std::string_view reply, bool scram
   for (const std::string_view text : TextsOf(reply)) {
     if (text.substr(0, prefix.size()) != prefix) continue;
     const std::string value(text.substr(prefix.size()));
-    const std::string stored = scramble && password && !value.empty() ? Qvpf::ScrambleSettingValue(value) : value;
-    std::optional<std::u16string> wide;
-    if (value.empty()) wide = std::u16string();
-    else if (stored.empty() || !qv::MultiByteToWide(CP_ACP, value)) continue;
-    else wide = stored == value ? qv::MultiByteToWide(CP_ACP, value) : std::u16string(stored.begin(), stored.end());
+    if (value.empty()) {
+      held.clear();
+      continue;
+    }
+    std::optional<std::u16string> wide = qv::MultiByteToWide(CP_ACP, value);
+    if (!wide) continue;  // a value the code page cannot read is no value
+    if (scramble && password) {
+      const std::string scrambled = Qvpf::ScrambleSettingValue(value);
+      if (scrambled.empty()) continue;
+      wide = std::u16string(scrambled.begin(), scrambled.end());
+    }
     if (wide->size() < slot.units) held = *wide;
   }
   return held;

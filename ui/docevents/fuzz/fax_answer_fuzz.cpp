@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -55,7 +56,7 @@ void CheckFile(const std::uint8_t* data, std::size_t size) {
   const std::size_t length = data[1] | (static_cast<std::size_t>(data[2]) << 8);
   std::string content(length, '\0');
   for (std::size_t i = 0; i < length && size > 3; ++i) content[i] = static_cast<char>(data[3 + i % (size - 3)]);
-  const auto host = qv::HostPathFromWindows(u"C:\\fax\\once.txt");
+  const auto host = qv::HostPathFromWindows(std::u16string(std::begin(kFaxFile), std::end(kFaxFile) - 1));
   if (!host) __builtin_trap();
   std::filesystem::create_directories(host->parent_path());
   std::ofstream(*host, std::ios::binary | std::ios::trunc).write(content.data(), static_cast<std::streamsize>(length));
