@@ -136,16 +136,19 @@ TEST_F(PrintJobDataCliTest, TheDocumentEventsJobWritesItsJobDataFileAndDrawsNoPa
   const std::vector<BYTE> packageBytes = RenderPackageBuilder{}.Block(0x2003, BytesOf("block A")).Build();
   const std::string package = WriteFile("pkg.bin", packageBytes);
   const std::string jobfile = WriteFile("job.fif", packageBytes);
+  // The job-data file takes a job-info file's name only (another job's, as a relay job names it).
+  const std::u16string name = std::u16string(166, u'A') + u".fif";
+  const std::string nameText(name.begin(), name.end());
   auto result = Run({"print", "DocEvent", "--jobfile", jobfile, "--escape",
-                     "0x53524B6E:" + Hex(qv::test::WideName(u"job.dat")), "--package", package, "--pages", "2"});
+                     "0x53524B6E:" + Hex(qv::test::WideName(name)), "--package", package, "--pages", "2"});
   // The job's data went to the job-data file, not to the spooled job: printed all the same.
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(Lines(result.out), (std::vector<std::string>{
                                    "jobfile: left in place", "escape 0x53524B6E: 1", "  output: (none)", "package: 1",
                                    "job: 1", "spool size: 0",
-                                   "job data: job.dat, " + std::to_string(packageBytes.size()) + " bytes"}));
+                                   "job data: " + nameText + ", " + std::to_string(packageBytes.size()) + " bytes"}));
   std::stringstream written;
-  written << std::ifstream(TempFolder() / "job.dat", std::ios::binary).rdbuf();
+  written << std::ifstream(TempFolder() / nameText, std::ios::binary).rdbuf();
   EXPECT_EQ(written.str(), std::string(packageBytes.begin(), packageBytes.end()));
   // The pages never reach the engine: only the document events' record escapes do (the renderer's
   // state, its two blocks, each page's record and the end of the document's).

@@ -35,21 +35,27 @@ DWORD HandlerPartSize(HANDLE printer) {
   }
 }
 
-// A file name for the temporary folder: bounded by the input, terminated inside it, not empty,
-// and naming no other folder.
-bool ReadFileName(ULONG inSize, const BYTE* in, std::u16string& name) {
+}  // namespace
+
+// Only a job-info file name: any other name would let a job that calls itself the document events'
+// own overwrite whatever the temporary folder holds with the bytes that follow.
+bool ReadJobInfoFileName(ULONG inSize, const BYTE* in, std::u16string& name) {
   const std::size_t units = inSize / 2;
   name.clear();
   std::size_t i = 0;
-  for (; i < units; ++i) {
+  for (; i < units && i <= kJobInfoFileNameLength; ++i) {
     const char16_t c = static_cast<char16_t>(qv::LoadLE<WORD>(in + 2 * i));
     if (c == 0) break;
     name += c;
   }
-  if (i == units || name.empty()) return false;
-  if (name.find_first_of(u"\\/:") != std::u16string::npos) return false;
-  return name.find(u"..") == std::u16string::npos;
+  if (i == units || !IsJobInfoFileName(name)) {
+    name.clear();
+    return false;
+  }
+  return true;
 }
+
+namespace {
 
 // 'SRKm' 3 and 4: the public DEVMODE with its core part, then the plug-in's private part.
 ULONG CopyDevmodes(COemPDEVUni* pdev, DEVOBJ* devobj, DWORD selector, ULONG outSize, PVOID out) {
@@ -149,7 +155,7 @@ ULONG CEscapeBase::Query(SURFOBJ* surface, COemPDEVUni* pdev, ULONG inSize, PVOI
 ULONG CEscapeBase::JobDataFileName(COemPDEVUni* pdev, ULONG inSize, PVOID in) {
   if (pdev->jobMadeByDocumentEvent != 1 || !inSize || !in) return 1;
   std::u16string name, folder;
-  if (!ReadFileName(inSize, Bytes(in), name) || !GetUserTempFolder(folder)) return 1;
+  if (!ReadJobInfoFileName(inSize, Bytes(in), name) || !GetUserTempFolder(folder)) return 1;
   // An earlier job-data file of this device context is closed first.
   pdev->jobDataFile.reset();
   auto file = std::make_unique<CQvFile>();
@@ -206,10 +212,17 @@ LONG CEscapeStreamData::ReadProcessDelete(CDeviceModelMgr* model, DocumentInfoBa
   if (!file.Open(path, CQvFile::kModeRead)) return -1;
   const DWORD size = file.GetSize();
   std::vector<BYTE> buffer;
+  // A file larger than any package is not read; it goes, as a read one does, so that no later job
+  // meets it.
+  bool sized = size <= kMaxJobInfoFileSize;
   try {
-    buffer.resize(size);
+    if (sized) buffer.resize(size);
   } catch (const std::bad_alloc&) {
+    sized = false;
+  }
+  if (!sized) {
     file.Close();
+    DeleteFilePath(path);
     return -1;
   }
   const bool whole = file.Read(buffer.data(), size) == size;

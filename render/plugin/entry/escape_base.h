@@ -30,6 +30,10 @@ inline constexpr DWORD kEscapeSrkm = 0x53524B6D;  // 'SRKm'
 inline constexpr DWORD kEscapeSrkn = 0x53524B6E;  // 'SRKn'
 inline constexpr DWORD kEscapeSrko = 0x53524B6F;  // 'SRKo'
 
+// The job-info file name of an 'SRKn' input: UTF-16LE units up to a NUL inside the input, in the
+// form CJobInfoFileName gives. False, and an empty name, for anything else.
+bool ReadJobInfoFileName(ULONG inSize, const BYTE* in, std::u16string& name);
+
 class CEscapeBase {
  public:
   CEscapeBase() = default;
@@ -47,7 +51,7 @@ class CEscapeBase {
   virtual ULONG Query(SURFOBJ* surface, COemPDEVUni* pdev, ULONG inSize, PVOID in, ULONG outSize, PVOID out);
   // 'SRKl': 1 in the first word of an input of at least 8 bytes sets job state 1.
   virtual ULONG Announce(COemPDEVUni* pdev, ULONG inSize, PVOID in);
-  // 'SRKn': a file name in the temporary folder for the job-data file; 1 in every case.
+  // 'SRKn': the job-info file name of the job that the job-data file takes; 1 in every case.
   virtual ULONG JobDataFileName(COemPDEVUni* pdev, ULONG inSize, PVOID in);
   // 'SRKo': not taken here.
   virtual ULONG NotTaken() { return 0; }
@@ -64,8 +68,8 @@ class CEscapeStreamData {
   // The job-information file of the spooler job in the user's temporary folder; false when the job
   // cannot be read, no name results or there is no temporary folder.
   virtual bool JobInfoFilePath(HANDLE printer, DWORD jobId, std::u16string& path);
-  // 0 when there is no such file; -1 when it cannot be opened (it stays) or not read whole; else its
-  // size. A file that was opened is deleted.
+  // 0 when there is no such file; -1 when it cannot be opened (it stays), is larger than
+  // kMaxJobInfoFileSize or is not read whole; else its size. A file that was opened is deleted.
   virtual LONG ReadProcessDelete(CDeviceModelMgr* model, DocumentInfoBase* info, const std::u16string& path,
                                  SURFOBJ* surface);
 };

@@ -14,9 +14,7 @@
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/support/driver_info.h"
 #include "framework/jobheader/jcl_maker.h"
-#include "platform/base/guid.h"
-#include "platform/outside/qvacct/account_tool.h"
-#include "platform/registry/registry.h"
+#include "platform/outside/tests/account_tool_install.h"
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/printers.h"
 #include "platform/machine/call_log.h"
@@ -317,18 +315,7 @@ TEST_F(FormRegistrationTest, OnAnAccountPopupPrinterTheRegistrationAsksForTheAcc
 // With "UseTool" and the tool installed, a registration asks the tool as a print does: its answer
 // becomes the job's account (marked as the tool's); a cancel in the tool sends nothing.
 TEST_F(FormRegistrationTest, WithTheAccountingToolTheRegistrationTakesTheToolsAnswer) {
-  std::filesystem::create_directories(machine().DriveC() / "Tools");
-  std::filesystem::copy_file(SamplesBuildDir() / "tools" / "qvacct.dll", machine().DriveC() / "Tools" / "qvacct.dll");
-  HKEY key = nullptr;
-  const std::u16string server = u"C:\\Tools\\qvacct.dll";
-  const std::u16string path =
-      u"SOFTWARE\\Classes\\CLSID\\" + qv::GuidToString(qv::outside::kAccountToolClass) + u"\\InprocServer32";
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(server.c_str()),
-                           static_cast<DWORD>((server.size() + 1) * 2)),
-            ERROR_SUCCESS);
-  RegCloseKey(key);
+  qv::test::InstallAccountTool(machine().DriveC(), SamplesBuildDir());
   ASSERT_EQ(data_.SetValue("AccountingSystem", "UseTool"), S_OK);
   const std::u16string form = Write("Invoice.frm", kStart + Data(600) + kUel);
 

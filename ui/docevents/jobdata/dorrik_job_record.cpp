@@ -95,7 +95,8 @@ bool CDorrikJobRecord::Open() {
     Close();
     return false;
   }
-  const std::size_t clientBytes = std::min(clientAnsi->size(), kClientIdBytes);
+  // A double-byte character that does not fit whole is left out, not halved.
+  const std::size_t clientBytes = WholeCharacterCut(*clientAnsi, kClientIdBytes);
   std::memcpy(bytes_.data() + kClientId, clientAnsi->data(), clientBytes);
   PutText(kJobId, kJobIdUnits, std::u16string_view(jobId));
   return true;

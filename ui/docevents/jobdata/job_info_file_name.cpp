@@ -17,6 +17,12 @@ void PutText(BYTE* at, std::size_t units, std::u16string_view text) {
 
 }  // namespace
 
+bool IsJobInfoFileName(std::u16string_view name) {
+  if (name.size() != kJobInfoFileNameLength || !name.ends_with(kJobInfoFileExtension)) return false;
+  return std::all_of(name.begin(), name.end() - 4,
+                     [](char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'); });
+}
+
 HRESULT CJobInfoFileName::SetFromJob(const JOB_INFO_1W& job) {
   record_.fill(0);
   const SYSTEMTIME& t = job.Submitted;

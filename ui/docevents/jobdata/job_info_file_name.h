@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "platform/base/win_types.h"
 #include "platform/spooler/jobs.h"
@@ -29,6 +30,15 @@ inline constexpr std::size_t kJobInfoFileMachineUnits = 16;
 static_assert(kJobInfoFileUserOffset + 2 * kJobInfoFileUserUnits == kJobInfoFileMachineOffset);
 static_assert(kJobInfoFileMachineOffset + 2 * kJobInfoFileMachineUnits == kJobInfoFileRecordSize);
 inline constexpr char16_t kJobInfoFileExtension[] = u".fif";
+// The name's length: two hexadecimal digits a record byte, then the extension.
+inline constexpr std::size_t kJobInfoFileNameLength = 2 * kJobInfoFileRecordSize + 4;
+// The largest job-info file the renderer reads: the package's blocks are each bounded by what the
+// document events accept from the renderer (16 MiB), and a package carries only a few of them. A
+// larger file is no package the document events wrote.
+inline constexpr DWORD kMaxJobInfoFileSize = 64u << 20;
+
+// Whether `name` has the form GetFileName gives: 166 upper-case hexadecimal digits and ".fif".
+bool IsJobInfoFileName(std::u16string_view name);
 
 class CJobInfoFileName {
  public:

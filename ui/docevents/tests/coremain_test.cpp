@@ -7,6 +7,8 @@
 #include <iterator>
 #include <string>
 
+#include "framework/description/model/tests/sample_printer_fixture.h"
+#include "framework/description/support/printer_identity.h"
 #include "platform/kernel/modules.h"
 #include "platform/kernel/resources.h"
 #include "platform/kernel/system_folders.h"
@@ -107,6 +109,63 @@ TEST_F(CoreMainTest, ALongTraceLineIsCutBetweenCharactersOfTheCodePage) {
   ASSERT_EQ(text.size(), 20u + 254u + 2u);
   EXPECT_EQ(text.substr(20, 14), "QVPS[INFO]: xx");
   EXPECT_EQ(text.substr(text.size() - 4), "\x82\xa0\r\n");
+}
+
+// The values a job's printer gives the loader: its driver's folder and string library, the base name
+// "qvui" and the threshold of the driver's ".cfg", 0 to 5 as written and anything else off.
+class CoreMainModelTest : public test::SamplePrinterTest {
+ protected:
+  void SetUp() override {
+    SamplePrinterTest::SetUp();
+    OpenSamplePrinter(nullptr);
+  }
+  void TearDown() override {
+    FreePrinterLibrary();
+    SetCoreMainSettings({});
+    SamplePrinterTest::TearDown();
+  }
+};
+
+TEST_F(CoreMainModelTest, TheSettingsComeFromTheJobsPrinterAndItsDriversTraceLevel) {
+  CDeviceModelMgr bare;
+  CoreMainSettings untouched{u"C:\\keep\\", nullptr, kTraceWarn, u"keep"};
+  EXPECT_FALSE(CoreMainSettingsFor(bare, printer_, untouched)) << "no description";
+  EXPECT_EQ(untouched.baseFolder, u"C:\\keep\\");
+  EXPECT_EQ(untouched.traceThreshold, kTraceWarn);
+
+  const auto config = qv::HostPathFromWindows(FindDriverFileByExtension(printer_, u".cfg"));
+  ASSERT_TRUE(config);
+  std::ifstream in(*config, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  in.close();
+  const std::size_t trace = text.find("Trace=0");
+  ASSERT_NE(trace, std::string::npos);
+  const struct {
+    const char* value;
+    int threshold;
+  } cases[] = {{"0", kTraceNone}, {"1", kTraceInfo}, {"5", kTraceAssert}, {"6", kTraceNone}, {"-1", kTraceNone},
+               {"high", kTraceNone}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::string changed = text;
+    changed.replace(trace, 7, std::string("Trace=") + c.value);
+    std::ofstream(*config, std::ios::binary | std::ios::trunc) << changed;
+    CoreMainSettings settings;
+    ASSERT_TRUE(CoreMainSettingsFor(Manager(), printer_, settings));
+    EXPECT_EQ(settings.traceThreshold, c.threshold);
+    EXPECT_EQ(settings.baseFolder, Manager().GetDescription()->GetFolder());
+    EXPECT_EQ(settings.baseFolder.back(), u'\\');
+    EXPECT_NE(settings.resourceModule, nullptr);
+    EXPECT_EQ(settings.traceBaseName, u"qvui");
+    ASSERT_TRUE(ConfigureCoreMain(Manager(), printer_));
+    EXPECT_EQ(GetCoreMainSettings().traceThreshold, c.threshold);
+  }
+  // The printer library the values lead to is the one whose number the accounting tool is told.
+  std::u16string number;
+  CoreMainSettings settings;
+  ASSERT_TRUE(CoreMainSettingsFor(Manager(), printer_, settings));
+  ASSERT_TRUE(ReadPrinterLibraryString(settings, 8308, number));
+  EXPECT_EQ(number, u"4500");
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "platform/kernel/proc_faults.h"
 #include "platform/kernel/sync.h"
 #include "platform/machine/knobs.h"
+#include "platform/outside/tests/account_tool_install.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/document_events.h"
 #include "platform/spooler/jobs.h"
@@ -179,6 +180,7 @@ struct Renderer {
   std::optional<int> sizeAnswer;    // a size answered instead of the DEVMODE's
   std::optional<int> settingsSize;  // answered to 'mKRS' {5} without a buffer (none: refused)
   DWORD confirm = 0;                // the first word answered to 'mKRS' {2}
+  DWORD started = 0;                // the first word answered to 'mKRS' {6}
   std::map<int, int> refusals;      // answers other than 1 to escapes outside the queries, by code
   std::vector<SeenEscape> escapes;
   std::vector<std::vector<BYTE>> createdWith;  // the DEVMODE of each DC made
@@ -226,7 +228,8 @@ class ScriptedDevice final : public qv::gdi::PrinterDevice {
     if (!bytes || cjIn != 8) return -1;
     const DWORD item = qv::LoadLE<DWORD>(bytes);
     if (item == 2 || item == 6) {
-      if (cjOut == 8) qv::StoreLE<DWORD>(reinterpret_cast<BYTE*>(out), item == 2 ? g_renderer->confirm : 0);
+      const DWORD answer = item == 2 ? g_renderer->confirm : g_renderer->started;
+      if (cjOut == 8) qv::StoreLE<DWORD>(reinterpret_cast<BYTE*>(out), answer);
       return 8;
     }
     if (item == 5) return out ? -1 : g_renderer->settingsSize.value_or(-1);
@@ -543,6 +546,64 @@ TEST_F(DocEventRoadTest, ARefusedPackageIsNotRetriedAndTheJobGoesOn) {
   }
 }
 
+// A ResetDC inside the job starts the renderer afresh: a renderer that confirmed the job hears the
+// package again, the same record; one that did not, or one the helper process cannot reach, does not.
+TEST_F(DocEventRoadTest, AResetDcSendsThePackageAgainToTheRendererThatConfirmedTheJob) {
+  const struct {
+    const char* name;
+    DWORD confirm;
+    bool helperProcess;
+    std::size_t packages;
+  } cases[] = {
+      {"confirmed", 2, false, 2},
+      {"not confirmed", 0, false, 1},
+      {"confirmed, inside the helper process", 2, true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    machine().SetKnob(qv::knob::kProcessCommandLine, c.helperProcess ? "C:\\Windows\\splwow64.exe 8192" : "");
+    renderer_.confirm = c.confirm;
+    renderer_.escapes.clear();
+    CDocEvent* events = StartDocument();
+    ASSERT_NE(events, nullptr);
+    const std::size_t atStart = EscapesOn(1, kEscapeRenderData).size();
+    EXPECT_EQ(Send(DOCUMENTEVENT_RESETDCPOST), 1);
+    const auto packages = EscapesOn(1, kEscapeRenderData);
+    ASSERT_EQ(packages.size(), atStart + c.packages - 1);
+    if (c.packages == 2) {
+      EXPECT_EQ(PackageBlock(packages.back().in, kRenderBlockJobInfo), events->JobInfo().Serialise());
+      EXPECT_EQ(PackageBlock(packages.back().in, kRenderBlockJobInfo),
+                PackageBlock(packages[0].in, kRenderBlockJobInfo));
+    }
+    EndDoc(dc_);
+  }
+}
+
+// A ResetDC before the document: a renderer whose job has started ('mKRS' {6} answers 1) gives the
+// DEVMODE the job runs with, taken whole with its block; otherwise the copy is refreshed as kept.
+TEST_F(DocEventRoadTest, AResetBeforeTheDocumentAsksWhetherTheRenderersJobHasStarted) {
+  for (const DWORD started : {1u, 0u}) {
+    SCOPED_TRACE(started);
+    renderer_.started = started;
+    renderer_.escapes.clear();
+    DOCEVENT_CREATEDCPRE pre{nullptr, nullptr, reinterpret_cast<DEVMODEW*>(devmode_.data()), FALSE};
+    ASSERT_EQ(Send(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre), 1);
+    CDocEvent* events = CDocEventMap::Instance().Find(printer_);
+    ASSERT_NE(events, nullptr);
+    ASSERT_EQ(events->PrivateBlock(), nullptr) << "the copy of CREATEDCPRE is kept as it came";
+    EXPECT_EQ(Send(DOCUMENTEVENT_RESETDCPOST), 1);
+    const auto queries = EscapesOn(1, kEscapeQuery);
+    ASSERT_GE(queries.size(), 1u);
+    EXPECT_EQ(queries[0].in, Word2(6));
+    EXPECT_EQ(queries[0].outSize, 8);
+    EXPECT_EQ(events->DocumentOpen(), started == 1);
+    EXPECT_EQ(events->ConnectionState(), started == 1 ? kConnectionConfirmed : kConnectionNone);
+    EXPECT_EQ(events->PrivateBlock() != nullptr, started == 1);
+    EXPECT_FALSE(events->ResetPending());
+    EXPECT_TRUE(EscapesOn(1, kEscapeRenderData).empty()) << "no document, no package";
+  }
+}
+
 // A relay DC that refuses the file's name gets no package; the application's job goes on.
 TEST_F(DocEventRoadTest, ARelayRefusingTheFileNameGetsNoPackage) {
   machine().SetKnob(qv::knob::kProcessCommandLine, "C:\\Windows\\splwow64.exe 8192");
@@ -805,6 +866,39 @@ TEST_F(DocEventRoadTest, TheAccountPopupAsksForTheJobsAccountAndItsCancelCancels
   EXPECT_TRUE(messages().empty());
   EXPECT_EQ(machine().Knob(qv::user::kDialogScript).value_or(""), "cancel") << "no dialog ran";
   EndDoc(dc_);
+}
+
+// "UseTool" with the accounting tool installed: the tool's answer becomes the job's account in the
+// package (marked as the tool's, the password scrambled); a cancel in the tool cancels the job as the
+// user's cancel and leaves no answer of the document before.
+TEST_F(DocEventRoadTest, TheInstalledAccountingToolsAnswerGoesWithTheJobAndItsCancelCancelsIt) {
+  qv::test::InstallAccountTool(machine().DriveC(), SamplesBuildDir());
+  CDocEvent* events = StartDocument();
+  ASSERT_NE(events, nullptr);
+  EndDoc(dc_);
+  ASSERT_EQ(events->Model().SetCurrentOption("AccountingSystem", "UseTool"), S_OK);
+
+  machine().SetKnob("standin.qvacct.answer", "UserID=toolu;Password=pw12;AccountID=acc9");
+  renderer_.escapes.clear();
+  ASSERT_EQ(Send(DOCUMENTEVENT_STARTDOCPRE), 1);
+  DOCINFOW doc{sizeof(DOCINFOW), u"letter.txt", nullptr, nullptr, 0};
+  job_ = static_cast<DWORD>(StartDocW(dc_, &doc));
+  ASSERT_EQ(Send(DOCUMENTEVENT_STARTDOCPOST, sizeof job_, &job_), 1);
+  const AccountBlock block = events->JobInfo().GetAccountBlock();
+  EXPECT_NE(block.flags & kAccountFlagFromTool, 0u);
+  EXPECT_EQ(block.sets[0][AccountBlock::kOwner], u"toolu");
+  EXPECT_EQ(block.sets[0][1], u"acc9");
+  EXPECT_EQ(block.sets[0][2].size(), 8u) << "the password goes scrambled";
+  const auto packages = EscapesOn(1, kEscapeRenderData);
+  ASSERT_EQ(packages.size(), 1u);
+  EXPECT_EQ(PackageBlock(packages[0].in, kRenderBlockJobInfo), events->JobInfo().Serialise());
+  EndDoc(dc_);
+
+  machine().SetKnob("standin.qvacct.answer", "cancel");
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPRE), -1);
+  EXPECT_EQ(GetLastError(), ERROR_PRINT_CANCELLED);
+  EXPECT_EQ(events->JobInfo().GetAccountBlock().flags & kAccountFlagFromTool, 0u);
 }
 
 // The job's model takes the security-marking block with the job's settings.

@@ -32,6 +32,10 @@ TEST_F(AccountingPageTest, TheAddressCarriesTheJobsUserAsUtf8) {
       {"blanks around the address", {{"SpecifyURL", "  http://acct/ "}}, u"bob", u"", 0,
        u"http://acct/?qvid=bob"},
       {"a blank inside the address", {{"SpecifyURL", "http://ac ct/"}}, u"bob", u"", 0, u""},
+      {"a tab inside the address", {{"SpecifyURL", "http://acct/\tx"}}, u"bob", u"", 0, u""},
+      {"a line end after the address", {{"SpecifyURL", "http://acct/\r\n"}}, u"bob", u"", 0, u""},
+      {"a delete inside the address", {{"SpecifyURL", "http://ac\x7F/"}}, u"bob", u"", 0, u""},
+      {"only blanks", {{"SpecifyURL", "   "}}, u"bob", u"", 0, u""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

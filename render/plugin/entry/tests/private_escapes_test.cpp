@@ -2,7 +2,9 @@
 // the three roads a job's data takes to the renderer.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
+#include "platform/kernel/win_path.h"
 #include "platform/spooler/jobs.h"
 #include "render/engine/page_pipeline.h"
 #include "render/engine/render_engine.h"
@@ -39,6 +42,9 @@ std::u16string TempPath(const std::u16string& name) {
   EXPECT_TRUE(Qvpf::GetUserTempFolder(folder));
   return folder + name;
 }
+
+// A name of the job-info file form, made of one digit.
+std::u16string JobInfoName(char16_t digit) { return std::u16string(166, digit) + u".fif"; }
 
 std::vector<BYTE> ReadWhole(const std::u16string& path) {
   CQvFile file;
@@ -167,9 +173,9 @@ TEST_F(PrivateEscapeTest, NullBuffersWithSizesAreRefusedOrIgnored) {
   EXPECT_FALSE(Document(pdev)->JobInfoReceived());
   EXPECT_EQ(Pdev(pdev)->jobState, Qvpf::kJobStateStartedPlain);
   // A job-data file name counts only for a job the document event made.
-  EXPECT_EQ(Escape(pdev, Qvpf::kEscapeSrkn, WideName(u"plain.dat")), 1u);
+  EXPECT_EQ(Escape(pdev, Qvpf::kEscapeSrkn, WideName(JobInfoName(u'C'))), 1u);
   EXPECT_EQ(Pdev(pdev)->jobDataFile, nullptr);
-  EXPECT_FALSE(Qvpf::PathExists(TempPath(u"plain.dat")));
+  EXPECT_FALSE(Qvpf::PathExists(TempPath(JobInfoName(u'C'))));
 }
 
 TEST_F(PrivateEscapeTest, QueriesAnswerTheJobStateTheDevmodeAndTheSettingsBlock) {
@@ -508,6 +514,25 @@ TEST_F(PrivateEscapeTest, ABrokenOrLockedJobInformationFileAppliesNothingAndTheJ
   }
 }
 
+// A job-information file larger than any package is not read into memory, and goes like any other;
+// one at the bound is read.
+TEST_F(PrivateEscapeTest, AJobInformationFileLargerThanAnyPackageIsNotRead) {
+  const DWORD job = SpoolerJob();
+  const std::u16string file = JobInfoFile(job);
+  constexpr std::uintmax_t kBound = Qvpf::kMaxJobInfoFileSize;
+  for (const std::uintmax_t size : {kBound + 1, kBound}) {
+    SCOPED_TRACE(size);
+    const bool read = size <= Qvpf::kMaxJobInfoFileSize;
+    WriteWhole(file, RenderPackageBuilder{}.Block(0x2003, BytesOf("block A")).Build());
+    std::filesystem::resize_file(*HostPathFromWindows(file), size);  // the rest is a hole of zeros
+    Qvpf::DocumentInfoUni info;
+    EXPECT_EQ(Qvpf::CEscapeStreamData().ReadProcessDelete(nullptr, &info, file, nullptr),
+              read ? static_cast<LONG>(size) : -1);
+    EXPECT_EQ(info.BlockA().Empty(), !read);
+    EXPECT_FALSE(Qvpf::PathExists(file));
+  }
+}
+
 class DocumentEventJobDataTest : public PrivateEscapeTest {
  protected:
   void SetUp() override {
@@ -528,16 +553,17 @@ TEST_F(DocumentEventJobDataTest, TheDocumentEventsJobWritesItsPackageIntoTheJobD
   EXPECT_TRUE(Document(pdev)->BlockA().Empty());
 
   // An earlier job-data file is closed when another is named.
-  EXPECT_EQ(Escape(pdev, Qvpf::kEscapeSrkn, WideName(u"first.dat")), 1u);
-  EXPECT_EQ(Escape(pdev, Qvpf::kEscapeSrkn, WideName(u"job.dat")), 1u);
+  const std::u16string firstName = JobInfoName(u'A'), jobName = JobInfoName(u'B');
+  EXPECT_EQ(Escape(pdev, Qvpf::kEscapeSrkn, WideName(firstName)), 1u);
+  EXPECT_EQ(Escape(pdev, Qvpf::kEscapeSrkn, WideName(jobName)), 1u);
   // Nothing holds the first file open any more.
-  HANDLE first = CreateFileW(TempPath(u"first.dat").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE first = CreateFileW(TempPath(firstName).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   EXPECT_NE(first, INVALID_HANDLE_VALUE);
   if (first != INVALID_HANDLE_VALUE) CloseHandle(first);
   const std::vector<BYTE> package = FullPackage();
   EXPECT_EQ(Escape(pdev, Qvpf::kEscapeSrkj, package), 1u);
-  EXPECT_EQ(ReadWhole(TempPath(u"job.dat")), package);
-  EXPECT_TRUE(ReadWhole(TempPath(u"first.dat")).empty());
+  EXPECT_EQ(ReadWhole(TempPath(jobName)), package);
+  EXPECT_TRUE(ReadWhole(TempPath(firstName)).empty());
   EXPECT_EQ(Pdev(pdev)->jobDataFile, nullptr);
   // With the file written, a later package goes to the document information.
   EXPECT_TRUE(Document(pdev)->BlockA().Empty());
@@ -550,23 +576,45 @@ TEST_F(DocumentEventJobDataTest, TheDocumentEventsJobWritesItsPackageIntoTheJobD
   EXPECT_TRUE(Record(pdev)->state.flags & kJobAborted);
 }
 
-TEST_F(DocumentEventJobDataTest, JobDataFileNamesStayInTheTemporaryFolder) {
+// Only a job-info file name is taken: the job cannot write over any other file of the temporary
+// folder, another job's pending job-information file aside.
+TEST_F(DocumentEventJobDataTest, OnlyAJobInfoFileNameBecomesTheJobDataFile) {
   TestPdev& pdev = Enabled();
   ASSERT_TRUE(Qvpf::OEMStartDoc(&pdev.surface, const_cast<LPWSTR>(u"doc"), 4));
+  const std::u16string good = JobInfoName(u'7');
   struct Case {
     const char* name;
+    std::u16string file;  // where the name would lead
     std::vector<BYTE> in;
   };
   const Case cases[] = {
-      {"backslash", WideName(u"..\\up.dat")}, {"slash", WideName(u"sub/x.dat")}, {"drive", WideName(u"C:x.dat")},
-      {"dots", WideName(u"..")},              {"no terminator", WideName(u"open.dat", false)},
-      {"empty", WideName(u"")},               {"odd byte", {'a'}},
+      {"backslash", u"up.dat", WideName(u"..\\up.dat")},
+      {"slash", u"x.dat", WideName(u"sub/x.dat")},
+      {"drive", u"C:x.dat", WideName(u"C:x.dat")},
+      {"dots", u"..", WideName(u"..")},
+      {"no terminator", good, WideName(good, false)},
+      {"empty", u"", WideName(u"")},
+      {"odd byte", u"", {'a'}},
+      {"another plain name", u"settings.ini", WideName(u"settings.ini")},
+      {"lower-case digits", JobInfoName(u'a'), WideName(JobInfoName(u'a'))},
+      {"not a digit", JobInfoName(u'G'), WideName(JobInfoName(u'G'))},
+      {"a digit short", good.substr(1), WideName(good.substr(1))},
+      {"a digit more", u"7" + good, WideName(u"7" + good)},
+      {"another extension", good.substr(0, 166) + u".FIF", WideName(good.substr(0, 166) + u".FIF")},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Escape(pdev, Qvpf::kEscapeSrkn, c.in), 1u) << c.name;
     EXPECT_EQ(Pdev(pdev)->jobDataFile, nullptr) << c.name;
+    if (!c.file.empty()) {
+      EXPECT_FALSE(Qvpf::PathExists(TempPath(c.file))) << c.name;
+    }
   }
-  EXPECT_FALSE(Qvpf::PathExists(TempPath(u"open.dat")));
+  // The name a relay job sends is taken.
+  EXPECT_EQ(Escape(pdev, Qvpf::kEscapeSrkn, WideName(good)), 1u);
+  EXPECT_NE(Pdev(pdev)->jobDataFile, nullptr);
+  Pdev(pdev)->jobDataFile.reset();
+  EXPECT_TRUE(Qvpf::PathExists(TempPath(good)));
+  Qvpf::DeleteFilePath(TempPath(good));
 }
 
 

@@ -16,6 +16,7 @@
 #include "platform/kernel/handles.h"
 #include "platform/kernel/modules.h"
 #include "platform/kernel/proc_faults.h"
+#include "platform/machine/knobs.h"
 #include "ui/docevents/jobdata/dorrik_loader.h"
 #include "ui/docevents/jobdata/tests/monitor_library_fixture.h"
 
@@ -120,6 +121,20 @@ TEST_F(DorrikJobRecordTest, LongTextsAreCutToTheirFields) {
   EXPECT_EQ(Text(record, Record::kPort2, 261), std::u16string(260, u'p'));
   EXPECT_EQ(Text(record, Record::kDestination, 81), std::u16string(81, u'd'));
   EXPECT_EQ(Text(record, Record::kFaxLine1, 33), u"") << "the destination keeps to its field";
+}
+
+// The client id is cut to its 63 bytes between characters of the code page: a double-byte one that
+// would be halved stays out of the record and out of the job's key.
+TEST_F(DorrikJobRecordTest, ALongClientIdIsCutBetweenCharacters) {
+  InstallMonitor();
+  machine().SetKnob(qv::knob::kAnsiCodePage, "932");
+  machine().SetKnob("standin.dorrik.client", std::string(62, 'c') + "\xE3\x81\x82");  // U+3042, 0x82 0xA0
+  Record record;
+  ASSERT_TRUE(SetRecord(record, At(9, 0)));
+  const BYTE* client = record.Bytes().data() + Record::kClientId;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(client), 62), std::string(62, 'c'));
+  EXPECT_EQ(client[62], 0);
+  EXPECT_STREQ(info_.GetStringA(kJobInfoMonitorJobId), (std::string(62, 'c') + ".J0001").c_str());
 }
 
 // A delayed job carries the seconds until its next time of day; other jobs none.

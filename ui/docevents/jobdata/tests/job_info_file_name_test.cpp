@@ -48,6 +48,10 @@ TEST(JobInfoFileNameTest, TheNameIsTheRecordInHexFollowedByFif) {
   EXPECT_EQ(DecodedText(name, 9, 21), u"alice");
   EXPECT_EQ(DecodedText(name, 51, 16), u"\\\\DESK");
   EXPECT_EQ(name.find_first_not_of(u"0123456789ABCDEF"), 166u);
+  // The renderer knows the name by this form alone.
+  EXPECT_TRUE(Qvpf::IsJobInfoFileName(name));
+  EXPECT_FALSE(Qvpf::IsJobInfoFileName(name.substr(0, 166) + u".FIF"));
+  EXPECT_FALSE(Qvpf::IsJobInfoFileName(u"a" + name.substr(1)));
 }
 
 TEST(JobInfoFileNameTest, LongNamesKeepTheUsersEndAndTheMachinesStart) {
