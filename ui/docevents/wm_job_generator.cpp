@@ -1,6 +1,8 @@
 #include "ui/docevents/wm_job_generator.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -291,7 +293,11 @@ WMSize CWMJobContext::GetTargetPaperSize() {
   if (ResizedTargetName(target) &&
       model_->GetOptionAttributeValues("OutputPaperSize", target, "PaperDimension", values) == S_OK &&
       values.size() >= 2) {
-    size = {std::strtol(values[0].c_str(), nullptr, 10), std::strtol(values[1].c_str(), nullptr, 10)};
+    // A description number beyond 32 bits is held to LONG's range rather than wrapped.
+    auto dimension = [](const std::string& text) {
+      return static_cast<LONG>(std::clamp<long>(std::strtol(text.c_str(), nullptr, 10), INT32_MIN, INT32_MAX));
+    };
+    size = {dimension(values[0]), dimension(values[1])};
     if (landscape_) std::swap(size.width, size.height);
   }
   return size;

@@ -123,8 +123,8 @@ std::vector<RECT> ImageTargets(const std::string& text) {
   std::vector<RECT> targets;
   const std::string marker = "/DeviceRGB setcolorspace\r\n";
   for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
-    long right = 0, top = 0, width = 0, height = 0;
-    if (std::sscanf(text.c_str() + at + marker.size(), "%ld %ld translate %ld %ld scale", &right, &top, &width,
+    int right = 0, top = 0, width = 0, height = 0;
+    if (std::sscanf(text.c_str() + at + marker.size(), "%d %d translate %d %d scale", &right, &top, &width,
                     &height) == 4)
       targets.push_back({right + width, top, right, top + height});
   }
