@@ -799,10 +799,14 @@ TEST_F(UiSheetCliTest, ComboBoxChoicesReachTheModelAndTheirDialogs) {
                           "\"Normal Print\" "),
             std::string::npos)
       << controls;
-  EXPECT_NE(controls.find("  TAB_T013_Basic BTN_T013_JobNotification CButton - #1023: 1023 Button \"Notification...\" "
-                          "210,257 90x23 hidden disabled"),
+  EXPECT_NE(controls.find("  TAB_T013_Basic BTN_T013_JobTypeSetup CButton_JobType - #1021: 1021 Button \"Job Type...\" "
+                          "111,257 90x23 hidden disabled"),
             std::string::npos)
       << "an item without a feature is hidden\n"
+      << controls;
+  EXPECT_NE(controls.find("  TAB_T013_Basic BTN_T013_JobNotification CButton OpenJobNotification #1023: 1023 Button "
+                          "\"Notification...\" 210,257 90x23 weight"),
+            std::string::npos)
       << controls;
   auto shown = Run({"model", "show", kPrinter});
   EXPECT_NE(shown.out.find("feature Duplex\tDuplex\tcurrent=DuplexShortEdge\t"), std::string::npos) << shown.out;
