@@ -31,9 +31,8 @@ class UiSheetWalkCliTest : public qv::test::MachineTest {
   qvhost::test::RunResult Run(std::vector<std::string> args) {
     return qvhost::test::RunQvhost(QvhostPath(), root_, args);
   }
-  // The layouts `ui layout` lists under the sheet's hierarchy that are pictured: not the option tree
-  // pages (their items are the common tree's, drawn by the core, not a layout of the plug-in), nor
-  // a dialog's nested sheet, whose pictures are its pages below it.
+  // The layouts `ui layout` lists under the sheet's hierarchy that are pictured: all but a dialog's
+  // nested sheet, whose pictures are its pages below it.
   std::set<std::string> HierarchyLayouts(const std::string& printer, const std::string& sheet) {
     const auto listed = Run({"ui", "layout", printer, sheet});
     EXPECT_EQ(listed.status, 0) << listed.err;
@@ -48,7 +47,7 @@ class UiSheetWalkCliTest : public qv::test::MachineTest {
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const auto& [indent, name] = entries[i];
       const bool nestedSheet = indent > 2 && i + 1 < entries.size() && entries[i + 1].first > indent;
-      if (!nestedSheet && name != "TAB_T007_Advanced" && name != "TAB_T008_AdvancedConfiguration") names.insert(name);
+      if (!nestedSheet) names.insert(name);
     }
     return names;
   }
