@@ -333,7 +333,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
                                   "the user's steps in the sheet, e.g. \"page:2;ok\" (default: cancel)");
   auto* dialogs =
       sheet->add_option("--dialog", options->dialogs, "the user's steps in the next dialog the sheet opens (repeatable)");
-  sheet->add_flag("--walk", *walk, "visit every page and every dialog a button opens, then cancel; check the controls")
+  sheet->add_flag("--walk", *walk, "open every page and every dialog a button opens, cancel; check the controls")
       ->excludes(steps)
       ->excludes(dialogs);
   sheet->add_flag("--dump", options->dump, "print the sheet and each page's windows as it ends, and each dialog's");
