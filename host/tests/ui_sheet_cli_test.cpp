@@ -227,7 +227,7 @@ TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsPages) {
   EXPECT_NE(sheet.out.find("1020 Button \"&About...\" 12,257 90x23 weight 400 "), std::string::npos) << sheet.out;
   EXPECT_NE(sheet.out.find("1024 Button \"&Defaults\" 12,228 90x23 weight 400 "), std::string::npos);
   EXPECT_NE(sheet.out.find("1021 Button \"Job Type...\" 111,257 90x23 hidden disabled "), std::string::npos);
-  EXPECT_NE(sheet.out.find("1023 Button \"Job &Notification...\" 210,257 90x23 weight 400 "), std::string::npos);
+  EXPECT_NE(sheet.out.find("1023 Button \"Job &Notification...\" 204,257 120x23 weight 400 "), std::string::npos);
 }
 
 // A name is the catalogue's whatever page lists it, and only when it matches in every byte.
@@ -805,7 +805,7 @@ TEST_F(UiSheetCliTest, ComboBoxChoicesReachTheModelAndTheirDialogs) {
       << "an item without a feature is hidden\n"
       << controls;
   EXPECT_NE(controls.find("  TAB_T013_Basic BTN_T013_JobNotification CButton OpenJobNotification #1023: 1023 Button "
-                          "\"Job &Notification...\" 210,257 90x23 weight"),
+                          "\"Job &Notification...\" 204,257 120x23 weight"),
             std::string::npos)
       << controls;
   auto shown = Run({"model", "show", kPrinter});
