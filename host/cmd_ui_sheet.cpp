@@ -315,7 +315,8 @@ void OpenSheet(SheetOptions o, bool walk) {
   }
   std::cout.flush();
   if (failed) throw qvhost::CommandError{qvhost::FailedStepReason(), 2};
-  if (!problems.empty()) throw qvhost::CommandError{"the walk found " + std::to_string(problems.size()) + " problem(s)", 2};
+  if (!problems.empty())
+    throw qvhost::CommandError{"the walk found " + std::to_string(problems.size()) + " problem(s)", 2};
 }
 
 const bool registered = qvhost::Register([](CLI::App& app) {
@@ -331,9 +332,10 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   sheet->add_flag("--no-permission", options->noPermission, "the user may not change the settings");
   auto* steps = sheet->add_option("--do", options->steps,
                                   "the user's steps in the sheet, e.g. \"page:2;ok\" (default: cancel)");
-  auto* dialogs =
-      sheet->add_option("--dialog", options->dialogs, "the user's steps in the next dialog the sheet opens (repeatable)");
-  sheet->add_flag("--walk", *walk, "open every page and every dialog a button opens, cancel; check the controls")
+  auto* dialogs = sheet->add_option("--dialog", options->dialogs,
+                                    "the user's steps in the next dialog the sheet opens (repeatable)");
+  sheet
+      ->add_flag("--walk", *walk, "open every page and every dialog a button opens, cancel; check the controls")
       ->excludes(steps)
       ->excludes(dialogs);
   sheet->add_flag("--dump", options->dump, "print the sheet and each page's windows as it ends, and each dialog's");
