@@ -1,10 +1,12 @@
 // ui sheet PRINTER [--device] [--from preferences|app] [--no-permission] [--do STEPS] [--dialog STEPS]...
-//          [--dump] [--controls] [--png DIR]
+//          [--walk] [--dump] [--controls] [--png DIR]
 // Opens the printer's document sheet (printing preferences, or an application's document
 // properties with --from app) or, with --device, its device sheet, through the core driver's
 // stand-in with the printer's UI plug-in, as Windows opens it (platform/coredriver/core_sheets.h).
 // The user does STEPS in the sheet (the sheet steps of platform/user/dialog_script.h; "cancel"
-// when not given) and each --dialog's STEPS in the dialogs it opens, in order. Prints:
+// when not given) and each --dialog's STEPS in the dialogs it opens, in order. --walk plans the
+// steps instead (host/ui_sheet_walk.h): every page in turn, every button that opens a dialog
+// pressed once, each dialog walked alike and cancelled. Prints:
 //   sheet "TITLE" (KIND)       the frame's title and what was opened
 //   calls:                     what the core asked the plug-in and what it answered, and the
 //                              OEMUIPSPARAM flags it added the plug-in's sheet with
@@ -37,13 +39,16 @@
 //                              choice is scripted with the "menu:" step (or the knob "script.menu")
 //   steps:                     each step and whether it was done, then each --dialog whose
 //                              dialog never opened
+//   walk problems:             (with --walk) each bound control that showed nothing or a range
+//                              that contradicts itself, "PAGE LAYOUT: WHAT", or "none"
 //   answer N                   1 OK, 0 cancelled, -1 no page could be shown
 //   kept: ...                  after OK, what the core kept: the user's own default DEVMODE
 //                              (printing preferences) or the DEVMODE handed back to the application
 //   document-property file: P  after OK from an application, the per-user file the settings of
 //                              its DEVMODE name ("DocPropFileName"), or "none"
-// The status is 2 when a step failed: a failed sheet step ends the script there and the sheet is
-// cancelled, so it keeps nothing; the error says which step failed and why.
+// The status is 2 when a step failed or the walk found a problem: a failed sheet step ends the
+// script there and the sheet is cancelled, so it keeps nothing; the error says which step failed
+// and why.
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
@@ -56,6 +61,7 @@
 
 #include "host/command_registry.h"
 #include "host/ui_sheet_run.h"
+#include "host/ui_sheet_walk.h"
 #include "host/host_model.h"
 #include "host/host_printer.h"
 #include "platform/base/devmode.h"
@@ -211,7 +217,14 @@ SheetRun RunSheet(const SheetOptions& o) {
 
 namespace {
 
-void OpenSheet(const SheetOptions& o) {
+void OpenSheet(SheetOptions o, bool walk) {
+  if (walk) {
+    qvhost::SheetWalk plan = qvhost::PlanSheetWalk(o.printer, o.device ? "DEVPROP" : "DOCPROP");
+    o.steps = std::move(plan.steps);
+    o.dialogs = std::move(plan.dialogs);
+    // The check reads what each page and dialog held as it ended.
+    o.reports.push_back(Qvpf::kControlRecordCall);
+  }
   qvhost::SheetRun run = qvhost::RunSheet(o);
   const qv::coredriver::SheetOutcome& outcome = run.outcome;
   const std::size_t unused = run.unusedDialogs;
@@ -282,6 +295,13 @@ void OpenSheet(const SheetOptions& o) {
   const bool failed = qvhost::PrintDialogSteps("the sheet");
   for (std::size_t i = o.dialogs.size() - unused; i < o.dialogs.size(); ++i)
     std::cout << "  --dialog \"" << qvhost::Field(o.dialogs[i]) << "\" not used: no dialog opened for it\n";
+  std::vector<std::string> problems;
+  if (walk) {
+    problems = qvhost::ControlRecordProblems();
+    std::cout << "walk problems:\n";
+    for (const auto& problem : problems) std::cout << "  " << problem << "\n";
+    if (problems.empty()) std::cout << "  none\n";
+  }
   std::cout << "answer " << outcome.answer << "\n";
   if (outcome.answer == 1 && !o.device) {
     qv::DevmodeView view{std::span<const BYTE>(outcome.devmode)};
@@ -295,11 +315,14 @@ void OpenSheet(const SheetOptions& o) {
   }
   std::cout.flush();
   if (failed) throw qvhost::CommandError{qvhost::FailedStepReason(), 2};
+  if (!problems.empty())
+    throw qvhost::CommandError{"the walk found " + std::to_string(problems.size()) + " problem(s)", 2};
 }
 
 const bool registered = qvhost::Register([](CLI::App& app) {
   auto* group = qvhost::Subcommand(app, "ui", "the settings plug-in's view of an installed printer");
   auto options = std::make_shared<SheetOptions>();
+  auto walk = std::make_shared<bool>(false);
   auto* sheet = group->add_subcommand(
       "sheet", "open a document or device sheet, run the user's steps, say what happened");
   sheet->add_option("PRINTER", options->printer, "installed printer")->required();
@@ -307,13 +330,19 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   sheet->add_option("--from", options->from,
                     "who opens it: preferences (printers folder, the default) or app (a document)");
   sheet->add_flag("--no-permission", options->noPermission, "the user may not change the settings");
-  sheet->add_option("--do", options->steps, "the user's steps in the sheet, e.g. \"page:2;ok\" (default: cancel)");
-  sheet->add_option("--dialog", options->dialogs, "the user's steps in the next dialog the sheet opens (repeatable)");
+  auto* steps = sheet->add_option("--do", options->steps,
+                                  "the user's steps in the sheet, e.g. \"page:2;ok\" (default: cancel)");
+  auto* dialogs = sheet->add_option("--dialog", options->dialogs,
+                                    "the user's steps in the next dialog the sheet opens (repeatable)");
+  sheet
+      ->add_flag("--walk", *walk, "open every page and every dialog a button opens, cancel; check the controls")
+      ->excludes(steps)
+      ->excludes(dialogs);
   sheet->add_flag("--dump", options->dump, "print the sheet and each page's windows as it ends, and each dialog's");
   sheet->add_flag("--controls", options->controls,
                   "print each page's and dialog's items as it ends: class, feature, id, window");
   sheet->add_option("--png", options->png, "write each page and dialog as it ends to DIR/LAYOUTNAME.png");
-  sheet->callback([options] { OpenSheet(*options); });
+  sheet->callback([options, walk] { OpenSheet(*options, *walk); });
 });
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST_F(UiCliTest, ShowsOneLayoutWithItsReferencesAndItems) {
             "  BTN_T013_Help\ttype 14\tfeature Help\n"
             "  BTN_T013_QuickSettings\ttype 14\tfeature QuickSettings\n"
             "  BTN_T013_CustomForm\ttype 14\tfeature OpenCustomForm\n"
-            "  BTN_T013_JobNotification\ttype 14\tfeature none\n"
+            "  BTN_T013_JobNotification\ttype 14\tfeature OpenJobNotification\n"
             "  BTN_T013_Accounting\ttype 14\tfeature OpenAccounting\n"
             "  BTN_T013_InvokeEWS\ttype 14\tfeature PrinterWebPage\n"
             "  BTN_T013_SaveSetting\ttype 14\tfeature OpenSaveSetting\n"

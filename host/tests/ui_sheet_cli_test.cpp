@@ -95,8 +95,8 @@ constexpr const char* kTreePage =
     "    item 11 level=1 cbSize=52 name=About flags=0x4 sel=0 type=8 count=1 callback\n"
     "    item 12 level=1 cbSize=52 name=Scale Width and Height Separately flags=0xC sel=0 type=6 count=2 "
     "options=Off|On\n"
-    "    item 13 level=1 cbSize=52 name=Width Scale [10.00 - 400.00] flags=0xC sel=10000 type=2 count=2 options=mm|\n"
-    "    item 14 level=1 cbSize=52 name=Height Scale [10.00 - 400.00] flags=0xC sel=10000 type=2 count=2 options=mm|\n"
+    "    item 13 level=1 cbSize=52 name=Width Scale [10.00 - 400.00] flags=0xC sel=10000 type=2 count=2 options=|\n"
+    "    item 14 level=1 cbSize=52 name=Height Scale [10.00 - 400.00] flags=0xC sel=10000 type=2 count=2 options=|\n"
     "    item 15 level=1 cbSize=52 name=Job Notification flags=0x4 sel=0 type=8 count=1 callback\n"
     "    item 16 level=1 cbSize=52 name=Other Settings flags=0x4 sel=64077\n"
     "    DLGPAGE cbSize=20 tab=Advanced template=0xFFFF\n";
@@ -227,7 +227,7 @@ TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsPages) {
   EXPECT_NE(sheet.out.find("1020 Button \"&About...\" 12,257 90x23 weight 400 "), std::string::npos) << sheet.out;
   EXPECT_NE(sheet.out.find("1024 Button \"&Defaults\" 12,228 90x23 weight 400 "), std::string::npos);
   EXPECT_NE(sheet.out.find("1021 Button \"Job Type...\" 111,257 90x23 hidden disabled "), std::string::npos);
-  EXPECT_NE(sheet.out.find("1023 Button \"Notification...\" 210,257 90x23 hidden disabled "), std::string::npos);
+  EXPECT_NE(sheet.out.find("1023 Button \"Job &Notification...\" 204,257 120x23 weight 400 "), std::string::npos);
 }
 
 // A name is the catalogue's whatever page lists it, and only when it matches in every byte.
@@ -799,10 +799,14 @@ TEST_F(UiSheetCliTest, ComboBoxChoicesReachTheModelAndTheirDialogs) {
                           "\"Normal Print\" "),
             std::string::npos)
       << controls;
-  EXPECT_NE(controls.find("  TAB_T013_Basic BTN_T013_JobNotification CButton - #1023: 1023 Button \"Notification...\" "
-                          "210,257 90x23 hidden disabled"),
+  EXPECT_NE(controls.find("  TAB_T013_Basic BTN_T013_JobTypeSetup CButton_JobType - #1021: 1021 Button \"Job Type...\" "
+                          "111,257 90x23 hidden disabled"),
             std::string::npos)
       << "an item without a feature is hidden\n"
+      << controls;
+  EXPECT_NE(controls.find("  TAB_T013_Basic BTN_T013_JobNotification CButton OpenJobNotification #1023: 1023 Button "
+                          "\"Job &Notification...\" 204,257 120x23 weight"),
+            std::string::npos)
       << controls;
   auto shown = Run({"model", "show", kPrinter});
   EXPECT_NE(shown.out.find("feature Duplex\tDuplex\tcurrent=DuplexShortEdge\t"), std::string::npos) << shown.out;

@@ -465,7 +465,9 @@ bool Select(HWND box, const std::u16string& choice) {
   LPARAM at = ItemPoint(info.hwndList, index);
   SendMouse(info.hwndList, WM_LBUTTONDOWN, MK_LBUTTON, at);
   if (IsWindow(info.hwndList)) SendMouse(info.hwndList, WM_LBUTTONUP, 0, at);
-  return IsWindow(box) && SendMessageW(box, CB_GETCURSEL, 0, 0) == index;
+  if (IsWindow(box) && SendMessageW(box, CB_GETCURSEL, 0, 0) == index) return true;
+  // The box held the choice and took the click: its owner put the selection back.
+  return FailStep("the box did not keep \"" + Narrow(choice) + "\": the choice was refused or undone");
 }
 
 bool Spin(HWND updown, bool up) {
@@ -842,9 +844,11 @@ bool RunDialogStep(HWND dialog, const DialogStep& step) {
     return IsWindow(item) && SendMessageW(item, BM_GETCHECK, 0, 0) == wanted;
   }
   if (verb == "focus") return FocusAsDialog(item);
-  if (verb == "select")
-    return (step.value && Select(item, *step.value)) ||
+  if (verb == "select") {
+    if (step.value && Select(item, *step.value)) return true;
+    return StepProblem().empty() &&
            FailStep("\"" + Narrow(step.item) + "\" holds no choice \"" + Narrow(step.value.value_or(u"")) + "\"");
+  }
   if (verb == "spin")
     return step.value && (*step.value == u"up" || *step.value == u"down") && Spin(item, *step.value == u"up");
   if (verb == "tip") return tipPoint ? TipAt(item, *tipPoint) : Tip(item);

@@ -7,6 +7,7 @@
 
 #include "framework/constraints/cst_message_numbered.h"
 #include "framework/description/model/device_job_helpers.h"
+#include "framework/description/support/core_driver_kind.h"
 #include "framework/description/support/locale_text_helpers.h"
 #include "platform/base/utf.h"
 #include "platform/gdi/dc_attributes.h"
@@ -201,7 +202,9 @@ bool CComboBox_SelectFavoriteName::Initialize(CToolTip* toolTip) {
     MoveByDialogUnits(0, lines, GetCtrlWindow());
     if (GetTitleWindow()) MoveByDialogUnits(0, lines, GetTitleWindow());
   }
-  if (!IsFeatureAvailable()) {
+  // On the PostScript core the saved settings are the save and load dialogs' own, which this store
+  // neither lists nor loads: the selector would stand empty, so it is hidden as an unavailable one.
+  if (!IsFeatureAvailable() || GetCoreDriverKindFlag() == kCoreDriverKindPScript) {
     ShowByState(7, nullptr);
     return false;
   }

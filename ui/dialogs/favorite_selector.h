@@ -5,7 +5,8 @@
 // - The selector lists the store's entries (predefined first, as the store orders them) and shows
 //   the one "FavoriteCurrentSelName" names; an empty name means the default of
 //   "FavoriteDefaultList", which is then written there, and a name the store lacks shows the first
-//   entry. A store that cannot be opened leaves the list empty.
+//   entry. A store that cannot be opened leaves the list empty. On the PostScript core, whose saved
+//   settings belong to its save and load dialogs, the selector is hidden.
 // - "IsFavoriteChanged" is worked out on every refresh: "True" as soon as one saved feature's
 //   current value differs from the entry's (its stored value, or the default where it holds none).
 //   Features that follow the device or the application rather than the user are never compared,

@@ -54,6 +54,23 @@ TEST_F(UserComboBoxTest, ChoicesTheBoxDoesNotHoldFailAndSendNothing) {
   EXPECT_EQ(SendMessageW(Item(IDC_PAPER), CB_GETCURSEL, 0, 0), CB_ERR);
 }
 
+TEST_F(UserComboBoxTest, AChoiceTheOwnerRefusesFailsSayingSoNotThatTheBoxLacksIt) {
+  ASSERT_TRUE(Open([](HWND dialog) {
+    Fill(GetDlgItem(dialog, IDC_PAPER), {u"A", u"B"});
+    SendDlgItemMessageW(dialog, IDC_PAPER, CB_SETCURSEL, 0, 0);
+  }));
+  // The owner puts the selection back, as a page does with a choice its rules refuse.
+  qv::test::g_controlNotes.onCommand = [](HWND dialog, WPARAM wParam) {
+    if (LOWORD(wParam) == IDC_PAPER && HIWORD(wParam) == CBN_SELENDOK)
+      SendDlgItemMessageW(dialog, IDC_PAPER, CB_SETCURSEL, 0, 0);
+  };
+  EXPECT_FALSE(Step("select:#1200=B"));
+  EXPECT_EQ(qv::user::StepProblem(), "the box did not keep \"B\": the choice was refused or undone");
+  qv::test::g_controlNotes.onCommand = nullptr;
+  EXPECT_FALSE(Step("select:#1200=Z"));
+  EXPECT_EQ(qv::user::StepProblem(), "\"#1200\" holds no choice \"Z\"");
+}
+
 TEST_F(UserComboBoxTest, IndexesOutOfRangeAnswerCbErrAndChangeNothing) {
   ASSERT_TRUE(Open([](HWND dialog) { Fill(GetDlgItem(dialog, IDC_PAPER), {u"A", u"B"}); }));
   HWND combo = Item(IDC_PAPER);

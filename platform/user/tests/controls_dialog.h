@@ -33,6 +33,8 @@ struct ControlNotes {
   // Answers a WM_NOTIFY (through DWLP_MSGRESULT) when set; may edit the notification.
   std::function<LRESULT(NMHDR*)> onNotify;
   std::function<void(HWND)> onInit;
+  // Runs after a WM_COMMAND is noted (the dialog, its WPARAM) when set.
+  std::function<void(HWND, WPARAM)> onCommand;
   UINT measuredHeight = 0;  // the item height WM_MEASUREITEM answers (noted as "WM_MEASUREITEM ID TYPE ITEM")
   std::function<UINT(UINT item)> heightOf;  // when set, WM_MEASUREITEM answers this item's height instead
   std::function<void(const DRAWITEMSTRUCT&)> onDrawItem;
@@ -86,6 +88,7 @@ inline INT_PTR NotingProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       n.notes.push_back(std::string(ControlCodeName(reinterpret_cast<HWND>(lParam), HIWORD(wParam))) + " " +
                         std::to_string(LOWORD(wParam)));
+      if (n.onCommand) n.onCommand(dialog, wParam);
       if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) EndDialog(dialog, LOWORD(wParam));
       return TRUE;
     case WM_NOTIFY: {

@@ -22,6 +22,7 @@
 #include "platform/user/dialog.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
+#include "platform/user/window_paint.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/data/dialog_opener.h"
 #include "ui/core/pages/dsp_dlg.h"
@@ -611,7 +612,11 @@ LONG CDspTreeTab::OnCallback(CPSUICBPARAM* param) {
       // Without a page there is no tree view to look for (a null parent would search the desktop).
       HWND tree = param->hDlg ? FindWindowExW(param->hDlg, nullptr, kTreeViewClass, nullptr) : nullptr;
       PrepareSettings(true, tree);
-      return OnPageSetActive(param);
+      const LONG answer = OnPageSetActive(param);
+      // The page window is the common sheet's, which never reports its end to the plug-in: a host
+      // that asks for pictures gets this page as it is shown.
+      if (param->hDlg) qv::user::WriteWantedWindowPng(param->hDlg, layoutName_);
+      return answer;
     }
     default: return CPSUICB_ACTION_NONE;
   }

@@ -252,14 +252,15 @@ TEST_F(AdvancedTabsTest, TheFactoryMakesBothTreeTabsAndTheDocumentOptionsHeadThe
 }
 
 TEST_F(AdvancedTabsTest, SpinsShowTheirTabsUnitTexts) {
-  // Every Advanced spin but "Copies" shows the tab's unit.
+  // Every Advanced spin but "Copies" shows the tab's unit: the sample's is empty, as no one unit fits
+  // its scales, margins and angles alike ("Copies" has none at all).
   CDspAdvanced& advanced = Advanced();
   int spins = 0;
   for (const auto& item : advanced.GetItems()) {
     if (!item.pOptType || item.pOptType->Type != TVOT_UDARROW) continue;
     ++spins;
     const std::string unit = Text(item.pOptType->pOptParam[0].pData);
-    EXPECT_EQ(unit, Text(item.pName) == "Copies" ? "<none>" : "mm") << Text(item.pName);
+    EXPECT_EQ(unit, Text(item.pName) == "Copies" ? "<none>" : "") << Text(item.pName);
   }
   EXPECT_GE(spins, 2);
   CDspAdvancedConfiguration& configuration = Configuration();

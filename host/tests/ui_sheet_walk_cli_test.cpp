@@ -1,0 +1,121 @@
+// qvhost ui sheet --walk: the sample's sheets walked as a user who opens everything would, on both
+// core drivers: every page and every dialog of the layout's hierarchy opened and pictured, and no
+// bound control that shows nothing or a range that contradicts itself.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/tests/qvhost_runner.h"
+#include "host/ui_sheet_walk.h"
+#include "platform/user/recorder.h"
+#include "ui/core/pages/dsp_base.h"
+
+namespace {
+
+class UiSheetWalkCliTest : public qv::test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    root_ = machine().Root();
+    qv::Machine::Close();  // qvhost opens the machine root itself
+    const std::string driver = (SamplesBuildDir() / "driver").string();
+    ASSERT_EQ(Run({"printer", "add", "QV U", "--driver", driver, "--core", "unidrv"}).status, 0);
+    ASSERT_EQ(Run({"printer", "add", "QV PS", "--driver", driver, "--core", "ps"}).status, 0);
+  }
+  void TearDown() override {
+    qv::Machine::Open(root_);
+    MachineTest::TearDown();
+  }
+  qvhost::test::RunResult Run(std::vector<std::string> args) {
+    return qvhost::test::RunQvhost(QvhostPath(), root_, args);
+  }
+  // The layouts `ui layout` lists under the sheet's hierarchy that are pictured: all but a dialog's
+  // nested sheet, whose pictures are its pages below it.
+  std::set<std::string> HierarchyLayouts(const std::string& printer, const std::string& sheet) {
+    const auto listed = Run({"ui", "layout", printer, sheet});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    std::vector<std::pair<std::size_t, std::string>> entries;  // indentation, name
+    std::istringstream lines(listed.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("  ", 0) != 0) continue;
+      const std::size_t indent = line.find_first_not_of(' ');
+      entries.emplace_back(indent, line.substr(indent));
+    }
+    std::set<std::string> names;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const auto& [indent, name] = entries[i];
+      const bool nestedSheet = indent > 2 && i + 1 < entries.size() && entries[i + 1].first > indent;
+      if (!nestedSheet) names.insert(name);
+    }
+    return names;
+  }
+  std::filesystem::path root_;
+  qv::test::TempDir pictures_;
+};
+
+TEST_F(UiSheetWalkCliTest, EveryPageAndDialogOfBothSheetsOpensOnBothCoresWithEveryControlShowingItsSetting) {
+  for (const std::string printer : {"QV U", "QV PS"}) {
+    for (const std::string sheet : {"DOCPROP", "DEVPROP"}) {
+      SCOPED_TRACE(printer + " " + sheet);
+      const auto dir = pictures_.Path() / (printer + sheet);
+      std::vector<std::string> args{"ui", "sheet", printer, "--walk", "--png", dir.string()};
+      if (sheet == "DEVPROP") args.push_back("--device");
+      const auto walked = Run(args);
+      EXPECT_EQ(walked.status, 0) << walked.err;
+      EXPECT_NE(walked.out.find("walk problems:\n  none\n"), std::string::npos) << walked.out;
+      EXPECT_EQ(walked.out.find(" failed"), std::string::npos) << walked.out;
+      for (const auto& layout : HierarchyLayouts(printer, sheet)) {
+        const auto file = dir / (layout + ".png");
+        ASSERT_TRUE(std::filesystem::exists(file)) << layout << " was not reached";
+        EXPECT_GT(std::filesystem::file_size(file), 1000u) << layout;
+      }
+    }
+  }
+  // The walk plans its own steps: the user's are refused beside it.
+  const auto both = Run({"ui", "sheet", "QV U", "--walk", "--do", "ok"});
+  EXPECT_NE(both.status, 0);
+  EXPECT_NE(both.err.find("excludes"), std::string::npos) << both.err;
+}
+
+// What the walk calls a problem, from the controls' records: a visible bound combo box showing
+// nothing, and a range whose low end is above its high end; nothing else.
+class SheetWalkProblemsTest : public qv::test::MachineTest {};
+
+TEST_F(SheetWalkProblemsTest, OnlyAnEmptyBoundComboBoxAndABackwardRangeAreProblems) {
+  struct Case {
+    const char16_t* cls;
+    const char16_t* feature;
+    const char16_t* window;
+    const char* problem;  // "" for none
+  };
+  const Case cases[] = {
+      {u"CComboBox", u"Duplex", u"1018 ComboBox \"\" 1,1 9x9 items \"Off\" \"On\"", "shows nothing"},
+      {u"CComboBox", u"Duplex", u"1018 ComboBox \"\" 1,1 9x9 items *\"\" \"On\"", ""},
+      {u"CComboBox", u"Duplex", u"1018 ComboBox \"Off\" 1,1 9x9 items *\"Off\"", ""},
+      {u"CComboBox", u"Duplex", u"1018 ComboBox \"\" 1,1 9x9 hidden disabled", ""},
+      {u"CComboBox", u"-", u"1018 ComboBox \"\" 1,1 9x9", ""},
+      {u"CEditComboBox_Favorite_PS", u"SettingName", u"1532 ComboBox \"\" 1,1 9x9 items \"Mine\"", ""},
+      {u"CSliderCtrl", u"AppZoomValue", u"1090 msctls_trackbar32 \"\" 1,1 9x9 pos 100 range 25-400", ""},
+      {u"CSliderCtrl", u"AppZoomValue", u"1090 msctls_trackbar32 \"\" 1,1 9x9 pos 100 range 400-25", "range 400-25"},
+      {u"CSpinEditBox", u"Copies", u"1022 msctls_updown32 \"\" 1,1 9x9 pos 1 range 100..0", "range 100..0"},
+      {u"CSpinEditBox", u"Shift", u"1022 msctls_updown32 \"\" 1,1 9x9 pos -7 range -10..-5", ""},
+      {u"CSpinEditBox", u"Shift", u"1022 msctls_updown32 \"\" 1,1 9x9 pos -7 range -5..-10", "range -5..-10"},
+  };
+  qv::user::Recorder::SetWanted(Qvpf::kControlRecordCall);
+  for (const Case& c : cases) {
+    qv::user::Recorder::Clear();
+    qv::user::Recorder::Record({Qvpf::kControlRecordCall, {u"TAB_X", u"ITEM", c.cls, c.feature, u"#1", c.window}});
+    const std::vector<std::string> problems = qvhost::ControlRecordProblems();
+    const std::string want = *c.problem ? std::string("TAB_X ITEM: ") + c.problem : "";
+    EXPECT_EQ(problems.empty() ? "" : problems.front(), want) << static_cast<int>(&c - cases);
+    EXPECT_LE(problems.size(), 1u);
+  }
+  qv::user::Recorder::SetWanted("");
+}
+
+}  // namespace
