@@ -22,7 +22,7 @@
 #include "ui/controls/image_settings_preview.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/control_test_data.h"
-#include "ui/core/tests/fuzz_machine.h"
+#include "platform/testing/fuzz_machine.h"
 
 namespace {
 

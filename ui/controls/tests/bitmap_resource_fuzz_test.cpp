@@ -5,7 +5,7 @@
 #define QV_FUZZ_IN_TESTS
 #include "platform/testing/machine_fixture.h"
 #include "ui/controls/fuzz/bitmap_resource_fuzz.cpp"
-#include "ui/core/tests/fuzz_rounds.h"
+#include "platform/testing/fuzz_rounds.h"
 
 namespace Qvpf {
 namespace {

@@ -3,7 +3,7 @@
 
 #define QV_FUZZ_IN_TESTS
 #include "ui/controls/fuzz/tray_text_fuzz.cpp"
-#include "ui/core/tests/fuzz_rounds.h"
+#include "platform/testing/fuzz_rounds.h"
 
 namespace Qvpf {
 namespace {

@@ -24,7 +24,7 @@
 #include "framework/description/support/locale_text_helpers.h"
 #include "platform/kernel/codepage.h"
 #include "ui/core/tests/control_test_data.h"
-#include "ui/core/tests/fuzz_machine.h"
+#include "platform/testing/fuzz_machine.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/dsp_advanced.h"
 #include "ui/dialogs/favorite_selector.h"

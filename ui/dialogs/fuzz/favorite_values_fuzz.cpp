@@ -33,7 +33,7 @@
 #include "platform/user/window.h"
 #include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/data/system_ui_info.h"
-#include "ui/core/tests/fuzz_machine.h"
+#include "platform/testing/fuzz_machine.h"
 #include "ui/dialogs/favorite_data_cache.h"
 #include "ui/dialogs/favorite_tree.h"
 #include "ui/dialogs/fuzz/fuzz_sample_driver.h"

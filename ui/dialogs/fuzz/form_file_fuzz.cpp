@@ -25,7 +25,7 @@
 
 #include "platform/kernel/win_path.h"
 #include "platform/spooler/printer_install.h"
-#include "ui/core/tests/fuzz_machine.h"
+#include "platform/testing/fuzz_machine.h"
 #include "ui/dialogs/form_file.h"
 #include "ui/dialogs/fuzz/fuzz_sample_driver.h"
 

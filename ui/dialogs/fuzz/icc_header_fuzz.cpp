@@ -19,7 +19,7 @@
 #include <span>
 
 #include "platform/kernel/win_path.h"
-#include "ui/core/tests/fuzz_machine.h"
+#include "platform/testing/fuzz_machine.h"
 #include "ui/dialogs/colour_profile.h"
 
 namespace {

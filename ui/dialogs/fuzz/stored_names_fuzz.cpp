@@ -30,7 +30,7 @@
 #include "framework/settings/stores/current_user_reg_access.h"
 #include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
-#include "ui/core/tests/fuzz_machine.h"
+#include "platform/testing/fuzz_machine.h"
 #include "ui/core/tests/scripted_sheet_data.h"
 #include "ui/dialogs/fuzz/fuzz_sample_driver.h"
 #include "ui/dialogs/ui_cmd_favorite.h"

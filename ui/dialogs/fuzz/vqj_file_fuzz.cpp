@@ -28,7 +28,7 @@
 
 #include "platform/base/utf.h"
 #include "platform/kernel/win_path.h"
-#include "ui/core/tests/fuzz_machine.h"
+#include "platform/testing/fuzz_machine.h"
 #include "ui/dialogs/favorite_file.h"
 #include "ui/dialogs/favorite_file_flow.h"
 #include "ui/dialogs/fuzz/fuzz_sample_driver.h"

@@ -4,7 +4,7 @@
 
 #define QV_FUZZ_IN_TESTS
 #include "framework/description/model/tests/sample_printer_fixture.h"
-#include "ui/core/tests/fuzz_rounds.h"
+#include "platform/testing/fuzz_rounds.h"
 #include "ui/dialogs/fuzz/favorite_values_fuzz.cpp"
 
 namespace Qvpf {

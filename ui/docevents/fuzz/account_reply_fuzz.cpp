@@ -21,7 +21,7 @@
 #include "framework/description/support/scrambler.h"
 #include "platform/kernel/codepage.h"
 #include "platform/outside/qvacct/account_tool.h"
-#include "ui/core/tests/fuzz_machine.h"
+#include "platform/testing/fuzz_machine.h"
 #include "ui/docevents/jobdata/account_tool_client.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "framework/description/model/tests/scripted_model_mgr.h"
 #include "framework/jobheader/job_info.h"
 #include "platform/kernel/win_path.h"
-#include "ui/core/tests/fuzz_machine.h"
+#include "platform/testing/fuzz_machine.h"
 #include "ui/docevents/print_time_checks.h"
 #include "ui/docevents/print_time_dialogs.h"
 

@@ -20,7 +20,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/gdi/dc_entry.h"
 #include "platform/gdi/printer_dc.h"
-#include "ui/core/tests/fuzz_machine.h"
+#include "platform/testing/fuzz_machine.h"
 #include "ui/docevents/header_footer_stamp.h"
 #include "ui/docevents/tests/recording_printer.h"
 

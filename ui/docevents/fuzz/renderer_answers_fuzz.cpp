@@ -29,7 +29,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/gdi/dc_entry.h"
 #include "platform/gdi/printer_dc.h"
-#include "ui/core/tests/fuzz_machine.h"
+#include "platform/testing/fuzz_machine.h"
 #include "ui/docevents/doc_event.h"
 #include "ui/docevents/gdi_stamp_drawer.h"
 

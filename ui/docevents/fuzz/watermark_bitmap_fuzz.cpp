@@ -21,7 +21,7 @@
 #include "platform/gdi/bitmaps.h"
 #include "platform/gdi/dc_entry.h"
 #include "platform/kernel/win_path.h"
-#include "ui/core/tests/fuzz_machine.h"
+#include "platform/testing/fuzz_machine.h"
 #include "ui/docevents/gdi_stamp_drawer.h"
 #include "ui/docevents/minigdi/bitmap.h"
 #include "ui/docevents/minigdi/dc.h"

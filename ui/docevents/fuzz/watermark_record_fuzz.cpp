@@ -17,7 +17,7 @@
 #include "framework/description/model/device_model_mgr.h"
 #include "platform/gdi/bitmaps.h"
 #include "platform/gdi/dc_entry.h"
-#include "ui/core/tests/fuzz_machine.h"
+#include "platform/testing/fuzz_machine.h"
 #include "ui/docevents/minigdi/dc.h"
 #include "ui/docevents/minigdi/graphics.h"
 #include "ui/docevents/minigdi/xspooler.h"

@@ -28,7 +28,7 @@
 #include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "ui/core/data/data_mgr.h"
-#include "ui/core/tests/fuzz_machine.h"
+#include "platform/testing/fuzz_machine.h"
 #include "ui/docevents/watermarks/watermark_defs.h"
 
 namespace {

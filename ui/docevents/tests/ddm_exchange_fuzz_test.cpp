@@ -6,7 +6,7 @@
 
 #define QV_FUZZ_IN_TESTS
 #include "framework/description/model/tests/sample_printer_fixture.h"
-#include "ui/core/tests/fuzz_rounds.h"
+#include "platform/testing/fuzz_rounds.h"
 #include "ui/docevents/fuzz/ddm_exchange_fuzz.cpp"
 
 namespace Qvpf {

@@ -3,7 +3,7 @@
 
 #define QV_FUZZ_IN_TESTS
 #include "platform/testing/machine_fixture.h"
-#include "ui/core/tests/fuzz_rounds.h"
+#include "platform/testing/fuzz_rounds.h"
 #include "ui/docevents/fuzz/header_footer_record_fuzz.cpp"
 
 namespace Qvpf {

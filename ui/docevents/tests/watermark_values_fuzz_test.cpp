@@ -4,7 +4,7 @@
 
 #define QV_FUZZ_IN_TESTS
 #include "platform/testing/machine_fixture.h"
-#include "ui/core/tests/fuzz_rounds.h"
+#include "platform/testing/fuzz_rounds.h"
 #include "ui/docevents/fuzz/watermark_values_fuzz.cpp"
 
 namespace Qvpf {

@@ -5,7 +5,7 @@
 
 #define QV_FUZZ_IN_TESTS
 #include "platform/testing/machine_fixture.h"
-#include "ui/core/tests/fuzz_rounds.h"
+#include "platform/testing/fuzz_rounds.h"
 #include "ui/specialpages/fuzz/sp_summary_fuzz.cpp"
 
 namespace Qvpf {

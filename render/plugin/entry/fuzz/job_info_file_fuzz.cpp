@@ -21,7 +21,7 @@
 #include "platform/kernel/win_path.h"
 #include "render/plugin/entry/document_info.h"
 #include "render/plugin/entry/escape_base.h"
-#include "ui/core/tests/fuzz_machine.h"
+#include "platform/testing/fuzz_machine.h"
 #include "ui/docevents/jobdata/job_info_file_name.h"
 
 namespace {

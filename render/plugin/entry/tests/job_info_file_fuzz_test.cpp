@@ -4,7 +4,7 @@
 #define QV_FUZZ_IN_TESTS
 #include "platform/testing/machine_fixture.h"
 #include "render/plugin/entry/fuzz/job_info_file_fuzz.cpp"
-#include "ui/core/tests/fuzz_rounds.h"
+#include "platform/testing/fuzz_rounds.h"
 
 namespace Qvpf {
 namespace {
