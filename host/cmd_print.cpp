@@ -110,13 +110,15 @@ SHORT PaperCode(const std::string& name) {
 }
 
 // Draws the script's pages between StartPage and EndPage; the script's error, or empty.
-std::string DrawPages(HDC dc, const qvhost::DrawScript& script, const std::string& path) {
+std::string DrawPages(HDC dc, const qvhost::DrawScript& script, const std::string& path, int& pages) {
+  pages = 0;
   if (StartPage(dc) <= 0) return "StartPage failed (error " + std::to_string(GetLastError()) + ")";
+  pages = 1;
   qvhost::DrawScript::Target target;
   target.dpiX = GetDeviceCaps(dc, LOGPIXELSX);
   target.dpiY = GetDeviceCaps(dc, LOGPIXELSY);
   target.offset = POINT{GetDeviceCaps(dc, PHYSICALOFFSETX), GetDeviceCaps(dc, PHYSICALOFFSETY)};
-  target.newPage = [dc] { return EndPage(dc) > 0 && StartPage(dc) > 0; };
+  target.newPage = [dc, &pages] { return EndPage(dc) > 0 && StartPage(dc) > 0 && ++pages > 0; };
   target.folder = std::filesystem::absolute(path).parent_path();
   try {
     script.Run(dc, target);
@@ -593,8 +595,10 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       }
     }
     while (nextEscape < escapes.size()) sendEscape();
+    // The pages the job holds: the script's own count when it draws them.
+    int pages = args.pages;
     if (script) {
-      const std::string failure = DrawPages(dc, *script, args.script);
+      const std::string failure = DrawPages(dc, *script, args.script, pages);
       if (!failure.empty()) {
         AbortDoc(dc);
         DeleteDC(dc);
@@ -656,7 +660,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
         std::cout << "package out: " << args.packageOut << ", " << received->size() << " bytes\n";
       }
     }
-    if (!args.psJob.empty()) WritePsJobFile(args.psJob, args.printer, args.settings, args.pages);
+    if (!args.psJob.empty()) WritePsJobFile(args.psJob, args.printer, args.settings, pages);
     // A job the driver made nothing of, neither spooled data nor a job-data file, has not been printed.
     if (record && record->size == 0 && jobData == 0 && ownJobs == 0 && args.psJob.empty() &&
         (script || args.pages > 0))
