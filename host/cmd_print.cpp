@@ -141,6 +141,17 @@ std::string RendererSaid(std::u16string_view prefix) {
   return reason;
 }
 
+// The text of the last message box the driver showed after the first `from` calls recorded; empty
+// when it showed none (what the user was told when the driver refused a job).
+std::string MessageShownSince(std::size_t from) {
+  const std::vector<qv::user::RecordedCall> calls = qv::user::Recorder::Calls();
+  std::string text;
+  for (std::size_t i = from; i < calls.size(); ++i)
+    if (calls[i].function == "MessageBoxW" && calls[i].shown && !calls[i].texts.empty())
+      text = qvhost::Field(calls[i].texts[0]);
+  return text;
+}
+
 // A page that failed; a job whose page layout the driver refused points at the command that says why.
 [[noreturn]] void FailPage(int page, DWORD error, const std::string& printer) {
   const std::string what = "page " + std::to_string(page);
@@ -560,11 +571,15 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     }
     for (const EscapeRequest& e : escapesBefore) SendEscape(dc, e);
     DOCINFOW doc{sizeof(DOCINFOW), document.c_str(), nullptr, nullptr, 0};
+    const std::size_t callsBefore = qv::user::Recorder::Calls().size();
     int job = StartDocW(dc, &doc);
     if (jobFileWriter) jobFileWriter->Unpin();
     if (job <= 0) {
       DWORD error = GetLastError();
       DeleteDC(dc);
+      const std::string said = error == ERROR_PRINT_CANCELLED ? std::string() : MessageShownSince(callsBefore);
+      if (!said.empty())
+        throw qvhost::CommandError{"StartDoc on \"" + args.printer + "\": the driver refused the job: \"" + said + "\""};
       FailWithError("StartDoc on \"" + args.printer + "\"", error);
     }
     if (jobFileWriter) std::cout << "jobfile: " << (jobFileWriter->Taken() ? "read and deleted" : "left in place") << "\n";
