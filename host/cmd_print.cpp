@@ -579,7 +579,8 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       DeleteDC(dc);
       const std::string said = error == ERROR_PRINT_CANCELLED ? std::string() : MessageShownSince(callsBefore);
       if (!said.empty())
-        throw qvhost::CommandError{"StartDoc on \"" + args.printer + "\": the driver refused the job: \"" + said + "\""};
+        throw qvhost::CommandError{"StartDoc on \"" + args.printer + "\": the driver refused the job: \"" + said +
+                                   "\""};
       FailWithError("StartDoc on \"" + args.printer + "\"", error);
     }
     if (jobFileWriter) std::cout << "jobfile: " << (jobFileWriter->Taken() ? "read and deleted" : "left in place") << "\n";

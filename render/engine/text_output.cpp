@@ -117,7 +117,9 @@ int32_t DrawInPlace(TextCall& t, const POINTL& at, const GlyphRecord& r) {
 // The other kind a glyph is tried as when its record cannot be made: a bitmap for an outline (a
 // path that cannot be walked, a record past its 18 bits), an outline for a bitmap (a glyph wider
 // than a bitmap record's one-byte row length holds).
-uint8_t OtherKind(const TextCall& t, uint8_t kind) { return kind == kGlyphKindBitmap ? t.outlineKind : kGlyphKindBitmap; }
+uint8_t OtherKind(const TextCall& t, uint8_t kind) {
+  return kind == kGlyphKindBitmap ? t.outlineKind : kGlyphKindBitmap;
+}
 
 bool MakeRecordWithRetry(TextCall& t, HGLYPH glyph, uint8_t kind, GlyphRecord* r) {
   return MakeRecord(t, glyph, kind, r) || MakeRecord(t, glyph, OtherKind(t, kind), r);

@@ -167,7 +167,7 @@ bool CMenuAction_DelWM::OnMenuCommand(UINT commandId) {
 
 UINT CMenuAction_DelWM::GetItemState() {
   int state = GetDspState();
-  // Predefined watermarks belong to the description: there is nothing of the user's to delete.
+  // With none chosen, or a predefined one (the description's own), there is nothing of the user's to delete.
   if (state != 6 && state != 7 && IsNoUserWatermarkChosen(GetDataMgr(), List())) state = 6;
   if (CSystemUIInfo* context = GetContext(); context && !context->Permission()) state = 6;
   return StateToMenuState(state);

@@ -145,7 +145,8 @@ TEST(GlyphRecordsTest, RecordsTooLargeForTheirFieldsAreNotWritten) {
   // is one byte: 2,041 dots (256 bytes a row) do not fit even one row high.
   std::vector<uint8_t> rows(255 * 16500);
   EXPECT_NE(BitmapRecordSize({0, 0, 2040, 16000, rows.data()}, nullptr), 0u);
-  for (const BitmapGlyph& huge : {BitmapGlyph{0, 0, 2040, 16500, rows.data()}, BitmapGlyph{0, 0, 2041, 1, rows.data()}}) {
+  for (const BitmapGlyph& huge :
+       {BitmapGlyph{0, 0, 2040, 16500, rows.data()}, BitmapGlyph{0, 0, 2041, 1, rows.data()}}) {
     EXPECT_EQ(BitmapRecordSize(huge, nullptr), 0u) << huge.width;
     EXPECT_EQ(WriteBitmapGlyphRecord(sink, huge), -1) << huge.width;
     EXPECT_TRUE(sink.bytes.empty());
