@@ -110,13 +110,15 @@ SHORT PaperCode(const std::string& name) {
 }
 
 // Draws the script's pages between StartPage and EndPage; the script's error, or empty.
-std::string DrawPages(HDC dc, const qvhost::DrawScript& script, const std::string& path) {
+std::string DrawPages(HDC dc, const qvhost::DrawScript& script, const std::string& path, int& pages) {
+  pages = 0;
   if (StartPage(dc) <= 0) return "StartPage failed (error " + std::to_string(GetLastError()) + ")";
+  pages = 1;
   qvhost::DrawScript::Target target;
   target.dpiX = GetDeviceCaps(dc, LOGPIXELSX);
   target.dpiY = GetDeviceCaps(dc, LOGPIXELSY);
   target.offset = POINT{GetDeviceCaps(dc, PHYSICALOFFSETX), GetDeviceCaps(dc, PHYSICALOFFSETY)};
-  target.newPage = [dc] { return EndPage(dc) > 0 && StartPage(dc) > 0; };
+  target.newPage = [dc, &pages] { return EndPage(dc) > 0 && StartPage(dc) > 0 && ++pages > 0; };
   target.folder = std::filesystem::absolute(path).parent_path();
   try {
     script.Run(dc, target);
@@ -137,6 +139,17 @@ std::string RendererSaid(std::u16string_view prefix) {
       reason = qvhost::Field(rest.substr(0, rest.find_last_not_of(u'\n') + 1));
     }
   return reason;
+}
+
+// The text of the last message box the driver showed after the first `from` calls recorded; empty
+// when it showed none (what the user was told when the driver refused a job).
+std::string MessageShownSince(std::size_t from) {
+  const std::vector<qv::user::RecordedCall> calls = qv::user::Recorder::Calls();
+  std::string text;
+  for (std::size_t i = from; i < calls.size(); ++i)
+    if (calls[i].function == "MessageBoxW" && calls[i].shown && !calls[i].texts.empty())
+      text = qvhost::Field(calls[i].texts[0]);
+  return text;
 }
 
 // A page that failed; a job whose page layout the driver refused points at the command that says why.
@@ -558,11 +571,16 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     }
     for (const EscapeRequest& e : escapesBefore) SendEscape(dc, e);
     DOCINFOW doc{sizeof(DOCINFOW), document.c_str(), nullptr, nullptr, 0};
+    const std::size_t callsBefore = qv::user::Recorder::Calls().size();
     int job = StartDocW(dc, &doc);
     if (jobFileWriter) jobFileWriter->Unpin();
     if (job <= 0) {
       DWORD error = GetLastError();
       DeleteDC(dc);
+      const std::string said = error == ERROR_PRINT_CANCELLED ? std::string() : MessageShownSince(callsBefore);
+      if (!said.empty())
+        throw qvhost::CommandError{"StartDoc on \"" + args.printer + "\": the driver refused the job: \"" + said +
+                                   "\""};
       FailWithError("StartDoc on \"" + args.printer + "\"", error);
     }
     if (jobFileWriter) std::cout << "jobfile: " << (jobFileWriter->Taken() ? "read and deleted" : "left in place") << "\n";
@@ -593,8 +611,10 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       }
     }
     while (nextEscape < escapes.size()) sendEscape();
+    // The pages the job holds: the script's own count when it draws them.
+    int pages = args.pages;
     if (script) {
-      const std::string failure = DrawPages(dc, *script, args.script);
+      const std::string failure = DrawPages(dc, *script, args.script, pages);
       if (!failure.empty()) {
         AbortDoc(dc);
         DeleteDC(dc);
@@ -656,7 +676,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
         std::cout << "package out: " << args.packageOut << ", " << received->size() << " bytes\n";
       }
     }
-    if (!args.psJob.empty()) WritePsJobFile(args.psJob, args.printer, args.settings, args.pages);
+    if (!args.psJob.empty()) WritePsJobFile(args.psJob, args.printer, args.settings, pages);
     // A job the driver made nothing of, neither spooled data nor a job-data file, has not been printed.
     if (record && record->size == 0 && jobData == 0 && ownJobs == 0 && args.psJob.empty() &&
         (script || args.pages > 0))

@@ -236,8 +236,9 @@ TEST_F(DoceventsCliTest, StampTellsEachPagesStepsAndTheJob) {
   EXPECT_EQ(CountPrefix(lines, "stamp header-footer -> "), 3u) << run.out;
   // The renderer answers the record the document events handed it at StartDoc, with the job's
   // positions and the page's number: one joined footer per page, inside the page's rectangles.
-  // With an item on, the page record says headers and footers are due.
-  EXPECT_EQ(CountPrefix(lines, "page 1 due sheet=0 page=0 hf=1 rect1=0,0,4901,6401 rect2=0,0,4901,6401"), 1u)
+  // With an item on, the page record says headers and footers are due, and with a watermark
+  // chosen the page stamp too.
+  EXPECT_EQ(CountPrefix(lines, "page 1 due sheet=0 page=1 hf=1 rect1=0,0,4901,6401 rect2=0,0,4901,6401"), 1u)
       << run.out;
   EXPECT_EQ(CountPrefix(lines, "record active=1"), 3u) << run.out;
   EXPECT_EQ(CountPrefix(lines, "stamp header-footer -> 1"), 2u) << run.out;
@@ -245,8 +246,9 @@ TEST_F(DoceventsCliTest, StampTellsEachPagesStepsAndTheJob) {
   EXPECT_EQ(CountPrefix(lines, "username@Bottom \"user1 : Page 2\""), 1u) << run.out;
   // After the last page no sheet is open: the page record is empty and the drawing bracket refused.
   EXPECT_EQ(CountPrefix(lines, "stamp header-footer -> -1"), 1u) << run.out;
-  // Sheet drawing waits for the job's sheet-drawing settings: the watermark is refused.
-  EXPECT_EQ(CountPrefix(lines, "stamp watermark -> -1"), 3u) << run.out;
+  // The watermark is drawn on each page; after the last one its drawing bracket is refused too.
+  EXPECT_EQ(CountPrefix(lines, "stamp watermark -> 1"), 2u) << run.out;
+  EXPECT_EQ(CountPrefix(lines, "stamp watermark -> -1"), 1u) << run.out;
   ASSERT_FALSE(lines.empty());
   ASSERT_EQ(lines.back().rfind("job: ", 0), 0u) << run.out;
 
@@ -273,7 +275,7 @@ TEST_F(DoceventsCliTest, StampTellsEachPagesStepsAndTheJob) {
   const auto landscape = Run({"docevents", "stamp", kPrinter});
   ASSERT_EQ(landscape.status, 0) << landscape.err;
   const std::vector<std::string> across = Lines(landscape.out);
-  EXPECT_EQ(CountPrefix(across, "page 1 due sheet=0 page=0 hf=1 rect1=0,0,6401,4901 rect2=0,0,6401,4901"), 1u)
+  EXPECT_EQ(CountPrefix(across, "page 1 due sheet=0 page=1 hf=1 rect1=0,0,6401,4901 rect2=0,0,6401,4901"), 1u)
       << landscape.out;
   EXPECT_EQ(CountPrefix(across, "username@RightBottom \"user1\""), 1u) << landscape.out;
   ASSERT_FALSE(across.empty());

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,20 @@ TEST_F(DoceventsWmpsCliTest, TwoUpAndLandscapeSheetsShowTheWordWhereTheirPagesAr
   ASSERT_EQ(landscape.width, 612);
   EXPECT_GT(RedAlong(landscape, 306, 396, 1, 1, 150, 0), 60);
   EXPECT_EQ(RedAlong(landscape, 306, 396, 1, -1, 150, 40), 0);
+}
+
+// A drawn job has as many pages as its script starts, whatever --pages would say, and each one
+// carries the watermark pieces sent for it.
+TEST_F(DoceventsWmpsCliTest, AScriptedJobWritesEveryPageTheScriptDrew) {
+  const auto script = root_ / "three.qvs";
+  std::ofstream(script) << "text 72 72 \"one\"\npage\ntext 72 72 \"two\"\npage\ntext 72 72 \"three\"\n";
+  const auto wm = root_ / "three.ps";
+  const auto job = Run({"print", kPs, "--script", script.string(), "--ps-job", wm.string()});
+  ASSERT_EQ(job.status, 0) << job.err;
+  const std::string text = qvhost::test::ReadAll(wm);
+  EXPECT_NE(text.find("%%Pages: 3\n"), std::string::npos) << text.substr(0, 200);
+  EXPECT_NE(text.find("%%Page: 3 3\n"), std::string::npos);
+  EXPECT_EQ(text.find("%%Page: 4 4\n"), std::string::npos);
 }
 
 }  // namespace

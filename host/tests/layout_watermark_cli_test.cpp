@@ -75,9 +75,11 @@ TEST_F(LayoutWatermarkCliTest, ChoosingAWatermarkShowsItsNameAndThePreviewFollow
   EXPECT_NE(Record(sheet.out, kLayout, "RBN_T006_PageLayout_None").find("1233 Button \"None\""), std::string::npos);
   EXPECT_NE(Record(sheet.out, kLayout, "RBN_T006_PageLayout_Poster").find("1234 Button \"Poster\""), std::string::npos);
   EXPECT_EQ(sheet.out.find("Button \"Booklet\""), std::string::npos) << sheet.out;
-  // The menu: no watermark, the five predefined ones, then the three actions.
+  // The menu: no watermark, the five predefined ones, then the three actions (no watermark chosen:
+  // nothing to delete).
   EXPECT_NE(sheet.out.find("  menu 1: chose 4 \"Draft\"\n    2 None [checked]\n    3 Confidential\n    4 Draft\n"
-                           "    5 Copy\n    6 Date\n    7 Logo\n    -\n    9 &New...\n    10 &Edit...\n    11 &Delete\n"),
+                           "    5 Copy\n    6 Date\n    7 Logo\n    -\n    9 &New...\n    10 &Edit...\n"
+                           "    11 &Delete [greyed]\n"),
             std::string::npos)
       << sheet.out;
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/tests/picture_files.h"
 #include "host/tests/qvhost_runner.h"
 
 namespace {
@@ -146,6 +147,32 @@ TEST_F(PrintDocumentEventsCliTest, AJobTheDocumentEventsMadeThemselvesSendsNoPac
             0);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "package out: none"), lines.end());
   EXPECT_FALSE(std::filesystem::exists(Package()));
+}
+
+// A watermark chosen in the settings is due on every drawn page: the renderer's page record asks
+// for it, the document events draw it between the two 0x5003 escapes, and the printer's picture of
+// the page shows the light red word across it.
+TEST_F(PrintDocumentEventsCliTest, AChosenWatermarkIsStampedOnEveryDrawnPage) {
+  ASSERT_EQ(Run({"watermark", "select", kPrinter, "Confidential"}).status, 0);
+  const auto script = root_ / "two.qvs";
+  std::ofstream(script) << "text 72 72 \"one\"\npage\ntext 72 72 \"two\"\n";
+  auto result = Run({"print", kPrinter, "--script", script.string(), "--events"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::vector<std::string> events = Section(Lines(result.out), "events:");
+  EXPECT_EQ(std::count(events.begin(), events.end(), "    escape 0x5003 in 4 out 4 -> 1"), 4) << result.out;
+  const std::string job = result.out.substr(5, result.out.find('\n') - 5);
+  for (const char* sheet : {"1", "2"}) {
+    const auto png = root_ / (std::string("sheet") + sheet + ".png");
+    ASSERT_EQ(Run({"jobs", "page", job, "--sheet", sheet, "--dpi", "50", "--png", png.string()}).status, 0);
+    const qvhost::test::Picture page = qvhost::test::ReadPng(png);
+    int red = 0;
+    for (int y = 0; y < page.height; ++y)
+      for (int x = 0; x < page.width; ++x) {
+        const auto c = page.At(x, y);
+        red += c[0] > 200 && c[1] > 60 && c[1] < 200 && c[2] < 200;
+      }
+    EXPECT_GT(red, 1000) << sheet;
+  }
 }
 
 // With the job monitor installed and switched on, each job is reported at start of document and the

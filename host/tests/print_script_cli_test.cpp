@@ -196,4 +196,21 @@ TEST_F(PrintScriptCliTest, FontTypeOffInTheConfigurationSendsOutlines) {
   EXPECT_EQ(counts.draws, 10u * 61 + 31u * 62);
 }
 
+// A bitmap glyph keeps its row length in one byte: a glyph wider than 2040 dots (a 300-point "W" at
+// 1200 dpi) goes as an outline, and the printer reads the page; the small letter stays a bitmap.
+TEST_F(PrintScriptCliTest, AGlyphTooWideForABitmapRecordGoesAsAnOutline) {
+  const fs::path script = machine().Root() / "wide.qvs";
+  std::ofstream(script) << "paper A4\nfont \"Arial\" 300\ntext 20 100 \"W\"\nfont \"Arial\" 12\ntext 20 600 \"w\"\n";
+  auto run = Run({"print", kPrinter, "--script", script.string(), "--set", "Resolution=DPI1200"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto ops = Run({"jobs", "ops", "1"});
+  ASSERT_EQ(ops.status, 0) << ops.err;
+  const GlyphCounts counts = CountGlyphs(ops.out);
+  EXPECT_EQ(counts.outlines, 1u) << ops.out;
+  EXPECT_EQ(counts.bitmaps, 1u) << ops.out;
+  const fs::path png = machine().Root() / "wide.png";
+  auto page = Run({"jobs", "page", "1", "--dpi", "30", "--png", png.string()});
+  EXPECT_EQ(page.status, 0) << page.err;
+}
+
 }  // namespace

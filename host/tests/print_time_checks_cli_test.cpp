@@ -29,7 +29,11 @@ TEST_F(PrintTimeChecksCliTest, ASecureJobNeedsAUserIdAndMayPrintAsANormalJobWhen
   ASSERT_EQ(Run({"settings", "set", kPrinter, "HardDisk=True"}).status, 0);
   auto refused = Run({"print", kPrinter, "--set", "JobType=SecurePrint", "--set", "SecurePrintUserID="});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("error: StartDoc on \"QV Office MFP C4500\": "), std::string::npos) << refused.err;
+  // The error says why, as the message the driver showed did.
+  EXPECT_NE(refused.err.find("error: StartDoc on \"QV Office MFP C4500\": the driver refused the job: \"Enter a user "
+                             "ID for the secure or sample print job.\""),
+            std::string::npos)
+      << refused.err;
   EXPECT_EQ(refused.out.find("job:"), std::string::npos) << refused.out;
   EXPECT_NE(Run({"calls", "list"}).out.find("MessageBoxW\t48\t1\t1\tEnter a user ID for the secure or sample "
                                             "print job.\tCannot Print\n"),

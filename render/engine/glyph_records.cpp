@@ -50,6 +50,8 @@ uint64_t OutlineBody(const GlyphOutline& outline, const OutlineRecordOptions& o,
 }  // namespace
 
 DWORD BitmapRecordSize(const BitmapGlyph& glyph, const std::vector<uint8_t>* compressed) {
+  // A wider glyph has no record: its row length would not fit its byte.
+  if ((glyph.width + 7u) / 8u > kBitmapRowLengthLimit) return 0;
   const uint64_t size = compressed ? (compressed->size() + kBitmapFixed + 3) & ~3ull
                                    : BitmapGlyphRecordSize(glyph.width, glyph.height);
   return size <= kBitmapRecordSizeLimit ? static_cast<DWORD>(size) : 0;

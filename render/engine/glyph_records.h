@@ -19,6 +19,7 @@
 #include "render/engine/record/byte_sink.h"
 
 inline constexpr DWORD kBitmapRecordSizeLimit = 0x3FFFFF;   // 22 bits under the 0x400000 mark
+inline constexpr uint32_t kBitmapRowLengthLimit = 0xFF;     // the row length is one byte
 inline constexpr DWORD kOutlineRecordSizeLimit = 0x3FFFF;   // 18 bits
 
 struct BitmapGlyph {

@@ -114,11 +114,15 @@ int32_t DrawInPlace(TextCall& t, const POINTL& at, const GlyphRecord& r) {
   return WriteRecord(t, r);
 }
 
-// The outline kind when outlines are used; bitmaps otherwise. A record that cannot be made as an
-// outline (a path that cannot be walked, a record past its 18 bits) goes as a bitmap.
+// The other kind a glyph is tried as when its record cannot be made: a bitmap for an outline (a
+// path that cannot be walked, a record past its 18 bits), an outline for a bitmap (a glyph wider
+// than a bitmap record's one-byte row length holds).
+uint8_t OtherKind(const TextCall& t, uint8_t kind) {
+  return kind == kGlyphKindBitmap ? t.outlineKind : kGlyphKindBitmap;
+}
+
 bool MakeRecordWithRetry(TextCall& t, HGLYPH glyph, uint8_t kind, GlyphRecord* r) {
-  if (MakeRecord(t, glyph, kind, r)) return true;
-  return kind != kGlyphKindBitmap && MakeRecord(t, glyph, kGlyphKindBitmap, r);
+  return MakeRecord(t, glyph, kind, r) || MakeRecord(t, glyph, OtherKind(t, kind), r);
 }
 
 int32_t DrawGlyph(TextCall& t, const GLYPHPOS& g) {
@@ -132,14 +136,15 @@ int32_t DrawGlyph(TextCall& t, const GLYPHPOS& g) {
     if (!MakeRecordWithRetry(t, g.hg, kind, &r)) return -1;
     return DrawInPlace(t, g.ptl, r);
   }
-  for (;;) {
+  for (bool retried = false;;) {
     int32_t offset = qv::render::QntFindGlyph(t.w, code, t.fontId, kind);
     if (offset >= 0) return qv::render::QntDrawGlyph(t.w, static_cast<float>(g.ptl.x), static_cast<float>(g.ptl.y),
                                                      static_cast<uint32_t>(offset));
     GlyphRecord r;
     if (!MakeRecord(t, g.hg, kind, &r)) {
-      if (kind == kGlyphKindBitmap) return -1;
-      kind = kGlyphKindBitmap;  // looked up again under its own key
+      if (retried) return -1;
+      retried = true;
+      kind = OtherKind(t, kind);  // looked up again under its own key
       continue;
     }
     // A glyph larger than the whole memory is drawn in place rather than losing the text.

@@ -167,8 +167,8 @@ bool CMenuAction_DelWM::OnMenuCommand(UINT commandId) {
 
 UINT CMenuAction_DelWM::GetItemState() {
   int state = GetDspState();
-  // Predefined watermarks belong to the description: there is nothing of the user's to delete.
-  if (state != 6 && state != 7 && IsPredefinedWatermarkChosen(GetDataMgr(), List())) state = 6;
+  // With none chosen, or a predefined one (the description's own), there is nothing of the user's to delete.
+  if (state != 6 && state != 7 && IsNoUserWatermarkChosen(GetDataMgr(), List())) state = 6;
   if (CSystemUIInfo* context = GetContext(); context && !context->Permission()) state = 6;
   return StateToMenuState(state);
 }
@@ -218,8 +218,9 @@ HRESULT AskAndDeleteWatermark(IDataMgr_UI* dataMgr, CWaterMarkList* list, HWND o
   return list->Delete(dataMgr, CurrentWatermarkName(dataMgr));
 }
 
-bool IsPredefinedWatermarkChosen(IDataMgr_UI* dataMgr, CWaterMarkList* list) {
-  return list && list->IsPreDefined(CurrentWatermarkName(dataMgr));
+bool IsNoUserWatermarkChosen(IDataMgr_UI* dataMgr, CWaterMarkList* list) {
+  const std::u16string name = CurrentWatermarkName(dataMgr);
+  return name.empty() || (list && list->IsPreDefined(name));
 }
 
 // ---- activation

@@ -101,8 +101,9 @@ bool PrepareNewWatermark(IDataMgr_UI* dataMgr, CWaterMarkList* list, HWND owner)
 // Delete: message 36 for "wmName", then the delete of that watermark; S_FALSE when the user
 // declined, else the delete's result.
 HRESULT AskAndDeleteWatermark(IDataMgr_UI* dataMgr, CWaterMarkList* list, HWND owner);
-// Whether "wmName" names a predefined watermark, which belongs to the description and is never deleted.
-bool IsPredefinedWatermarkChosen(IDataMgr_UI* dataMgr, CWaterMarkList* list);
+// Whether the chosen watermark cannot be deleted: none is chosen ("wmName" empty), or it is a
+// predefined one, which belongs to the description.
+bool IsNoUserWatermarkChosen(IDataMgr_UI* dataMgr, CWaterMarkList* list);
 
 // The editor's preview follows the job: its colour default, the job's paper and orientation.
 void SetWatermarkPreviewDefaults(IDataMgr_UI* dataMgr);

@@ -112,7 +112,7 @@ LRESULT CButton_DelWM::OnCommand(CMsgInfo* message) {
 int CButton_DelWM::GetDisplayState() {
   int state = CButton::GetDisplayState();
   IDataMgr_UI* dataMgr = GetDataMgr();
-  if (state != 6 && state != 7 && IsPredefinedWatermarkChosen(dataMgr, GetWaterMarkList(dataMgr))) state = 6;
+  if (state != 6 && state != 7 && IsNoUserWatermarkChosen(dataMgr, GetWaterMarkList(dataMgr))) state = 6;
   return state;
 }
 

@@ -141,13 +141,16 @@ TEST(GlyphRecordsTest, RecordsTooLargeForTheirFieldsAreNotWritten) {
   EXPECT_EQ(WriteOutlineGlyphRecord(sink, big, floats), -1);
   EXPECT_TRUE(sink.bytes.empty());
 
-  // 22 bits: a 4,096 x 4,096 bitmap (2 MiB) fits, 8,192 x 4,096 does not.
-  std::vector<uint8_t> rows(8192 / 8 * 4096);
-  EXPECT_NE(BitmapRecordSize({0, 0, 4096, 4096, rows.data()}, nullptr), 0u);
-  const BitmapGlyph huge{0, 0, 8192, 4096, rows.data()};
-  EXPECT_EQ(BitmapRecordSize(huge, nullptr), 0u);
-  EXPECT_EQ(WriteBitmapGlyphRecord(sink, huge), -1);
-  EXPECT_TRUE(sink.bytes.empty());
+  // 22 bits: a 2,040 x 16,000 bitmap (3.9 MiB) fits, 2,040 x 16,500 does not; and the row length
+  // is one byte: 2,041 dots (256 bytes a row) do not fit even one row high.
+  std::vector<uint8_t> rows(255 * 16500);
+  EXPECT_NE(BitmapRecordSize({0, 0, 2040, 16000, rows.data()}, nullptr), 0u);
+  for (const BitmapGlyph& huge :
+       {BitmapGlyph{0, 0, 2040, 16500, rows.data()}, BitmapGlyph{0, 0, 2041, 1, rows.data()}}) {
+    EXPECT_EQ(BitmapRecordSize(huge, nullptr), 0u) << huge.width;
+    EXPECT_EQ(WriteBitmapGlyphRecord(sink, huge), -1) << huge.width;
+    EXPECT_TRUE(sink.bytes.empty());
+  }
 }
 
 TEST(GlyphRecordsTest, GlyphPathWalk) {

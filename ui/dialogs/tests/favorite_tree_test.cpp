@@ -143,6 +143,19 @@ TEST_F(FavoriteTreeTest, AStoredMarginIsMarkedWithEveryBranchAboveIt) {
   for (const auto& line : Lines()) EXPECT_EQ(line.find("\tm"), std::string::npos) << line;
 }
 
+// A user reads every node: each branch has a name (the menus of the quick settings and of the
+// watermark too), and a two-sided setting shows its option as the sheet names it.
+TEST_F(FavoriteTreeTest, EveryNodeIsNamedAndAPickOneShowsItsOptionsName) {
+  AddEntry(u"Mine", {{"Duplex", u"DuplexShortEdge"}, {"wmName", u"Confidential"}});
+  Open(u"Mine");
+  const auto lines = Lines();
+  for (const auto& line : lines) EXPECT_NE(line.back(), '\t') << ::testing::PrintToString(lines);
+  EXPECT_EQ(PathTo("*Duplex : "), (std::vector<std::string>{"0\tme\tBasic Settings", "1\tm\t*Duplex : Short Edge"}));
+  EXPECT_EQ(PathTo("*Watermark Name : "),
+            (std::vector<std::string>{"0\tme\tLayout/Watermark", "1\tme\tWatermark", "2\tme\tEdit Watermark",
+                                      "3\tm\t*Watermark Name : Confidential"}));
+}
+
 TEST_F(FavoriteTreeTest, TheMarginsBranchFollowsTheEntrysMarginSettings) {
   AddEntry(u"PerPaper", {{"SpecifyMargins", u"On"}, {"SpecifyMarginsPaperSize", u"On"}, {"Margins_Left", u"100"}});
   AddEntry(u"NoMargins", {{"Margins_Left", u"100"}});

@@ -152,6 +152,9 @@ TEST_F(WatermarkTabControlsTest, NewStaysWithinTheUsersCapacityAndDeleteTakesOnl
   ASSERT_TRUE(deleteButton.Initialize(nullptr));
   CMsgInfo click(WM_COMMAND, 0, 0, page_->Window());
 
+  // Nothing to delete while no watermark is chosen ("None"), nor while a predefined one is.
+  SetWide(kWmName, u"");
+  EXPECT_EQ(deleteButton.GetDisplayState(), 6);
   std::vector<std::u16string> names;
   ASSERT_EQ(list_->GetNames(names), S_OK);
   SetWide(kWmName, names.front());

@@ -725,7 +725,8 @@ TEST_F(DdmExchangeTest, SupportedIdsAndTheUsageFeedbackQuestion) {
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) words.push_back(qv::LoadLE<WORD>(bytes.data() + i));
     return words;
   };
-  EXPECT_EQ(ids(Read(*exchange, 14, 2).data), (std::vector<WORD>{0x012D, 0x01C7}));
+  // The sample's text ids: the watermark's name and text (the renderer's stamp texts), then two more.
+  EXPECT_EQ(ids(Read(*exchange, 14, 2).data), (std::vector<WORD>{0x0129, 0x012B, 0x012D, 0x01C7}));
   EXPECT_EQ(ids(Read(*exchange, 14, 4).data), (std::vector<WORD>{0x0221, 0x0222, 0x0223, 0x0224}));
   EXPECT_EQ(Send(*exchange, 1, 14, 3).result, kDdmFailed);
   EXPECT_EQ(Send(*exchange, 2, 14, 3, {}, 8).result, kDdmBadFlags14);
