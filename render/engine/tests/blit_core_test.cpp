@@ -133,7 +133,8 @@ TEST_F(BlitCoreTest, ASourceCopyIsReducedToTheTargetResolution) {
     ASSERT_TRUE(DrvBitBltImpl(&job.surface, &source.surface, nullptr, nullptr, nullptr, &destination, &origin,
                               nullptr, nullptr, nullptr, c.rop));
     const Ops ops = job.Ops();
-    const auto image = std::find_if(ops.begin(), ops.end(), [](const std::string& op) { return op.rfind("Cq", 0) == 0; });
+    const auto image =
+        std::find_if(ops.begin(), ops.end(), [](const std::string& op) { return op.rfind("Cq", 0) == 0; });
     ASSERT_NE(image, ops.end()) << ::testing::PrintToString(ops);
     EXPECT_EQ(image->rfind(c.header, 0), 0u) << *image;
     EXPECT_NE(image->find("decoded=ok"), std::string::npos) << *image;
