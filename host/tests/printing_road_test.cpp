@@ -195,8 +195,9 @@ TEST_F(PrintingRoadTest, ThePhotoPageComesOutAsTheApplicationDrewIt) {
   EXPECT_NE(At(*p, 2000, 2000), 0xFFFFFFu);
 }
 
-// Real pictures: examples.jpg (794 x 3352) reduced to one inch wide, the progressive wizard.jpg
-// and the grey objects.jpg, all sent losslessly.
+// Real pictures: examples.jpg (794 x 3352) drawn one inch wide (the job carries every pixel and the
+// page picture draws it smaller), the progressive wizard.jpg and the grey objects.jpg, all sent
+// losslessly.
 TEST_F(PrintingRoadTest, TheImagesPageComesOutAsTheApplicationDrewIt) {
   const fs::path printed = Scratch("printed.png"), drawn = Scratch("drawn.png");
   const std::string line = PrintAndDraw(SamplesBuildDir() / "pages" / "images-page.qvs", printed, drawn);
@@ -205,9 +206,9 @@ TEST_F(PrintingRoadTest, TheImagesPageComesOutAsTheApplicationDrewIt) {
   ASSERT_TRUE(p && d);
   const Comparison c = Compare(*p, *d, {{333, 333, 933, 2867}, {1250, 333, 3458, 3283}, {1250, 3500, 3750, 5375}});
   EXPECT_EQ(c.faults, 0) << c.firstFault;
-  // Almost every pixel of the reduced picture is "edge" to the comparison, so the edge band itself is
-  // bounded: the images are placed on whole pixels and match exactly, while a reduction one pixel
-  // off, a doubled row or swapped channels differ in hundreds of thousands of pixels.
+  // Almost every pixel of the picture drawn smaller is "edge" to the comparison, so the edge band
+  // itself is bounded: the images are placed on whole pixels and match exactly, while a scaling one
+  // pixel off, a doubled row or swapped channels differ in hundreds of thousands of pixels.
   EXPECT_LT(c.edgeBand, c.pixels / 10000);
   EXPECT_GT(c.ink, c.pixels / 10);
 }

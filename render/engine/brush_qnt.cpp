@@ -11,6 +11,7 @@
 #include "render/engine/colour_and_images.h"
 #include "render/engine/page_framing.h"
 #include "render/engine/record/render_device.h"
+#include "render/engine/sheet_draw_state.h"
 
 namespace {
 
@@ -158,10 +159,9 @@ int RealiseBrushToQnt(RenderPdev* record, BYTE target, const POINTL* origin, BRU
   const POINTL at = origin ? *origin : POINTL{0, 0};
   if (brush->iSolidColor != 0xFFFFFFFF) {
     BYTE bytes[3];
-    const PageJobState& state = record->state;
-    if (state.sheetDrawActive && state.sheetDrawMode) {
-      // Counted for the page's colour detection (the pipeline converts nothing while the sheet
-      // draws), then sent as it is.
+    if (IsSheetDrawActive(record) && GetSheetDrawValue(record) != 0) {
+      // The overlay's stipple colour: counted for the page's colour detection (the pipeline
+      // converts nothing while the sheet draws), then sent as it is.
       BYTE counted[3];
       BytesOf(brush->iSolidColor, bytes);
       if (DrawingColourAndImages().convertColours(record, bytes, counted, 1, 1, 1, TRUE) < 0) return 0;

@@ -12,6 +12,7 @@
 #include "render/engine/raster_image.h"
 #include "render/engine/path_output.h"
 #include "render/engine/render_engine.h"
+#include "render/engine/sheet_draw_state.h"
 
 namespace {
 
@@ -105,14 +106,17 @@ int DrawPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BR
     if (!stroking || (!styled && (cosmetic || IsIdentity(m)))) shape = kRectangle;
   }
 
-  // A rectangle fill that its clip rectangle only trims is cut here instead.
+  // The overlay that runs unclipped sets nothing; the rest of sheet-level drawing clips without
+  // bounds. A rectangle fill that its clip rectangle only trims is cut here instead.
+  const bool unclipped = SkipClipForSheetDraw(record);
   bool clipLeftOut = false;
-  if (!stroking && shape == kRectangle && clip && clip->iDComplexity == DC_RECT) {
+  if (!unclipped && !stroking && shape == kRectangle && clip && clip->iDComplexity == DC_RECT) {
     const RECTL c = OrderedRect(clip->rclBounds);
     clipLeftOut = !(bounds.left >= c.left && bounds.top >= c.top && bounds.right <= c.right && bounds.bottom <= c.bottom);
   }
-  const bool sheetLevel = record->state.sheetDrawActive != 0;
-  if (!SetClip(record, clipLeftOut ? nullptr : clip, sheetLevel ? nullptr : &bounds)) return 0;
+  if (!unclipped &&
+      !SetClip(record, clipLeftOut ? nullptr : clip, IsSheetDrawActive(record) ? nullptr : &bounds))
+    return 0;
 
   const WORD rop = MixToRop3(mix);
   if (stroking) {

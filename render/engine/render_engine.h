@@ -95,7 +95,9 @@ void ForgetRunningInsertImage(RenderPdev* record);
 // While the per-page colour escape is on, the sheet takes the colour it chose.
 void TakeEscapePageColour(RenderPdev* record);
 // Sets "set-up pending after reset" in the new record: 0; -1 when a record is missing, the old one
-// was aborted or the new one was aborted or has a logical page open.
+// was aborted or the new one was aborted or has a logical page open. The record the job leaves comes
+// first, as in DrvResetPDEV and CopyDocFieldsOnReset; the one order for every reset operation, so
+// that no caller marks the record the job left.
 int FlagStateCarriedOver(RenderPdev* oldRecord, RenderPdev* newRecord);
 // Copies the document field when the old record is inside a document. 1.
 int CopyDocFieldsOnReset(RenderPdev* oldRecord, RenderPdev* newRecord);

@@ -19,6 +19,7 @@
 #include "render/engine/page_framing.h"
 #include "render/engine/raster_image.h"
 #include "render/engine/render_engine.h"
+#include "render/engine/sheet_draw_state.h"
 #include "render/engine/writer/glyph_memory.h"
 #include "render/plugin/support/system_queries.h"
 
@@ -270,21 +271,17 @@ BYTE Component(ULONG colour, int shift) { return static_cast<BYTE>(colour >> shi
 
 // The text colour for target 2. While the sheet-level overlay draws, the colour is only counted for
 // the page's colour detection and sent as it is: as the stipple colour with a sheet-draw value,
-// else plainly; otherwise the colour engine converts it. The sheet-draw state is read as the escape
-// layer reads it (IsSheetDrawActive, GetSheetDrawValue).
+// else plainly; otherwise the colour engine converts it.
 bool SetTextColour(RenderPdev* record, ULONG colour) {
-  const qv::render::JobSettings& job = record->jobSettings;
-  const bool either = job.sheetDrawFront || job.sheetDrawBack;
-  const bool sheetLevel = record->state.sheetDrawMode ? either : record->state.sheetDrawActive != 0;
   QntWriter* w = record->output.writer;
-  if (!sheetLevel) {
+  if (!IsSheetDrawActive(record)) {
     BYTE bytes[3], space = 0;
     return ConvertBrushColour(record, colour, bytes, &space) && qv::render::QntSetColour(w, 2, space, bytes) == 0;
   }
   const BYTE bytes[3] = {Component(colour, 0), Component(colour, 8), Component(colour, 16)};
   BYTE counted[3];
   if (DrawingColourAndImages().convertColours(record, bytes, counted, 1, 1, 1, TRUE) < 0) return false;
-  if (record->state.sheetDrawMode && either && job.sheetDrawValue != 0)
+  if (GetSheetDrawValue(record) != 0)
     return qv::render::QntSetStippleColour(w, 2, bytes) == 0;
   return qv::render::QntSetColour(w, 2, qv::render::kQntSpaceRgb, bytes) == 0;
 }
@@ -556,7 +553,7 @@ BOOL DrvTextOutImpl(SURFOBJ* surface, STROBJ* text, FONTOBJ* fontObj, CLIPOBJ* c
     return FALSE;
   }
   const RECTL box = OrderedRect(text->rclBkGround);
-  if (!record->state.sheetDrawActive && !SetClip(record, clip, &box)) return FALSE;
+  if (!SkipClipForSheetDraw(record) && !SetClip(record, clip, &box)) return FALSE;
 
   QntWriter* w = t.w;
   const WORD rop = MixToRop3(mix);

@@ -63,8 +63,10 @@ class FileSource : public ProfileSource {
   }
   ~FileSource() override { CloseHandle(file_); }
   uint64_t Size() const override { return size_; }
+  uint64_t BytesRead() const { return bytesRead_; }
   bool Read(uint64_t offset, BYTE* out, std::size_t count) override {
     if (offset > size_ || count > size_ - offset) return false;
+    bytesRead_ += count;
     LONG high = static_cast<LONG>(offset >> 32);
     if (SetFilePointer(file_, static_cast<LONG>(offset & 0xFFFFFFFF), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
         GetLastError() != ERROR_SUCCESS)
@@ -82,6 +84,7 @@ class FileSource : public ProfileSource {
  private:
   HANDLE file_;
   uint64_t size_ = 0;
+  uint64_t bytesRead_ = 0;
 };
 
 // Opens an ANSI path through the machine's files; null when it cannot be opened (a folder included).
@@ -465,14 +468,17 @@ int CheckIccProfileHeader(const char* fileName) {
   return CheckHeader(ReadHeader(head));
 }
 
-int LoadIccProfileLut(const char* fileName, ColourLut* lut) {
+int LoadIccProfileLut(const char* fileName, ColourLut* lut, uint64_t* bytesRead) {
+  if (bytesRead) *bytesRead = 0;
   if (!lut) return -8;
   auto src = OpenProfile(fileName);
   if (!src) {
     FreeColourLut(lut);
     return -2;
   }
-  return LoadInto(*src, lut);
+  const int result = LoadInto(*src, lut);
+  if (bytesRead) *bytesRead = src->BytesRead();
+  return result;
 }
 
 int LoadIccProfileLutFromBytes(const BYTE* bytes, std::size_t size, ColourLut* lut) {

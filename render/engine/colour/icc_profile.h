@@ -36,8 +36,10 @@ int CheckIccProfileHeader(const char* fileName);
 // Builds `lut` from the profile: 0, or -2 cannot open, -3 short read or a tag table or tag past the
 // file's end, -5 bad signature, -6 colour space, class or class/connection-space pair not accepted,
 // -7 connection space not accepted, no usable model, or a table that does not fit its tag, -8 out of
-// memory. On failure the mode is kLutNone.
-int LoadIccProfileLut(const char* fileName, ColourLut* lut);
+// memory. On failure the mode is kLutNone. `bytesRead`, when given, receives how many bytes the load
+// took from the file: the header, the tag table and each tag used, read once however often the table
+// names it.
+int LoadIccProfileLut(const char* fileName, ColourLut* lut, uint64_t* bytesRead = nullptr);
 // The same over a profile already in memory (the fuzz target and tests without a machine).
 int LoadIccProfileLutFromBytes(const BYTE* bytes, std::size_t size, ColourLut* lut);
 // White point 5000, 6500 or 9300 and tone 10, 14, 18, 22 or 26: 0; -1 (mode kLutNone) for others.

@@ -2,9 +2,12 @@
 // transparency entries and what the engine gets back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "platform/gdi/ddi_objects.h"
@@ -97,6 +100,46 @@ struct Bitmap {
     surface.fjBitmap = BMF_TOPDOWN;
   }
 };
+
+// A BitBlt source copy of a deep image, when the device asks for reduction (attribute 1302 with the
+// target resolution 350), goes out at the target resolution, by at most 14 times, with its matrix
+// scaled to match; another raster operation, or a device that does not ask, keeps every pixel.
+TEST_F(BlitCoreTest, ASourceCopyIsReducedToTheTargetResolution) {
+  struct Case {
+    const char* name;
+    std::map<uint16_t, int64_t> attributes;
+    RECTL destination;
+    ROP4 rop;
+    std::string header;  // 'Cq' up to its mask flag
+  };
+  const std::vector<Case> cases = {
+      {"600 dpi to 150", {{1302, 1}, {350, 150}}, {0, 0, 200, 100}, 0xCCCC,
+       "Cq x=0 y=0 matrix=0.25,0,0,0.25,0,0 width=50 height=25 "},
+      {"each axis by its own resolution", {{1302, 1}, {350, 150}, {21, 300}}, {0, 0, 200, 100}, 0xCCCC,
+       "Cq x=0 y=0 matrix=0.25,0,0,0.5,0,0 width=50 height=50 "},
+      {"at most 14 times", {{1302, 1}, {350, 10}}, {0, 0, 280, 40}, 0xCCCC,
+       "Cq x=0 y=0 matrix=0.075,0,0,0.075,0,0 width=21 height=3 "},
+      {"not asked for", {{350, 150}}, {0, 0, 200, 100}, 0xCCCC, "Cq x=0 y=0 matrix=1,0,0,1,0,0 width=200 height=100 "},
+      {"another raster operation", {{1302, 1}, {350, 150}}, {0, 0, 200, 100}, 0xEEEE,
+       "Cq x=0 y=0 matrix=1,0,0,1,0,0 width=200 height=100 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawingJob job(c.attributes);
+    RECTL destination = c.destination;
+    Bitmap source(destination.right, destination.bottom);
+    for (std::size_t i = 0; i < source.bits.size(); ++i) source.bits[i] = static_cast<BYTE>(i * 7);
+    POINTL origin{0, 0};
+    ASSERT_TRUE(DrvBitBltImpl(&job.surface, &source.surface, nullptr, nullptr, nullptr, &destination, &origin,
+                              nullptr, nullptr, nullptr, c.rop));
+    const Ops ops = job.Ops();
+    const auto image =
+        std::find_if(ops.begin(), ops.end(), [](const std::string& op) { return op.rfind("Cq", 0) == 0; });
+    ASSERT_NE(image, ops.end()) << ::testing::PrintToString(ops);
+    EXPECT_EQ(image->rfind(c.header, 0), 0u) << *image;
+    EXPECT_NE(image->find("decoded=ok"), std::string::npos) << *image;
+  }
+}
 
 TEST_F(BlitCoreTest, ANegativeSourceOriginShortensTheImageToWhatTheMaskCovers) {
   // The mask is as wide as what is left of the source: 100 columns less the 10 before its edge.

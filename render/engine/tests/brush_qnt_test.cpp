@@ -112,20 +112,27 @@ TEST_F(BrushQntTest, AColourPatternGoesOutAsThreeBytesAPixelOrOneOfGrey) {
   }
 }
 
-TEST_F(BrushQntTest, ASolidColourUnderSheetLevelDrawingIsCountedAndSentAsTheStipple) {
-  SeenColourAndImages seen;
-  DrawingJob job;
-  ASSERT_EQ(EnsurePageStarted(job.record), 0);
-  job.record->state.sheetDrawActive = 1;
-  job.record->state.sheetDrawMode = 1;
-  qv::gdi::EngBrush brush(RGB(51, 102, 204), PAL_BGR);
-  RECTL rect{0, 0, 64, 64};
-  ASSERT_TRUE(DrvBitBltImpl(&job.surface, 0, 0, 0, 0, &rect, 0, 0, brush.Get(), 0, 0xF0F0));
-  job.record->state.sheetDrawActive = 0;
-  const Ops ops = job.Ops();
-  EXPECT_EQ(seen.counted(), std::vector<ULONG>{0x3366CC}) << "counted for the page's colour detection";
-  EXPECT_EQ(CountOps(ops, "AO x=0 y=0 target=3 space=4 colour=CC6633"), 1u) << ::testing::PrintToString(ops);
-  EXPECT_EQ(CountOps(ops, "AM"), 0u);
+// Under sheet-level drawing with a sheet-draw value a solid colour is counted for the page's colour
+// detection and sent unconverted as the stipple colour (target 3); in every other state it is
+// converted (the stand-in pipeline answers grey) and sent with 'AM'.
+TEST_F(BrushQntTest, ASolidColourIsTheStippleOnlyWithASheetDrawValue) {
+  for (const qv::render::test::SheetDrawCase& c : qv::render::test::SheetDrawCases()) {
+    SCOPED_TRACE(c.name);
+    SeenColourAndImages seen;
+    SeenColourAndImages::grey() = true;
+    DrawingJob job;
+    ASSERT_EQ(EnsurePageStarted(job.record), 0);
+    c.Apply(job.record);
+    qv::gdi::EngBrush brush(RGB(51, 102, 204), PAL_BGR);
+    RECTL rect{0, 0, 64, 64};
+    ASSERT_TRUE(DrvBitBltImpl(&job.surface, 0, 0, 0, 0, &rect, 0, 0, brush.Get(), 0, 0xF0F0));
+    c.Clear(job.record);
+    const Ops ops = job.Ops();
+    EXPECT_EQ(seen.counted(), std::vector<ULONG>{0x3366CC}) << "counted for the page's colour detection";
+    EXPECT_EQ(CountOps(ops, "AO x=0 y=0 target=3 space=4 colour=CC6633"), c.stipple ? 1u : 0u)
+        << ::testing::PrintToString(ops);
+    EXPECT_EQ(CountOps(ops, "AM target=2 space=3"), c.stipple ? 0u : 1u) << ::testing::PrintToString(ops);
+  }
 }
 
 // A pattern surface over bytes the test owns.

@@ -210,4 +210,35 @@ inline std::size_t CountOps(const std::vector<std::string>& ops, const std::stri
       std::count_if(ops.begin(), ops.end(), [&](const std::string& op) { return op.rfind(prefix, 0) == 0; }));
 }
 
+// A sheet-draw state the escapes can leave (sheet drawing on or a restore pending, the mode words,
+// the flag that keeps the overlay clipped, the sheet-draw value) and how the drawing entries read it.
+struct SheetDrawCase {
+  const char* name;
+  DWORD mode, active, front;
+  int32_t flag, value;
+  bool clipped;  // the drawing sets its clip
+  bool stipple;  // a solid colour goes out as the stipple colour
+  void Apply(RenderPdev* record) const {
+    record->state.sheetDrawMode = mode;
+    record->state.sheetDrawActive = active;
+    record->jobSettings.sheetDrawFront = front;
+    record->jobSettings.sheetDrawFlag = flag;
+    record->jobSettings.sheetDrawValue = value;
+  }
+  static void Clear(RenderPdev* record) { SheetDrawCase{}.Apply(record); }
+};
+
+inline const std::vector<SheetDrawCase>& SheetDrawCases() {
+  static const std::vector<SheetDrawCase> cases = {
+      {"no sheet drawing", 0, 0, 0, 0, 0, true, false},
+      {"the overlay unclipped with a value", 1, 0, 1, 0, 5, false, true},
+      {"the overlay without a value", 1, 1, 1, 0, 0, false, false},
+      {"sheet drawing on without a mode word", 1, 1, 0, 0, 5, true, false},
+      {"a restore pending", 0, 1, 0, 0, 5, false, false},
+      {"a restore pending, kept clipped", 0, 1, 0, 1, 5, true, false},
+      {"front-side settings outside the overlay", 0, 0, 1, 0, 5, false, false},
+  };
+  return cases;
+}
+
 }  // namespace qv::render::test

@@ -12,6 +12,7 @@
 #include "platform/gdi/ddi_objects.h"
 #include "platform/gdi/draw_state.h"
 #include "platform/testing/machine_fixture.h"
+#include "render/engine/job_sequence.h"
 #include "render/engine/path_core.h"
 #include "render/engine/path_output.h"
 #include "render/engine/tests/drawing_fixture.h"
@@ -327,6 +328,24 @@ TEST_F(PathCoreTest, AClipIsSentOncePerPageWhileItStaysTheSame) {
     EXPECT_EQ(CountOps(ops, "AC"), c.clipPaths);
     EXPECT_EQ(CountOps(ops, "AB"), c.clipRects);
     EXPECT_EQ(ops.front(), "AR") << "the first clip of a page starts with a reset";
+  }
+}
+
+// A path sets its clip unless the sheet-level overlay runs unclipped, as text and fills do.
+TEST_F(PathCoreTest, ThePathClipFollowsTheSheetDrawState) {
+  for (const qv::render::test::SheetDrawCase& c : qv::render::test::SheetDrawCases()) {
+    SCOPED_TRACE(c.name);
+    DrawingJob job;
+    qv::gdi::EngPath path(Figure({{100, 100}, {300, 100}, {200, 200}}), false);
+    qv::gdi::EngBrush brush(RGB(51, 102, 204), PAL_BGR);
+    CLIPOBJ clip = RectClip({150, 0, 1000, 180});
+    ASSERT_EQ(EnsurePageStarted(job.record), 0);  // the overlay draws on a page under way
+    c.Apply(job.record);
+    ASSERT_TRUE(DrvFillPathImpl(&job.surface, path.Get(), &clip, brush.Get(), nullptr, kCopy, FP_ALTERNATEMODE));
+    c.Clear(job.record);
+    const Ops ops = job.Ops();
+    EXPECT_EQ(CountOps(ops, "AR"), c.clipped ? 1u : 0u) << ::testing::PrintToString(ops);
+    EXPECT_EQ(CountOps(ops, "BD"), 1u) << "the path is painted";
   }
 }
 

@@ -142,6 +142,39 @@ TEST_F(RenderPdevTest, ResetCarriesAJobOverAndMarksTheOldRecordHandedOver) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+// The reset marks the record the job goes to, never the one it leaves, and refuses to carry over an
+// aborted job or into a record with a logical page open.
+TEST_F(RenderPdevTest, TheCarriedOverStateIsMarkedOnTheNewRecordOnly) {
+  struct Case {
+    const char* name;
+    DWORD oldFlags, newFlags;
+    int answer;
+  };
+  const Case cases[] = {
+      {"a running job", kJobOpen, 0, 0},
+      {"the old job aborted", kJobOpen | kJobAborted, 0, -1},
+      {"the new record aborted", kJobOpen, kJobAborted, -1},
+      {"the new record inside a logical page", kJobOpen, kLogicalPageOpen, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Device older, newer;
+    ASSERT_TRUE(older.Enable());
+    ASSERT_TRUE(newer.Enable());
+    older.owner.renderPdev->state.flags = c.oldFlags;
+    newer.owner.renderPdev->state.flags = c.newFlags;
+    EXPECT_EQ(FlagStateCarriedOver(older.owner.renderPdev, newer.owner.renderPdev), c.answer);
+    EXPECT_EQ(older.owner.renderPdev->state.flags, c.oldFlags);
+    EXPECT_EQ(newer.owner.renderPdev->state.flags, c.newFlags | (c.answer == 0 ? kSetupPendingAfterReset : 0));
+    older.owner.renderPdev->state.flags = newer.owner.renderPdev->state.flags = 0;
+  }
+  Device only;
+  ASSERT_TRUE(only.Enable());
+  EXPECT_EQ(FlagStateCarriedOver(nullptr, only.owner.renderPdev), -1);
+  EXPECT_EQ(FlagStateCarriedOver(only.owner.renderPdev, nullptr), -1);
+  EXPECT_EQ(only.owner.renderPdev->state.flags, 0u);
+}
+
 TEST_F(RenderPdevTest, TheRecordIsFoundFromTheSurfacesDriverDeviceHandle) {
   // The page renderer looks the record up from a surface's dhpdev, as the font and escape calls
   // hand it over without their surface.

@@ -312,6 +312,27 @@ TEST(TextOutputTest, SheetLevelTextColour) {
   }
 }
 
+// The text sets its clip unless the sheet-level overlay runs unclipped, as fills and paths do.
+TEST(TextOutputTest, TheTextClipFollowsTheSheetDrawState) {
+  for (const SheetDrawCase& c : SheetDrawCases()) {
+    SCOPED_TRACE(c.name);
+    SeenColourAndImages colours;
+    DrawingJob job;
+    GiveGlyphMemory(job, 2097152);
+    Text page(u"a", 300, 300), text(u"a");
+    ASSERT_TRUE(Draw(job, page));  // the page and its first clip are under way
+    c.Apply(job.record);
+    CLIPOBJ clip = RectClip({320, 0, 2000, 2000});  // cuts the text's box
+    BRUSHOBJ brush{0, nullptr, 0};
+    ASSERT_TRUE(DrvTextOutImpl(&job.surface, text.text->Get(), text.font->Get(), &clip, nullptr, nullptr, &brush,
+                               nullptr, nullptr, 0x0D0D));
+    SheetDrawCase::Clear(job.record);
+    const auto ops = job.Ops();
+    EXPECT_EQ(CountOps(ops, "AB left=320 top=0 right=2000 bottom=2000"), c.clipped ? 1u : 0u)
+        << ::testing::PrintToString(ops);
+  }
+}
+
 TEST(TextOutputTest, EmphasisPatternsAndBar) {
   const struct {
     int mode;

@@ -10,6 +10,7 @@
 
 #include "platform/base/win_types.h"
 #include "render/engine/render_engine.h"
+#include "render/engine/sheet_draw_state.h"
 
 inline constexpr ULONG SETCOPYCOUNT = 17;
 inline constexpr ULONG PASSTHROUGH = 19;
@@ -36,13 +37,6 @@ inline constexpr ULONG kPageAreaOutputSize = 44;
 // The escape's refusal as DrvEscape answers it.
 inline constexpr ULONG kEscapeRefused = static_cast<ULONG>(-1);
 
-// Sheet-level drawing of the record.
-// With sheet drawing on: either job-settings mode word is set; otherwise a restore is pending.
-BOOL IsSheetDrawActive(const RenderPdev* record);
-// Whether the drawing entries set no clip while sheet-level drawing runs.
-BOOL SkipClipForSheetDraw(const RenderPdev* record);
-// The job settings' sheet-draw value while sheet drawing is on and a mode word is set; else 0.
-DWORD GetSheetDrawValue(const RenderPdev* record);
 // The job-open and output-started bits are both set.
 BOOL IsJobStarted(const RenderPdev* record);
 // -1 unless a job, its output and its sheet are open; switching on needs a mode word or the

@@ -4,7 +4,6 @@
 #include <lcms2.h>
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -290,13 +289,16 @@ TEST_F(IccProfileTest, ProfilesCutAnywhereFailWithoutATable) {
 }
 
 // A user's file can name one tag many times over the whole file: each tag is read once, so the
-// load stays linear in the file's size, and the last entry of a kind is the one that counts.
+// load stays linear in the file's size, and the last entry of a kind is the one that counts. The
+// bytes the load takes from the file show it: only the longer table over the plain profile's.
 TEST_F(IccProfileTest, RepeatedTagEntriesAreReadOnce) {
   constexpr std::size_t kRepeats = 100000, kPad = 2 << 20;
   Profile p = MatrixProfile();
   ColourLut plain;
   const Bytes plainBytes = p.Build();
-  ASSERT_EQ(LoadIccProfileLutFromBytes(plainBytes.data(), plainBytes.size(), &plain), 0);
+  uint64_t plainRead = 0;
+  ASSERT_EQ(LoadIccProfileLut(Store("plain.icc", plainBytes).c_str(), &plain, &plainRead), 0);
+  ASSERT_GT(plainRead, plainBytes.size() / 2);
   p.tags.insert(p.tags.begin(), kRepeats, {"rTRC", Bytes{}});
   p.tags.push_back({"pad ", Bytes(kPad, 0)});
   Bytes b = p.Build();
@@ -306,9 +308,9 @@ TEST_F(IccProfileTest, RepeatedTagEntriesAreReadOnce) {
   }
   const std::string path = Store("repeated.icc", b);
   ColourLut lut;
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(LoadIccProfileLut(path.c_str(), &lut), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  uint64_t read = 0;
+  ASSERT_EQ(LoadIccProfileLut(path.c_str(), &lut, &read), 0);
+  EXPECT_EQ(read, plainRead + 12 * (kRepeats + 1)) << "the repeated entries and the padding's entry";
   EXPECT_EQ(std::memcmp(lut.curves, plain.curves, sizeof lut.curves), 0);
   EXPECT_EQ(std::memcmp(lut.matrix, plain.matrix, sizeof lut.matrix), 0);
 }

@@ -1,0 +1,16 @@
+// Sheet-level drawing as every drawing entry reads it. While the sheet-draw escapes have the overlay
+// draw on the physical sheet (or a restore is pending), brushes, text and paths ask these three, so
+// that the fills and the text of one overlay agree on its clip and its colours.
+#pragma once
+
+#include "platform/base/win_types.h"
+
+struct RenderPdev;
+
+// With sheet drawing on: either job-settings mode word is set; otherwise a restore is pending.
+BOOL IsSheetDrawActive(const RenderPdev* record);
+// Whether the drawing entries set no clip while sheet-level drawing runs.
+BOOL SkipClipForSheetDraw(const RenderPdev* record);
+// The job settings' sheet-draw value while sheet drawing is on and a mode word is set; else 0. A
+// non-zero value sends solid colours as the stipple colour.
+DWORD GetSheetDrawValue(const RenderPdev* record);
