@@ -321,14 +321,18 @@ int PageQuarterTurn(const PageLayout& layout) {
   return across ? 1 : -1;
 }
 
+int LayoutCellOrder(const PageLayout& layout) {
+  // The cells are read as the pages in them read: a grid of turned pages in the turned order.
+  return CellOrder(layout.pagesPerSheet, layout.pageOrder, PageQuarterTurn(layout) != 0);
+}
+
 int LayoutCellPosition(const PageLayout& layout, int cell, int side, int* column, int* row) {
   if (layout.booklet && cell >= 0) {
     // The first cell (the earlier page) lies in the first half of the spread as read on an even face
     // of a left-bound booklet; the later faces and a right binding take the other half.
     cell = (cell & 1) ^ (side == 1 ? 1 : 0) ^ (layout.bookletBindingSide == 2 ? 1 : 0);
   }
-  // The cells are read as the pages in them read: a grid of turned pages in the turned order.
-  const int order = CellOrder(layout.pagesPerSheet, layout.pageOrder, PageQuarterTurn(layout) != 0);
+  const int order = LayoutCellOrder(layout);
   if (CellPosition(order, cell, layout.columns, layout.rows, column, row) != 0) return -1;
   // The cell orders read a sheet turned so that pages turned one way stand upright; pages turned the
   // other way are read with the sheet turned the other way, where the grid lies a half turn round.
