@@ -38,7 +38,7 @@ void PrintLayout(RenderPdev* record, int side) {
   // a turned 2-up.
   qv::render::PageLayout layout{};
   qv::render::BuildPageLayout(g, &layout);
-  const int order = qv::render::CellOrder(layout.pagesPerSheet, layout.pageOrder, layout.gridTurned != 0);
+  const int order = qv::render::LayoutCellOrder(layout);
   std::cout << "layout paper " << p.width << "x" << p.length << " imageable " << p.imageableWidth << "x"
             << p.imageableLength << " at " << p.leftOffset << "," << p.topOffset << " dpi " << g.resolutionX
             << " orientation " << g.orientation << " nup " << g.pagesPerSheet << " grid " << g.gridColumns << "x"

@@ -3,8 +3,10 @@
 // with the colour k 0 0, so the fills on a sheet tell which pages it carries.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -157,6 +159,37 @@ TEST_F(PageGroupsCliTest, ABookletInAutomaticSetsFoldsEachSetOnItsOwn) {
   const auto printed = Run({"print", printer_, "--script", script.string()});
   ASSERT_EQ(printed.status, 0) << printed.err;
   EXPECT_EQ(FacePages("1"), "[8 1] [2 7] [6 3] [4 5] [9] [10]");
+}
+
+// Creep moves the pages of the outer sheets further from the fold than those of the inner ones, as
+// the booklet is folded, whichever end of it the printer takes first.
+TEST_F(PageGroupsCliTest, BookletCreepGrowsTowardsTheOutsideInEitherPrintingOrder) {
+  const auto script = root_ / "eight.qvs";
+  std::ofstream out(script);
+  out << "paper A4\n";
+  for (int k = 1; k <= 8; ++k) out << (k > 1 ? "page\n" : "") << "brush " << k << " 0 0\nrect 80 60 30 30\n";
+  out.close();
+  int job = 0;
+  for (const std::string order : {"ReverseOrder=Off", "ReverseOrder=On"}) {
+    ASSERT_EQ(Run({"model", "set", printer_, "PageLayout=Booklet", "BookletCreep=On", order}).status, 0);
+    const auto printed = Run({"print", printer_, "--script", script.string()});
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    // Each page's 'Aa' offset along the paper's length, found by the colour of its square.
+    std::map<int, double> along;
+    double last = 0;
+    for (const auto& r : Ops(std::to_string(++job))) {
+      if (r[1] == "Aa") last = std::stod(r[2].substr(r[2].rfind(',') + 1));
+      const std::string fill = "target=2 space=4 colour=0000";
+      if (r[1] == "AM" && r.size() > 2 && r[2].rfind(fill, 0) == 0)
+        along[std::stoi(r[2].substr(fill.size()), nullptr, 16)] = last;
+    }
+    ASSERT_EQ(along.size(), 8u) << order;
+    // The two pages of a sheet's face lie either side of the fold: the further apart, the more creep.
+    const auto spread = [&](int a, int b) { return std::abs(along[a] - along[b]); };
+    EXPECT_GT(spread(1, 8), spread(4, 5) + 0.5) << order << ": the outer sheet against the inner";
+    EXPECT_GT(spread(2, 7), spread(3, 6) + 0.5) << order;
+    EXPECT_NEAR(spread(1, 8), spread(2, 7), 1e-3) << order << ": the two faces of one sheet";
+  }
 }
 
 // A printed cover from its tray (when the device picks trays by paper size), a blank sheet inserted

@@ -60,6 +60,15 @@ TEST_F(RenderImpositionCliTest, ListsTheLayoutItsCellsAndAPostersTiles) {
   const char* positions[] = {"column 0 row 1", "column 1 row 1", "column 0 row 0", "column 1 row 0"};
   for (int k = 0; k < 4; ++k) EXPECT_NE(cells[k].find(positions[k]), std::string::npos) << cells[k];
 
+  // Landscape pages 4-up on the portrait sheet read across it: turned, in the turned order 1, the
+  // first page at the bottom left, which is the top left as the sheet reads.
+  const std::vector<std::string> across =
+      Starting(Imposition({"MultipleUp=4Up", "NupOrientation=Landscape"}), "cell ");
+  ASSERT_EQ(across.size(), 4u);
+  const char* turned[] = {"order 1 column 0 row 0", "order 1 column 0 row 1", "order 1 column 1 row 0",
+                          "order 1 column 1 row 1"};
+  for (int k = 0; k < 4; ++k) EXPECT_NE(across[k].find(turned[k]), std::string::npos) << across[k];
+
   const std::vector<std::string> eight = Imposition({"MultipleUp=8Up"});
   EXPECT_NE(eight[0].find(" grid 2x4 turned 1 "), std::string::npos) << eight[0];
   EXPECT_EQ(Starting(eight, "cell ").size(), 8u);

@@ -310,8 +310,20 @@ int BuildPageLayout(const RenderPageGeometry& g, PageLayout* out) {
 }
 
 int PageQuarterTurn(const PageLayout& layout) {
-  if (!layout.gridTurned) return 0;
-  return layout.nupOrientation == 0 ? 1 : -1;
+  // A booklet's face is a turned 2-up whose pages turn against their own orientation.
+  if (layout.booklet) return layout.gridTurned ? (layout.nupOrientation == 0 ? 1 : -1) : 0;
+  if (layout.pagesPerSheet <= 1) return 0;
+  // The sheet's orientation code says which way its pages read (the effective N-up orientation):
+  // pages read across a sheet laid out upright, or upright on a sheet laid out across, turn a
+  // quarter, so that the pages and the code agree whatever the grid.
+  const bool across = layout.effectiveNupOrientation != 0, landscapeSheet = layout.orientation == 1;
+  if (across == landscapeSheet) return 0;
+  return across ? 1 : -1;
+}
+
+int LayoutCellOrder(const PageLayout& layout) {
+  // The cells are read as the pages in them read: a grid of turned pages in the turned order.
+  return CellOrder(layout.pagesPerSheet, layout.pageOrder, PageQuarterTurn(layout) != 0);
 }
 
 int LayoutCellPosition(const PageLayout& layout, int cell, int side, int* column, int* row) {
@@ -320,7 +332,7 @@ int LayoutCellPosition(const PageLayout& layout, int cell, int side, int* column
     // of a left-bound booklet; the later faces and a right binding take the other half.
     cell = (cell & 1) ^ (side == 1 ? 1 : 0) ^ (layout.bookletBindingSide == 2 ? 1 : 0);
   }
-  const int order = CellOrder(layout.pagesPerSheet, layout.pageOrder, layout.gridTurned != 0);
+  const int order = LayoutCellOrder(layout);
   if (CellPosition(order, cell, layout.columns, layout.rows, column, row) != 0) return -1;
   // The cell orders read a sheet turned so that pages turned one way stand upright; pages turned the
   // other way are read with the sheet turned the other way, where the grid lies a half turn round.
@@ -367,8 +379,8 @@ int ComputeLayoutTransform(const PageLayout& layout, int cell, int side, Matrix*
         break;
     }
   }
-  // Pages lie upright in an upright grid whatever their N-up orientation; in a turned grid portrait
-  // pages turn a quarter one way and landscape pages the other.
+  // Pages read across an upright sheet turn a quarter one way, pages read upright across a
+  // landscape sheet the other.
   const int quarter = PageQuarterTurn(layout);
   // 3. Shift: the amounts move the page along its own axes, turned with it.
   if (layout.shiftMode) {
@@ -405,11 +417,21 @@ int ComputeLayoutTransform(const PageLayout& layout, int cell, int side, Matrix*
   const bool turnedInCell = quarter != 0;
   float sx = 1, sy = 1;
   if (layout.booklet) {
-    // Each half takes the fit of a page turned into half the imageable area; the gutter and the creep
-    // move the page, never shrink it.
+    // Each half takes the fit of a page turned into half the imageable area. The gutter and the
+    // creep of the sheets inside push the page away from the fold, and the creep margin with the
+    // creep of the sheets outside keeps it off the half's outer edge: the room left between them is
+    // the same on every sheet of the set, and a page too long for it is shrunk to it rather than
+    // pushed off the paper.
     const bool foldUpright = layout.columns == 2;
     sx = sy = foldUpright ? ComputeFitScale(pageHeight, pageWidth) : ComputeFitScale(pageWidth, pageHeight);
     if (!(sx > 0)) return -1;
+    const BookletCellLayout& b = layout.bookletCell;
+    const float half = (foldUpright ? area[2] - area[0] : area[3] - area[1]) / 2;
+    const float room = half - b.gutter - b.creepMargin - b.creepPerSheet * static_cast<float>(b.lastSheet);
+    // The page is turned into its half: its width lies across the fold on an upright sheet.
+    const float pageAcross = sx * (foldUpright ? pageHeight : pageWidth);
+    if (!(room > 0)) return -1;
+    if (pageAcross > room) sx = sy = sx * room / pageAcross;
   } else if (layout.separateScales) {
     sx = layout.scaleX / 10000.0f, sy = layout.scaleY / 10000.0f;
     if (!landscape) std::swap(sx, sy);
@@ -427,7 +449,7 @@ int ComputeLayoutTransform(const PageLayout& layout, int cell, int side, Matrix*
   else m = MultiplyMatrix(m, {sx, 0, 0, sy, cellLeft, cellTop});
   if (layout.booklet) {
     // The page lies against the fold past the gutter, moved out by the creep of the sheets inside it,
-    // and centred along the fold; at its fixed scale the creep margin only bounds the half outside.
+    // and centred along the fold.
     const BookletCellLayout& b = layout.bookletCell;
     const bool foldUpright = layout.columns == 2;
     const bool lowHalf = foldUpright ? column == 0 : row == 0;

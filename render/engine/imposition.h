@@ -99,6 +99,8 @@ int BuildPageLayout(const RenderPageGeometry& geometry, PageLayout* layout);
 // The quarter turn of a layout's pages on the sheet: 1 as (x, y) -> (-y, x) with y up (portrait pages
 // in a turned grid), -1 the other way (landscape pages in a turned grid), 0 upright.
 int PageQuarterTurn(const PageLayout& layout);
+// The cell order a layout reads its cells in: the turned orders when its pages turn on the sheet.
+int LayoutCellOrder(const PageLayout& layout);
 // Column and row of cell `cell` on face `side` as the layout places it; -1 for a negative cell or an
 // empty grid.
 int LayoutCellPosition(const PageLayout& layout, int cell, int side, int* column, int* row);

@@ -619,6 +619,9 @@ int ReplayBookletSet(RenderPdev* record, int first, int last, int sheetsBefore) 
   // alone on its sheet, so the faces after it pair one later.
   const int coverShift = reversed && separate && first == 0 ? 1 : 0;
   const int lastPrintedSheet = (faces - 1 + coverShift) / 2;
+  // Creep makes up for the inner sheets standing out of the fold, so it counts the sheets from the
+  // outside of the set: a reversed set prints its outer sheet first, any other its centre spread.
+  const auto sheetFromOutside = [&](int printed) { return reversed ? printed : lastPrintedSheet - printed; };
   // Reverse order turns the set's faces end for end: its sheets print in the document's order
   // backwards, and an insert follows the sheet it belongs before.
   const auto documentSheet = [&](int printed) {
@@ -636,8 +639,8 @@ int ReplayBookletSet(RenderPdev* record, int first, int last, int sheetsBefore) 
       BYTE code = 0;
       source = GetPaperSourceCode(record, job.coverTray, &code) == 0 ? code : job.coverTray;
     }
-    const int sheet = face / 2;
     const int printed = (face + coverShift) / 2;
+    const int sheet = sheetFromOutside(printed);
     const bool loneCover = coverShift && face == 0;
     const bool opensSheet = loneCover || (face + coverShift) % 2 == 0;
     const bool endsSheet = loneCover || (face + coverShift) % 2 == 1 || face == faces - 1;

@@ -1,6 +1,7 @@
 // Where logical pages land on the sheet: the unit conversions, the N-up cell order, the page
 // matrices worked by hand, and the set-up from the device's attributes.
 #include "render/engine/imposition.h"
+#include "render/engine/page_pipeline.h"
 
 #include <gtest/gtest.h>
 
@@ -344,55 +345,81 @@ TEST(PageTransform, NupMatricesInPointsWorkedByHand) {
   }
 }
 
-TEST(PageTransform, LandscapePagesOnAPortraitSheetReadInTheChosenOrder) {
-  // 2-up of landscape pages on portrait A4, page order 1 ("left to right"): the origin turn of 270
-  // degrees leaves each page's top at the sheet's right, so the sheet is read turned the other way
-  // from a plain 2-up and the first page goes to the top half, which is then on the left. The turn
-  // (X, Y) -> (Y - 35, 50 - X) with y up, the cell (50, 1485)-(2050, 2935) with s = min(2000 / 2900,
-  // 1450 / 2000) = 20 / 29 at its top corner: X = s (2935 - py) + 50, Y = s (50 - px) + 2935; turned
-  // over (2970 - Y) the pixels give (0, s, -s, 0, 2935 s + 50, 35 - 50 s).
+TEST(PageTransform, LandscapePagesOnAPortraitSheetStandAsTheSheetReads) {
+  // 2-up of landscape pages on portrait A4, page order 1 ("left to right"): the turned grid makes
+  // the sheet read upright (code 1), so its pages stand upright one above the other, in the halves
+  // (50, 35)-(2050, 1485) and (50, 1485)-(2050, 2935) (y down) at s = min(2000 / 2000, 1450 / 2900)
+  // = 0.5 from their top left corners: e = 50 - 50 s, f = 35 - 35 s and 1485 - 35 s.
   RenderPageGeometry g = A4();
   g.nupOrientation = 1;
   SetGrid(g, 2, 1, 2, true);
   g.pageOrder = 1;
-  const double s = 20.0 / 29.0;
-  ExpectMatrix(SheetMatrix(g, 0), {0, s, -s, 0, 2074.1379, 0.51724138}, "cell 0, the top half");
-  ExpectMatrix(SheetMatrix(g, 1), {0, s, -s, 0, 2074.1379, 1450.5172}, "cell 1, the bottom half");
-  // The portrait pages of a plain 2-up keep the table's order: the first at the bottom.
+  EXPECT_EQ(OrientationCode(g, 0, true), 1);
+  ExpectMatrix(SheetMatrix(g, 0), {0.5, 0, 0, 0.5, 25, 17.5}, "cell 0, the top half");
+  ExpectMatrix(SheetMatrix(g, 1), {0.5, 0, 0, 0.5, 25, 1467.5}, "cell 1, the bottom half");
+  // The portrait pages of a plain 2-up are turned, and keep the table's order: the first at the bottom.
   g.nupOrientation = 0, g.effectiveNupOrientation = 1;
   qv::render::PageLayout layout;
   ASSERT_EQ(qv::render::BuildPageLayout(g, &layout), 0);
   int column = -1, row = -1;
   ASSERT_EQ(qv::render::LayoutCellPosition(layout, 0, 0, &column, &row), 0);
   EXPECT_EQ(row, 0);
-  // 8-up of landscape pages, order 0 of page order 4: the grid mirrored, cell 0 at (1, 3).
+  // 8-up of landscape pages, page order 4 ("top to bottom"): upright too, cell 0 at the top left
+  // (column 0, row 3 counted from the bottom), cell 1 below it.
   g = A4();
   g.nupOrientation = 1;
   SetGrid(g, 8, 2, 4, true);
   g.pageOrder = 4;
   ASSERT_EQ(qv::render::BuildPageLayout(g, &layout), 0);
   ASSERT_EQ(qv::render::LayoutCellPosition(layout, 0, 0, &column, &row), 0);
-  EXPECT_EQ(column, 1);
+  EXPECT_EQ(column, 0);
   EXPECT_EQ(row, 3);
+  ASSERT_EQ(qv::render::LayoutCellPosition(layout, 1, 0, &column, &row), 0);
+  EXPECT_EQ(column, 0);
+  EXPECT_EQ(row, 2);
 }
 
-TEST(PageTransform, AnUprightGridKeepsPagesUprightWhateverTheirOrientation) {
-  // One page or four on either sheet: the pages' own orientation turns nothing (it once turned a
-  // landscape sheet's portrait pages a half).
+TEST(PageTransform, NUpPagesReadTheWayTheSheetsOrientationCodeSays) {
+  // Every grid on either sheet with either N-up orientation: the pages stand upright as the sheet
+  // reads (its orientation code), one way for all cells, and follow each other across and then
+  // down as they read, from the first cell.
   for (const bool landscape : {false, true})
-    for (const int pages : {1, 4}) {
-      RenderPageGeometry g = A4(landscape);
-      if (pages == 4) SetGrid(g, 4, 2, 2, false);
-      const std::string what = std::string(landscape ? "landscape" : "portrait") + " sheet, " +
-                               std::to_string(pages) + " a sheet";
-      g.nupOrientation = landscape ? 1 : 0, g.effectiveNupOrientation = g.nupOrientation;
-      const Matrix own = SheetMatrix(g, pages - 1);
-      g.nupOrientation ^= 1, g.effectiveNupOrientation ^= 1;
-      const Matrix forced = SheetMatrix(g, pages - 1);
-      EXPECT_GT(forced[0], 0) << what;
-      EXPECT_GT(forced[3], 0) << what;
-      ExpectMatrix(forced, std::vector<double>(own.begin(), own.end()), what);
-    }
+    for (const int pages : {2, 4, 8, 9, 16})
+      for (const int nup : {0, 1}) {
+        RenderPageGeometry g = A4(landscape);
+        const bool turned = pages == 2 || pages == 8;
+        const int columns = pages == 2 ? 1 : pages == 9 ? 3 : pages >= 16 ? 4 : 2;
+        SetGrid(g, pages, columns, pages / columns, turned);
+        g.nupOrientation = nup, g.effectiveNupOrientation = nup ^ (turned ? 1 : 0);
+        g.pageOrder = 3;
+        const std::string what = std::string(landscape ? "landscape" : "portrait") + " sheet, " +
+                                 std::to_string(pages) + "-up " + (nup ? "landscape" : "portrait");
+        // The code reads across (3) or upright (1) on the paper, which is laid out across for a
+        // landscape job.
+        const bool readsAcross = OrientationCode(g, 0, true) == 3;
+        EXPECT_EQ(readsAcross, g.effectiveNupOrientation != 0) << what;
+        const Matrix first = SheetMatrix(g, 0);
+        const bool pageTurned = std::abs(first[1]) > std::abs(first[0]);
+        EXPECT_EQ(pageTurned, readsAcross != landscape) << what;
+        // Each page's centre along its own axes: across (a, b) and down (c, d), y down.
+        const float cx = (g.paper.leftOffset + g.paper.imageableWidth / 2.0f);
+        const float cy = (g.paper.topOffset + g.paper.imageableLength / 2.0f);
+        std::vector<std::pair<float, float>> place;
+        for (int k = 0; k < pages; ++k) {
+          const Matrix m = SheetMatrix(g, k);
+          ExpectMatrix(m, {first[0], first[1], first[2], first[3], m[4], m[5]}, what + " cell " + std::to_string(k));
+          const float x = cx * m[0] + cy * m[2] + m[4], y = cx * m[1] + cy * m[3] + m[5];
+          const float across = (x * first[0] + y * first[1]) / std::hypot(first[0], first[1]);
+          const float down = (x * first[2] + y * first[3]) / std::hypot(first[2], first[3]);
+          place.emplace_back(down, across);
+        }
+        for (int k = 1; k < pages; ++k) {
+          const auto& [down0, across0] = place[static_cast<std::size_t>(k - 1)];
+          const auto& [down1, across1] = place[static_cast<std::size_t>(k)];
+          const bool sameRow = std::abs(down1 - down0) < 1;
+          EXPECT_TRUE(sameRow ? across1 > across0 : down1 > down0) << what << ": cell " << k << " after " << k - 1;
+        }
+      }
 }
 
 TEST(PageTransform, RefusesCellsSidesAndDivisionsByZero) {
@@ -476,10 +503,12 @@ TEST(PageTransform, NupPagesFillDisjointCellsOverRandomGeometries) {
     ASSERT_EQ(qv::render::ComputeLayoutTransform(layout, pages - 1, 1, &points), 0) << what;
     for (float v : points) ASSERT_TRUE(std::isfinite(v)) << what;
     layout.toPoints = false;
-    const int order = qv::render::CellOrder(pages, g.pageOrder, g.gridTurned);
-    // A turned grid turns portrait pages a quarter one way, landscape pages the other, and its cells
-    // are read with the sheet turned accordingly; an upright grid keeps every page upright.
-    const int quarter = turned ? (nupOrientation ? -1 : 1) : 0;
+    // Pages turn a quarter when they read the other way from the sheet's layout (across a portrait
+    // sheet one way, upright across a landscape sheet the other), and the cells are then read with
+    // the sheet turned accordingly.
+    const bool readsAcross = g.effectiveNupOrientation != 0;
+    const int quarter = readsAcross == landscape ? 0 : readsAcross ? 1 : -1;
+    const int order = qv::render::CellOrder(pages, g.pageOrder, quarter != 0);
     std::vector<std::array<float, 4>> boxes;
     for (int k = 0; k < pages; ++k) {
       Matrix m{};
@@ -555,8 +584,8 @@ TEST(BookletPlacement, PagesLieAgainstTheFoldPastTheGutterAndCreep) {
   ExpectMatrix(BookletMatrix(g, 0, 0, 0), {0, -s, s, 0, 25.862069, 2928.7931}, "gutter, cell 0");
   ExpectMatrix(BookletMatrix(g, 1, 0, 0), {0, -s, s, 0, 25.862069, 1489.4828}, "gutter, cell 1");
   // Creep 40 hundredths of a millimetre a sheet: sheet 0 of a set ending at sheet 2 moves 2 x 4 = 8
-  // away from the fold (B = 67.689655 and 1523); a creep margin of 20 shrinks the outer side, to
-  // 1400 high, where 20 / 29 still fits.
+  // away from the fold (B = 67.689655 and 1523); a creep margin of 20 and the set's creep (8) leave
+  // 1392 of the half, where 20 / 29 (1379.3) still fits.
   g.creepOn = 1, g.creepSize = 40, g.creepMarginOn = 1, g.creepMargin = 20;
   ExpectMatrix(BookletMatrix(g, 0, 0, 2), {0, -s, s, 0, 25.862069, 2936.7931}, "creep, outer sheet, cell 0");
   ExpectMatrix(BookletMatrix(g, 1, 0, 2), {0, -s, s, 0, 25.862069, 1481.4828}, "creep, outer sheet, cell 1");
@@ -635,25 +664,48 @@ TEST(BookletPlacement, TheBindingSideAndTheFaceChooseTheHalf) {
   }
 }
 
-TEST(BookletPlacement, AGutterMovesThePagesButKeepsTheirScale) {
-  // A4 at 254 dpi with a 300 gutter: each half keeps ComputeFitScale (2000, 2900) = 20 / 29 of the
-  // imageable area; the pages' edges lie 300 from the fold at 1485 (y down: 1185 and 1785).
-  RenderPageGeometry g = A4();
-  g.booklet = 1, g.gutterOn = 1, g.gutterWidth = 300;
-  const double s = 20.0 / 29.0;
-  ExpectNear(qv::render::ComputeFitScale(2000, 2900), s, "fit scale");
-  for (int cell = 0; cell < 2; ++cell) {
-    const Matrix m = BookletMatrix(g, cell, 0, 0);
-    ExpectNear(std::abs(m[1]), s, "scale of cell " + std::to_string(cell));
+TEST(BookletPlacement, APageStaysBetweenTheGutterAndTheCreepMargin) {
+  // A4 at 254 dpi, the lower half (y down) from the fold at 1485 to the imageable edge at 2935:
+  // 1450 long. The page fits at 20 / 29 (2000 x 20 / 29 = 1379.3 across the fold) unless the gutter,
+  // the creep margin and the set's creep leave less room, and then it shrinks to that room. Inside:
+  // gutter + creep x (S - s); outside: creep margin + creep x s (creep 40 hundredths: 4 a sheet).
+  struct Case {
+    std::string name;
+    LONG gutter, creepMargin, creep;
+    int sheet, last;
+    double scale, inner, outer;
+  };
+  const Case cases[] = {
+      {"nothing", 0, 0, 0, 0, 0, 20.0 / 29.0, 1485, 1485 + 2000 * 20.0 / 29.0},
+      {"gutter 300", 300, 0, 0, 0, 0, 1150 / 2000.0, 1785, 2935},
+      {"gutter and margin, outer sheet", 300, 50, 40, 0, 2, 1092 / 2000.0, 1793, 2885},
+      {"gutter and margin, inner sheet", 300, 50, 40, 2, 2, 1092 / 2000.0, 1785, 2877},
+      {"margin alone leaves room", 0, 50, 0, 0, 0, 20.0 / 29.0, 1485, 1485 + 2000 * 20.0 / 29.0},
+  };
+  for (const Case& c : cases) {
+    RenderPageGeometry g = A4();
+    g.booklet = 1, g.gutterOn = c.gutter > 0, g.gutterWidth = c.gutter;
+    g.creepMarginOn = c.creepMargin > 0, g.creepMargin = c.creepMargin;
+    g.creepOn = c.creep > 0, g.creepSize = c.creep;
+    const Matrix m = BookletMatrix(g, 0, c.sheet, c.last);
+    ExpectNear(std::abs(m[1]), c.scale, c.name + ": scale");
     float low = 1e9f, high = -1e9f;
     for (float x : {50.0f, 2050.0f})
       for (float y : {35.0f, 2935.0f}) {
         const float v = x * m[1] + y * m[3] + m[5];
         low = std::min(low, v), high = std::max(high, v);
       }
-    if (cell == 0) ExpectNear(low, 1785, "cell 0 past the fold");
-    else ExpectNear(high, 1185, "cell 1 before the fold");
+    ExpectNear(low, c.inner, c.name + ": edge at the fold");
+    ExpectNear(high, c.outer, c.name + ": outer edge");
+    EXPECT_LE(high, 2935 + 1e-2) << c.name << ": on the imageable area";
   }
+  // A gutter that leaves no room at all is refused rather than drawn off the paper.
+  RenderPageGeometry g = A4();
+  g.booklet = 1, g.gutterOn = 1, g.gutterWidth = 1450;
+  qv::render::PageLayout layout;
+  ASSERT_EQ(qv::render::BuildPageLayout(g, &layout), 0);
+  Matrix m{};
+  EXPECT_EQ(qv::render::ComputeLayoutTransform(layout, 0, 0, &m), -1);
 }
 
 TEST(BookletPlacement, TheCellLayoutCarriesTheFacesLengthsInPixels) {
