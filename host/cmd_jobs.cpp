@@ -175,8 +175,8 @@ void ReadPaperSizes(DddFile& main, DddFile& companion, qv::device::SheetRequest&
     if (!maximum) return;
     const WORD code = DddPaperFlags(paper);
     if (code != 0xFFFF && !sizes.count(code)) sizes[code] = {maximum[0] / 10.0, maximum[1] / 10.0};
-    const auto [shorter, longer] = std::minmax(maximum[0] / 10.0, maximum[1] / 10.0);
-    largest = {std::max(largest.widthMm, shorter), std::max(largest.heightMm, longer)};
+    const double width = maximum[0] / 10.0, length = maximum[1] / 10.0;
+    largest = {std::max(largest.widthMm, std::min(width, length)), std::max(largest.heightMm, std::max(width, length))};
   });
   request.paper = std::move(sizes);
   if (largest.widthMm > 0) request.largestSheet = largest;

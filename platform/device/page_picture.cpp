@@ -692,8 +692,10 @@ class SheetDrawer {
     return path;
   }
 
-  // Where an edge crosses a row, the rasteriser spends about as long as on this many pixels of a fill.
-  static constexpr uint64_t kPixelsPerCrossing = 16;
+  // Where an edge crosses a row, the rasteriser spends about as long as on 250 pixels of a fill, and
+  // the area holds a rectangle of some 50 bytes until it is dropped. Charged four times that, the
+  // largest area the budget lets a job build holds about as many bytes as the picture itself.
+  static constexpr uint64_t kPixelsPerCrossing = 1024;
 
   // Turning a path into an area (a fill or a clip) walks every row the path spans and, on each, every
   // edge crossing it, off the picture too: a path of many tall edges costs far more than the pixels

@@ -376,14 +376,14 @@ TEST(PagePicture, RefusesWhatItCannotDrawWithTheByteOffset) {
   const size_t bbAt = stray.Size();
   stray.Op("BB").Ws({0, 0});
   const std::string cut = Stream().Sheet().Fill(0, 0, 0).Done();
-  // Clip paths zig-zagging down the sheet: each edge crosses every row, so making the clip costs
-  // 200 x 142 row crossings however few pixels the box holds; the sixth goes past the budget.
+  // Clip paths zig-zagging down the sheet, 6 points in a box of 6 x 142 pixels: each edge crosses
+  // every row, so making the clip costs about 1,000 row crossings; the third goes past the budget.
   Stream clips = Stream().Sheet();
-  size_t sixthClipAt = 0;
+  size_t thirdClipAt = 0;
   for (int k = 1; k <= 8; ++k) {
-    clips.Op("BA").Op("BB").Ws({0, 0}).Op("BP").W(199);
-    for (int i = 1; i < 200; ++i) clips.Ws({i, i % 2 ? 142 : 0});
-    if (k == 6) sixthClipAt = clips.Size();
+    clips.Op("BA").Op("BB").Ws({0, 0}).Op("BP").W(5);
+    for (int i = 1; i < 6; ++i) clips.Ws({i, i % 2 ? 142 : 0});
+    if (k == 3) thirdClipAt = clips.Size();
     clips.Op("AC");
   }
   const struct {
@@ -401,7 +401,7 @@ TEST(PagePicture, RefusesWhatItCannotDrawWithTheByteOffset) {
       {"image beyond four sheets", huge.Done(), 1, "more than four times the sheet's", cqAt},
       {"a thousand full-sheet fills", fills.Done(), 1, "'CG': more drawing than 64 times the sheet's pixels", overAt},
       {"clip paths of many tall edges", clips.Done(), 1, "'AC': more drawing than 64 times the sheet's pixels",
-       sixthClipAt},
+       thirdClipAt},
       {"a sheet begun before the last one ends", Stream().Sheet().Fill(0, 0, 0).Raw("Ec").B(2).B(0).B(9).Done(), 1,
        "'Ec': sheet 2 begins before sheet 1 ends", 0},
       {"sheet the job lacks", Stream().Sheet().Done(), 3, "the job has 1 sheet, not sheet 3", 0},
