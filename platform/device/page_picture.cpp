@@ -152,7 +152,10 @@ class SheetDrawer {
     // than its bytes. The picture unpacks an image's samples itself, once it has weighed them.
     std::string why;
     const QntReading reading = ReadQntJob(
-        job_, [&](QntRecord& r) { if (r.kind == "error") why = Fields(r.fields).Unquoted("why").value_or(""); },
+        job_,
+        [&](QntRecord& r) {
+          if (r.kind == "error") why = Fields(r.fields).Unquoted("why").value_or("");
+        },
         ImageSamples::kLeavePacked);
     if (!reading.ok) return Fail("the job cannot be read: " + why, reading.bytes);
     std::string kind;
@@ -692,15 +695,16 @@ class SheetDrawer {
     return path;
   }
 
-  // Where an edge crosses a row, the rasteriser spends about as long as on 250 pixels of a fill, and
-  // the area holds a rectangle of some 50 bytes until it is dropped. Charged four times that, the
-  // largest area the budget lets a job build holds about as many bytes as the picture itself.
+  // Where an edge crosses a row, the rasteriser spends about as long as on 100 to 250 pixels of a
+  // fill (measured on a sheet at 600 dpi), and the area holds some 50 bytes for it until it is
+  // dropped. Charged 1024, the largest area the budget lets a job build (a sixteenth of the sheet's
+  // pixels in crossings) holds about as many bytes as the picture itself.
   static constexpr uint64_t kPixelsPerCrossing = 1024;
 
   // Turning a path into an area (a fill or a clip) walks every row the path spans and, on each, every
   // edge crossing it, off the picture too: a path of many tall edges costs far more than the pixels
   // of its box (a few clip paths of 65,535 points zig-zagging down a sheet took minutes). Each edge
-  // is charged the rows it crosses; curves by their control points, which the curve never passes.
+  // is charged the rows it crosses; a curve by its control points, for it crosses no row more often.
   void ChargeArea(const PathPoints& path) {
     if (path.points.empty()) return;
     uint64_t crossings = 0;

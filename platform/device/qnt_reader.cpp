@@ -656,7 +656,8 @@ class JobReader {
 
 QntReading ReadQntJob(std::span<const uint8_t> job, ImageSamples samples) {
   std::vector<QntRecord> records;
-  QntReading reading = ReadQntJob(job, [&](QntRecord& r) { records.push_back(std::move(r)); }, samples);
+  QntReading reading = ReadQntJob(
+      job, [&](QntRecord& r) { records.push_back(std::move(r)); }, samples);
   reading.records = std::move(records);
   return reading;
 }
