@@ -28,6 +28,7 @@
 // where media is [media-type=T] [media-color=C] [x=X y=Y] as the entry's media collection gives
 // them. A job without a ticket prints "no ticket"; a ticket that is no well-formed XML, or whose
 // elements are not those of a special-pages ticket, is an error naming the element (exit status 1).
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -91,37 +92,40 @@ std::string FieldValue(const std::string& fields, const std::string& key) {
 
 // One line a sheet face ('Ec'), then one a logical page: the first fill colour ('AM' target 2) and
 // the first page matrix ('Aa') of the page. A page starts with the face and after each "EndPage of
-// Logical" comment of the job log.
-void PrintSheets(const qv::device::QntReading& reading) {
-  int face = 0;
-  bool pageOpen = false;
-  std::string colour, matrix;
-  auto endPage = [&] {
-    if (pageOpen && (!colour.empty() || !matrix.empty()))
-      std::cout << "  page colour " << (colour.empty() ? "-" : colour) << " matrix " << (matrix.empty() ? "-" : matrix)
-                << '\n';
-    pageOpen = false;
-    colour.clear();
-    matrix.clear();
-  };
-  for (const auto& r : reading.records) {
+// Logical" comment of the job log. Records come one at a time, as the job is read.
+class SheetLines {
+ public:
+  void Add(const qv::device::QntRecord& r) {
     if (r.kind == "Ec") {
-      endPage();
+      EndPage();
       const std::string size = FieldValue(r.fields, "size");
-      std::cout << "face " << ++face << " ec mode " << FieldValue(r.fields, "mode") << " source "
+      std::cout << "face " << ++face_ << " ec mode " << FieldValue(r.fields, "mode") << " source "
                 << FieldValue(r.fields, "source") << " size " << size << '\n';
-      pageOpen = true;
+      pageOpen_ = true;
     } else if (r.kind == "EP" && r.fields.find("EndPage of Logical") != std::string::npos) {
-      endPage();
-      pageOpen = face > 0;
-    } else if (pageOpen && r.kind == "AM" && colour.empty() && FieldValue(r.fields, "target") == "2") {
-      colour = FieldValue(r.fields, "colour");
-    } else if (pageOpen && r.kind == "Aa" && matrix.empty()) {
-      matrix = FieldValue(r.fields, "matrix");
+      EndPage();
+      pageOpen_ = face_ > 0;
+    } else if (pageOpen_ && r.kind == "AM" && colour_.empty() && FieldValue(r.fields, "target") == "2") {
+      colour_ = FieldValue(r.fields, "colour");
+    } else if (pageOpen_ && r.kind == "Aa" && matrix_.empty()) {
+      matrix_ = FieldValue(r.fields, "matrix");
     }
   }
-  endPage();
-}
+
+  void EndPage() {
+    if (pageOpen_ && (!colour_.empty() || !matrix_.empty()))
+      std::cout << "  page colour " << (colour_.empty() ? "-" : colour_) << " matrix "
+                << (matrix_.empty() ? "-" : matrix_) << '\n';
+    pageOpen_ = false;
+    colour_.clear();
+    matrix_.clear();
+  }
+
+ private:
+  int face_ = 0;
+  bool pageOpen_ = false;
+  std::string colour_, matrix_;
+};
 
 void Ops(std::optional<DWORD> id, const std::optional<std::string>& path, bool sheets) {
   if (id.has_value() == path.has_value()) throw qvhost::CommandError{"give either a job id or --file PATH", 2};
@@ -134,10 +138,13 @@ void Ops(std::optional<DWORD> id, const std::optional<std::string>& path, bool s
   } else {
     bytes = ReadBytes(*path, "\"" + *path + "\"");
   }
-  const qv::device::QntReading reading = qv::device::ReadQntJob(bytes);
-  if (sheets) PrintSheets(reading);
-  else
-    for (const auto& record : reading.records) std::cout << qv::device::FormatQntRecord(record) << '\n';
+  // Each record is shown as it is read: a long job kept whole as records takes many times its bytes.
+  SheetLines lines;
+  const qv::device::QntReading reading = qv::device::ReadQntJob(bytes, [&](qv::device::QntRecord& record) {
+    if (sheets) lines.Add(record);
+    else std::cout << qv::device::FormatQntRecord(record) << '\n';
+  });
+  if (sheets) lines.EndPage();
   std::cout << "end ops=" << reading.operators << " bytes=" << reading.bytes << '\n';
   std::cout.flush();
   if (!reading.ok) throw qvhost::CommandError{"the stream cannot be read past byte " + std::to_string(reading.bytes)};
@@ -157,16 +164,22 @@ void ForEachObject(DddFile& main, DddFile& companion, WORD type, BOOL full, Visi
   }
 }
 
-// The paper size code (flag word) of each paper record of the device data, with its largest size.
-qv::device::PaperSizes PaperSizesOf(DddFile& main, DddFile& companion) {
+// The paper size code (flag word) of each paper record of the device data, with its largest size;
+// and the largest sheet any record allows, a custom-size record (no code) too, shorter side first.
+void ReadPaperSizes(DddFile& main, DddFile& companion, qv::device::SheetRequest& request) {
   qv::device::PaperSizes sizes;
+  qv::device::PaperSize largest;
   constexpr WORD kPaperType = 10;
   ForEachObject(main, companion, kPaperType, FALSE, [&](DddObject* paper) {
     const SHORT* maximum = DddPaperMaxSize(paper);
+    if (!maximum) return;
     const WORD code = DddPaperFlags(paper);
-    if (maximum && code != 0xFFFF && !sizes.count(code)) sizes[code] = {maximum[0] / 10.0, maximum[1] / 10.0};
+    if (code != 0xFFFF && !sizes.count(code)) sizes[code] = {maximum[0] / 10.0, maximum[1] / 10.0};
+    const double width = maximum[0] / 10.0, length = maximum[1] / 10.0;
+    largest = {std::max(largest.widthMm, std::min(width, length)), std::max(largest.heightMm, std::max(width, length))};
   });
-  return sizes;
+  request.paper = std::move(sizes);
+  if (largest.widthMm > 0) request.largestSheet = largest;
 }
 
 // The device data's font records, in their order, as the printer holds them resident.
@@ -206,7 +219,7 @@ void Page(DWORD id, int sheet, int dpi, const std::string& png) {
     DddFile main{}, companion{};
     if (DddOpenFilePair(path.c_str(), &main, &companion) != 0)
       throw qvhost::CommandError{"cannot open the device data " + qv::Utf16ToUtf8(path)};
-    request.paper = PaperSizesOf(main, companion);
+    ReadPaperSizes(main, companion, request);
     request.deviceFonts = DeviceFontsOf(main, companion);
     DddClosePair(&main, &companion);
   }

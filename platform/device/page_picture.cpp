@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <numbers>
@@ -145,24 +146,33 @@ class SheetDrawer {
   ~SheetDrawer() { Release(); }
 
   SheetPicture Draw() {
-    // The picture unpacks an image's samples itself, once it has weighed them against the sheet.
-    const QntReading reading = ReadQntJob(job_, ImageSamples::kLeavePacked);
     // A job the printer cannot read is not drawn at all: the record before the error may announce
-    // data that the job does not hold.
-    if (!reading.ok) {
-      const QntRecord& error = reading.records.back();
-      return Fail("the job cannot be read: " + Fields(error.fields).Unquoted("why").value_or(""), error.offset);
-    }
-    const QntRecord* current = nullptr;
+    // data that the job does not hold. So the job is read twice, first to check it, then to draw
+    // each record as it comes, for the records of a long job kept at once take far more memory
+    // than its bytes. The picture unpacks an image's samples itself, once it has weighed them.
+    std::string why;
+    const QntReading reading = ReadQntJob(
+        job_,
+        [&](QntRecord& r) {
+          if (r.kind == "error") why = Fields(r.fields).Unquoted("why").value_or("");
+        },
+        ImageSamples::kLeavePacked);
+    if (!reading.ok) return Fail("the job cannot be read: " + why, reading.bytes);
+    std::string kind;
+    uint64_t offset = 0;
     try {
-      for (const QntRecord& r : reading.records) {
-        current = &r;
-        if (r.kind.size() == 2) Operator(r);
-      }
+      ReadQntJob(
+          job_,
+          [&](QntRecord& r) {
+            kind = r.kind;
+            offset = r.offset;
+            if (r.kind.size() == 2) Operator(r);
+          },
+          ImageSamples::kLeavePacked);
     } catch (const Undrawable& e) {
-      return Fail("'" + current->kind + "': " + e.why, current->offset);
+      return Fail("'" + kind + "': " + e.why, offset);
     } catch (const std::bad_alloc&) {
-      return Fail("'" + current->kind + "': no memory to draw it", current->offset);
+      return Fail("'" + kind + "': no memory to draw it", offset);
     }
     if (!picture_.bitmap) {
       return Fail("the job has " + std::to_string(sheets_) + (sheets_ == 1 ? " sheet" : " sheets") + ", not sheet " +
@@ -287,7 +297,7 @@ class SheetDrawer {
     } else if (op == "Db") {
       fontMatrix_ = Affine::Of(f.Nums("matrix"));
     } else if (op == "DH" || op == "DL") {
-      glyphs_[static_cast<uint64_t>(f.Num("offset"))] = r;
+      glyphs_[static_cast<uint64_t>(f.Num("offset"))] = DataOf(job_, r);
     } else if (onSheet_) {
       Drawing(r, op, f);
     }
@@ -332,6 +342,7 @@ class SheetDrawer {
       PaintPath();
     } else if (op == "AC") {
       EndOpenPath();
+      ChargeArea(ClosedPath());
       SelectClipPath(dc_, RGN_AND);
     } else if (op == "CG" || op == "Cg") {
       Rect(f.Num("left"), f.Num("top"), f.Num("right"), f.Num("bottom"));
@@ -356,7 +367,7 @@ class SheetDrawer {
     } else if (op == "Cp") {
       Stencil(f, DataOf(job_, r));
     } else if (op == "DE") {
-      Glyph(f.Num("x"), f.Num("y"), r);
+      Glyph(f.Num("x"), f.Num("y"), DataOf(job_, r));
     } else if (op == "DI" || op == "Di" || op == "DM" || op == "Dm") {
       auto stored = glyphs_.find(static_cast<uint64_t>(f.Num("offset")));
       if (stored == glyphs_.end()) throw Undrawable{"no glyph was stored at offset " + std::string(f.Text("offset"))};
@@ -387,8 +398,10 @@ class SheetDrawer {
     }
     dpi_ = request_.dpi ? request_.dpi : resolution_ ? resolution_ : 600;
     if (dpi_ < 24 || dpi_ > 2400) throw Undrawable{"a resolution of " + std::to_string(dpi_) + " dpi"};
-    if (!(size.widthMm >= 1 && size.heightMm >= 1 && size.widthMm <= 5000 && size.heightMm <= 5000))
-      throw Undrawable{"a sheet of " + std::to_string(size.widthMm) + " x " + std::to_string(size.heightMm) + " mm"};
+    if (!(size.widthMm >= 1 && size.heightMm >= 1)) throw Undrawable{"a sheet of " + SheetText(size)};
+    if (!Fits(size, request_.largestSheet))
+      throw Undrawable{"a sheet of " + SheetText(size) + " is larger than the device's largest paper (" +
+                       SheetText(request_.largestSheet) + ")"};
     sheetPoints_ = {size.widthMm * 72 / 25.4, size.heightMm * 72 / 25.4};
     // Images are bounded by the sheet at the job's own resolution, whatever the picture's.
     const int jobDpi = resolution_ > 0 ? resolution_ : dpi_;
@@ -405,6 +418,25 @@ class SheetDrawer {
     turnedSheet_.reset();
     onSheet_ = true;
     MakePicture(false);
+  }
+
+  static std::string SheetText(const PaperSize& size) {
+    auto mm = [](double v) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.1f", v);
+      std::string_view t = text;
+      if (t.ends_with(".0")) t.remove_suffix(2);
+      return std::string(t);
+    };
+    return mm(size.widthMm) + " x " + mm(size.heightMm) + " mm";
+  }
+
+  // Whether a sheet fits the largest paper either way round, to the tenth of a millimetre both are
+  // rounded to.
+  static bool Fits(const PaperSize& sheet, const PaperSize& largest) {
+    const auto [shorter, longer] = std::minmax(sheet.widthMm, sheet.heightMm);
+    const auto [mostShort, mostLong] = std::minmax(largest.widthMm, largest.heightMm);
+    return shorter <= mostShort + 0.05 && longer <= mostLong + 0.05;
   }
 
   // A blank picture of the sheet, upright as the orientation shows it: turned a quarter when the
@@ -638,9 +670,60 @@ class SheetDrawer {
     box = {std::max(box.left - reach, 0), std::max(box.top - reach, 0), std::min(box.right + reach, picture_.width),
            std::min(box.bottom + reach, picture_.height)};
     if (box.right <= box.left || box.bottom <= box.top) return;
-    work_ += static_cast<uint64_t>(box.right - box.left) * static_cast<uint64_t>(box.bottom - box.top);
+    Spend(static_cast<uint64_t>(box.right - box.left) * static_cast<uint64_t>(box.bottom - box.top));
+  }
+
+  void Spend(uint64_t pixels) {
+    work_ += pixels;
     if (work_ > kSheetsOfWork * static_cast<uint64_t>(picture_.width) * static_cast<uint64_t>(picture_.height))
       throw Undrawable{"more drawing than " + std::to_string(kSheetsOfWork) + " times the sheet's pixels"};
+  }
+
+  // A closed path as the device holds it: its points and their kinds (PT_MOVETO ...).
+  struct PathPoints {
+    std::vector<POINT> points;
+    std::vector<BYTE> types;
+  };
+  PathPoints ClosedPath() {
+    PathPoints path;
+    const int n = GetPath(dc_, nullptr, nullptr, 0);
+    if (n > 0) {
+      path.points.resize(n);
+      path.types.resize(n);
+      GetPath(dc_, path.points.data(), path.types.data(), n);
+    }
+    return path;
+  }
+
+  // Where an edge crosses a row, the rasteriser spends about as long as on 100 to 250 pixels of a
+  // fill (measured on a sheet at 600 dpi), and the area holds some 50 bytes for it until it is
+  // dropped. Charged 1024, the largest area the budget lets a job build (a sixteenth of the sheet's
+  // pixels in crossings) holds about as many bytes as the picture itself.
+  static constexpr uint64_t kPixelsPerCrossing = 1024;
+
+  // Turning a path into an area (a fill or a clip) walks every row the path spans and, on each, every
+  // edge crossing it, off the picture too: a path of many tall edges costs far more than the pixels
+  // of its box (a few clip paths of 65,535 points zig-zagging down a sheet took minutes). Each edge
+  // is charged the rows it crosses; a curve by its control points, for it crosses no row more often.
+  void ChargeArea(const PathPoints& path) {
+    if (path.points.empty()) return;
+    uint64_t crossings = 0;
+    LONG top = path.points[0].y, bottom = top;
+    auto rows = [](POINT a, POINT b) { return static_cast<uint64_t>(std::abs(int64_t{a.y} - b.y)); };
+    size_t figure = 0;  // where the figure being walked starts; each figure is closed for its area
+    for (size_t i = 1; i <= path.points.size(); ++i) {
+      if (i == path.points.size() || (path.types[i] & ~PT_CLOSEFIGURE) == PT_MOVETO) {
+        crossings += rows(path.points[i - 1], path.points[figure]);
+        figure = i;
+        continue;
+      }
+      crossings += rows(path.points[i - 1], path.points[i]);
+    }
+    for (const POINT& p : path.points) {
+      top = std::min(top, p.y);
+      bottom = std::max(bottom, p.y);
+    }
+    Spend((crossings + static_cast<uint64_t>(int64_t{bottom} - top)) * kPixelsPerCrossing);
   }
 
   // How far a stroke reaches past its path, in picture pixels.
@@ -665,15 +748,11 @@ class SheetDrawer {
   // through a region; a stroke after a fill draws the same path again.
   void PaintPath() {
     Realise();
-    std::vector<POINT> points;
-    std::vector<BYTE> types;
-    const int n = GetPath(dc_, nullptr, nullptr, 0);
-    if (n > 0) {
-      points.resize(n);
-      types.resize(n);
-      GetPath(dc_, points.data(), types.data(), n);
-    }
+    const PathPoints path = ClosedPath();
+    const std::vector<POINT>& points = path.points;
+    const std::vector<BYTE>& types = path.types;
     Charge(Bounds(points), paint_ == 2 ? 0 : PenReach());
+    if (paint_ != 1) ChargeArea(path);
     if (paint_ == 1) {
       StrokePath(dc_);
       return;
@@ -931,8 +1010,7 @@ class SheetDrawer {
 
   // ---- glyphs
 
-  void Glyph(double x, double y, const QntRecord& record) {
-    const std::span<const uint8_t> data = DataOf(job_, record);
+  void Glyph(double x, double y, std::span<const uint8_t> data) {
     if (data.size() < 8) throw Undrawable{"a glyph record of " + std::to_string(data.size()) + " bytes"};
     const uint32_t header = uint32_t{data[0]} << 24 | uint32_t{data[1]} << 16 | uint32_t{data[2]} << 8 | data[3];
     if (header & 0x400000) return BitmapGlyph(x, y, header, data);
@@ -999,11 +1077,9 @@ class SheetDrawer {
       else if (command == 6) break;
     }
     EndPath(dc_);
-    const int n = GetPath(dc_, nullptr, nullptr, 0);
-    std::vector<POINT> outline(std::max(n, 0));
-    std::vector<BYTE> kinds(outline.size());
-    if (n > 0) GetPath(dc_, outline.data(), kinds.data(), n);
-    Charge(Bounds(outline), 0);
+    const PathPoints outline = ClosedPath();
+    Charge(Bounds(outline.points), 0);
+    ChargeArea(outline);
     SelectBrush(CreateSolidBrush(fill_.colour));
     SetROP2(dc_, mix_);
     FillPath(dc_);
@@ -1157,7 +1233,7 @@ class SheetDrawer {
   std::vector<double> dashes_;
   std::vector<uint8_t> table_;
   int tableFormat_ = 11;
-  std::map<uint64_t, QntRecord> glyphs_;
+  std::map<uint64_t, std::span<const uint8_t>> glyphs_;  // glyph memory: each record's bytes in the job
   int fontNumber_ = 0;
   Affine fontMatrix_{0, 0, 0, 0, 0, 0};
   uint64_t work_ = 0;  // picture pixels charged so far

@@ -3,8 +3,9 @@
 // drawing goes through, so that a picture that differs from the application's tells of the driver.
 //
 // Any job is safe: the job is read by the QNT reader first, and a job it cannot read, a sheet the
-// job lacks, an image larger than four times the sheet's pixels or a glyph drawn from device glyph
-// memory that holds none is an error naming the byte offset, with no picture.
+// job lacks, a sheet larger than the device's largest paper, an image larger than four times the
+// sheet's pixels or a glyph drawn from device glyph memory that holds none is an error naming the
+// byte offset, with no picture.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,11 @@ struct SheetRequest {
   int sheet = 1;  // from 1, in the order of 'Ec'
   int dpi = 0;    // 0: the job's resolution ('FA' kind 1)
   PaperSizes paper;
+  // The largest sheet the device feeds, its shorter side first: the largest maximum size of its paper
+  // records. A sheet beyond it is refused before its picture is made, for a few bytes of 'Q' size
+  // would otherwise claim gigabytes. 13 x 19 inches, the largest office sheet, unless the caller
+  // reads the device's own.
+  PaperSize largestSheet{330.2, 482.6};
   std::vector<DeviceFont> deviceFonts;  // record n of the device data at n - 1
   // Besides four times the sheet at the job's resolution, the most pixels an image may have: a few
   // bytes of run code or JPEG can claim gigabytes, and the claim is refused before it is unpacked.

@@ -200,7 +200,8 @@ class OperandReader {
 
 class JobReader {
  public:
-  JobReader(std::span<const uint8_t> job, ImageSamples samples) : cursor_(job), samples_(samples) {}
+  JobReader(std::span<const uint8_t> job, ImageSamples samples, const QntRecordSink& sink)
+      : cursor_(job), samples_(samples), sink_(sink) {}
 
   QntReading Read() {
     try {
@@ -216,8 +217,9 @@ class JobReader {
       reading_.ok = true;
       reading_.bytes = cursor_.Position();
     } catch (const Unreadable& e) {
-      reading_.records.push_back({e.at, "error", "why=" + Quoted(e.why)});
       reading_.bytes = e.at;
+      QntRecord error{e.at, "error", "why=" + Quoted(e.why)};
+      sink_(error);
     }
     return std::move(reading_);
   }
@@ -225,8 +227,9 @@ class JobReader {
  private:
   [[noreturn]] void Fail(std::string why) { throw Unreadable{std::move(why), cursor_.Position()}; }
 
-  void Emit(size_t offset, std::string kind, std::string fields = {}) {
-    reading_.records.push_back({offset, std::move(kind), std::move(fields)});
+  void Emit(size_t offset, std::string kind, std::string fields = {}, uint64_t dataAt = 0, uint64_t dataSize = 0) {
+    QntRecord record{offset, std::move(kind), std::move(fields), dataAt, dataSize};
+    sink_(record);
   }
 
   // A line up to its line feed, without the line end (a CR before the LF goes too).
@@ -324,9 +327,7 @@ class JobReader {
         r.Add("decoded", data == stencilBytes_ ? std::string("ok")
                                                : Quoted(Number(static_cast<int64_t>(data)) + " bytes for " +
                                                         Number(static_cast<int64_t>(stencilBytes_)) + " of rows"));
-      Emit(start, op, std::move(r.Fields()));
-      reading_.records.back().dataAt = cursor_.Position();
-      reading_.records.back().dataSize = data;
+      Emit(start, op, std::move(r.Fields()), cursor_.Position(), data);
       ++reading_.operators;
       if (data) {
         if (!cursor_.Has(data))
@@ -637,6 +638,7 @@ class JobReader {
 
   Cursor cursor_;
   const ImageSamples samples_;
+  const QntRecordSink& sink_;
   QntReading reading_;
   struct {
     ImageDataFacts facts;
@@ -652,7 +654,17 @@ class JobReader {
 
 }  // namespace
 
-QntReading ReadQntJob(std::span<const uint8_t> job, ImageSamples samples) { return JobReader(job, samples).Read(); }
+QntReading ReadQntJob(std::span<const uint8_t> job, ImageSamples samples) {
+  std::vector<QntRecord> records;
+  QntReading reading = ReadQntJob(
+      job, [&](QntRecord& r) { records.push_back(std::move(r)); }, samples);
+  reading.records = std::move(records);
+  return reading;
+}
+
+QntReading ReadQntJob(std::span<const uint8_t> job, const QntRecordSink& sink, ImageSamples samples) {
+  return JobReader(job, samples, sink).Read();
+}
 
 std::string FormatQntRecord(const QntRecord& record) {
   std::string line = std::to_string(record.offset) + '\t' + record.kind;

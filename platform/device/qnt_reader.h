@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -44,6 +45,14 @@ struct QntReading {
 enum class ImageSamples { kUnpack, kLeavePacked };
 
 QntReading ReadQntJob(std::span<const uint8_t> job, ImageSamples samples = ImageSamples::kUnpack);
+
+// The same reading handed to `sink` record by record as it is read (the error record too), keeping
+// none: the answer's records stay empty, so that a long job costs no memory beyond its own bytes
+// (kept, a record of two bytes of input takes about a hundred). The sink may move the record's
+// contents away. An exception the sink throws ends the reading and passes to the caller.
+using QntRecordSink = std::function<void(QntRecord&)>;
+QntReading ReadQntJob(std::span<const uint8_t> job, const QntRecordSink& sink,
+                      ImageSamples samples = ImageSamples::kUnpack);
 
 // "offset<TAB>kind<TAB>fields" (no tab and fields when there are none).
 std::string FormatQntRecord(const QntRecord& record);

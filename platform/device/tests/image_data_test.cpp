@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <new>
 #include <string>
 #include <vector>
@@ -17,17 +18,27 @@
 
 namespace qv::device::test_memory {
 std::atomic<std::size_t> largestAllowed{0};
+std::atomic<std::size_t> bytesHeld{0}, mostBytesHeld{0};
 }  // namespace qv::device::test_memory
 
 // While a test sets a limit, any single request above it fails as out of memory would.
 void* operator new(std::size_t size) {
-  const std::size_t limit = qv::device::test_memory::largestAllowed.load();
+  namespace memory = qv::device::test_memory;
+  const std::size_t limit = memory::largestAllowed.load();
   if (limit && size > limit) throw std::bad_alloc();
-  if (void* p = std::malloc(size ? size : 1)) return p;
+  if (void* p = std::malloc(size ? size : 1)) {
+    const std::size_t held = memory::bytesHeld += malloc_usable_size(p);
+    for (std::size_t most = memory::mostBytesHeld.load(); held > most;)
+      if (memory::mostBytesHeld.compare_exchange_weak(most, held)) break;
+    return p;
+  }
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  if (p) qv::device::test_memory::bytesHeld -= malloc_usable_size(p);
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace qv::device {
 namespace {

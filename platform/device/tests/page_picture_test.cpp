@@ -339,6 +339,11 @@ TEST(PagePicture, SheetSizesComeFromThePaperRecordsAndTheResolution) {
   EXPECT_TRUE(small.ok) << small.error;
   EXPECT_EQ(small.width, 283);
 
+  // The largest paper fits either way round.
+  const SheetPicture largest = Draw(Stream().Op("FA").B(1).W(72).Op("Ec").B(2).B(0).B('Q').F(482.6f).F(330.2f).Done());
+  ASSERT_TRUE(largest.ok) << largest.error;
+  EXPECT_EQ(largest.width, 1368);
+
   // A page turned on the sheet: the picture shows it upright, the sheet's sides swapped.
   const std::string turned = Stream().Op("FA").B(1).W(72).Op("Ec").B(2).B(0).B('Q').F(100).F(50)
                                  .Op("AA").Ws({0, 1, 1, 0, 0, 0}).Op("Aa").Fs({0, 1, 1, 0, 0, 0})
@@ -371,6 +376,16 @@ TEST(PagePicture, RefusesWhatItCannotDrawWithTheByteOffset) {
   const size_t bbAt = stray.Size();
   stray.Op("BB").Ws({0, 0});
   const std::string cut = Stream().Sheet().Fill(0, 0, 0).Done();
+  // Clip paths zig-zagging down the sheet, 6 points in a box of 6 x 142 pixels: each edge crosses
+  // every row, so making the clip costs about 1,000 row crossings; the third goes past the budget.
+  Stream clips = Stream().Sheet();
+  size_t thirdClipAt = 0;
+  for (int k = 1; k <= 8; ++k) {
+    clips.Op("BA").Op("BB").Ws({0, 0}).Op("BP").W(5);
+    for (int i = 1; i < 6; ++i) clips.Ws({i, i % 2 ? 142 : 0});
+    if (k == 3) thirdClipAt = clips.Size();
+    clips.Op("AC");
+  }
   const struct {
     const char* name;
     std::string job;
@@ -381,8 +396,12 @@ TEST(PagePicture, RefusesWhatItCannotDrawWithTheByteOffset) {
       {"paper code outside the records", unknownSize.Op("Ec").B(2).B(0).B(77).Done(), 1,
        "'Ec': paper size code 77 is not in the device data's paper records", ecAt},
       {"glyph never stored", noGlyph.Done(), 1, "'DM': no glyph was stored at offset 64", dmAt},
+      {"a sheet no paper record allows", Stream().Op("FA").B(1).W(72).Op("Ec").B(2).B(0).B('Q').F(690).F(690).Done(),
+       1, "'Ec': a sheet of 690 x 690 mm is larger than the device's largest paper (330.2 x 482.6 mm)", 0},
       {"image beyond four sheets", huge.Done(), 1, "more than four times the sheet's", cqAt},
       {"a thousand full-sheet fills", fills.Done(), 1, "'CG': more drawing than 64 times the sheet's pixels", overAt},
+      {"clip paths of many tall edges", clips.Done(), 1, "'AC': more drawing than 64 times the sheet's pixels",
+       thirdClipAt},
       {"a sheet begun before the last one ends", Stream().Sheet().Fill(0, 0, 0).Raw("Ec").B(2).B(0).B(9).Done(), 1,
        "'Ec': sheet 2 begins before sheet 1 ends", 0},
       {"sheet the job lacks", Stream().Sheet().Done(), 3, "the job has 1 sheet, not sheet 3", 0},
@@ -443,6 +462,19 @@ TEST(PagePicture, WeighsImagesBeforeUnpackingThem) {
   const SheetPicture p = Draw(fine, 1, 72);
   EXPECT_FALSE(p.ok);
   EXPECT_NE(p.error.find("a resolution of 65535 dpi"), std::string::npos) << p.error;
+}
+
+// A long job is drawn as it is read: the memory its drawing holds stays near the job's own bytes
+// and its picture's, where its records kept at once would take about a hundred bytes an operator.
+TEST(PagePicture, HoldsMemoryNearTheJobsOwnBytes) {
+  Stream s = Stream().Sheet();
+  for (int i = 0; i < 100000; ++i) s.Op("BA");
+  const std::string job = s.Done();
+  const size_t pictureBytes = 284 * 3 * 142;
+  test_memory::PeakMeter meter;
+  const SheetPicture p = Draw(job);
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_LT(meter.Growth(), job.size() + 2 * pictureBytes);
 }
 
 // Every cut and every byte made 0x00, 0x7F or 0xFF of a job with a glyph, an image, a pattern and a
