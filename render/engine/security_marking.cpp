@@ -199,9 +199,8 @@ int WriteOneOutput(MarkingHolder* holder, int index, int count, const std::strin
   return result;
 }
 
-// Why the job's marking failed, for whoever reads the debugger output; -1 for the job.
-// The step and its result go to the debugger's output; the last error is the marking's own, so the
-// caller never reports an earlier call's error as the reason the job failed.
+// Why the job's marking failed, for whoever reads the debugger output; -1 for the job. The last error
+// is the marking's own, so the caller never reports an earlier call's error as the reason.
 int Traced(const char* step, int result) {
   const std::string text =
       "qvrender: security marking failed at " + std::string(step) + " (" + std::to_string(result) + ")\n";

@@ -180,7 +180,8 @@ bool CCommCheckICCProFile::Check(const std::u16string& path, int& code) {
 std::string DescribeProfileReason(CCommCheckICCProFile::Reason reason, int code) {
   using Reason = CCommCheckICCProFile::Reason;
   switch (reason) {
-    case Reason::kValid: return code == CCommCheckICCProFile::kValidEngineVariant ? "valid engine variant" : "valid acsp";
+    case Reason::kValid:
+      return code == CCommCheckICCProFile::kValidEngineVariant ? "valid engine variant" : "valid acsp";
     case Reason::kPathLength: return "path length";
     case Reason::kCannotOpen: return "cannot open";
     case Reason::kShort: return "short";

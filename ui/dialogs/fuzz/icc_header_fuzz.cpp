@@ -40,7 +40,8 @@ bool TagIs(std::span<const std::uint8_t> header, std::size_t at, const char* tag
 int ExpectedCode(std::span<const std::uint8_t> header, ProfileCheck::Reason& reason) {
   if (header.size() < ProfileCheck::kHeaderSize) return reason = ProfileCheck::Reason::kShort, ProfileCheck::kShort;
   const bool acsp = TagIs(header, 36, "acsp");
-  if (!acsp && !TagIs(header, 36, "ticc") && !TagIs(header, 36, "nicc")) return reason = ProfileCheck::Reason::kSignature, ProfileCheck::kBadSignature;
+  if (!acsp && !TagIs(header, 36, "ticc") && !TagIs(header, 36, "nicc"))
+    return reason = ProfileCheck::Reason::kSignature, ProfileCheck::kBadSignature;
   if (!TagIs(header, 16, "RGB ")) return reason = ProfileCheck::Reason::kColourSpace, ProfileCheck::kBadClass;
   if (!TagIs(header, 20, "XYZ ") && !TagIs(header, 20, "Lab "))
     return reason = ProfileCheck::Reason::kConnectionSpace, ProfileCheck::kBadConnectionSpace;
