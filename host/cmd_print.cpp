@@ -159,6 +159,9 @@ std::string MessageShownSince(std::size_t from) {
     const std::string reason = RendererSaid(u"qvrender: fax destinations refused: ");
     throw qvhost::CommandError{what + ": fax destinations refused" + (reason.empty() ? "" : ": " + reason)};
   }
+  if (error == ERROR_CANCELLED)
+    throw qvhost::CommandError{what + ": the job was cancelled at the driver's warning that a colour profile "
+                               "cannot be used (`qvhost calls list` shows the warning)"};
   if (error == ERROR_INVALID_DATA)
     throw qvhost::CommandError{what + ": the driver refused the job's page layout, a setting it cannot impose "
                                "(`qvhost render imposition \"" + qvhost::Field(printer) + "\"` says which)"};

@@ -117,6 +117,9 @@ void Imposition(const std::string& printerName, const std::vector<std::string>& 
   if (setUp == 0) PrintLayout(record, side);
   DrvDisablePDEVImpl(record);
   pdev.renderPdev = nullptr;
+  if (setUp == kJobSetUpCancelled)
+    throw qvhost::CommandError{"the job's page set-up was cancelled at the warning that a colour profile cannot be used",
+                               1};
   if (setUp != 0)
     throw qvhost::CommandError{"the job's page set-up failed: a layout setting lies outside the values the "
                                "imposition takes (zoom 25-400, scales 2500-40000, listed pages per sheet and "

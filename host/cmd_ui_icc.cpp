@@ -2,9 +2,10 @@
 // the machine ("C:\..."; a relative one is taken from "C:\"), against the "*MaxLength:" of the path
 // setting NAME ("MonitorICCSetting" unless given) of the printer's description.
 //
-// Prints one line per file, "FILE -> CODE MEANING": 1 "valid acsp", 2 "valid nicc", -2 "cannot open",
-// -3 "short", -5 "signature", -6 "colour space" or "device class", -7 "connection space", -10
-// "path length N > MAX". Exits with 1 when any file is refused; an unknown setting is an error.
+// Prints one line per file, "FILE -> CODE MEANING": 1 "valid acsp", 2 "valid engine variant" ("ticc"
+// or "nicc"), -2 "cannot open", -3 "short", -5 "signature", -6 "colour space" or "device class", -7
+// "connection space", -10 "path length N > MAX". Exits with 1 when any file is refused; an unknown
+// setting is an error.
 #include <algorithm>
 #include <iostream>
 #include <string>

@@ -523,8 +523,8 @@ int PrepareImageColour(RenderPdev* record, LONG width, LONG height, ULONG bits, 
     pipeline->series = ImageSeries{};
   }
   // The previous series goes out with the steps it was queued under. A series that fails is
-  // discarded by the flush; this image is not part of it and goes on.
-  if (flush) FlushPendingImages(record, 1);
+  // discarded by the flush, and this blit fails with it so the lost pictures fail the job.
+  if (flush && FlushPendingImages(record, 1) != 0) return -1;
   if (PreparePipelineImage(pipeline, device) != 0) return -1;
   if (candidate) {
     pipeline->imageSteps |= kImageStepEngine;

@@ -291,8 +291,8 @@ int StartJobOutput(RenderPdev* record) {
   if (!Usable(record) || (record->state.recordMode & kRecordGroupOpen)) return -1;
   record->state.flags |= kOutputStarted;
   int result = SetUpJobPages(record);
-  // Settings the imposition cannot take: the caller is told why the job stopped.
-  if (result != 0) SetLastError(ERROR_INVALID_DATA);
+  // The caller is told why the job stopped: the user's Cancel, or settings the imposition cannot take.
+  if (result != 0) SetLastError(result == kJobSetUpCancelled ? ERROR_CANCELLED : ERROR_INVALID_DATA);
   if (record->currentDevmode) {
     const size_t size = std::min<size_t>(sizeof record->devmodeCopy,
                                          record->currentDevmode->dmSize + record->currentDevmode->dmDriverExtra);

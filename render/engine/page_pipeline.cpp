@@ -87,8 +87,11 @@ int SetUpJobPages(RenderPdev* record) {
   state.replayedSheets = 0;
   state.logicalPageCountValid = 1;
   if (ComputeOrientationCode(record, true) != 0) return -1;
-  // Last, so the colour steps follow the colour mode the application's overrides chose.
-  return CreateJobColourPipeline(record) == 0 ? 0 : -1;
+  // Last, so the colour steps follow the colour mode the application's overrides chose. -3 and -4
+  // are the user's Cancel on the profile warning, which is no failure of the job's settings.
+  const int colour = CreateJobColourPipeline(record);
+  if (colour == -3 || colour == -4) return kJobSetUpCancelled;
+  return colour == 0 ? 0 : -1;
 }
 
 namespace {

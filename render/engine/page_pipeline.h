@@ -16,8 +16,10 @@
 // A sheet drawn by the document events needs the whole job recorded first.
 void ForceDeferredForSheetDraw(qv::render::JobSettings& job);
 
+// SetUpJobPages' answer when the user chose Cancel on the warning about an unusable colour profile.
+inline constexpr int kJobSetUpCancelled = -3;
 // At the job's output start: settings again, resolution, paper, source, orientation and the page
-// counters. 0, or -1 when a step failed.
+// counters. 0, kJobSetUpCancelled, or -1 when a step failed.
 int SetUpJobPages(RenderPdev* record);
 // The document's data blocks and their two values, and the job user strings, copied into the record
 // (the application's marking block by escape stays); nothing changes without document information. 0, or -1 without

@@ -199,11 +199,13 @@ int WriteOneOutput(MarkingHolder* holder, int index, int count, const std::strin
   return result;
 }
 
-// Why the job's marking failed, for whoever reads the debugger output; -1 for the job.
+// Why the job's marking failed, for whoever reads the debugger output; -1 for the job. The last error
+// is the marking's own, so the caller never reports an earlier call's error as the reason.
 int Traced(const char* step, int result) {
   const std::string text =
       "qvrender: security marking failed at " + std::string(step) + " (" + std::to_string(result) + ")\n";
   OutputDebugStringW(std::u16string(text.begin(), text.end()).c_str());
+  SetLastError(result == kMarkingNoMemory ? ERROR_NOT_ENOUGH_MEMORY : ERROR_NOT_SUPPORTED);
   return -1;
 }
 

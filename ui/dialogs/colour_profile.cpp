@@ -12,6 +12,7 @@
 #include "framework/description/support/qv_file.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/system_folders.h"
+#include "platform/outside/qvtavif/icc_signature.h"
 #include "ui/controls/file_dialogs.h"
 #include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/ctrlbase/msg_info.h"
@@ -120,10 +121,11 @@ int CCommCheckICCProFile::CheckHeader(std::span<const std::uint8_t> header, Reas
     return kShort;
   }
   int code = 0;
-  if (TagAt(header, 36, "acsp")) {
+  const qv::outside::IccSignature signature = qv::outside::IccSignatureOf(header.data() + 36);
+  if (signature == qv::outside::IccSignature::kStandard) {
     code = kValidAcsp;
-  } else if (TagAt(header, 36, "nicc")) {
-    code = kValidNicc;
+  } else if (signature == qv::outside::IccSignature::kEngineVariant) {
+    code = kValidEngineVariant;
   } else {
     reason = Reason::kSignature;
     return kBadSignature;
@@ -172,13 +174,14 @@ bool CCommCheckICCProFile::Check(const std::u16string& path, int& code) {
   }
   file.Close();
   code = CheckHeader(std::span<const std::uint8_t>(header.data(), read), reason_);
-  return code == kValidAcsp || code == kValidNicc;
+  return code == kValidAcsp || code == kValidEngineVariant;
 }
 
 std::string DescribeProfileReason(CCommCheckICCProFile::Reason reason, int code) {
   using Reason = CCommCheckICCProFile::Reason;
   switch (reason) {
-    case Reason::kValid: return code == CCommCheckICCProFile::kValidNicc ? "valid nicc" : "valid acsp";
+    case Reason::kValid:
+      return code == CCommCheckICCProFile::kValidEngineVariant ? "valid engine variant" : "valid acsp";
     case Reason::kPathLength: return "path length";
     case Reason::kCannotOpen: return "cannot open";
     case Reason::kShort: return "short";

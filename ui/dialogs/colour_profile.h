@@ -6,7 +6,8 @@
 // terminator, which is what the renderer reads back) and the 132-byte header, in this order:
 //   length 0 or over the maximum -10; the file cannot be opened (missing, a folder, a device or pipe,
 //   unreadable) -2;
-//   fewer than 132 bytes -3; signature at 36 "acsp" 1, "nicc" 2, anything else -5; colour space at
+//   fewer than 132 bytes -3; signature at 36 "acsp" 1, the engine's variant "ticc" or "nicc" 2
+//   (platform/outside/qvtavif/icc_signature.h), anything else -5; colour space at
 //   16 not "RGB " -6; connection space at 20 neither "XYZ " nor "Lab " -7; device class at 12
 //   neither "mntr" nor "scnr" -6. Only 1 and 2 are valid. The file is open only for the read.
 // ShowProfileError names the file (the part after the last "\") in message 10: -2 with texts
@@ -44,7 +45,7 @@ class CCommCheckICCProFile {
  public:
   enum Code : int {
     kValidAcsp = 1,
-    kValidNicc = 2,
+    kValidEngineVariant = 2,
     kCannotOpen = -2,
     kShort = -3,
     kBadSignature = -5,

@@ -12,6 +12,7 @@
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
+#include "platform/outside/qvtavif/icc_signature.h"
 
 namespace {
 
@@ -99,21 +100,20 @@ std::optional<FileSource> OpenProfile(const char* fileName) {
 }
 
 struct Header {
-  uint32_t deviceClass, colourSpace, connection, signature, tagCount;
+  uint32_t deviceClass, colourSpace, connection;
+  qv::outside::IccSignature signature;
+  uint32_t tagCount;
 };
 
 Header ReadHeader(const BYTE* h) {
-  return {Be32(h + 12), Be32(h + 16), Be32(h + 20), Be32(h + 36), Be32(h + 128)};
+  return {Be32(h + 12), Be32(h + 16), Be32(h + 20), qv::outside::IccSignatureOf(h + 36), Be32(h + 128)};
 }
 
 int CheckHeader(const Header& h) {
-  if (h.signature == Sig("acsp")) {
-  } else if (h.signature != Sig("ticc")) {
-    return -5;
-  }
+  if (h.signature == qv::outside::IccSignature::kOther) return -5;
   if (h.colourSpace != Sig("RGB ") || (h.deviceClass != Sig("mntr") && h.deviceClass != Sig("scnr"))) return -6;
   if (h.connection != Sig("XYZ ") && h.connection != Sig("Lab ")) return -7;
-  return h.signature == Sig("acsp") ? 1 : 2;
+  return h.signature == qv::outside::IccSignature::kStandard ? 1 : 2;
 }
 
 // ---- curves -------------------------------------------------------------------------------------
@@ -362,7 +362,7 @@ int Load(ProfileSource& src, ColourLut* lut) {
   BYTE head[kHeaderSize];
   if (!src.Read(0, head, sizeof head)) return -3;
   const Header h = ReadHeader(head);
-  if (h.signature != Sig("acsp") && h.signature != Sig("ticc")) return -5;
+  if (h.signature == qv::outside::IccSignature::kOther) return -5;
   if (h.colourSpace != Sig("RGB ")) return -6;
   const bool lab = h.connection == Sig("Lab ");
   if (!lab && h.connection != Sig("XYZ ")) return -7;

@@ -30,8 +30,9 @@ struct ColourLut {
 };
 
 // Header check of the profile at `fileName` (ANSI path): 1 a standard profile ("acsp"), 2 the colour
-// engine's own variant ("ticc"); -2 cannot open, -3 short read, -5 other signature, -6 colour space
-// not RGB or class neither display nor scanner, -7 connection space neither XYZ nor Lab.
+// engine's own variant ("ticc" or "nicc", platform/outside/qvtavif/icc_signature.h); -2 cannot open,
+// -3 short read, -5 other signature, -6 colour space not RGB or class neither display nor scanner, -7
+// connection space neither XYZ nor Lab.
 int CheckIccProfileHeader(const char* fileName);
 // Builds `lut` from the profile: 0, or -2 cannot open, -3 short read or a tag table or tag past the
 // file's end, -5 bad signature, -6 colour space, class or class/connection-space pair not accepted,

@@ -580,6 +580,37 @@ TEST_F(JobSequenceTest, ALayoutValueOutsideItsListAbortsTheJobBeforeAnyPage) {
   }
 }
 
+// A job that stops before its first page tells the caller why: a layout the imposition cannot take,
+// or the user's Cancel on the warning about a colour profile that cannot be used.
+TEST_F(JobSequenceTest, AJobStoppedAtItsSetUpSaysWhyInTheLastError) {
+  struct Case {
+    const char* what;
+    std::map<uint16_t, int64_t> numbers;
+    std::map<uint16_t, std::u16string> texts;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"a layout value outside its list", {{264, 7}}, {}, ERROR_INVALID_DATA},
+      {"Cancel on the first profile's warning", {{286, 2}, {1303, 1}}, {{1832, u"C:\\p\\none.icc"}}, ERROR_CANCELLED},
+      {"Cancel on the second profile's warning",
+       {{286, 2}, {1304, 1}, {1305, 0}},
+       {{1833, u"C:\\p\\none.icc"}},
+       ERROR_CANCELLED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Job job;
+    for (const auto& [id, value] : c.numbers) job.device.numbers[id] = value;
+    job.device.texts = c.texts;
+    qv::user::Recorder::SetMessageBoxScript("IDCANCEL");
+    ASSERT_TRUE(job.StartDoc());
+    SetLastError(0);
+    EXPECT_FALSE(job.Page());
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_TRUE(job.record->state.flags & kJobAborted);
+  }
+}
+
 TEST_F(JobSequenceTest, APointIsPlacedByThePageMatrixOnlyOnceOneIsSent) {
   Job job;
   ASSERT_TRUE(job.StartDoc());

@@ -552,7 +552,7 @@ LPWSTR EnginePath(RenderPdevOwner*, DWORD kind) {
 
 // A colour job with the outside colour engine: two bands of one picture queue as one series, and go
 // out through the engine when another picture starts a series of its own. An engine that fails its
-// conversion drops that series, not the next picture nor the job.
+// conversion drops that series, and the blit that flushed it fails, so the job is not reported good.
 TEST_F(OutsideLibraryTest, TheColourEnginesSeriesGoOutConvertedOrNotAtAll) {
   FreeLibrary(Load("qvtavif.dll"));
   std::filesystem::copy_file(SamplesBuildDir() / "driver" / "qvtav.dll", machine().DriveC() / "qv" / "qvtav.dll");
@@ -583,17 +583,16 @@ TEST_F(OutsideLibraryTest, TheColourEnginesSeriesGoOutConvertedOrNotAtAll) {
     // Another picture starts a series of its own: the two bands go out first.
     Source other(25, 25, BMF_24BPP, 24, 0x33);
     RECTL rect{50, 50, 75, 75};
-    ASSERT_TRUE(DrvBitBltImpl(&job.surface, &other.surface, nullptr, nullptr, nullptr, &rect, &origin, nullptr, nullptr,
-                              nullptr, 0xCCCC));
-    EXPECT_EQ(job.record->output.imageSpool->queue.count, 1u);
+    EXPECT_EQ(DrvBitBltImpl(&job.surface, &other.surface, nullptr, nullptr, nullptr, &rect, &origin, nullptr, nullptr,
+                            nullptr, 0xCCCC),
+              failing ? FALSE : TRUE);
+    EXPECT_EQ(job.record->output.imageSpool->queue.count, failing ? 0u : 1u);
     const std::vector<std::string> ops = job.Ops();
     EXPECT_FALSE(job.records.empty());
     EXPECT_EQ(job.records.back().kind, "pjl") << "the job ends with its trailer";
     const std::vector<std::string> images = Images(ops);
     if (failing) {
-      // The grey picture needs no conversion (the engine's End answers 1), so it still prints.
-      ASSERT_EQ(images.size(), 1u);
-      EXPECT_NE(images[0].find("x=50 y=50"), std::string::npos) << images[0];
+      EXPECT_TRUE(images.empty()) << images[0];
       continue;
     }
     ASSERT_EQ(images.size(), 3u);

@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "platform/base/byte_order.h"
+#include "platform/base/win_errors.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/modules.h"
 #include "platform/outside/standin_knobs.h"
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
+#include "platform/user/recorder.h"
 #include "render/engine/fax_jobs.h"
 #include "render/engine/job_monitor.h"
 #include "render/engine/record/tests/fake_device.h"
@@ -399,6 +401,36 @@ TEST_F(SecurityMarkingTest, AJobWhoseStringsCannotBeStoredFailsFirst) {
   EXPECT_EQ(RunSecurityMarking(record_), -1);
   EXPECT_TRUE(CallsOf("QVKRW_CreateHandle").empty());
   EXPECT_TRUE(Outputs().empty());
+}
+
+// A failed marking leaves its own last error, never an earlier call's, and names its step on the
+// debugger's output for the one who printed.
+TEST_F(SecurityMarkingTest, AFailedMarkingSetsALastErrorOfItsOwn) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    const char16_t* said;
+  };
+  const Case cases[] = {
+      {"strings not stored", [this] { device_.userStrings.reset(); }, u"job user strings (-1)"},
+      {"no capability", [this] { device_.capabilities.clear(); }, u"handle (-10)"},
+      {"more outputs than expected", [this] { Answers("outputs=2\n"); }, u"settings (-101)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto savedDevice = device_;
+    c.arrange();
+    qv::user::Recorder::Clear();
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(RunSecurityMarking(record_), -1);
+    EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+    std::u16string said;
+    for (const auto& call : qv::user::Recorder::Calls())
+      if (call.function == "OutputDebugStringW" && !call.texts.empty()) said = call.texts[0];
+    EXPECT_EQ(said, u"qvrender: security marking failed at " + std::u16string(c.said) + u"\n");
+    device_ = savedDevice;
+    machine().ClearKnob(qv::outside::kMarkingProfileKnob);
+  }
 }
 
 // Each failure of the steps by its result; the library is released after every one.

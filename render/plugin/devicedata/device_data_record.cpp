@@ -251,17 +251,20 @@ LPBYTE GetFontSubstitutionTable(HANDLE printer, DWORD* size) {
   if (size) *size = 0;
   if (!printer) return nullptr;
   DWORD stored = 0;
-  if (ReadPrinterDataBlock(printer, kFontSubTableBlock, nullptr, &stored) && stored) {
-    auto* block = static_cast<LPBYTE>(GlobalAlloc(GPTR, stored));
-    if (!block) return nullptr;
-    DWORD got = stored;
-    if (ReadPrinterDataBlock(printer, kFontSubTableBlock, block, &got)) {
-      if (size) *size = got;
-      return block;
+  // A size value beyond any table the settings write is broken data, never an allocation size.
+  if (ReadPrinterDataBlock(printer, kFontSubTableBlock, nullptr, &stored) && stored &&
+      stored <= kMaxFontSubTableBytes) {
+    // A table value that does not match its size value (or is missing, or finds no memory) is no
+    // table: the device data's table serves instead, so one broken printer-data value does not
+    // stop printing.
+    if (auto* block = static_cast<LPBYTE>(GlobalAlloc(GPTR, stored))) {
+      DWORD got = stored;
+      if (ReadPrinterDataBlock(printer, kFontSubTableBlock, block, &got)) {
+        if (size) *size = got;
+        return block;
+      }
+      GlobalFree(block);
     }
-    // A table value that does not match its size value (or is missing) is no table: the device
-    // data's table serves instead, so one broken printer-data value does not stop printing.
-    GlobalFree(block);
   }
   return BuildFontTableFromDeviceData(printer, size);
 }

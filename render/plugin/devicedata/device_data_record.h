@@ -67,8 +67,12 @@ inline constexpr DWORD kPaperMarginArrayBlock = 4;
 // never overruns. The out size is the stored size, or 0 on any failure.
 BOOL ReadPrinterDataBlock(HANDLE printer, DWORD index, BYTE* buffer, DWORD* size);
 
+// The largest "FontSubTable" read back: room for thousands of fonts, each a full face name and a
+// device font's name; a larger size value is taken as broken.
+inline constexpr DWORD kMaxFontSubTableBytes = 1u << 20;
 // The printer's font substitution table: the "FontSubTable" block when "FontSubTableSize" is not
-// 0 and the block reads as that size says, else a table of (device-font text, device-font name) pairs built from the device data's
-// device fonts, each text terminated and the whole ended by an empty text. `size` (optional)
-// receives its bytes. Null when neither gives a table.
+// 0, at most kMaxFontSubTableBytes, and the block reads as that size says, else a table of
+// (device-font text, device-font name) pairs built from the device data's device fonts, each text
+// terminated and the whole ended by an empty text. `size` (optional) receives its bytes. Null when
+// neither gives a table.
 LPBYTE GetFontSubstitutionTable(HANDLE printer, DWORD* size);

@@ -3,7 +3,7 @@
 // or a header followed by more).
 //
 // The verdict is one of the page's codes (1, 2, -3, -5, -6, -7) with the reason that goes with it;
-// only a header with the "acsp" or "nicc" signature, an RGB colour space, an XYZ or Lab connection
+// only a header with the "acsp", "ticc" or "nicc" signature, an RGB colour space, an XYZ or Lab connection
 // space and a display or scanner class is valid. The same bytes written as a file and checked by
 // path give the same verdict as the header alone (the file is read whole up to its header, however
 // the reads hand it over).
@@ -40,13 +40,14 @@ bool TagIs(std::span<const std::uint8_t> header, std::size_t at, const char* tag
 int ExpectedCode(std::span<const std::uint8_t> header, ProfileCheck::Reason& reason) {
   if (header.size() < ProfileCheck::kHeaderSize) return reason = ProfileCheck::Reason::kShort, ProfileCheck::kShort;
   const bool acsp = TagIs(header, 36, "acsp");
-  if (!acsp && !TagIs(header, 36, "nicc")) return reason = ProfileCheck::Reason::kSignature, ProfileCheck::kBadSignature;
+  if (!acsp && !TagIs(header, 36, "ticc") && !TagIs(header, 36, "nicc"))
+    return reason = ProfileCheck::Reason::kSignature, ProfileCheck::kBadSignature;
   if (!TagIs(header, 16, "RGB ")) return reason = ProfileCheck::Reason::kColourSpace, ProfileCheck::kBadClass;
   if (!TagIs(header, 20, "XYZ ") && !TagIs(header, 20, "Lab "))
     return reason = ProfileCheck::Reason::kConnectionSpace, ProfileCheck::kBadConnectionSpace;
   if (!TagIs(header, 12, "mntr") && !TagIs(header, 12, "scnr")) return reason = ProfileCheck::Reason::kDeviceClass, ProfileCheck::kBadClass;
   reason = ProfileCheck::Reason::kValid;
-  return acsp ? ProfileCheck::kValidAcsp : ProfileCheck::kValidNicc;
+  return acsp ? ProfileCheck::kValidAcsp : ProfileCheck::kValidEngineVariant;
 }
 
 }  // namespace
@@ -76,7 +77,7 @@ int FuzzIccHeader(const std::uint8_t* bytes, std::size_t size) {
   int fileCode = 0;
   const bool valid = check.Check(path, fileCode);
   if (fileCode != expected || check.LastReason() != expectedReason ||
-      valid != (expected == ProfileCheck::kValidAcsp || expected == ProfileCheck::kValidNicc))
+      valid != (expected == ProfileCheck::kValidAcsp || expected == ProfileCheck::kValidEngineVariant))
     __builtin_trap();
   if (valid) ++g_profilesAccepted;
   return 0;

@@ -96,7 +96,9 @@ TEST_F(ColourProfileTest, HeadersAreJudgedInTheirOrder) {
     const char* meaning;
   } rows[] = {
       {"valid", ValidHeader(), 1, "valid acsp"},
-      {"nicc", Header("mntr", "RGB ", "XYZ ", "nicc"), 2, "valid nicc"},
+      // The colour engine's variant by either of its names, as the renderer takes it.
+      {"nicc", Header("mntr", "RGB ", "XYZ ", "nicc"), 2, "valid engine variant"},
+      {"ticc", Header("mntr", "RGB ", "XYZ ", "ticc"), 2, "valid engine variant"},
       {"scanner in Lab", Header("scnr", "RGB ", "Lab ", "acsp"), 1, "valid acsp"},
       {"CMYK", Header("mntr", "CMYK", "XYZ ", "acsp"), -6, "colour space"},
       {"printer class", Header("prtr", "RGB ", "XYZ ", "acsp"), -6, "device class"},

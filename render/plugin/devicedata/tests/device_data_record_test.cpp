@@ -196,7 +196,11 @@ TEST_F(DeviceDataRecordTest, FontSubstitutionTableFromPrinterDataOrTheDeviceData
     DWORD sizeValue;
     std::string data;  // empty: no data value
   };
-  const Lie lies[] = {{"data beyond its size value", 10, std::string(40, 'f')}, {"size value without data", 64, ""}};
+  // A size value past the largest table is no allocation size, whatever data lies beside it.
+  const Lie lies[] = {{"data beyond its size value", 10, std::string(40, 'f')},
+                      {"size value beyond any table", 0xFFFFFFFF, std::string(40, 'f')},
+                      {"size value one past the largest table", kMaxFontSubTableBytes + 1, std::string(40, 'f')},
+                      {"size value without data", 64, ""}};
   for (const auto& lie : lies) {
     SCOPED_TRACE(lie.name);
     ASSERT_EQ(DeletePrinterDataExW(printer_, u"PrinterDriverData", u"FontSubTable"), ERROR_SUCCESS);
