@@ -407,10 +407,10 @@ TEST_F(DevmodeRequestsTest, APreConfiguredColourModeWithoutACoreFeaturePushesNot
   const fs::path folder = DriverCopy("unmapped");
   std::ofstream(folder / "qvsample.cfg", std::ios::binary | std::ios::trunc) << "[DEFAULT]\r\nColorMode.default=gray\r\n";
   std::string text = ReadText(folder / "qvsample.dxd");
-  const std::string map = "*OEMDataType: PUBDM\r\n    *GPDKeywordMap: ColorMode\r\n";
+  const std::string map = "    *GPDKeywordMap: ColorMode\r\n";
   const auto at = text.find(map);
   ASSERT_NE(at, std::string::npos);
-  text.replace(at, map.size(), "*OEMDataType: PUBDM\r\n");
+  text.erase(at, map.size());
   std::ofstream(folder / "qvsample.dxd", std::ios::binary | std::ios::trunc) << text;
   HANDLE printer = Install(u"Unmapped", folder, CoreKind::Unidrv);
   auto hooked = Hook(u"Unmapped", printer);
