@@ -46,17 +46,10 @@ const uint8_t* RowOf(const SURFOBJ* s, LONG y) {
   return static_cast<const uint8_t*>(s->pvScan0) + static_cast<std::ptrdiff_t>(y) * s->lDelta;
 }
 
-ULONG RawPixel(const uint8_t* row, ULONG bits, LONG x) {
-  switch (bits) {
-    case 16: return row[x * 2] | row[x * 2 + 1] << 8;
-    case 24: return row[x * 3] | row[x * 3 + 1] << 8 | static_cast<ULONG>(row[x * 3 + 2]) << 16;
-    default: return row[x * 4] | row[x * 4 + 1] << 8 | row[x * 4 + 2] << 16 | static_cast<ULONG>(row[x * 4 + 3]) << 24;
-  }
-}
-
 // Rows of a deep source as blue, green, red bytes. A source that needs the colour translation for
 // every pixel repeats few colours per image (a gradient, flat areas), so each translation is kept in
-// a small table: a call into the engine per pixel would cost more than the rest of the image.
+// a small table, and a row equal to the one before is translated alike: a call into the engine per
+// pixel would cost more than the rest of the image.
 class RowTranslator {
  public:
   RowTranslator(XLATEOBJ* xlate, ULONG bits) : xlate_(xlate), bits_(bits), t_(TranslationOf(xlate, bits)) {
@@ -64,28 +57,45 @@ class RowTranslator {
   }
 
   void Row(const uint8_t* row, LONG x0, LONG width, uint8_t* out) {
-    const LONG step = static_cast<LONG>(bits_ / 8);
-    const uint8_t* p = row + static_cast<std::ptrdiff_t>(x0) * step;
-    if (t_ == Translation::Copy && bits_ == 24) {
-      std::memcpy(out, p, static_cast<std::size_t>(width) * 3);
-      return;
-    }
-    for (LONG x = 0; x < width; ++x, p += step, out += 3) {
-      switch (t_) {
-        case Translation::Copy:
-        case Translation::LowBytes: out[0] = p[0], out[1] = p[1], out[2] = p[2]; break;
-        case Translation::SwapRedBlue: out[0] = p[2], out[1] = p[1], out[2] = p[0]; break;
-        case Translation::EachPixel: {
-          const ULONG c = Translate(RawPixel(row, bits_, x0 + x));
-          out[0] = c & 0xFF, out[1] = c >> 8 & 0xFF, out[2] = c >> 16 & 0xFF;
+    const std::size_t step = bits_ / 8, pixels = static_cast<std::size_t>(width);
+    const uint8_t* p = row + static_cast<std::ptrdiff_t>(x0) * static_cast<std::ptrdiff_t>(step);
+    switch (t_) {
+      case Translation::Copy:
+      case Translation::LowBytes:
+        if (step == 3) {
+          std::memcpy(out, p, pixels * 3);
+          return;
         }
-      }
+        for (std::size_t x = 0; x < pixels; ++x, p += step, out += 3) out[0] = p[0], out[1] = p[1], out[2] = p[2];
+        return;
+      case Translation::SwapRedBlue:
+        for (std::size_t x = 0; x < pixels; ++x, p += step, out += 3) out[0] = p[2], out[1] = p[1], out[2] = p[0];
+        return;
+      case Translation::EachPixel: EachPixel(p, pixels, out); return;
     }
   }
 
  private:
   static constexpr std::size_t kSlots = 1024;
   static constexpr uint64_t kEmpty = ~uint64_t{0};  // no pixel value: pixels have at most 32 bits
+
+  void EachPixel(const uint8_t* p, std::size_t pixels, uint8_t* out) {
+    const std::size_t step = bits_ / 8, bytes = pixels * step;
+    if (lastRow_.size() == bytes && std::memcmp(lastRow_.data(), p, bytes) == 0) {
+      std::memcpy(out, lastOut_.data(), pixels * 3);
+      return;
+    }
+    lastRow_.assign(p, p + bytes);
+    uint8_t* const first = out;
+    for (std::size_t x = 0; x < pixels; ++x, p += step, out += 3) {
+      ULONG pixel = p[0] | p[1] << 8;
+      if (step >= 3) pixel |= static_cast<ULONG>(p[2]) << 16;
+      if (step == 4) pixel |= static_cast<ULONG>(p[3]) << 24;
+      const ULONG c = Translate(pixel);
+      out[0] = c & 0xFF, out[1] = c >> 8 & 0xFF, out[2] = c >> 16 & 0xFF;
+    }
+    lastOut_.assign(first, first + pixels * 3);
+  }
 
   ULONG Translate(ULONG pixel) {
     const std::size_t slot = (static_cast<uint32_t>(pixel) * 0x9E3779B1u) >> 22;
@@ -101,6 +111,7 @@ class RowTranslator {
   Translation t_;
   std::vector<uint64_t> keys_;
   std::vector<ULONG> colours_;
+  std::vector<uint8_t> lastRow_, lastOut_;
 };
 
 // `width` pixels of `bits` bits from pixel `x0` of a packed row, moved to start on a byte.
