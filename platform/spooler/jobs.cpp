@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <unordered_map>
 
 #include "platform/base/utf.h"
@@ -23,6 +25,7 @@
 #include "platform/spooler/spool_files.h"
 #include "platform/spooler/spooler_faults.h"
 #include "platform/spooler/spooler_info_writer.h"
+#include "platform/spooler/spooler_store.h"
 
 namespace qv::spooler {
 
@@ -48,6 +51,8 @@ struct OpenJob {
   DWORD pages = 0;
   std::uint64_t size = 0;
   DWORD writes = 0;  // WritePrinter calls so far
+  // The database as it was when the job's printer was last found there (DatabaseState).
+  std::optional<std::pair<std::uint64_t, std::int64_t>> printerFoundAt;
 };
 
 std::optional<WriteFault> ReadWriteFault() {
@@ -232,10 +237,39 @@ DWORD NoJob(DWORD error) {
   return 0;
 }
 
+// Where the machine's database stands: another connection's commits and this connection's own
+// row changes (its writes outside a transaction included) both move it.
+std::pair<std::uint64_t, std::int64_t> DatabaseState(MachineDb& db) {
+  return {db.ChangeStamp(), sqlite3_total_changes64(db.Handle())};
+}
+
+// Whether the handle still stands for a printer. A job writes a page in many small pieces, so the
+// answer is kept with the open job for as long as the database stays as it was.
+bool PrinterStillThere(HANDLE printer) {
+  store::OpenPrinter open;
+  if (store::LookupHandle(printer, open) != ERROR_SUCCESS) return false;
+  std::optional<std::pair<std::uint64_t, std::int64_t>> foundAt;
+  {
+    std::lock_guard lock(g_openMutex);
+    if (auto it = g_open.find(printer); it != g_open.end()) foundAt = it->second.printerFoundAt;
+  }
+  std::pair<std::uint64_t, std::int64_t> now{};
+  const DWORD error = GuardDbCall([&](MachineDb& db) -> DWORD {
+    now = DatabaseState(db);
+    if (foundAt == now) return ERROR_SUCCESS;
+    std::u16string name;
+    return PrinterNameOfHandle(printer, name);
+  });
+  if (error != ERROR_SUCCESS) return false;
+  std::lock_guard lock(g_openMutex);
+  if (auto it = g_open.find(printer); it != g_open.end()) it->second.printerFoundAt = now;
+  return true;
+}
+
 // Runs `body` on the handle's open job; ERROR_SPL_NO_STARTDOC when it has none.
 template <typename Body>
 DWORD WithOpenJob(HANDLE printer, Body body) {
-  if (!PrinterOf(printer)) return ERROR_INVALID_HANDLE;
+  if (!PrinterStillThere(printer)) return ERROR_INVALID_HANDLE;
   std::lock_guard lock(g_openMutex);
   auto it = g_open.find(printer);
   if (it == g_open.end()) return ERROR_SPL_NO_STARTDOC;
@@ -454,7 +488,7 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
   });
   if (error) return NoJob(error);
   std::lock_guard lock(g_openMutex);
-  g_open[hPrinter] = OpenJob{id, file, false, 0, 0};
+  g_open[hPrinter] = OpenJob{.id = id, .file = file};
   Report(ERROR_SUCCESS);
   return id;
 }
