@@ -488,7 +488,10 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
   });
   if (error) return NoJob(error);
   std::lock_guard lock(g_openMutex);
-  g_open[hPrinter] = OpenJob{.id = id, .file = file};
+  OpenJob& job = g_open[hPrinter];
+  job = OpenJob{};
+  job.id = id;
+  job.file = file;
   Report(ERROR_SUCCESS);
   return id;
 }
