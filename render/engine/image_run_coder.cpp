@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/base/byte_order.h"
+
 namespace qv::render {
 
 namespace {
@@ -189,10 +191,13 @@ long ImageRunCoder::CodeLine(const uint8_t* line, uint8_t* window, std::size_t s
   if (bytesPerPixel_ == 1) {
     std::memcpy(here, line, width_);
   } else {
-    for (uint32_t x = 0; x < width_; ++x) {
-      std::memcpy(here + x * 4, line + x * 3, 3);
-      here[x * 4 + 3] = 0xFF;
-    }
+    // Each pixel's three bytes and a fourth of 0xFF; the last pixel on its own, so that no read
+    // passes the end of the line.
+    const uint32_t last = width_ - 1;
+    for (uint32_t x = 0; x < last; ++x)
+      qv::StoreLE<uint32_t>(here + x * 4, qv::LoadLE<uint32_t>(line + x * 3) | 0xFF000000u);
+    std::memcpy(here + last * 4, line + last * 3, 3);
+    here[last * 4 + 3] = 0xFF;
   }
   balance_ = 0;
   uint32_t x = 0;
