@@ -11,7 +11,6 @@
 #include <sstream>
 #include <mutex>
 #include <optional>
-#include <utility>
 #include <unordered_map>
 
 #include "platform/base/utf.h"
@@ -51,8 +50,8 @@ struct OpenJob {
   DWORD pages = 0;
   std::uint64_t size = 0;
   DWORD writes = 0;  // WritePrinter calls so far
-  // The database as it was when the job's printer was last found there (DatabaseState).
-  std::optional<std::pair<std::uint64_t, std::int64_t>> printerFoundAt;
+  // The database's change stamp when the job's printer was last found there.
+  std::optional<std::uint64_t> printerFoundAt;
 };
 
 std::optional<WriteFault> ReadWriteFault() {
@@ -237,25 +236,19 @@ DWORD NoJob(DWORD error) {
   return 0;
 }
 
-// Where the machine's database stands: another connection's commits and this connection's own
-// row changes (its writes outside a transaction included) both move it.
-std::pair<std::uint64_t, std::int64_t> DatabaseState(MachineDb& db) {
-  return {db.ChangeStamp(), sqlite3_total_changes64(db.Handle())};
-}
-
 // Whether the handle still stands for a printer. A job writes a page in many small pieces, so the
 // answer is kept with the open job for as long as the database stays as it was.
 bool PrinterStillThere(HANDLE printer) {
   store::OpenPrinter open;
   if (store::LookupHandle(printer, open) != ERROR_SUCCESS) return false;
-  std::optional<std::pair<std::uint64_t, std::int64_t>> foundAt;
+  std::optional<std::uint64_t> foundAt;
   {
     std::lock_guard lock(g_openMutex);
     if (auto it = g_open.find(printer); it != g_open.end()) foundAt = it->second.printerFoundAt;
   }
-  std::pair<std::uint64_t, std::int64_t> now{};
+  std::uint64_t now = 0;
   const DWORD error = GuardDbCall([&](MachineDb& db) -> DWORD {
-    now = DatabaseState(db);
+    now = db.ChangeStamp();
     if (foundAt == now) return ERROR_SUCCESS;
     std::u16string name;
     return PrinterNameOfHandle(printer, name);
