@@ -86,7 +86,7 @@ std::optional<std::pair<unsigned, std::uint64_t>> MachineState() {
   if (!Machine::IsOpen()) return std::nullopt;
   Machine& machine = Machine::Current();
   std::lock_guard lock(machine.Db().Mutex());
-  return std::pair{machine.Generation(), machine.Db().ChangeStamp()};
+  return std::pair{machine.Generation(), machine.Db().DataStamp()};
 }
 
 // The face that draws `face` by the registry's substitutes. Every string drawn asks it, and reading

@@ -166,20 +166,29 @@ void MachineDb::ReturnStatement(const char* sql, sqlite3_stmt* statement) {
 
 std::uint64_t MachineDb::ChangeStamp() {
   // SQLite's data version moves only with other connections' commits; this connection's own writes
-  // are counted by SQLite's count of the rows it changed, and by their writers (NoteChange).
+  // are counted by their writers.
   if (!dataVersion_ && sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &dataVersion_, nullptr) != SQLITE_OK) {
     dataVersion_ = nullptr;
     return ++localChanges_;  // nothing to compare with: every call counts as a change
   }
   std::int64_t version = sqlite3_step(dataVersion_) == SQLITE_ROW ? sqlite3_column_int64(dataVersion_, 0) : -1;
   sqlite3_reset(dataVersion_);
-  const std::int64_t ownRows = sqlite3_total_changes64(db_);
-  if (version < 0 || version != lastDataVersion_ || ownRows != lastOwnRows_) {
+  if (version < 0 || version != lastDataVersion_) {
     lastDataVersion_ = version;
-    lastOwnRows_ = ownRows;
     ++localChanges_;
   }
   return localChanges_;
+}
+
+std::uint64_t MachineDb::DataStamp() {
+  const std::uint64_t changes = ChangeStamp();
+  const std::int64_t ownRows = sqlite3_total_changes64(db_);
+  if (changes != dataStampChanges_ || ownRows != dataStampRows_) {
+    dataStampChanges_ = changes;
+    dataStampRows_ = ownRows;
+    ++dataStamp_;
+  }
+  return dataStamp_;
 }
 
 void MachineDb::Exec(const char* sql) {

@@ -248,7 +248,7 @@ bool PrinterStillThere(HANDLE printer) {
   }
   std::uint64_t now = 0;
   const DWORD error = GuardDbCall([&](MachineDb& db) -> DWORD {
-    now = db.ChangeStamp();
+    now = db.DataStamp();
     if (foundAt == now) return ERROR_SUCCESS;
     std::u16string name;
     return PrinterNameOfHandle(printer, name);
