@@ -4,8 +4,15 @@
 //   1-page job) / 10, so that the job's start and the plug-in's loading count once;
 // - PrintingRoad/GsPxlcolor: Ghostscript as a process on the page's PostScript twin, same rule;
 // - peak_mb: the largest resident size of `qvhost print` and of gs on the 11-page jobs (wait4);
+// - PrintingRoad/QntOverGs: both, one after the other in each repetition, and the ratio of their
+//   medians, so that a shared machine's changing load weighs on both alike;
 // - PrintingRoad/MemcpyA4Page: the floor, one copy of a 24-bit A4 page at 600 dpi.
-// A missing gs is an error of the benchmark, never a silent skip.
+// Each per-page figure is the median over the repetitions, with the least and the largest beside it;
+// ms_per_page is wall time, cpu_ms_per_page processor time (user and system), which a shared
+// machine's load disturbs less.
+// Each job's output is checked: our spool file, and gs's PCL XL stream read operator by operator
+// must hold as many pages as the job; kb_per_page is the output's growth per page. A missing gs, or
+// output that is not what was asked, is an error of the benchmark, never a silent skip.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -13,11 +20,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,8 +60,21 @@ struct ChildRun {
   bool ran = false;
   int status = -1;
   double seconds = 0;
+  double cpuSeconds = 0;  // user and system
   double peakMb = 0;
 };
+
+double CpuSeconds(const rusage& usage) {
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// This process's processor time so far.
+double OwnCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return CpuSeconds(usage);
+}
 
 // Runs `argv` with its output thrown away; the time and the largest resident size come from wait4.
 ChildRun RunChild(const std::vector<std::string>& argv) {
@@ -73,6 +96,7 @@ ChildRun RunChild(const std::vector<std::string>& argv) {
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.ran = WIFEXITED(status) && WEXITSTATUS(status) != 127;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.cpuSeconds = CpuSeconds(usage);
   run.peakMb = usage.ru_maxrss / 1024.0;
   return run;
 }
@@ -89,20 +113,25 @@ class Road {
   fs::path PostScript(int pages) const { return dir_.Path() / ("office-" + std::to_string(pages) + ".ps"); }
   std::string setupError;
 
-  // Prints the script of `pages` pages in this process; the job is removed afterwards.
-  bool PrintInProcess(int pages) {
+  // Prints the script of `pages` pages in this process; the job is removed afterwards. The job's
+  // spool size, or none when the print failed.
+  std::optional<double> PrintInProcess(int pages) {
     std::ostringstream out;
     std::streambuf* old = std::cout.rdbuf(out.rdbuf());
     const bool printed = RunHere({"print", kPrinter, "--script", Script(pages).string()});
     std::cout.rdbuf(old);
     const std::string text = out.str();
-    const size_t at = text.find("job: ");
-    if (!printed || at == std::string::npos) return false;
+    const size_t at = text.find("job: "), size = text.find("spool size: ");
+    if (!printed || at == std::string::npos || size == std::string::npos) return std::nullopt;
     const std::string id = text.substr(at + 5, text.find('\n', at) - at - 5);
     std::cout.rdbuf(out.rdbuf());
     RunHere({"jobs", "remove", id});
     std::cout.rdbuf(old);
-    return true;
+    try {
+      return std::stod(text.substr(size + 12));
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
   }
 
  private:
@@ -170,24 +199,96 @@ double Seconds(auto&& work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void Qnt(benchmark::State& state) {
-  Road& road = Road::Get();
-  double perPage = 0;
-  for (auto _ : state) {
-    bool ok = true;
-    const double eleven = Seconds([&] { ok &= road.PrintInProcess(11); });
-    const double one = Seconds([&] { ok &= road.PrintInProcess(1); });
-    if (!ok || !road.setupError.empty()) {
-      state.SkipWithError(("the print failed: " + road.setupError).c_str());
-      return;
+// The pages of a PCL XL stream (after its PJL and its stream header), read operator by operator so
+// that no data byte counts as an operator; none when the stream is not whole.
+std::optional<int> PxlPages(const std::string& data) {
+  size_t at = data.find(") HP-PCL XL;");
+  if (at == std::string::npos || (at = data.find('\n', at)) == std::string::npos) return std::nullopt;
+  ++at;
+  auto need = [&](size_t n) { return at + n <= data.size(); };
+  auto number = [&](size_t n) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < n; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(data[at + i])) << (8 * i);
+    return v;
+  };
+  int begun = 0, ended = 0;
+  while (at < data.size()) {
+    const uint8_t tag = static_cast<uint8_t>(data[at++]);
+    // Attribute values: single, xy and box of ubyte, uint16, uint32, sint16, sint32, real32; ids.
+    static constexpr uint8_t kScalar[] = {1, 2, 4, 2, 4, 4};
+    if (tag >= 0xC0 && tag <= 0xC5) at += kScalar[tag - 0xC0];
+    else if (tag >= 0xD0 && tag <= 0xD5) at += 2u * kScalar[tag - 0xD0];
+    else if (tag >= 0xE0 && tag <= 0xE5) at += 4u * kScalar[tag - 0xE0];
+    else if (tag == 0xF8) at += 1;
+    else if (tag == 0xF9) at += 2;
+    else if (tag >= 0xC8 && tag <= 0xCD) {  // an array: its length, then its elements
+      if (!need(1)) return std::nullopt;
+      const uint8_t lengthTag = static_cast<uint8_t>(data[at++]);
+      if (lengthTag != 0xC0 && lengthTag != 0xC1) return std::nullopt;
+      const size_t lengthBytes = lengthTag == 0xC0 ? 1 : 2;
+      if (!need(lengthBytes)) return std::nullopt;
+      const uint32_t count = number(lengthBytes);
+      at += lengthBytes + static_cast<size_t>(count) * kScalar[tag - 0xC8];
+    } else if (tag == 0xFA || tag == 0xFB) {  // embedded data with a 4- or 1-byte length
+      const size_t lengthBytes = tag == 0xFA ? 4 : 1;
+      if (!need(lengthBytes)) return std::nullopt;
+      at += lengthBytes + number(lengthBytes);
+    } else if (tag == 0x42) {  // EndSession
+      return begun == ended ? std::optional<int>(ended) : std::nullopt;
+    } else if (tag == 0x43) {
+      ++begun;
+    } else if (tag == 0x44) {
+      ++ended;
+    } else if (!(tag >= 0x41 && tag <= 0xBF) && tag != 0x00 && !(tag >= 0x09 && tag <= 0x0D) && tag != 0x20) {
+      return std::nullopt;
     }
-    perPage += (eleven - one) / 10;
+    if (at > data.size()) return std::nullopt;
   }
-  const ChildRun peak = RunChild({Paths::QvhostPath().string(), "--root", road.Root().string(), "print", kPrinter,
-                                  "--script", road.Script(11).string()});
-  if (peak.status != 0) state.SkipWithError("qvhost print as a process failed");
-  state.counters["ms_per_page"] = perPage * 1000 / static_cast<double>(state.iterations());
-  state.counters["peak_mb"] = peak.peakMb;
+  return std::nullopt;  // no EndSession
+}
+
+// Per-page figures over the repetitions: the median, the least and the largest.
+class Spread {
+ public:
+  void Add(double value) { values_.push_back(value); }
+  double Median() const {
+    if (values_.empty()) return 0;
+    std::vector<double> sorted = values_;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t n = sorted.size();
+    return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+  }
+  void Report(benchmark::State& state, const std::string& name, double scale) const {
+    if (values_.empty()) return;
+    state.counters[name] = Median() * scale;
+    state.counters[name + "_min"] = *std::min_element(values_.begin(), values_.end()) * scale;
+    state.counters[name + "_max"] = *std::max_element(values_.begin(), values_.end()) * scale;
+  }
+
+ private:
+  std::vector<double> values_;
+};
+
+// One measure of a road per page: wall and processor seconds and output bytes, or why it failed.
+struct PageFigures {
+  double seconds = 0;
+  double cpuSeconds = 0;
+  double bytes = 0;
+  std::string error;
+};
+
+PageFigures Failed(std::string why) { return {0, 0, 0, std::move(why)}; }
+
+PageFigures QntPerPage(Road& road) {
+  std::optional<double> eleven, one;
+  double cpu[3] = {OwnCpuSeconds(), 0, 0};
+  const double elevenSeconds = Seconds([&] { eleven = road.PrintInProcess(11); });
+  cpu[1] = OwnCpuSeconds();
+  const double oneSeconds = Seconds([&] { one = road.PrintInProcess(1); });
+  cpu[2] = OwnCpuSeconds();
+  if (!eleven || !one || !road.setupError.empty()) return Failed("the print failed: " + road.setupError);
+  if (*eleven <= *one) return Failed("the 11-page job's spool file is no larger than the 1-page job's");
+  return {(elevenSeconds - oneSeconds) / 10, ((cpu[1] - cpu[0]) - (cpu[2] - cpu[1])) / 10, (*eleven - *one) / 10, ""};
 }
 
 ChildRun Gs(const fs::path& input, const fs::path& output) {
@@ -195,25 +296,94 @@ ChildRun Gs(const fs::path& input, const fs::path& output) {
                    "-sOutputFile=" + output.string(), input.string()});
 }
 
+PageFigures GsPerPage(Road& road, double* peakMb) {
+  const fs::path out = road.Root() / "gs.pxl";
+  double bytes[2] = {0, 0}, seconds[2] = {0, 0}, cpu[2] = {0, 0};
+  const int pages[2] = {11, 1};
+  for (int i = 0; i < 2; ++i) {
+    fs::remove(out);
+    const ChildRun run = Gs(road.PostScript(pages[i]), out);
+    if (!run.ran) return Failed("Ghostscript (gs) cannot be run: install the ghostscript package");
+    if (run.status != 0) return Failed("gs failed on the office page's PostScript");
+    const std::string pxl = ReadText(out);
+    const std::optional<int> found = PxlPages(pxl);
+    if (found != pages[i])
+      return Failed("gs wrote " + (found ? std::to_string(*found) + " pages" : std::string("no whole PCL XL stream")) +
+                    " for " + std::to_string(pages[i]));
+    seconds[i] = run.seconds;
+    cpu[i] = run.cpuSeconds;
+    bytes[i] = static_cast<double>(pxl.size());
+    if (pages[i] == 11) *peakMb = std::max(*peakMb, run.peakMb);
+  }
+  return {(seconds[0] - seconds[1]) / 10, (cpu[0] - cpu[1]) / 10, (bytes[0] - bytes[1]) / 10, ""};
+}
+
+void Qnt(benchmark::State& state) {
+  Road& road = Road::Get();
+  Spread perPage, cpu, bytes;
+  for (auto _ : state) {
+    const PageFigures f = QntPerPage(road);
+    if (!f.error.empty()) {
+      state.SkipWithError(f.error.c_str());
+      return;
+    }
+    perPage.Add(f.seconds);
+    cpu.Add(f.cpuSeconds);
+    bytes.Add(f.bytes);
+  }
+  const ChildRun peak = RunChild({Paths::QvhostPath().string(), "--root", road.Root().string(), "print", kPrinter,
+                                  "--script", road.Script(11).string()});
+  if (peak.status != 0) state.SkipWithError("qvhost print as a process failed");
+  perPage.Report(state, "ms_per_page", 1000);
+  cpu.Report(state, "cpu_ms_per_page", 1000);
+  bytes.Report(state, "kb_per_page", 1.0 / 1024);
+  state.counters["peak_mb"] = peak.peakMb;
+}
+
 void GsPxlcolor(benchmark::State& state) {
   Road& road = Road::Get();
-  const fs::path out = road.Root() / "gs.pxl";
-  double perPage = 0, peakMb = 0;
+  Spread perPage, cpu, bytes;
+  double peakMb = 0;
   for (auto _ : state) {
-    const ChildRun eleven = Gs(road.PostScript(11), out), one = Gs(road.PostScript(1), out);
-    if (!eleven.ran || !one.ran) {
-      state.SkipWithError("Ghostscript (gs) cannot be run: install the ghostscript package");
+    const PageFigures f = GsPerPage(road, &peakMb);
+    if (!f.error.empty()) {
+      state.SkipWithError(f.error.c_str());
       return;
     }
-    if (eleven.status != 0 || one.status != 0) {
-      state.SkipWithError("gs failed on the office page's PostScript");
-      return;
-    }
-    perPage += (eleven.seconds - one.seconds) / 10;
-    peakMb = std::max(peakMb, eleven.peakMb);
+    perPage.Add(f.seconds);
+    cpu.Add(f.cpuSeconds);
+    bytes.Add(f.bytes);
   }
-  state.counters["ms_per_page"] = perPage * 1000 / static_cast<double>(state.iterations());
+  perPage.Report(state, "ms_per_page", 1000);
+  cpu.Report(state, "cpu_ms_per_page", 1000);
+  bytes.Report(state, "kb_per_page", 1.0 / 1024);
   state.counters["peak_mb"] = peakMb;
+}
+
+void QntOverGs(benchmark::State& state) {
+  Road& road = Road::Get();
+  Spread ours, theirs, oursCpu, theirsCpu;
+  double peakMb = 0;
+  for (auto _ : state) {
+    const PageFigures q = QntPerPage(road);
+    const PageFigures g = q.error.empty() ? GsPerPage(road, &peakMb) : PageFigures{};
+    if (!q.error.empty() || !g.error.empty()) {
+      state.SkipWithError((q.error.empty() ? g.error : q.error).c_str());
+      return;
+    }
+    ours.Add(q.seconds);
+    theirs.Add(g.seconds);
+    oursCpu.Add(q.cpuSeconds);
+    theirsCpu.Add(g.cpuSeconds);
+  }
+  // A single repetition's difference can come out near zero or below on a busy machine, so the
+  // ratio is that of the medians.
+  state.counters["ratio"] = ours.Median() / theirs.Median();
+  state.counters["cpu_ratio"] = oursCpu.Median() / theirsCpu.Median();
+  ours.Report(state, "qnt_ms_per_page", 1000);
+  theirs.Report(state, "gs_ms_per_page", 1000);
+  oursCpu.Report(state, "qnt_cpu_ms_per_page", 1000);
+  theirsCpu.Report(state, "gs_cpu_ms_per_page", 1000);
 }
 
 void MemcpyA4Page(benchmark::State& state) {
@@ -231,6 +401,7 @@ void MemcpyA4Page(benchmark::State& state) {
 
 BENCHMARK(Qnt)->Name("PrintingRoad/Qnt")->Unit(benchmark::kMillisecond);
 BENCHMARK(GsPxlcolor)->Name("PrintingRoad/GsPxlcolor")->Unit(benchmark::kMillisecond);
+BENCHMARK(QntOverGs)->Name("PrintingRoad/QntOverGs")->Unit(benchmark::kMillisecond);
 BENCHMARK(MemcpyA4Page)->Name("PrintingRoad/MemcpyA4Page")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include "platform/gdi/font_faces.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <utility>
 
 #include "platform/base/utf.h"
 #include "platform/machine/machine.h"
@@ -75,12 +79,48 @@ void EnsureFontSubstitutes() {
   RegCloseKey(key);
 }
 
+namespace {
+
+// The machine's generation and its database's change stamp, or none without a machine.
+std::optional<std::pair<unsigned, std::uint64_t>> MachineState() {
+  if (!Machine::IsOpen()) return std::nullopt;
+  Machine& machine = Machine::Current();
+  std::lock_guard lock(machine.Db().Mutex());
+  return std::pair{machine.Generation(), machine.Db().DataStamp()};
+}
+
+// The face that draws `face` by the registry's substitutes. Every string drawn asks it, and reading
+// the registry each time cost more than the string's glyphs, so answers are kept until the
+// machine's database changes.
+std::u16string SubstituteFor(const std::u16string& face) {
+  static std::mutex* mutex = new std::mutex;
+  static auto* answers = new std::map<std::u16string, std::u16string>;
+  static std::optional<std::pair<unsigned, std::uint64_t>> answeredAt;
+  const auto before = MachineState();
+  if (before) {
+    std::lock_guard lock(*mutex);
+    if (answeredAt == before)
+      if (auto it = answers->find(face); it != answers->end()) return it->second;
+  }
+  EnsureFontSubstitutes();
+  const auto ensured = MachineState();
+  std::u16string answer = SubstituteOf(face).value_or(face);
+  // Kept only when nothing changed while the registry was read.
+  if (ensured && MachineState() == ensured) {
+    std::lock_guard lock(*mutex);
+    if (answeredAt != ensured) answers->clear(), answeredAt = ensured;
+    (*answers)[face] = answer;
+  }
+  return answer;
+}
+
+}  // namespace
+
 FaceChoice ChooseFace(const LOGFONTW& font) {
   FaceChoice choice;
   const auto& face = font.lfFaceName;
   choice.requested.assign(face, std::find(std::begin(face), std::end(face), u'\0'));
-  EnsureFontSubstitutes();
-  choice.substitute = SubstituteOf(choice.requested).value_or(choice.requested);
+  choice.substitute = SubstituteFor(choice.requested);
   const std::u16string name = Lower(choice.substitute);
   const bool bold = font.lfWeight >= FW_SEMIBOLD;
   const bool italic = font.lfItalic != 0;

@@ -180,6 +180,17 @@ std::uint64_t MachineDb::ChangeStamp() {
   return localChanges_;
 }
 
+std::uint64_t MachineDb::DataStamp() {
+  const std::uint64_t changes = ChangeStamp();
+  const std::int64_t ownRows = sqlite3_total_changes64(db_);
+  if (changes != dataStampChanges_ || ownRows != dataStampRows_) {
+    dataStampChanges_ = changes;
+    dataStampRows_ = ownRows;
+    ++dataStamp_;
+  }
+  return dataStamp_;
+}
+
 void MachineDb::Exec(const char* sql) {
   char* error = nullptr;
   if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {

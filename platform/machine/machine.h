@@ -93,6 +93,9 @@ class MachineDb {
   // connection committed, or this one made a change that its writer noted (NoteChange) or rolled a
   // transaction back. Caches of the data compare it; call it with Mutex() held.
   std::uint64_t ChangeStamp();
+  // ChangeStamp that also moves whenever this connection changed rows, for caches of data that any
+  // of this process's own calls may write (a printer's record, the registry); with Mutex() held.
+  std::uint64_t DataStamp();
   void NoteChange() { ++localChanges_; }
 
   // Prepared statements are kept by their SQL text and handed out again: preparing costs more than
@@ -108,6 +111,8 @@ class MachineDb {
   std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idleStatements_;
   sqlite3_stmt* dataVersion_ = nullptr;  // PRAGMA data_version, prepared once
   std::int64_t lastDataVersion_ = -1;
+  std::uint64_t dataStamp_ = 0, dataStampChanges_ = 0;
+  std::int64_t dataStampRows_ = 0;
   std::uint64_t localChanges_ = 0;
   bool readOnly_ = false;
   std::recursive_mutex mutex_;

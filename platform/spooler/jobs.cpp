@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/base/utf.h"
@@ -23,6 +24,7 @@
 #include "platform/spooler/spool_files.h"
 #include "platform/spooler/spooler_faults.h"
 #include "platform/spooler/spooler_info_writer.h"
+#include "platform/spooler/spooler_store.h"
 
 namespace qv::spooler {
 
@@ -48,6 +50,8 @@ struct OpenJob {
   DWORD pages = 0;
   std::uint64_t size = 0;
   DWORD writes = 0;  // WritePrinter calls so far
+  // The database's change stamp when the job's printer was last found there.
+  std::optional<std::uint64_t> printerFoundAt;
 };
 
 std::optional<WriteFault> ReadWriteFault() {
@@ -232,10 +236,33 @@ DWORD NoJob(DWORD error) {
   return 0;
 }
 
+// Whether the handle still stands for a printer. A job writes a page in many small pieces, so the
+// answer is kept with the open job for as long as the database stays as it was.
+bool PrinterStillThere(HANDLE printer) {
+  store::OpenPrinter open;
+  if (store::LookupHandle(printer, open) != ERROR_SUCCESS) return false;
+  std::optional<std::uint64_t> foundAt;
+  {
+    std::lock_guard lock(g_openMutex);
+    if (auto it = g_open.find(printer); it != g_open.end()) foundAt = it->second.printerFoundAt;
+  }
+  std::uint64_t now = 0;
+  const DWORD error = GuardDbCall([&](MachineDb& db) -> DWORD {
+    now = db.DataStamp();
+    if (foundAt == now) return ERROR_SUCCESS;
+    std::u16string name;
+    return PrinterNameOfHandle(printer, name);
+  });
+  if (error != ERROR_SUCCESS) return false;
+  std::lock_guard lock(g_openMutex);
+  if (auto it = g_open.find(printer); it != g_open.end()) it->second.printerFoundAt = now;
+  return true;
+}
+
 // Runs `body` on the handle's open job; ERROR_SPL_NO_STARTDOC when it has none.
 template <typename Body>
 DWORD WithOpenJob(HANDLE printer, Body body) {
-  if (!PrinterOf(printer)) return ERROR_INVALID_HANDLE;
+  if (!PrinterStillThere(printer)) return ERROR_INVALID_HANDLE;
   std::lock_guard lock(g_openMutex);
   auto it = g_open.find(printer);
   if (it == g_open.end()) return ERROR_SPL_NO_STARTDOC;
@@ -454,7 +481,10 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
   });
   if (error) return NoJob(error);
   std::lock_guard lock(g_openMutex);
-  g_open[hPrinter] = OpenJob{id, file, false, 0, 0};
+  OpenJob& job = g_open[hPrinter];
+  job = OpenJob{};
+  job.id = id;
+  job.file = file;
   Report(ERROR_SUCCESS);
   return id;
 }

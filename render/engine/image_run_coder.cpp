@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/base/byte_order.h"
+
 namespace qv::render {
 
 namespace {
@@ -86,30 +88,32 @@ std::unique_ptr<ImageRunCoder> ImageRunCoder::Create(uint32_t width, uint32_t li
   return std::unique_ptr<ImageRunCoder>(new (std::nothrow) ImageRunCoder(width, lines, bitsPerPixel / 8));
 }
 
-uint32_t ImageRunCoder::Pixel(const uint8_t* line, long x) const {
-  if (bytesPerPixel_ == 1) return line[x];
-  uint32_t v;
-  std::memcpy(&v, line + x * 4, 4);
-  return v;
-}
-
-uint32_t ImageRunCoder::Reference(int kind, long x) const {
-  const uint8_t* above = previous_.data() + kMarginBefore;
-  const uint8_t* here = current_.data() + kMarginBefore;
-  switch (kind) {
-    case 0: return Pixel(here, x - 1);
-    case 1: return Pixel(above, x - 1);
-    case 2: return Pixel(above, x);
-    case 3: return Pixel(above, x + 1);
-    default: return bytesPerPixel_ == 1 ? Pixel(here, x - 8) : Pixel(above, x + 2);
-  }
-}
-
 uint32_t ImageRunCoder::Match(int kind, uint32_t x, uint32_t limit) const {
+  // The reference of each kind is a neighbour: a line and a pixel offset into it.
   const uint8_t* here = current_.data() + kMarginBefore;
-  uint32_t n = 0;
-  while (x + n < limit && Pixel(here, x + n) == Reference(kind, x + n)) ++n;
-  return n;
+  const uint8_t* above = previous_.data() + kMarginBefore;
+  const uint8_t* line = above;
+  long offset = 0;
+  switch (kind) {
+    case 0: line = here, offset = -1; break;
+    case 1: offset = -1; break;
+    case 2: break;
+    case 3: offset = 1; break;
+    default:
+      if (bytesPerPixel_ == 1) line = here, offset = -8;
+      else offset = 2;
+  }
+  const uint32_t end = std::max(x, limit);
+  if (bytesPerPixel_ == 1) {
+    const uint8_t* reference = line + offset;
+    uint32_t at = x;
+    while (at < end && here[at] == reference[at]) ++at;
+    return at - x;
+  }
+  const uint8_t* reference = line + offset * 4;
+  uint32_t at = x;
+  while (at < end && std::memcmp(here + at * 4, reference + at * 4, 4) == 0) ++at;
+  return at - x;
 }
 
 void ImageRunCoder::SendSymbol(int symbol) {
@@ -187,10 +191,13 @@ long ImageRunCoder::CodeLine(const uint8_t* line, uint8_t* window, std::size_t s
   if (bytesPerPixel_ == 1) {
     std::memcpy(here, line, width_);
   } else {
-    for (uint32_t x = 0; x < width_; ++x) {
-      std::memcpy(here + x * 4, line + x * 3, 3);
-      here[x * 4 + 3] = 0xFF;
-    }
+    // Each pixel's three bytes and a fourth of 0xFF; the last pixel on its own, so that no read
+    // passes the end of the line.
+    const uint32_t last = width_ - 1;
+    for (uint32_t x = 0; x < last; ++x)
+      qv::StoreLE<uint32_t>(here + x * 4, qv::LoadLE<uint32_t>(line + x * 3) | 0xFF000000u);
+    std::memcpy(here + last * 4, line + last * 3, 3);
+    here[last * 4 + 3] = 0xFF;
   }
   balance_ = 0;
   uint32_t x = 0;

@@ -47,8 +47,6 @@ class ImageRunCoder {
 
  private:
   ImageRunCoder(uint32_t width, uint32_t lines, int bytesPerPixel);
-  uint32_t Pixel(const uint8_t* line, long x) const;
-  uint32_t Reference(int kind, long x) const;
   uint32_t Match(int kind, uint32_t x, uint32_t limit) const;
   void SendRun();
   void SendLiteral(uint32_t x);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 
 #include "platform/gdi/ddi_objects.h"
 #include "render/engine/clip_state.h"
@@ -45,34 +46,73 @@ const uint8_t* RowOf(const SURFOBJ* s, LONG y) {
   return static_cast<const uint8_t*>(s->pvScan0) + static_cast<std::ptrdiff_t>(y) * s->lDelta;
 }
 
-ULONG RawPixel(const uint8_t* row, ULONG bits, LONG x) {
-  switch (bits) {
-    case 16: return row[x * 2] | row[x * 2 + 1] << 8;
-    case 24: return row[x * 3] | row[x * 3 + 1] << 8 | static_cast<ULONG>(row[x * 3 + 2]) << 16;
-    default: return row[x * 4] | row[x * 4 + 1] << 8 | row[x * 4 + 2] << 16 | static_cast<ULONG>(row[x * 4 + 3]) << 24;
+// Rows of a deep source as blue, green, red bytes. A source that needs the colour translation for
+// every pixel repeats few colours per image (a gradient, flat areas), so each translation is kept in
+// a small table, and a row equal to the one before is translated alike: a call into the engine per
+// pixel would cost more than the rest of the image.
+class RowTranslator {
+ public:
+  RowTranslator(XLATEOBJ* xlate, ULONG bits) : xlate_(xlate), bits_(bits), t_(TranslationOf(xlate, bits)) {
+    if (t_ == Translation::EachPixel) keys_.assign(kSlots, kEmpty), colours_.assign(kSlots, 0);
   }
-}
 
-// One row of a deep source as blue, green, red bytes.
-void TranslateRow(const uint8_t* row, LONG x0, LONG width, ULONG bits, Translation t, XLATEOBJ* xlate, uint8_t* out) {
-  const LONG step = static_cast<LONG>(bits / 8);
-  const uint8_t* p = row + static_cast<std::ptrdiff_t>(x0) * step;
-  if (t == Translation::Copy && bits == 24) {
-    std::memcpy(out, p, static_cast<std::size_t>(width) * 3);
-    return;
-  }
-  for (LONG x = 0; x < width; ++x, p += step, out += 3) {
-    switch (t) {
+  void Row(const uint8_t* row, LONG x0, LONG width, uint8_t* out) {
+    const std::size_t step = bits_ / 8, pixels = static_cast<std::size_t>(width);
+    const uint8_t* p = row + static_cast<std::ptrdiff_t>(x0) * static_cast<std::ptrdiff_t>(step);
+    switch (t_) {
       case Translation::Copy:
-      case Translation::LowBytes: out[0] = p[0], out[1] = p[1], out[2] = p[2]; break;
-      case Translation::SwapRedBlue: out[0] = p[2], out[1] = p[1], out[2] = p[0]; break;
-      case Translation::EachPixel: {
-        const ULONG c = XLATEOBJ_iXlate(xlate, RawPixel(row, bits, x0 + x));
-        out[0] = c & 0xFF, out[1] = c >> 8 & 0xFF, out[2] = c >> 16 & 0xFF;
-      }
+      case Translation::LowBytes:
+        if (step == 3) {
+          std::memcpy(out, p, pixels * 3);
+          return;
+        }
+        for (std::size_t x = 0; x < pixels; ++x, p += step, out += 3) out[0] = p[0], out[1] = p[1], out[2] = p[2];
+        return;
+      case Translation::SwapRedBlue:
+        for (std::size_t x = 0; x < pixels; ++x, p += step, out += 3) out[0] = p[2], out[1] = p[1], out[2] = p[0];
+        return;
+      case Translation::EachPixel: EachPixel(p, pixels, out); return;
     }
   }
-}
+
+ private:
+  static constexpr std::size_t kSlots = 1024;
+  static constexpr uint64_t kEmpty = ~uint64_t{0};  // no pixel value: pixels have at most 32 bits
+
+  void EachPixel(const uint8_t* p, std::size_t pixels, uint8_t* out) {
+    const std::size_t step = bits_ / 8, bytes = pixels * step;
+    if (lastRow_.size() == bytes && std::memcmp(lastRow_.data(), p, bytes) == 0) {
+      std::memcpy(out, lastOut_.data(), pixels * 3);
+      return;
+    }
+    lastRow_.assign(p, p + bytes);
+    uint8_t* const first = out;
+    for (std::size_t x = 0; x < pixels; ++x, p += step, out += 3) {
+      ULONG pixel = p[0] | p[1] << 8;
+      if (step >= 3) pixel |= static_cast<ULONG>(p[2]) << 16;
+      if (step == 4) pixel |= static_cast<ULONG>(p[3]) << 24;
+      const ULONG c = Translate(pixel);
+      out[0] = c & 0xFF, out[1] = c >> 8 & 0xFF, out[2] = c >> 16 & 0xFF;
+    }
+    lastOut_.assign(first, first + pixels * 3);
+  }
+
+  ULONG Translate(ULONG pixel) {
+    const std::size_t slot = (static_cast<uint32_t>(pixel) * 0x9E3779B1u) >> 22;
+    if (keys_[slot] != pixel) {
+      keys_[slot] = pixel;
+      colours_[slot] = XLATEOBJ_iXlate(xlate_, pixel);
+    }
+    return colours_[slot];
+  }
+
+  XLATEOBJ* xlate_;
+  ULONG bits_;
+  Translation t_;
+  std::vector<uint64_t> keys_;
+  std::vector<ULONG> colours_;
+  std::vector<uint8_t> lastRow_, lastOut_;
+};
 
 // `width` pixels of `bits` bits from pixel `x0` of a packed row, moved to start on a byte.
 void ShiftedRow(const uint8_t* row, LONG x0, LONG width, ULONG bits, uint8_t* out) {
@@ -116,10 +156,10 @@ bool ForEachColour(const SURFOBJ* s, POINTL origin, LONG width, LONG height, XLA
     return true;
   }
   if (bits == 16 && !xlate) return false;
-  const Translation t = TranslationOf(xlate, bits);
+  RowTranslator translator(xlate, bits);
   std::vector<uint8_t> line(static_cast<std::size_t>(width) * 3);
   for (LONG y = 0; y < height; ++y) {
-    TranslateRow(RowOf(s, origin.y + y), origin.x, width, bits, t, xlate, line.data());
+    translator.Row(RowOf(s, origin.y + y), origin.x, width, line.data());
     for (LONG x = 0; x < width; ++x)
       if (!see(line[x * 3] | line[x * 3 + 1] << 8 | static_cast<DWORD>(line[x * 3 + 2]) << 16)) return false;
   }
@@ -473,9 +513,10 @@ bool ExtractImageRect(const SURFOBJ* source, POINTL origin, LONG width, LONG hei
   if (!out->block.Allocate(static_cast<uint32_t>(outRow * outHeight))) return false;
   uint8_t* bytes = out->block.Lock();
   if (!bytes) return false;
-  const Translation t = deep ? TranslationOf(xlate, bits) : Translation::Copy;
+  std::optional<RowTranslator> translator;
   std::vector<uint8_t> line, reduced;
   try {
+    if (deep) translator.emplace(xlate, bits);
     line.resize((static_cast<std::size_t>(width) * (deep ? 24 : bits) + 7) / 8 + 1);
   } catch (const std::bad_alloc&) {
     out->block.Unlock();
@@ -484,7 +525,7 @@ bool ExtractImageRect(const SURFOBJ* source, POINTL origin, LONG width, LONG hei
   uint32_t produced = 0;
   for (LONG y = 0; y < height && produced < outHeight; ++y) {
     const uint8_t* row = RowOf(source, origin.y + y);
-    if (deep) TranslateRow(row, origin.x, width, bits, t, xlate, line.data());
+    if (deep) translator->Row(row, origin.x, width, line.data());
     else ShiftedRow(row, origin.x, width, bits, line.data());
     uint8_t* target = bytes + outRow * produced;
     if (scaling) {

@@ -7,6 +7,7 @@
 
 #include "platform/kernel/clock.h"
 #include "platform/machine/knobs.h"
+#include "platform/machine/machine.h"
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/printers.h"
 #include "platform/spooler/spool_files.h"
@@ -340,6 +341,28 @@ TEST_F(JobsTest, RemovingAPrinterRemovesItsJobsAndSpoolFiles) {
 
   Install(u"Other Printer");
   for (const auto& job : qv::spooler::ListJobs()) EXPECT_NE(job.printer, u"Other Printer") << job.id;
+}
+
+// A job's writes stop being taken once its printer is gone, whether this process or another one
+// removed it: the job's writes that went before are no proof that it is still there.
+TEST_F(JobsTest, WritesFailOnceTheJobsPrinterIsRemovedHereOrElsewhere) {
+  for (const bool elsewhere : {false, true}) {
+    Install(u"Other Printer");
+    HANDLE writer = Open(u"Other Printer", PRINTER_ACCESS_USE);
+    ASSERT_NE(Start(writer, u"Spooling"), 0u);
+    ASSERT_TRUE(Write(writer, "first"));
+    ASSERT_TRUE(Write(writer, "second"));
+    if (elsewhere) {
+      qv::MachineDb other(machine().Root() / "machine.db");
+      other.Exec("DELETE FROM spl_printers WHERE name = 'Other Printer'");
+    } else {
+      ASSERT_EQ(qv::spooler::RemovePrinter(u"Other Printer"), ERROR_SUCCESS);
+    }
+    EXPECT_FALSE(Write(writer, "third")) << (elsewhere ? "elsewhere" : "here");
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EndDocPrinter(writer);
+    ClosePrinter(writer);
+  }
 }
 
 TEST_F(JobsTest, TheSpoolerFaultKnobRefusesTheCallsItNamesAndNoOthers) {

@@ -233,6 +233,45 @@ TEST_F(RasterImageTest, ExtractionShiftsToBytesTranslatesAndWidens) {
   EXPECT_EQ(mask, (Bytes{0b10110110, 0b00000000}));
 }
 
+// Sources that need the engine's translation for every pixel: more colours than the translations
+// kept, rows that repeat the one before or an earlier one, and a row that differs from the one
+// before in its last pixel only, come out as the engine translates each pixel.
+TEST_F(RasterImageTest, PixelsTranslatedOneByOneComeOutAsTheEngineTranslatesThem) {
+  struct Case {
+    ULONG format;
+    int bits;
+    std::uint32_t masks[3];
+  };
+  for (const Case& c : {Case{BMF_16BPP, 16, {0xF800, 0x07E0, 0x001F}},
+                        Case{BMF_32BPP, 32, {0x3FF00000, 0x000FFC00, 0x000003FF}}}) {
+    constexpr LONG kWidth = 3000, kHeight = 5;
+    const std::size_t bytes = static_cast<std::size_t>(c.bits / 8);
+    Source source(kWidth, kHeight, c.format, c.bits, 0);
+    for (LONG y : {0, 3})
+      for (LONG x = 0; x < kWidth; ++x) {
+        const std::uint32_t pixel = (static_cast<std::uint32_t>(x) + static_cast<std::uint32_t>(y)) * 2654435761u;
+        std::memcpy(source.Row(y) + x * bytes, &pixel, bytes);
+      }
+    std::memcpy(source.Row(1), source.Row(0), kWidth * bytes);
+    std::memcpy(source.Row(2), source.Row(0), kWidth * bytes);
+    source.Row(2)[kWidth * bytes - 1] ^= 0x0F;  // like the row before but for its last pixel
+    std::memcpy(source.Row(4), source.Row(0), kWidth * bytes);
+    qv::gdi::EngXlate xlate(c.masks, PAL_BGR);
+    ExtractedImage e;
+    ASSERT_TRUE(ExtractImageRect(&source.surface, {7, 0}, kWidth - 7, kHeight, xlate.Get(), false, nullptr, &e));
+    const uint8_t* out = e.block.Lock();
+    for (LONG y = 0; y < kHeight; ++y)
+      for (LONG x = 7; x < kWidth; ++x) {
+        std::uint32_t pixel = 0;
+        std::memcpy(&pixel, source.Row(y) + x * bytes, bytes);
+        const ULONG colour = XLATEOBJ_iXlate(xlate.Get(), pixel);
+        const uint8_t* got = out + (static_cast<std::size_t>(y) * (kWidth - 7) + (x - 7)) * 3;
+        ASSERT_EQ(got[0] | got[1] << 8 | got[2] << 16, colour & 0xFFFFFF) << c.bits << " bits, x " << x << " y " << y;
+      }
+    e.block.Unlock();
+  }
+}
+
 // A 24-bit source whose every pixel tells where it came from: blue x, green y, red 0x5A.
 struct Marked : Source {
   Marked(LONG width, LONG height) : Source(width, height, BMF_24BPP, 24) {
