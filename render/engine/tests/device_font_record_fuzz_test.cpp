@@ -3,13 +3,10 @@
 // The target traps on an answer a record cannot give; a read past the bytes is a sanitizer report.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <vector>
 
+#include "platform/testing/fuzz_rounds.h"
 #include "platform/testing/machine_fixture.h"
 
 #define QV_FUZZ_IN_TESTS
@@ -18,18 +15,6 @@
 namespace {
 
 using Input = std::vector<std::uint8_t>;
-
-std::vector<Input> Seeds() {
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(QV_FUZZ_CORPUS)) files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  std::vector<Input> seeds;
-  for (const auto& file : files) {
-    std::ifstream in(file, std::ios::binary);
-    seeds.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-  return seeds;
-}
 
 // One mutation: a few bytes or words set to random or boundary values (offsets and counts of the
 // tables), or the record cut short.
@@ -50,7 +35,7 @@ Input Mutate(Input input, std::mt19937& random) {
 class DeviceFontRecordFuzzTest : public qv::test::MachineTest {};
 
 TEST_F(DeviceFontRecordFuzzTest, SeedsAndBoundedMutationsReadOnlyInsideTheRecord) {
-  const auto seeds = Seeds();
+  const auto seeds = Qvpf::test::ReadFuzzSeeds(QV_FUZZ_CORPUS);
   ASSERT_GE(seeds.size(), 4u);
   std::mt19937 random(104);
   for (const Input& seed : seeds) {
