@@ -726,6 +726,17 @@ class SheetDrawer {
     Spend((crossings + static_cast<uint64_t>(int64_t{bottom} - top)) * kPixelsPerCrossing);
   }
 
+  // A wide stroke is drawn as one region a segment and a join, each as tall as the rows it spans: it is
+  // charged like an area's edges, so a long zig-zag of a wide pen costs what it takes to draw.
+  void ChargeStroke(const PathPoints& path) {
+    if (path.points.size() < 2) return;
+    const auto reach = static_cast<uint64_t>(PenReach());
+    uint64_t crossings = 0;
+    for (size_t i = 1; i < path.points.size(); ++i)
+      crossings += static_cast<uint64_t>(std::abs(int64_t{path.points[i].y} - path.points[i - 1].y)) + 2 * reach;
+    Spend(crossings * kPixelsPerCrossing);
+  }
+
   // How far a stroke reaches past its path, in picture pixels.
   int PenReach() const { return static_cast<int>(std::min(1e7, std::ceil(lineWidth_ * Scale() / 2 + 1))); }
 
@@ -753,6 +764,7 @@ class SheetDrawer {
     const std::vector<BYTE>& types = path.types;
     Charge(Bounds(points), paint_ == 2 ? 0 : PenReach());
     if (paint_ != 1) ChargeArea(path);
+    if (paint_ != 2) ChargeStroke(path);
     if (paint_ == 1) {
       StrokePath(dc_);
       return;
@@ -1182,6 +1194,9 @@ class SheetDrawer {
     const double escapement = std::fmod(std::atan2(-dy, dx) * 1800 / std::numbers::pi + 3600, 3600);
     const double emPixels = em * Scale();
     if (emPixels < 1 || text.empty()) return;
+    // No printed letter is taller than the sheet; a larger one would only make a huge glyph to clip.
+    if (emPixels > std::max(sheetPixels_.first, sheetPixels_.second))
+      throw Undrawable{"a device font larger than the sheet"};
     const LOGFONTW face = FaceOf(font, emPixels, escapement);
     HFONT drawing = CreateFontIndirectW(&face);
     if (!drawing) throw Undrawable{"no font to draw device font " + std::to_string(fontNumber_)};

@@ -609,14 +609,25 @@ INT CDdmExchange::WriteFonts(std::span<const BYTE> area) {
 void CDdmExchange::SetFontPair(const std::string& name, const std::string& substitute) {
   const auto shown = fonts_.find(name);
   if (shown != fonts_.end() && shown->second == substitute) return;  // a stored pair stays as stored
-  std::erase_if(wideFonts_, [&](const auto& pair) { return ToAnsi(pair.first) == name; });
-  wideFonts_[FromAnsi(name)] = FromAnsi(substitute);
-  RefreshFontView();
+  // The stored name the application's text stands for keeps its own text; a name the table does not
+  // hold is taken as the application wrote it. Only this one pair changes, so a long write stays linear.
+  const auto key = fontKeys_.find(name);
+  const std::u16string stored = key != fontKeys_.end() ? key->second : FromAnsi(name);
+  wideFonts_[stored] = FromAnsi(substitute);
+  fontKeys_.emplace(name, stored);
+  fonts_[name] = substitute;
 }
 
 void CDdmExchange::RefreshFontView() {
   fonts_.clear();
-  for (const auto& [name, substitute] : wideFonts_) fonts_.emplace(ToAnsi(name), ToAnsi(substitute));
+  fontKeys_.clear();
+  for (const auto& [name, substitute] : wideFonts_) {
+    const std::string ansi = ToAnsi(name);
+    // The name that is exactly the application's text wins over another that only reads the same.
+    if (FromAnsi(ansi) == name) fontKeys_[ansi] = name;
+    else fontKeys_.emplace(ansi, name);
+  }
+  for (const auto& [ansi, name] : fontKeys_) fonts_.emplace(ansi, ToAnsi(wideFonts_.at(name)));
 }
 
 CDdmExchange::WatermarkMap::iterator CDdmExchange::FindWatermark(WatermarkMap& map, const std::string& ansi) {

@@ -117,8 +117,9 @@ class CDdmExchange {
   // The table as the printer holds it: an unchanged table is not written again, so a save through
   // a handle that may not write printer data succeeds as long as nothing there changed.
   FontSubTable storedFonts_;
-  // The table as the application sees it.
+  // The table as the application sees it, and the stored name each of its names stands for.
   std::map<std::string, std::string> fonts_;
+  std::map<std::string, std::u16string> fontKeys_;
   std::u16string docPropFile_;
   WatermarkMap predefined_;
   WatermarkMap user_;

@@ -266,6 +266,15 @@ TEST(PagePicture, DrawsDeviceFontStringsInTheFaceOfTheirMetrics) {
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.error, "'DC': no device font answers to number 7");
   EXPECT_EQ(refused.errorOffset, dcAt);
+
+  // A letter taller than the sheet is refused before any glyph of that size is made.
+  Stream giant = Stream().Sheet().Op("DA").W(1).Op("Db").Fs({5000, 0, 0, -5000, 0, 0});
+  const size_t giantAt = giant.Size();
+  giant.Op("DC").Ws({10, 60}).B(1).W(0).W(2).Raw(text("I"));
+  const SheetPicture tooLarge = Draw(giant.Done());
+  EXPECT_FALSE(tooLarge.ok);
+  EXPECT_EQ(tooLarge.error, "'DC': a device font larger than the sheet");
+  EXPECT_EQ(tooLarge.errorOffset, giantAt);
 }
 
 // Before the job's first 'Aa' the device draws in its own pixels, from the sheet's top left, at the
@@ -386,6 +395,16 @@ TEST(PagePicture, RefusesWhatItCannotDrawWithTheByteOffset) {
     if (k == 3) thirdClipAt = clips.Size();
     clips.Op("AC");
   }
+  // Wide strokes zig-zagging down the sheet: each segment and join is a region as tall as its rows,
+  // about 900 row crossings a path with a 40-pixel pen; the third goes past the budget.
+  Stream strokes = Stream().Sheet().Op("AK").B(1).Op("AD").W(40);
+  size_t thirdStrokeAt = 0;
+  for (int k = 1; k <= 8; ++k) {
+    strokes.Op("BA").Op("BB").Ws({0, 0}).Op("BP").W(5);
+    for (int i = 1; i < 6; ++i) strokes.Ws({i, i % 2 ? 142 : 0});
+    if (k == 3) thirdStrokeAt = strokes.Size();
+    strokes.Op("BD");
+  }
   const struct {
     const char* name;
     std::string job;
@@ -393,6 +412,8 @@ TEST(PagePicture, RefusesWhatItCannotDrawWithTheByteOffset) {
     const char* error;
     size_t offset;
   } cases[] = {
+      {"wide strokes of many tall segments", strokes.Done(), 1, "'BD': more drawing than 64 times the sheet's pixels",
+       thirdStrokeAt},
       {"paper code outside the records", unknownSize.Op("Ec").B(2).B(0).B(77).Done(), 1,
        "'Ec': paper size code 77 is not in the device data's paper records", ecAt},
       {"glyph never stored", noGlyph.Done(), 1, "'DM': no glyph was stored at offset 64", dmAt},

@@ -588,6 +588,7 @@ TEST_F(DdmExchangeTest, NamesOutsideTheAnsiCodePageKeepTheirTextThroughASave) {
   ASSERT_EQ(Manager().SetCurrentOption("wmText", "STAR"), S_OK);
   ASSERT_EQ(store.Write(&data, u"Entwurf \u2605"), S_OK);
   const FontSubTable fonts = {{u"\u6E38\u660E\u671D", u"Courier (Printer)"},
+                                {u"\u660E\u671D\u4F53", u"Courier (Printer)"},
                                 {u"Arial", u"Helvetica (Printer)"}};
   {
     std::unique_ptr<CFontSubstitute> table(CreateFontSubstitute(&data, printer_));
@@ -605,6 +606,9 @@ TEST_F(DdmExchangeTest, NamesOutsideTheAnsiCodePageKeepTheirTextThroughASave) {
   EXPECT_EQ(Current(*exchange, "wmText"), "SNOW");
   // A pair the application writes joins the table; the others stay as stored.
   EXPECT_EQ(Send(*exchange, 3, 3, 0, Terminated(std::string("Tahoma") + '\0' + "Times (Printer)" + '\0')).result, 1);
+  // A new substitute for a name shown in the code page goes to the first stored name it stands for,
+  // under that name's own text; the other name that reads the same keeps its pair.
+  EXPECT_EQ(Send(*exchange, 3, 3, 0, Terminated(std::string("???") + '\0' + "Times (Printer)" + '\0')).result, 1);
   EXPECT_EQ(Send(*exchange, 0, kDdmSaveId, 0).result, 1);
 
   std::vector<std::u16string> stored;
@@ -617,6 +621,7 @@ TEST_F(DdmExchangeTest, NamesOutsideTheAnsiCodePageKeepTheirTextThroughASave) {
   table->GetTable(saved);
   FontSubTable expected = fonts;
   expected[u"Tahoma"] = u"Times (Printer)";
+  expected[u"\u660E\u671D\u4F53"] = u"Times (Printer)";
   EXPECT_EQ(saved, expected);
 }
 
