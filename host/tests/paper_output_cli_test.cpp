@@ -61,6 +61,23 @@ TEST_F(PaperOutputCliTest, TheLogoTakesTheSizeOfItsPicture) {
       << sheet.out;
 }
 
+// The saved-settings row's Load button opens the load dialog, under a caption with one ellipsis.
+TEST_F(PaperOutputCliTest, TheLoadButtonOpensTheLoadDialog) {
+  auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:2;click:#1164;cancel", "--dialog", "cancel", "--controls"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err << sheet.out;
+  EXPECT_NE(Record(sheet.out, "BTN_T003_LoadSetting").find(" Button \"&Load...\" "), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("  DLG_D019_LoadSetting CMB_D019_LoadSettingName "), std::string::npos) << sheet.out;
+}
+
+// Choosing "On" for mail notification opens the e-mail confirmation its option names.
+TEST_F(PaperOutputCliTest, MailNotificationOnOpensTheEMailConfirmation) {
+  auto dialog = Run({"ui", "dialog", kPrinter, "DLG_D050_JobNotification", "--do", "select:#1060=On;ok", "--dialog",
+                     "type:#1430=ann@example.com;click:#1"});
+  ASSERT_EQ(dialog.status, 0) << dialog.err << dialog.out;
+  EXPECT_NE(dialog.out.find("changed MailNotify \"Off\" -> \"On\""), std::string::npos) << dialog.out;
+  EXPECT_NE(dialog.out.find("changed EMailAddress \"\" -> \"ann@example.com\""), std::string::npos) << dialog.out;
+}
+
 TEST_F(PaperOutputCliTest, LinkPictureFollowsTheDeviceOnEachTickAndStartsTheUtility) {
   // Until the device answered the picture stays hidden; a tick reads its state.
   auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:2;timer:#1158;cancel", "--controls"});
