@@ -277,6 +277,27 @@ struct PageFigures {
   std::string error;
 };
 
+// A road's figures over the repetitions: seconds and processor seconds a page, bytes a page.
+struct RoadSpreads {
+  Spread perPage, cpu, bytes;
+  // One repetition's figures; false, the benchmark skipped with the reason, when the road failed.
+  bool Add(benchmark::State& state, const PageFigures& f) {
+    if (!f.error.empty()) {
+      state.SkipWithError(f.error.c_str());
+      return false;
+    }
+    perPage.Add(f.seconds);
+    cpu.Add(f.cpuSeconds);
+    bytes.Add(f.bytes);
+    return true;
+  }
+  void Report(benchmark::State& state) const {
+    perPage.Report(state, "ms_per_page", 1000);
+    cpu.Report(state, "cpu_ms_per_page", 1000);
+    bytes.Report(state, "kb_per_page", 1.0 / 1024);
+  }
+};
+
 PageFigures Failed(std::string why) { return {0, 0, 0, std::move(why)}; }
 
 PageFigures QntPerPage(Road& road) {
@@ -320,43 +341,23 @@ PageFigures GsPerPage(Road& road, double* peakMb) {
 
 void Qnt(benchmark::State& state) {
   Road& road = Road::Get();
-  Spread perPage, cpu, bytes;
-  for (auto _ : state) {
-    const PageFigures f = QntPerPage(road);
-    if (!f.error.empty()) {
-      state.SkipWithError(f.error.c_str());
-      return;
-    }
-    perPage.Add(f.seconds);
-    cpu.Add(f.cpuSeconds);
-    bytes.Add(f.bytes);
-  }
+  RoadSpreads figures;
+  for (auto _ : state)
+    if (!figures.Add(state, QntPerPage(road))) return;
   const ChildRun peak = RunChild({Paths::QvhostPath().string(), "--root", road.Root().string(), "print", kPrinter,
                                   "--script", road.Script(11).string()});
   if (peak.status != 0) state.SkipWithError("qvhost print as a process failed");
-  perPage.Report(state, "ms_per_page", 1000);
-  cpu.Report(state, "cpu_ms_per_page", 1000);
-  bytes.Report(state, "kb_per_page", 1.0 / 1024);
+  figures.Report(state);
   state.counters["peak_mb"] = peak.peakMb;
 }
 
 void GsPxlcolor(benchmark::State& state) {
   Road& road = Road::Get();
-  Spread perPage, cpu, bytes;
+  RoadSpreads figures;
   double peakMb = 0;
-  for (auto _ : state) {
-    const PageFigures f = GsPerPage(road, &peakMb);
-    if (!f.error.empty()) {
-      state.SkipWithError(f.error.c_str());
-      return;
-    }
-    perPage.Add(f.seconds);
-    cpu.Add(f.cpuSeconds);
-    bytes.Add(f.bytes);
-  }
-  perPage.Report(state, "ms_per_page", 1000);
-  cpu.Report(state, "cpu_ms_per_page", 1000);
-  bytes.Report(state, "kb_per_page", 1.0 / 1024);
+  for (auto _ : state)
+    if (!figures.Add(state, GsPerPage(road, &peakMb))) return;
+  figures.Report(state);
   state.counters["peak_mb"] = peakMb;
 }
 
