@@ -49,21 +49,24 @@ uint64_t OutlineBody(const GlyphOutline& outline, const OutlineRecordOptions& o,
 
 }  // namespace
 
-DWORD BitmapRecordSize(const BitmapGlyph& glyph, const std::vector<uint8_t>* compressed) {
+bool UsesPackedRows(const BitmapGlyph& glyph, const std::vector<uint8_t>* packed) {
+  return packed && packed->size() <= RowBytes(glyph);
+}
+
+DWORD BitmapRecordSize(const BitmapGlyph& glyph, const std::vector<uint8_t>* packed) {
   // A wider glyph has no record: its row length would not fit its byte.
   if ((glyph.width + 7u) / 8u > kBitmapRowLengthLimit) return 0;
-  const uint64_t size = compressed ? (compressed->size() + kBitmapFixed + 3) & ~3ull
-                                   : BitmapGlyphRecordSize(glyph.width, glyph.height);
+  const uint64_t size = UsesPackedRows(glyph, packed) ? (packed->size() + kBitmapFixed + 3) & ~3ull
+                                                      : BitmapGlyphRecordSize(glyph.width, glyph.height);
   return size <= kBitmapRecordSizeLimit ? static_cast<DWORD>(size) : 0;
 }
 
-int32_t WriteBitmapGlyphRecord(ByteSink& sink, const BitmapGlyph& glyph, GlyphRowCompressor compress) {
+int32_t WriteBitmapGlyphRecord(ByteSink& sink, const BitmapGlyph& glyph, const std::vector<uint8_t>* packed) {
   if (!glyph.rows && RowBytes(glyph)) return -1;
-  std::vector<uint8_t> packed;
-  const bool compressed = compress && compress(glyph, &packed) && packed.size() <= RowBytes(glyph);
-  const DWORD size = BitmapRecordSize(glyph, compressed ? &packed : nullptr);
+  const bool compressed = UsesPackedRows(glyph, packed);
+  const DWORD size = BitmapRecordSize(glyph, packed);
   if (size == 0) return -1;
-  const uint64_t bits = compressed ? packed.size() : RowBytes(glyph);
+  const uint64_t bits = compressed ? packed->size() : RowBytes(glyph);
   Out out{sink};
   out.Long(kBitmapMark + size + (compressed ? kCompressedRows : 0));
   out.Float(glyph.originX);
@@ -72,7 +75,7 @@ int32_t WriteBitmapGlyphRecord(ByteSink& sink, const BitmapGlyph& glyph, GlyphRo
   out.Word(glyph.width);
   out.Byte(static_cast<uint8_t>((glyph.width + 7) / 8));
   out.Byte(1);
-  out.Raw(compressed ? packed.data() : glyph.rows, static_cast<uint32_t>(bits));
+  out.Raw(compressed ? packed->data() : glyph.rows, static_cast<uint32_t>(bits));
   out.Fill(kBitmapFiller, size - kBitmapFixed - bits);
   return out.ok ? 0 : -1;
 }

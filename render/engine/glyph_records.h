@@ -27,15 +27,15 @@ struct BitmapGlyph {
   uint16_t width = 0, height = 0;
   const uint8_t* rows = nullptr;   // height rows of (width + 7) / 8 bytes
 };
-// Compresses `rows` into `out`; false when it cannot.
-using GlyphRowCompressor = bool (*)(const BitmapGlyph& glyph, std::vector<uint8_t>* out);
-
-// The record's size; 0 when it does not fit its field.
-DWORD BitmapRecordSize(const BitmapGlyph& glyph, const std::vector<uint8_t>* compressed);
-// 0, or -1 when the sink refused a part or the record does not fit its field. With a compressor
-// whose answer is not longer than the raw rows the compressed rows go out.
+// The glyph's rows packed by the job's compressor, when it packed them (null: the raw rows).
+// Packed rows longer than the raw ones are not used: the record keeps its raw rows.
+bool UsesPackedRows(const BitmapGlyph& glyph, const std::vector<uint8_t>* packed);
+// The record's size, with the packed rows when they are used; 0 when it does not fit its field.
+DWORD BitmapRecordSize(const BitmapGlyph& glyph, const std::vector<uint8_t>* packed);
+// 0, or -1 when the sink refused a part or the record does not fit its field. Packed rows that
+// are used go out flagged 0x2000000.
 int32_t WriteBitmapGlyphRecord(qv::render::ByteSink& sink, const BitmapGlyph& glyph,
-                               GlyphRowCompressor compress = nullptr);
+                               const std::vector<uint8_t>* packed = nullptr);
 
 struct OutlineRecordOptions {
   bool floatCoordinates = false;  // always for an external filter

@@ -201,32 +201,40 @@ bool EntriesOf(HMODULE module, OutsideEntries* e) {
   return e->init && e->compress && e->get && e->finish;
 }
 
-// kCompressOk (compressed, or not smaller and left), or kCompressNoCoder when the library failed.
-int Outside(const ImageCompressRequest& r, uint8_t* data) {
+// One pass of the library over `height` rows of (width + 7) / 8 bytes at `data` (`*size` bytes):
+// kCompressOk with the packed bytes over the data and `*size` their count, kCompressNotSmaller when
+// the result would be longer (the data untouched), kCompressNoCoder when the library failed.
+int OutsidePack(const OutsideCompressor& library, uint16_t width, uint16_t height, uint8_t* data, uint32_t* size) {
   OutsideEntries e;
-  if (!r.outside.module || !r.outside.handle || !EntriesOf(r.outside.module, &e)) return kCompressNoCoder;
-  const DWORD h = r.outside.handle;
-  if (e.init(h, qv::outside::kQvcmpModePackBits, r.width, r.height, (r.width + 7) / 8) != 0) return kCompressNoCoder;
+  if (!library.module || !library.handle || !EntriesOf(library.module, &e)) return kCompressNoCoder;
+  const DWORD h = library.handle;
+  if (e.init(h, qv::outside::kQvcmpModePackBits, width, height, (width + 7) / 8) != 0) return kCompressNoCoder;
   DWORD packed = 0;
-  if (e.compress(h, data, r.height, &packed) != 0) {
+  if (e.compress(h, data, height, &packed) != 0) {
     e.finish(h);
     return kCompressNoCoder;
   }
-  if (packed > *r.size) {
+  if (packed > *size) {
     e.finish(h);
-    return kCompressOk;
+    return kCompressNotSmaller;
   }
   // The library copies the whole result or nothing, so the data stay raw until it answers.
   if (e.get(h, data) != 0) {
     e.finish(h);
     return kCompressNoCoder;
   }
-  *r.size = packed;
-  *r.method = kImageMethodOutside;
-  // A failing finish keeps the packed image: its data are already replaced, and calling them raw
+  *size = packed;
+  // A failing finish keeps the packed bytes: the data are already replaced, and calling them raw
   // would send packed bytes as pixels.
   e.finish(h);
   return kCompressOk;
+}
+
+// kCompressOk (compressed, or not smaller and left), or kCompressNoCoder when the library failed.
+int Outside(const ImageCompressRequest& r, uint8_t* data) {
+  const int code = OutsidePack(r.outside, r.width, r.height, data, r.size);
+  if (code == kCompressOk) *r.method = kImageMethodOutside;
+  return code == kCompressNotSmaller ? kCompressOk : code;
 }
 
 enum class Road { None, RunCode, Jpeg, Outside };
@@ -299,6 +307,21 @@ int CompressImage(const ImageCompressRequest& r, uint8_t* data) {
   }
   if (code & 0x1000) return kCompressHardFailure;
   return code == kCompressOk || code == kCompressNotSmaller ? kCompressCarriedOut : kCompressNotChosen;
+}
+
+bool PackGlyphRows(const OutsideCompressor& library, const uint8_t* rows, uint16_t width, uint16_t height,
+                   std::vector<uint8_t>* packed) {
+  if (!rows || !packed || width == 0 || height == 0) return false;
+  uint32_t size = (width + 7u) / 8u * height;
+  // The library writes its result over the rows it was given: a copy keeps the glyph's own.
+  try {
+    packed->assign(rows, rows + size);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (OutsidePack(library, width, height, packed->data(), &size) != kCompressOk) return false;
+  packed->resize(size);
+  return true;
 }
 
 bool LoadOutsideCompressor(LPCWSTR path, OutsideCompressor* compressor) {

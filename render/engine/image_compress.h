@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/base/win_types.h"
 #include "render/engine/render_pdev.h"
@@ -55,6 +56,12 @@ int CompressImage(const ImageCompressRequest& request, uint8_t* data);
 // The own coder's road when no output buffer as large as the image can be had: each line is coded
 // into a window and stored in the work file, then read back. One of the compressors' codes.
 int RunCodeThroughWorkFile(const ImageCompressRequest& request, uint8_t* data);
+
+// Packs a glyph's rows (`height` rows of (width + 7) / 8 bytes) through the job's outside library.
+// True with `packed` holding the result when the library packed them into no more bytes than the
+// rows; false (the rows to go as they are) otherwise.
+bool PackGlyphRows(const OutsideCompressor& library, const uint8_t* rows, uint16_t width, uint16_t height,
+                   std::vector<uint8_t>* packed);
 
 // Loads the outside library at `path` and starts its compressor. False, with the library released,
 // when it cannot be loaded, lacks an entry point or gives no handle.

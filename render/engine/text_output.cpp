@@ -15,6 +15,7 @@
 #include "render/engine/device_font_info.h"
 #include "render/engine/font_substitution.h"
 #include "render/engine/glyph_records.h"
+#include "render/engine/image_compress.h"
 #include "render/engine/job_sequence.h"
 #include "render/engine/page_framing.h"
 #include "render/engine/raster_image.h"
@@ -49,6 +50,8 @@ struct TextCall {
   bool grayCandidate = false;  // everything of gray text but the glyph's own point count
   uint32_t graySegment = kGrayTextSegment;
   OutlineRecordOptions options;
+  // The job's outside compression library, which packs the rows of bitmap glyphs (no module: none).
+  OutsideCompressor rowPacker;
   // The device font that prints the text, when one does.
   bool offerDeviceFonts = false;  // attribute 292 is not 1
   bool deviceFontFound = false;
@@ -65,6 +68,8 @@ struct GlyphRecord {
   OutlineRecordOptions options;
   BitmapGlyph bitmap;
   std::vector<uint8_t> rows;
+  std::vector<uint8_t> packed;
+  bool isPacked = false;  // `packed` holds the rows as the library packed them
 };
 
 bool MakeOutlineRecord(TextCall& t, HGLYPH glyph, GlyphRecord* out) {
@@ -90,12 +95,14 @@ bool MakeBitmapRecord(TextCall& t, HGLYPH glyph, GlyphRecord* out) {
   b.originY = static_cast<float>(bits->ptlOrigin.y);
   b.width = static_cast<uint16_t>(bits->sizlBitmap.cx);
   b.height = static_cast<uint16_t>(bits->sizlBitmap.cy);
-  out->size = BitmapRecordSize(b, nullptr);
-  if (out->size == 0) return false;
+  if (BitmapRecordSize(b, nullptr) == 0) return false;
   // The engine's answer is overwritten by its next one: the rows are kept here.
   out->rows.assign(bits->aj, bits->aj + (b.width + 7) / 8 * static_cast<std::size_t>(b.height));
   b.rows = out->rows.data();
-  return true;
+  // The record is sized with the packed rows, so that the glyph memory places what goes out.
+  out->isPacked = PackGlyphRows(t.rowPacker, b.rows, b.width, b.height, &out->packed);
+  out->size = BitmapRecordSize(b, out->isPacked ? &out->packed : nullptr);
+  return out->size != 0;
 }
 
 bool MakeRecord(TextCall& t, HGLYPH glyph, uint8_t kind, GlyphRecord* out) {
@@ -105,7 +112,7 @@ bool MakeRecord(TextCall& t, HGLYPH glyph, uint8_t kind, GlyphRecord* out) {
 }
 
 int32_t WriteRecord(TextCall& t, const GlyphRecord& r) {
-  return r.kind == kGlyphKindBitmap ? WriteBitmapGlyphRecord(*t.w->sink, r.bitmap)
+  return r.kind == kGlyphKindBitmap ? WriteBitmapGlyphRecord(*t.w->sink, r.bitmap, r.isPacked ? &r.packed : nullptr)
                                     : WriteOutlineGlyphRecord(*t.w->sink, r.outline, r.options);
 }
 
@@ -544,6 +551,7 @@ BOOL DrvTextOutImpl(SURFOBJ* surface, STROBJ* text, FONTOBJ* fontObj, CLIPOBJ* c
   if (fontId < 0) return FALSE;
   t.fontId = static_cast<int16_t>(fontId);
   t.device = ReadGlyphDeviceFacts(record);
+  t.rowPacker = OutsideCompressor{record->output.compressionLibrary, record->output.compressionHandle};
   t.offerDeviceFonts = EngineAttribute(record, 292, qv::render::kAttrByte, 1) != 1;
   FindDeviceFont(t);
   // A device font prints codes of its own, found from the string's characters: without them there

@@ -51,23 +51,20 @@ TEST(GlyphRecordsTest, BitmapRecordBytes) {
             "11 11");
 }
 
-bool Halve(const BitmapGlyph& glyph, std::vector<uint8_t>* out) {
-  out->assign(((glyph.width + 7) / 8 * glyph.height) / 2, 0xAB);
-  return true;
-}
-bool Grow(const BitmapGlyph& glyph, std::vector<uint8_t>* out) {
-  out->assign((glyph.width + 7) / 8 * glyph.height + 1, 0);
-  return true;
-}
-
 TEST(GlyphRecordsTest, CompressedRowsOnlyWhenNotLonger) {
   uint8_t rows[8] = {};
   const BitmapGlyph glyph{0, 0, 8, 8, rows};
-  VectorSink packed, raw;
-  ASSERT_EQ(WriteBitmapGlyphRecord(packed, glyph, Halve), 0);
-  EXPECT_EQ(Hex(packed.bytes).substr(0, 11), "02 40 00 18");  // flagged, 4 bytes + 18 + filler
-  ASSERT_EQ(WriteBitmapGlyphRecord(raw, glyph, Grow), 0);
+  const std::vector<uint8_t> half(4, 0xAB), same(8, 0xCD), longer(9, 0);
+  VectorSink packed, equal, raw;
+  ASSERT_EQ(WriteBitmapGlyphRecord(packed, glyph, &half), 0);
+  EXPECT_EQ(Hex(packed.bytes).substr(0, 11), "02 40 00 18");  // flagged: 4 bytes + 21, down to 4
+  EXPECT_EQ(Hex(packed.bytes).substr(54), "AB AB AB AB 11 11");
+  ASSERT_EQ(WriteBitmapGlyphRecord(equal, glyph, &same), 0);
+  EXPECT_EQ(Hex(equal.bytes).substr(0, 11), "02 40 00 1C");
+  ASSERT_EQ(WriteBitmapGlyphRecord(raw, glyph, &longer), 0);
   EXPECT_EQ(Hex(raw.bytes).substr(0, 11), "00 40 00 1C");
+  EXPECT_EQ(raw.bytes.size(), 28u);
+  EXPECT_EQ(BitmapRecordSize(glyph, &longer), BitmapRecordSize(glyph, nullptr));
 }
 
 TEST(GlyphRecordsTest, OutlineRecordBytes) {

@@ -15,8 +15,12 @@
 #include "platform/gdi/ddi_objects.h"
 #include "platform/gdi/device_face.h"
 #include "platform/gdi/glyph_cache.h"
+#include "platform/base/memory.h"
+#include "platform/device/page_picture.h"
+#include "platform/outside/tests/standin_fixture.h"
 #include "platform/testing/machine_fixture.h"
 #include "render/engine/encoder/tests/byte_sinks.h"
+#include "render/engine/image_compress.h"
 #include "render/engine/tests/device_data_pair.h"
 #include "render/engine/tests/drawing_fixture.h"
 #include "render/engine/writer/glyph_memory.h"
@@ -602,6 +606,78 @@ TEST_F(DeviceFontTextTest, ATrueTypeStringTakesItsSubstituteOnlyWhenTheJobAsks) 
   std::size_t onDevice = 0;
   for (const std::string& op : job.Ops()) onDevice += op.rfind("DC ", 0) == 0;
   EXPECT_EQ(onDevice, 2u);
+}
+
+// ---- glyph rows packed by the job's outside compression library ------------------------------
+
+class PackedGlyphRowsTest : public qv::test::StandInTest {};
+
+LPWSTR PackerPath(RenderPdevOwner*, DWORD kind) {
+  static constexpr char16_t kPath[] = u"C:\\qv\\qvmmr.dll";
+  if (kind != 5) return nullptr;
+  auto* path = static_cast<LPWSTR>(GlobalAlloc(GPTR, sizeof kPath));
+  std::copy(std::begin(kPath), std::end(kPath), path);
+  return path;
+}
+
+// The bitmap glyphs of "_l" drawn by a job, with or without the outside library loaded.
+struct PackedJob {
+  std::vector<std::string> downloads;  // the 'DL' operators
+  std::vector<uint8_t> text;           // the picture's pixels around the text, three bytes each
+  long long ink = 0;
+};
+
+PackedJob DrawWithPacker(bool packer) {
+  PackedJob out;
+  RenderOwnerServices services = kHeaderServices;
+  services.buildDriverLibraryPath = PackerPath;
+  DrawingJob job(Attributes{{1335, 1}});  // bitmap glyphs
+  job.owner.services = &services;
+  if (packer) {
+    EXPECT_EQ(LoadCompressionLibrary(job.record), 0);
+    EXPECT_NE(job.record->output.compressionHandle, 0u);
+  }
+  GiveGlyphMemory(job, 2097152);
+  Text text(u"_l", 300, 600, 120);
+  EXPECT_TRUE(Draw(job, text));
+  for (const std::string& op : job.Ops())
+    if (op.rfind("DL", 0) == 0) out.downloads.push_back(op);
+  qv::device::SheetRequest request;
+  for (const qv::device::QntRecord& r : job.records)
+    if (r.kind == "Ec") request.paper[static_cast<int>(FieldNumbers(r.fields, "size").at(0))] = {215.9, 279.4};
+  const std::string& bytes = PrinterBytes();
+  const qv::device::SheetPicture picture =
+      qv::device::DrawQntSheet(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), request);
+  EXPECT_TRUE(picture.ok) << picture.error;
+  if (!picture.ok) return out;
+  for (int y = 480; y < 640; ++y)
+    for (int x = 280; x < 560; ++x) {
+      const uint8_t* p = picture.Pixel(x, y);
+      out.text.insert(out.text.end(), p, p + 3);
+      out.ink += p[0] != 0xFF || p[1] != 0xFF || p[2] != 0xFF;
+    }
+  return out;
+}
+
+uint32_t RecordSize(const std::string& op) { return static_cast<uint32_t>(FieldNumbers(op, "size").at(0)); }
+
+// With the library loaded, a glyph whose rows it packs shorter goes out packed (flag 0x2000000) in a
+// smaller record, the glyph memory sized by it; a glyph it cannot shorten (the narrow "l", one
+// literal run a row) keeps its raw rows. The printer's picture of the text is the same either way.
+TEST_F(PackedGlyphRowsTest, PackedRowsAreFlaggedSizedAndDrawAlike) {
+  Load("qvmmr.dll");
+  SeenColourAndImages colours;
+  const PackedJob raw = DrawWithPacker(false), packed = DrawWithPacker(true);
+  ASSERT_EQ(raw.downloads.size(), 2u);
+  ASSERT_EQ(packed.downloads.size(), 2u);
+  for (const std::string& op : raw.downloads) EXPECT_NE(op.find("flags=0x400000 "), std::string::npos) << op;
+  EXPECT_NE(packed.downloads[0].find("flags=0x2400000 "), std::string::npos) << packed.downloads[0];
+  EXPECT_LT(RecordSize(packed.downloads[0]), RecordSize(raw.downloads[0]));
+  EXPECT_NE(packed.downloads[1].find("flags=0x400000 "), std::string::npos) << packed.downloads[1];
+  EXPECT_EQ(RecordSize(packed.downloads[1]), RecordSize(raw.downloads[1]));
+  EXPECT_GT(raw.ink, 1000);
+  EXPECT_EQ(packed.ink, raw.ink);
+  EXPECT_TRUE(packed.text == raw.text) << "the packed glyphs draw other pixels";
 }
 
 TEST(TextOutputTest, RedAsEmphasisSeesIt) {
