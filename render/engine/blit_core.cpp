@@ -123,6 +123,9 @@ BOOL BlitImage(RenderPdev* record, const BlitRequest& r, const RECTL& destinatio
       return FALSE;
     }
   }
+  // The clip is set even while images queue for the outside colour engine: a black-and-white
+  // source goes out at once as a stencil and needs it now, and a queued image sets its own clip
+  // again when the queue is written, so the clip sent here never reaches an image it does not own.
   if (!SetClip(record, r.clip, &destination)) return FALSE;
   RECTL drawn = destination;
   if (record->jobSettings.attribute29253Flag && r.clip && r.clip->iDComplexity == DC_RECT &&

@@ -157,6 +157,8 @@ int RealiseBrushToQnt(RenderPdev* record, BYTE target, const POINTL* origin, BRU
   }
   if (rop >= 0 && QntSetRop(w, 1, Rop3ToMix(static_cast<BYTE>(rop))) != 0) return 0;
   const POINTL at = origin ? *origin : POINTL{0, 0};
+  // Solid means a solid colour only: a realised brush of hatch index 6 carries a pattern (6 and
+  // above are pattern brushes), and sending it as one colour would lose the pattern.
   if (brush->iSolidColor != 0xFFFFFFFF) {
     BYTE bytes[3];
     if (IsSheetDrawActive(record) && GetSheetDrawValue(record) != 0) {

@@ -238,9 +238,13 @@ void FreeFontData(BYTE* data) {
 
 bool IsFontNameNew(const std::vector<std::u16string>* nameList, const DeviceFontInfo& font, LPCWSTR recordName,
                    std::string& lastName) {
-  const std::string alternative = font.alternativeName ? font.alternativeName : "";
+  // The last name is kept to its first 80 bytes, and so is the name compared with it: a long name
+  // repeated is still a repeat. A font without an alternative name is never taken for a repeat of
+  // another such font: an empty name says nothing of the font it belongs to.
+  const std::string alternative =
+      std::string(font.alternativeName ? font.alternativeName : "").substr(0, kLastNameLimit);
   if (!lastName.empty() && alternative == lastName) return false;
-  lastName = alternative.substr(0, kLastNameLimit);
+  lastName = alternative;
   if (!nameList || !recordName) return false;
   for (const auto& name : *nameList)
     if (name == recordName) return false;

@@ -80,6 +80,39 @@ TEST_F(DeviceFontListTest, DamagedFontsAreLeftOutAndInstalledOrRepeatedNamesAreN
   EXPECT_EQ(all, (std::vector<WORD>{1, 3, 4, 5, 0}));
 }
 
+// A font is new unless its alternative name repeats the last one seen (kept to 80 bytes, so a long
+// name repeated is a repeat too), or its own name is installed; an empty alternative name repeats
+// nothing.
+TEST(IsFontNameNewTest, RepeatedAlternativeNamesAndInstalledNames) {
+  const std::string longName(100, 'L'), otherLong = std::string(80, 'L') + "tail";
+  struct Case {
+    const char* name;
+    std::string previous, alternative;
+    const char16_t* own;
+    bool answer;
+    std::string lastAfter;
+  };
+  const Case cases[] = {
+      {"a first font", "", "Alt X", u"QV One", true, "Alt X"},
+      {"the same alternative again", "Alt X", "Alt X", u"QV Three", false, "Alt X"},
+      {"another alternative", "Alt X", "Alt Y", u"QV Four", true, "Alt Y"},
+      {"an installed name", "Alt X", "Alt Z", u"Arial", false, "Alt Z"},
+      {"no alternative after none", "", "", u"QV Six", true, ""},
+      {"a long alternative repeated", longName, longName, u"QV Seven", false, std::string(80, 'L')},
+      {"a long alternative alike in 80 bytes", std::string(80, 'L'), otherLong, u"QV Eight", false,
+       std::string(80, 'L')},
+  };
+  const std::vector<std::u16string> installed = {u"Arial", u"Courier New"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeviceFontInfo font;
+    font.alternativeName = c.alternative.c_str();
+    std::string last = c.previous.substr(0, 80);
+    EXPECT_EQ(IsFontNameNew(&installed, font, c.own, last), c.answer);
+    EXPECT_EQ(last, c.lastAfter);
+  }
+}
+
 TEST_F(DeviceFontListTest, FontDataIsCopiedOutAndEntriesNameTheirFace) {
   BYTE* data = nullptr;
   DWORD size = 0;
