@@ -214,11 +214,19 @@ TEST_F(PrintingRoadTest, TheImagesPageComesOutAsTheApplicationDrewIt) {
 }
 
 // Text in Liberation Sans, Serif and Mono and DejaVu Sans from 6 to 36 points, bold and italic,
-// with accented Latin-1 letters, printed as glyphs.
+// with accented Latin-1 letters, printed as glyphs; the sample's compression library packs the rows
+// of those it can shorten, and the printer unpacks them to the same page.
 TEST_F(PrintingRoadTest, TheTextPageComesOutAsTheApplicationDrewIt) {
   const fs::path printed = Scratch("printed.png"), drawn = Scratch("drawn.png");
   const std::string line = PrintAndDraw(SamplesBuildDir() / "pages" / "text-page.qvs", printed, drawn);
   EXPECT_EQ(line.rfind("sheet 1 size 4961x7016 dpi 600 ", 0), 0u) << line;
+  int packed = 0, raw = 0;
+  for (const std::string& op : qvhost::test::Lines(Run({"jobs", "ops", "1"}).out)) {
+    if (op.find("\tDL\t") == std::string::npos) continue;
+    (op.find(" flags=0x2400000 ") != std::string::npos ? packed : raw) += 1;
+  }
+  EXPECT_GT(packed, 100) << "glyphs with packed rows";
+  EXPECT_GT(raw, 0) << "glyphs the library could not shorten";
   auto p = ReadPicture(printed), d = ReadPicture(drawn);
   ASSERT_TRUE(p && d);
   const Comparison c = Compare(*p, *d, {});

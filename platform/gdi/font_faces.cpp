@@ -89,12 +89,22 @@ std::optional<std::pair<unsigned, std::uint64_t>> MachineState() {
   return std::pair{machine.Generation(), machine.Db().DataStamp()};
 }
 
+std::mutex& AnswersMutex() {
+  static auto* mutex = new std::mutex;
+  return *mutex;
+}
+std::map<std::u16string, std::u16string>& Answers() {
+  static auto* answers = new std::map<std::u16string, std::u16string>;
+  return *answers;
+}
+
 // The face that draws `face` by the registry's substitutes. Every string drawn asks it, and reading
 // the registry each time cost more than the string's glyphs, so answers are kept until the
-// machine's database changes.
+// machine's database changes. An application may name any number of faces: a full set of answers
+// starts again rather than growing with every new name.
 std::u16string SubstituteFor(const std::u16string& face) {
-  static std::mutex* mutex = new std::mutex;
-  static auto* answers = new std::map<std::u16string, std::u16string>;
+  std::mutex* mutex = &AnswersMutex();
+  auto* answers = &Answers();
   static std::optional<std::pair<unsigned, std::uint64_t>> answeredAt;
   const auto before = MachineState();
   if (before) {
@@ -108,13 +118,18 @@ std::u16string SubstituteFor(const std::u16string& face) {
   // Kept only when nothing changed while the registry was read.
   if (ensured && MachineState() == ensured) {
     std::lock_guard lock(*mutex);
-    if (answeredAt != ensured) answers->clear(), answeredAt = ensured;
+    if (answeredAt != ensured || answers->size() >= kMostKeptSubstitutes) answers->clear(), answeredAt = ensured;
     (*answers)[face] = answer;
   }
   return answer;
 }
 
 }  // namespace
+
+std::size_t KeptSubstitutes() {
+  std::lock_guard lock(AnswersMutex());
+  return Answers().size();
+}
 
 FaceChoice ChooseFace(const LOGFONTW& font) {
   FaceChoice choice;

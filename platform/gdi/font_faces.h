@@ -12,6 +12,7 @@
 // with the files under liberation2/ and dejavu/.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ void EnsureFontSubstitutes();
 FaceChoice ChooseFace(const LOGFONTW& font);
 // The folder the font files are read from (the knob, or the default).
 std::string FontFolder();
+// The most face names whose substitute is kept between strings, and how many are kept now.
+inline constexpr std::size_t kMostKeptSubstitutes = 256;
+std::size_t KeptSubstitutes();
 // The faces `qvhost gdi fonts` lists: the mapped names and every substitute.
 std::vector<std::u16string> KnownFaceNames();
 

@@ -117,6 +117,19 @@ TEST_F(TextOutTest, FacesMapToTheirFilesThroughTheSubstitutes) {
   EXPECT_EQ(qv::gdi::ChooseFace(Font(u"Helvetica", -12)).family, "Liberation Mono");
 }
 
+// An application that names face after face keeps a bounded set of substitute answers, and the
+// answers stay right when the set starts again.
+TEST_F(TextOutTest, ManyFaceNamesKeepABoundedSetOfSubstitutes) {
+  for (std::size_t i = 0; i < qv::gdi::kMostKeptSubstitutes * 2; ++i) {
+    std::u16string face = u"Face ";
+    for (char digit : std::to_string(i)) face += static_cast<char16_t>(digit);
+    EXPECT_EQ(qv::gdi::ChooseFace(Font(face.c_str(), -12)).substitute, face);
+    ASSERT_LE(qv::gdi::KeptSubstitutes(), qv::gdi::kMostKeptSubstitutes) << i;
+  }
+  EXPECT_EQ(qv::gdi::ChooseFace(Font(u"Helvetica", -12)).substitute, u"Arial");
+  EXPECT_EQ(qv::gdi::ChooseFace(Font(u"Face 3", -12)).substitute, u"Face 3");
+}
+
 TEST_F(TextOutTest, MissingStylesAreMadeAndBrokenFilesFallBackToDejaVuSans) {
   // A font folder with a damaged Liberation Sans and DejaVu Sans without its style files.
   const auto folder = Root() / "fonts";
