@@ -1,6 +1,7 @@
 #include "render/engine/image_scaler.h"
 
 #include <algorithm>
+#include <new>
 
 #include "render/engine/colour_and_images.h"
 
@@ -40,8 +41,13 @@ bool ImageScaler::Setup(uint32_t sourceWidth, uint32_t sourceHeight, uint32_t wi
   if (sourceWidth > uint64_t{width} * kImageScalerLimit || sourceHeight > uint64_t{height} * kImageScalerLimit)
     return false;
   sourceWidth_ = sourceWidth, sourceHeight_ = sourceHeight, width_ = width, height_ = height, bytes_ = bytesPerPixel;
-  columns_ = MakeScalerSpans(sourceWidth, width);
-  rows_ = MakeScalerSpans(sourceHeight, height);
+  // Without memory for its spans the scaler stays off and the image goes out as it is.
+  try {
+    columns_ = MakeScalerSpans(sourceWidth, width);
+    rows_ = MakeScalerSpans(sourceHeight, height);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   buffered_.clear();
   nextOutputRow_ = nextSourceRow_ = 0;
   active_ = true;

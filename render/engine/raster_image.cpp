@@ -50,12 +50,21 @@ const uint8_t* RowOf(const SURFOBJ* s, LONG y) {
 // every pixel repeats few colours per image (a gradient, flat areas), so each translation is kept in
 // a small table, and a row equal to the one before is translated alike: a call into the engine per
 // pixel would cost more than the rest of the image.
+//
+// Every buffer is taken when the translator is made, for rows of up to `width` pixels, so that
+// running short of memory fails the image there and never in the middle of its rows.
 class RowTranslator {
  public:
-  RowTranslator(XLATEOBJ* xlate, ULONG bits) : xlate_(xlate), bits_(bits), t_(TranslationOf(xlate, bits)) {
-    if (t_ == Translation::EachPixel) keys_.assign(kSlots, kEmpty), colours_.assign(kSlots, 0);
+  // The translator, or none when its buffers cannot be had.
+  static std::optional<RowTranslator> Make(XLATEOBJ* xlate, ULONG bits, LONG width) {
+    try {
+      return RowTranslator(xlate, bits, width);
+    } catch (const std::bad_alloc&) {
+      return std::nullopt;
+    }
   }
 
+  // `width` pixels from pixel `x0` of `row`, at most the width the translator was made for.
   void Row(const uint8_t* row, LONG x0, LONG width, uint8_t* out) {
     const std::size_t step = bits_ / 8, pixels = static_cast<std::size_t>(width);
     const uint8_t* p = row + static_cast<std::ptrdiff_t>(x0) * static_cast<std::ptrdiff_t>(step);
@@ -79,13 +88,27 @@ class RowTranslator {
   static constexpr std::size_t kSlots = 1024;
   static constexpr uint64_t kEmpty = ~uint64_t{0};  // no pixel value: pixels have at most 32 bits
 
+  RowTranslator(XLATEOBJ* xlate, ULONG bits, LONG width) : xlate_(xlate), bits_(bits), t_(TranslationOf(xlate, bits)) {
+    if (t_ != Translation::EachPixel) return;
+    const std::size_t pixels = width > 0 ? static_cast<std::size_t>(width) : 0;
+    keys_.assign(kSlots, kEmpty);
+    colours_.assign(kSlots, 0);
+    lastRow_.resize(pixels * (bits / 8));
+    lastOut_.resize(pixels * 3);
+  }
+
   void EachPixel(const uint8_t* p, std::size_t pixels, uint8_t* out) {
     const std::size_t step = bits_ / 8, bytes = pixels * step;
-    if (lastRow_.size() == bytes && std::memcmp(lastRow_.data(), p, bytes) == 0) {
+    if (bytes > lastRow_.size()) {  // wider than made for: black, never a read past the buffers
+      std::memset(out, 0, pixels * 3);
+      return;
+    }
+    if (lastBytes_ == bytes && std::memcmp(lastRow_.data(), p, bytes) == 0) {
       std::memcpy(out, lastOut_.data(), pixels * 3);
       return;
     }
-    lastRow_.assign(p, p + bytes);
+    std::memcpy(lastRow_.data(), p, bytes);
+    lastBytes_ = bytes;
     uint8_t* const first = out;
     for (std::size_t x = 0; x < pixels; ++x, p += step, out += 3) {
       ULONG pixel = p[0] | p[1] << 8;
@@ -94,7 +117,7 @@ class RowTranslator {
       const ULONG c = Translate(pixel);
       out[0] = c & 0xFF, out[1] = c >> 8 & 0xFF, out[2] = c >> 16 & 0xFF;
     }
-    lastOut_.assign(first, first + pixels * 3);
+    std::memcpy(lastOut_.data(), first, pixels * 3);
   }
 
   ULONG Translate(ULONG pixel) {
@@ -112,6 +135,7 @@ class RowTranslator {
   std::vector<uint64_t> keys_;
   std::vector<ULONG> colours_;
   std::vector<uint8_t> lastRow_, lastOut_;
+  std::size_t lastBytes_ = 0;  // of the row in lastRow_; 0 before the first
 };
 
 // `width` pixels of `bits` bits from pixel `x0` of a packed row, moved to start on a byte.
@@ -156,10 +180,16 @@ bool ForEachColour(const SURFOBJ* s, POINTL origin, LONG width, LONG height, XLA
     return true;
   }
   if (bits == 16 && !xlate) return false;
-  RowTranslator translator(xlate, bits);
-  std::vector<uint8_t> line(static_cast<std::size_t>(width) * 3);
+  std::optional<RowTranslator> translator = RowTranslator::Make(xlate, bits, width);
+  std::vector<uint8_t> line;
+  try {
+    line.resize(static_cast<std::size_t>(width) * 3);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (!translator) return false;
   for (LONG y = 0; y < height; ++y) {
-    translator.Row(RowOf(s, origin.y + y), origin.x, width, line.data());
+    translator->Row(RowOf(s, origin.y + y), origin.x, width, line.data());
     for (LONG x = 0; x < width; ++x)
       if (!see(line[x * 3] | line[x * 3 + 1] << 8 | static_cast<DWORD>(line[x * 3 + 2]) << 16)) return false;
   }
@@ -516,27 +546,36 @@ bool ExtractImageRect(const SURFOBJ* source, POINTL origin, LONG width, LONG hei
   std::optional<RowTranslator> translator;
   std::vector<uint8_t> line, reduced;
   try {
-    if (deep) translator.emplace(xlate, bits);
     line.resize((static_cast<std::size_t>(width) * (deep ? 24 : bits) + 7) / 8 + 1);
   } catch (const std::bad_alloc&) {
     out->block.Unlock();
     return false;
   }
+  if (deep && !(translator = RowTranslator::Make(xlate, bits, width))) {
+    out->block.Unlock();
+    return false;
+  }
   uint32_t produced = 0;
-  for (LONG y = 0; y < height && produced < outHeight; ++y) {
-    const uint8_t* row = RowOf(source, origin.y + y);
-    if (deep) translator->Row(row, origin.x, width, line.data());
-    else ShiftedRow(row, origin.x, width, bits, line.data());
-    uint8_t* target = bytes + outRow * produced;
-    if (scaling) {
-      if (scaler->FeedLine(line.data(), &reduced)) std::memcpy(target, reduced.data(), outRow), ++produced;
-    } else if (widen) {
-      for (LONG x = 0; x < width; ++x) target[x] = x % 2 ? line[x / 2] & 0x0F : line[x / 2] >> 4;
-      ++produced;
-    } else {
-      std::memcpy(target, line.data(), outRow);
-      ++produced;
+  // The scaler keeps the rows a reduced row needs: memory that runs short there fails the image.
+  try {
+    for (LONG y = 0; y < height && produced < outHeight; ++y) {
+      const uint8_t* row = RowOf(source, origin.y + y);
+      if (deep) translator->Row(row, origin.x, width, line.data());
+      else ShiftedRow(row, origin.x, width, bits, line.data());
+      uint8_t* target = bytes + outRow * produced;
+      if (scaling) {
+        if (scaler->FeedLine(line.data(), &reduced)) std::memcpy(target, reduced.data(), outRow), ++produced;
+      } else if (widen) {
+        for (LONG x = 0; x < width; ++x) target[x] = x % 2 ? line[x / 2] & 0x0F : line[x / 2] >> 4;
+        ++produced;
+      } else {
+        std::memcpy(target, line.data(), outRow);
+        ++produced;
+      }
     }
+  } catch (const std::bad_alloc&) {
+    out->block.Unlock();
+    return false;
   }
   out->block.Unlock();
   out->width = outWidth;

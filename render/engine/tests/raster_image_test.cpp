@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +28,35 @@
 #include "render/engine/page_pipeline.h"
 #include "render/engine/raster_image.h"
 #include "render/engine/tests/drawing_fixture.h"
+
+namespace {
+
+// operator new, replaced for this test program: a request above the limit fails as it does when
+// memory runs out (no limit unless a test sets one).
+std::atomic<std::size_t> g_failAbove{std::numeric_limits<std::size_t>::max()};
+
+void* Allocate(std::size_t size) noexcept { return size > g_failAbove.load() ? nullptr : std::malloc(size ? size : 1); }
+
+struct AllocationLimit {
+  explicit AllocationLimit(std::size_t bytes) { g_failAbove = bytes; }
+  ~AllocationLimit() { g_failAbove = std::numeric_limits<std::size_t>::max(); }
+};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (void* p = Allocate(size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -270,6 +303,28 @@ TEST_F(RasterImageTest, PixelsTranslatedOneByOneComeOutAsTheEngineTranslatesThem
       }
     e.block.Unlock();
   }
+}
+
+// A deep source translated pixel by pixel keeps a copy of its last row: when memory for it runs
+// short the extraction and the black-and-white test fail cleanly, before any row is read.
+TEST_F(RasterImageTest, MemoryShortForTheTranslatorsRowsFailsTheImage) {
+  constexpr LONG kWidth = 3000;
+  Source source(kWidth, 2, BMF_32BPP, 32, 0);
+  const std::uint32_t masks[3] = {0x3FF00000, 0x000FFC00, 0x000003FF};
+  qv::gdi::EngXlate xlate(masks, PAL_BGR);
+  ExtractedImage e;
+  bool extracted = true;
+  int blackWhite = 1;
+  {
+    // Room for a translated row (three bytes a pixel) but not for the copy of a source row (four).
+    const AllocationLimit limit(kWidth * 3 + 1);
+    EXPECT_NO_THROW(extracted = ExtractImageRect(&source.surface, {0, 0}, kWidth, 2, xlate.Get(), false, nullptr, &e));
+    EXPECT_NO_THROW(blackWhite = IsBlackWhiteSource(&source.surface, kWidth, 2, {0, 0}, xlate.Get(), 0, 2, 0xB8));
+  }
+  EXPECT_FALSE(extracted);
+  EXPECT_EQ(blackWhite, 0);
+  // With the memory there, the same source extracts.
+  EXPECT_TRUE(ExtractImageRect(&source.surface, {0, 0}, kWidth, 2, xlate.Get(), false, nullptr, &e));
 }
 
 // A 24-bit source whose every pixel tells where it came from: blue x, green y, red 0x5A.
