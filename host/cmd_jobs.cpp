@@ -197,8 +197,12 @@ std::vector<qv::device::DeviceFont> DeviceFontsOf(DddFile& main, DddFile& compan
       font.family = static_cast<uint8_t>(data[ddd::font::kPitchAndFamily] & 0xF0);
       font.fixedPitch = info.fixedPitch;
     }
-    // A record without readable font data keeps its place, so that later numbers stay right.
-    fonts.push_back(font);
+    // The driver selects a font by its number (its record number): the font numbered n goes at
+    // n - 1, and numbers no font has stay empty.
+    const WORD number = object->record;
+    if (number == 0) return;
+    if (fonts.size() < number) fonts.resize(number);
+    fonts[number - 1] = font;
   });
   return fonts;
 }

@@ -1113,8 +1113,10 @@ class SheetDrawer {
     const std::vector<DeviceFont>& fonts = request_.deviceFonts;
     Resident chosen;
     const int wanted = annotation ? fontNumber_ : fontNumber_ & 0x07;
+    // A number no readable font has answers nothing.
     for (size_t n = 1; n <= fonts.size() && !chosen.font; ++n)
-      if (static_cast<int>(annotation ? n | 2 : n | 1) == wanted) chosen.font = &fonts[n - 1];
+      if (static_cast<int>(annotation ? n | 2 : n | 1) == wanted && !fonts[n - 1].name.empty())
+        chosen.font = &fonts[n - 1];
     if (!chosen.font) throw Undrawable{"no device font answers to number " + std::to_string(fontNumber_)};
     chosen.italic = !annotation && (fontNumber_ & 0x08);
     chosen.bold = !annotation && (fontNumber_ & 0xF0) >= 0x30;

@@ -43,7 +43,7 @@ struct SheetRequest {
   // would otherwise claim gigabytes. 13 x 19 inches, the largest office sheet, unless the caller
   // reads the device's own.
   PaperSize largestSheet{330.2, 482.6};
-  std::vector<DeviceFont> deviceFonts;  // record n of the device data at n - 1
+  std::vector<DeviceFont> deviceFonts;  // the device data's font numbered n at n - 1
   // Besides four times the sheet at the job's resolution, the most pixels an image may have: a few
   // bytes of run code or JPEG can claim gigabytes, and the claim is refused before it is unpacked.
   uint64_t mostImagePixels = uint64_t{1} << 27;

@@ -388,7 +388,9 @@ int WriteAnnotationData(RenderPdev* record, std::span<const AnnotationLine> line
     if (DddReadGlobalNumber(main, kAnnotationFontsField, 2, k, &number) != 0 || number == 0) continue;
     BYTE* font = nullptr;
     DWORD size = 0;
-    if (LoadDeviceFontData(record, static_cast<WORD>(number), &font, &size) != 0) continue;
+    // The entry names the font by its number, which need not be its place among the font objects.
+    const WORD index = number <= 0xFFFF ? FindDeviceFontByNumber(record, static_cast<WORD>(number)) : 0;
+    if (index == 0 || LoadDeviceFontData(record, index, &font, &size) != 0) continue;
     data[k].assign(font, font + size);
     FreeFontData(font);
     if (InitDeviceFontInfo(data[k].data(), &infos[k], size)) context.fonts[k] = {static_cast<WORD>(number), &infos[k]};

@@ -208,13 +208,15 @@ WORD CountDeviceFonts(RenderPdev* record, DWORD* count) {
   return 0;
 }
 
-WORD LoadDeviceFontData(RenderPdev* record, WORD index, BYTE** data, DWORD* size) {
+WORD LoadDeviceFontData(RenderPdev* record, WORD index, BYTE** data, DWORD* size, WORD* number) {
   if (!data || !size) return 1;
   *data = nullptr;
   *size = 0;
+  if (number) *number = 0;
   DddObject* font = nullptr;
   const WORD status = DddLoadObject(TRUE, MainFile(record), CompanionFile(record), kFontObjectType, index, &font);
   if (status != 0) return status;
+  if (number) *number = font->record;
   const DWORD bytes = DddFontListSize(font);
   const BYTE* source = DddFontListData(font);
   WORD answer = 1;
@@ -230,6 +232,20 @@ WORD LoadDeviceFontData(RenderPdev* record, WORD index, BYTE** data, DWORD* size
   }
   DddFreeObject(&font, kDddOwnType);
   return answer;
+}
+
+WORD FindDeviceFontByNumber(RenderPdev* record, WORD number) {
+  if (number == 0) return 0;
+  for (DWORD index = 1; index <= 0xFFFF; ++index) {
+    DddObject* font = nullptr;
+    if (DddLoadObject(FALSE, MainFile(record), CompanionFile(record), kFontObjectType, static_cast<WORD>(index),
+                      &font) != 0)
+      return 0;
+    const bool found = font->record == number;
+    DddFreeObject(&font, kDddOwnType);
+    if (found) return static_cast<WORD>(index);
+  }
+  return 0;
 }
 
 void FreeFontData(BYTE* data) {

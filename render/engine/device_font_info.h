@@ -53,8 +53,13 @@ LONG IntHypotCeil(LONG x, LONG y);
 // Readable font objects before the first that cannot be loaded. 0 with a zero count for none.
 WORD CountDeviceFonts(RenderPdev* record, DWORD* count);
 // A new global copy (GlobalAlloc) of the font data of object `index`; FreeFontData frees it.
-// 2 when there is no such object, 1 when it carries no font data.
-WORD LoadDeviceFontData(RenderPdev* record, WORD index, BYTE** data, DWORD* size);
+// 2 when there is no such object, 1 when it carries no font data. `number` (when given) receives the
+// font's own number, its record number, which the printer knows it by; its place among the font
+// objects need not be the same.
+WORD LoadDeviceFontData(RenderPdev* record, WORD index, BYTE** data, DWORD* size, WORD* number = nullptr);
+// The index (from 1) of the font object whose number is `number`, walking the objects until the
+// reader reports the end; 0 when none has it.
+WORD FindDeviceFontByNumber(RenderPdev* record, WORD number);
 void FreeFontData(BYTE* data);
 // False when the font's alternative name equals `lastName` (the last seen, at most 80 bytes, which
 // it then becomes); else false without a name list or when `recordName` is in it; true otherwise.

@@ -190,12 +190,14 @@ void FindDeviceFont(TextCall& t) {
   }
   BYTE* data = nullptr;
   DWORD size = 0;
-  if (LoadDeviceFontData(record, ids[entry], &data, &size) != 0) return;
+  WORD number = 0;
+  if (LoadDeviceFontData(record, ids[entry], &data, &size, &number) != 0) return;
   t.deviceFontData.assign(data, data + size);
   FreeFontData(data);
   if (!InitDeviceFontInfo(t.deviceFontData.data(), &t.deviceFont, size)) return;
   t.deviceFontFound = true;
-  t.deviceFontEntry = ids[entry];
+  // The device selects its fonts by their own numbers, not by their places in the device data.
+  t.deviceFontEntry = number;
 }
 
 // A character in the font's code page: one byte, or a lead and a trail byte as one code. None when

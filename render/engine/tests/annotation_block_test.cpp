@@ -291,19 +291,19 @@ TEST_F(DeviceDataFileTest, TheCoverFileIsReadInPiecesAndNamesNeverLeaveTheFolder
   EXPECT_EQ(ReadDeviceDataFile(&file, 1024, buffer.data()), 0u);
 }
 
-// The writers into the job stream, over a device data whose record 27 names font 1 (and no second
-// font) and whose record 28 names the cover file.
+// The writers into the job stream, over a device data whose record 27 names font 5 (and no second
+// font), the first font object, and whose record 28 names the cover file.
 class DataBlockWritersTest : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
     ::ddd::writer::DddPairWriter writer;
-    writer.SetGlobalNumbers(27, {1, 0});
+    writer.SetGlobalNumbers(27, {5, 0});
     writer.SetGlobalTexts(28, {::ddd::writer::CountedString::Text("cover.raw")});
     ::ddd::writer::DeviceFont body;
     body.name = ::ddd::writer::CountedString::Text("Helvetica");
     body.fontData = Font().bytes;
-    writer.Add(11, 1, body, false, 1);
+    writer.Add(11, 1, body, false, 5);  // numbered 5: found by its number, not by its place
     const ::ddd::writer::PairImage image = writer.Build();
     OpenPairImage(kFolder + u"cover.ddd", image, &data_);
   }
@@ -338,7 +338,7 @@ TEST_F(DataBlockWritersTest, TheTextBlockAndTheCoverFileReachTheStreamWhole) {
   job.record->deviceData = nullptr;
   const std::string stream = render::test::PrinterBytes();
   const std::string block =
-      Bytes(Hex(std::string(kHeader) + " 44 41 00 03 " + kSize100 + " " + kLineAB));
+      Bytes(Hex(std::string(kHeader) + " 44 41 00 07 " + kSize100 + " " + kLineAB));
   const std::size_t at = stream.find(block);
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(stream.substr(at + block.size(), cover.size()), cover);

@@ -46,7 +46,7 @@ class DeviceFontListTest : public MachineTest {
       dw::DeviceFont body;
       body.name = dw::CountedString::Text(font.object);
       body.fontData = record;
-      writer.Add(11, id, body, false, id);
+      writer.Add(11, id, body, false, static_cast<WORD>(100 + id));  // numbered apart from their places
       ++id;
     }
     const dw::PairImage image = writer.Build();
@@ -120,6 +120,15 @@ TEST_F(DeviceFontListTest, FontDataIsCopiedOutAndEntriesNameTheirFace) {
   DeviceFontInfo info;
   ASSERT_TRUE(InitDeviceFontInfo(data, &info, size));
   EXPECT_STREQ(info.faceName, "QV Five");
+  // A font is found by its own number, and loading it tells that number.
+  WORD number = 0;
+  FreeFontData(data);
+  ASSERT_EQ(LoadDeviceFontData(&record_, 5, &data, &size, &number), 0);
+  EXPECT_EQ(number, 105);
+  ASSERT_TRUE(InitDeviceFontInfo(data, &info, size));
+  EXPECT_EQ(FindDeviceFontByNumber(&record_, 105), 5);
+  EXPECT_EQ(FindDeviceFontByNumber(&record_, 101), 1);
+  for (WORD none : {0, 5, 106}) EXPECT_EQ(FindDeviceFontByNumber(&record_, none), 0) << none;
   FontFaceEntry* entry = CreateFontFaceEntry(&record_, info);
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(std::u16string(entry->faceName), u"QV Five");

@@ -463,8 +463,8 @@ TEST(TextOutputTest, DeviceFontNumbersAndCodeFixes) {
   EXPECT_EQ(codes, (std::vector<DWORD>{165, 0x041, 0xEFFF}));
 }
 
-// The device-font road through DrvTextOut: a pair whose one device font, "QV Mono", prints codes 32
-// to 126, and a FONTOBJ of it at 100 pixels an em.
+// The device-font road through DrvTextOut: a pair whose one device font, "QV Mono" (the first font
+// object, numbered 12), prints codes 32 to 126, and a FONTOBJ of it at 100 pixels an em.
 class DeviceFontTextTest : public qv::test::MachineTest {
  protected:
   void SetUp() override {
@@ -477,7 +477,7 @@ class DeviceFontTextTest : public qv::test::MachineTest {
     ::ddd::writer::DeviceFont body;
     body.name = ::ddd::writer::CountedString::Text("QV Mono");
     body.fontData = ::ddd::font::BuildFontRecord(fields);
-    writer.Add(11, 1, body, false, 1);
+    writer.Add(11, 1, body, false, 12);
     const ::ddd::writer::PairImage image = writer.Build();
     const std::u16string path = u"C:\\fonts\\text.ddd";
     qv::test::OpenPairImage(path, image, &data_);
@@ -553,7 +553,7 @@ TEST_F(DeviceFontTextTest, AStringInADeviceFontGoesOutAsItsCodes) {
     const auto ops = Print(c.characters, c.charSet, true, &answer);
     EXPECT_TRUE(answer);
     ASSERT_EQ(ops.size(), 3u) << ::testing::PrintToString(ops);
-    EXPECT_EQ(ops[0], "DA font=1");
+    EXPECT_EQ(ops[0], "DA font=13") << "the font's number 12, with 1 for a string";
     EXPECT_EQ(FieldNumbers(ops[1], "matrix").size(), 6u) << ops[1];
     EXPECT_EQ(ops[2], "DC x=300 y=600 kind=1 advance=60 length=4 data=4");
   }
