@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/memory.h"
 #include "platform/base/win_errors.h"
 #include "platform/device/qnt_reader.h"
 #include "render/engine/colour_and_images.h"
@@ -40,6 +41,15 @@ inline BOOL FreeHeader(BYTE* buffer) {
   return TRUE;
 }
 inline const RenderOwnerServices kHeaderServices = {BuildHeader, FreeHeader, nullptr};
+
+// The owner's path of the outside compression library (kind 5): the stand-in a test copied to C:\qv.
+inline LPWSTR CompressionLibraryPath(RenderPdevOwner*, DWORD kind) {
+  static constexpr char16_t kPath[] = u"C:\\qv\\qvmmr.dll";
+  if (kind != 5) return nullptr;
+  auto* path = static_cast<LPWSTR>(GlobalAlloc(GPTR, sizeof kPath));
+  if (path) std::copy(std::begin(kPath), std::end(kPath), path);
+  return path;
+}
 
 // A Letter page at 600 dpi (the attributes overridable) whose both transparency entries are hooked.
 struct DrawingJob {

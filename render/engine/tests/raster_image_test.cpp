@@ -4,13 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <limits>
 #include <map>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +15,7 @@
 #include "platform/gdi/ddi_objects.h"
 #include "platform/kernel/files.h"
 #include "platform/outside/tests/standin_fixture.h"
+#include "platform/testing/allocation_ceiling.h"
 #include "platform/testing/machine_fixture.h"
 #include "render/engine/blit_core.h"
 #include "render/engine/colour_pipeline.h"
@@ -28,35 +25,6 @@
 #include "render/engine/page_pipeline.h"
 #include "render/engine/raster_image.h"
 #include "render/engine/tests/drawing_fixture.h"
-
-namespace {
-
-// operator new, replaced for this test program: a request above the limit fails as it does when
-// memory runs out (no limit unless a test sets one).
-std::atomic<std::size_t> g_failAbove{std::numeric_limits<std::size_t>::max()};
-
-void* Allocate(std::size_t size) noexcept { return size > g_failAbove.load() ? nullptr : std::malloc(size ? size : 1); }
-
-struct AllocationLimit {
-  explicit AllocationLimit(std::size_t bytes) { g_failAbove = bytes; }
-  ~AllocationLimit() { g_failAbove = std::numeric_limits<std::size_t>::max(); }
-};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (void* p = Allocate(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -317,7 +285,7 @@ TEST_F(RasterImageTest, MemoryShortForTheTranslatorsRowsFailsTheImage) {
   int blackWhite = 1;
   {
     // Room for a translated row (three bytes a pixel) but not for the copy of a source row (four).
-    const AllocationLimit limit(kWidth * 3 + 1);
+    const qv::test::AllocationLimit limit(kWidth * 3 + 1);
     EXPECT_NO_THROW(extracted = ExtractImageRect(&source.surface, {0, 0}, kWidth, 2, xlate.Get(), false, nullptr, &e));
     EXPECT_NO_THROW(blackWhite = IsBlackWhiteSource(&source.surface, kWidth, 2, {0, 0}, xlate.Get(), 0, 2, 0xB8));
   }
@@ -585,14 +553,6 @@ TEST_F(RasterImageTest, AnImageWhosePixelsCannotBeHadWhileQueueingFollowsTheQueu
 
 class OutsideLibraryTest : public qv::test::StandInTest {};
 
-LPWSTR LibraryPath(RenderPdevOwner*, DWORD kind) {
-  static constexpr char16_t kPath[] = u"C:\\qv\\qvmmr.dll";
-  if (kind != 5) return nullptr;
-  auto* path = static_cast<LPWSTR>(GlobalAlloc(GPTR, sizeof kPath));
-  std::copy(std::begin(kPath), std::end(kPath), path);
-  return path;
-}
-
 // A 1-bit image of 256 x 64 with a few black bars.
 struct Bars : Source {
   Bars() : Source(256, 64, BMF_1BPP, 1) {
@@ -611,7 +571,7 @@ TEST_F(OutsideLibraryTest, OneBitImagesGoThroughTheJobsOutsideLibrary) {
                         {0x01010801, "format=10 depth=8 entries=2 palette=2 bits=1 method=1 size=2048"}};
   for (const Case& c : cases) {
     RenderOwnerServices services = qv::render::test::kHeaderServices;
-    services.buildDriverLibraryPath = LibraryPath;
+    services.buildDriverLibraryPath = qv::render::test::CompressionLibraryPath;
     DrawingJob job(std::map<uint16_t, int64_t>{{330, 1}, {8205, c.level}});
     ASSERT_EQ(BeginDrawing(job.record), 1);
     job.owner.services = &services;
@@ -628,7 +588,7 @@ TEST_F(OutsideLibraryTest, OneBitImagesGoThroughTheJobsOutsideLibrary) {
   // A library whose compressor cannot start is not kept.
   machine().SetKnob("standin.qvmmr.fail", "qvcmp_LoadCompress=0");
   RenderOwnerServices services = qv::render::test::kHeaderServices;
-  services.buildDriverLibraryPath = LibraryPath;
+  services.buildDriverLibraryPath = qv::render::test::CompressionLibraryPath;
   DrawingJob job;
   job.owner.services = &services;
   EXPECT_EQ(LoadCompressionLibrary(job.record), 0);

@@ -15,7 +15,6 @@
 #include "platform/gdi/ddi_objects.h"
 #include "platform/gdi/device_face.h"
 #include "platform/gdi/glyph_cache.h"
-#include "platform/base/memory.h"
 #include "platform/device/page_picture.h"
 #include "platform/outside/tests/standin_fixture.h"
 #include "platform/testing/machine_fixture.h"
@@ -612,14 +611,6 @@ TEST_F(DeviceFontTextTest, ATrueTypeStringTakesItsSubstituteOnlyWhenTheJobAsks) 
 
 class PackedGlyphRowsTest : public qv::test::StandInTest {};
 
-LPWSTR PackerPath(RenderPdevOwner*, DWORD kind) {
-  static constexpr char16_t kPath[] = u"C:\\qv\\qvmmr.dll";
-  if (kind != 5) return nullptr;
-  auto* path = static_cast<LPWSTR>(GlobalAlloc(GPTR, sizeof kPath));
-  std::copy(std::begin(kPath), std::end(kPath), path);
-  return path;
-}
-
 // The bitmap glyphs of "_l" drawn by a job, with or without the outside library loaded.
 struct PackedJob {
   std::vector<std::string> downloads;  // the 'DL' operators
@@ -630,7 +621,7 @@ struct PackedJob {
 PackedJob DrawWithPacker(bool packer) {
   PackedJob out;
   RenderOwnerServices services = kHeaderServices;
-  services.buildDriverLibraryPath = PackerPath;
+  services.buildDriverLibraryPath = CompressionLibraryPath;
   DrawingJob job(Attributes{{1335, 1}});  // bitmap glyphs
   job.owner.services = &services;
   if (packer) {

@@ -4,36 +4,14 @@
 
 #include <array>
 #include <atomic>
-#include <cstdlib>
 #include <limits>
-#include <new>
+
+#include "platform/testing/allocation_ceiling.h"
 
 namespace {
 
-// operator new, replaced for this test program only: a request above the limit fails as it does
-// when memory runs out.
-std::atomic<std::size_t> g_failAbove{std::numeric_limits<std::size_t>::max()};
-
-void* Allocate(std::size_t size) noexcept { return size > g_failAbove.load() ? nullptr : std::malloc(size ? size : 1); }
-[[gnu::noinline]] void Release(void* p) noexcept { std::free(p); }
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (void* p = Allocate(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
-
-namespace {
+// The ceiling of the replaced operator new: a request above it fails as it does when memory runs out.
+std::atomic<std::size_t>& g_failAbove = qv::test::AllocationCeiling();
 
 TEST(ElementTable, GrowsByItsStepKeepingWhatItHolds) {
   ElementTable table;
