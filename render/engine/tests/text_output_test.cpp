@@ -666,6 +666,11 @@ TEST_F(PackedGlyphRowsTest, PackedRowsAreFlaggedSizedAndDrawAlike) {
   EXPECT_LT(RecordSize(packed.downloads[0]), RecordSize(raw.downloads[0]));
   EXPECT_NE(packed.downloads[1].find("flags=0x400000 "), std::string::npos) << packed.downloads[1];
   EXPECT_EQ(RecordSize(packed.downloads[1]), RecordSize(raw.downloads[1]));
+  // The first glyph takes the top end of the memory, as much of it as its record needs in 64 bytes.
+  for (const PackedJob* job : {&raw, &packed}) {
+    const uint32_t size = RecordSize(job->downloads[0]);
+    EXPECT_EQ(FieldNumbers(job->downloads[0], "offset").at(0), 2097152 - (size + 63) / 64 * 64) << job->downloads[0];
+  }
   EXPECT_GT(raw.ink, 1000);
   EXPECT_EQ(packed.ink, raw.ink);
   EXPECT_TRUE(packed.text == raw.text) << "the packed glyphs draw other pixels";
