@@ -319,9 +319,11 @@ int Prepare(RenderPdev* record, const ImageBlit& image, bool queueing, PreparedI
   ImageScaler scaler;
   if (image.scaled && image.outputWidth > 0 && image.outputHeight > 0 && source) {
     outWidth = image.outputWidth, outHeight = image.outputHeight;
+    // The blit's matrix was made for the reduced size: at its own size the image would be drawn too
+    // large, so a scaler that refuses the sizes (or finds no memory) fails the image.
     if (!scaler.Setup(static_cast<uint32_t>(width), static_cast<uint32_t>(height), static_cast<uint32_t>(outWidth),
                       static_cast<uint32_t>(outHeight), 3))
-      outWidth = width, outHeight = height;
+      return 0;
   }
   // Width and height have 16 bits in the header: a larger image cannot be described truly.
   if (outWidth > 0xFFFF || outHeight > 0xFFFF) return 0;

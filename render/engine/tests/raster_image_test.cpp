@@ -692,6 +692,35 @@ TEST_F(OutsideLibraryTest, EachBlitDecidesWhetherItsImageQueuesForTheColourEngin
   EXPECT_EQ(IsImageQueueing(plain.record), 3);
 }
 
+// An image the blit reduced goes out at its reduced size; sizes the scaler refuses (growing, or
+// shrinking past 14 times) fail the image, for the blit's matrix was made for the reduced size and
+// the image at its own size would be drawn too large.
+TEST_F(RasterImageTest, AReducedImageGoesOutReducedOrNotAtAll) {
+  struct Case {
+    const char* name;
+    LONG outputWidth, outputHeight;
+    int written;
+  } cases[] = {
+      {"halved", 100, 25, 1},
+      {"grown", 400, 50, 0},
+      {"past 14 times", 10, 50, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawingJob job(std::map<uint16_t, int64_t>{{330, 3}});
+    ASSERT_EQ(BeginDrawing(job.record), 1);
+    Source photo(200, 50, BMF_24BPP, 24, 0x40);
+    ImageBlit blit = Blit(photo, 0, 0);
+    blit.scaled = true;
+    blit.outputWidth = c.outputWidth;
+    blit.outputHeight = c.outputHeight;
+    EXPECT_EQ(WriteImage(job.record, blit), c.written);
+    const std::vector<std::string> images = Images(job.Ops());
+    ASSERT_EQ(images.size(), static_cast<std::size_t>(c.written));
+    if (c.written) EXPECT_NE(images[0].find("width=100 height=25"), std::string::npos) << images[0];
+  }
+}
+
 TEST(ImageScalerTest, ShrinksByWeightedMeansAndStopsAtFourteenTimes) {
   EXPECT_EQ(ReducedImageSize(3000, 100, 600, 600), 215u);
   EXPECT_EQ(ReducedImageSize(300, 600, 600, 300), 300u) << "never larger than the source";
