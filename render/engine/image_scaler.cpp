@@ -41,7 +41,7 @@ bool ImageScaler::Setup(uint32_t sourceWidth, uint32_t sourceHeight, uint32_t wi
   if (sourceWidth > uint64_t{width} * kImageScalerLimit || sourceHeight > uint64_t{height} * kImageScalerLimit)
     return false;
   sourceWidth_ = sourceWidth, sourceHeight_ = sourceHeight, width_ = width, height_ = height, bytes_ = bytesPerPixel;
-  // Without memory for its spans the scaler stays off and the image goes out as it is.
+  // Without memory for its spans the scaler refuses, as it does sizes it cannot take.
   try {
     columns_ = MakeScalerSpans(sourceWidth, width);
     rows_ = MakeScalerSpans(sourceHeight, height);
