@@ -30,6 +30,7 @@
 #include "render/engine/sheet_layout.h"
 #include "render/engine/sink/work_file_registry.h"
 #include "render/plugin/devicedata/device_data_record.h"
+#include "render/plugin/support/resource_string_library.h"
 
 using qv::render::JobSettings;
 
@@ -169,7 +170,8 @@ int PrepareJobSettings(RenderPdev* record, HANDLE printer) {
   HasCapability(record, kCapRyobiFont, &ryobi);
   SelectFontGroups(heisei && !ryobi ? 0 : 1);
   if (!record->output.sink) {
-    record->output.sink = CreateOutputSink(nullptr);
+    // The installation's strings give the sink's and its work files' message boxes their words.
+    record->output.sink = CreateOutputSink(GetResourceStringLibrary());
     if (!record->output.sink) result = -1;
   }
   return result;
@@ -196,7 +198,9 @@ int BeginJobOutput(RenderPdev* record, const char16_t* documentName, const char1
   if (!record->output.writer) failed = true;
   // Attribute 330 chooses the image compression the job prefers.
   const DWORD compression = static_cast<DWORD>(EngineAttribute(record, 330, qv::render::kAttrEnum, 2));
-  if (!record->output.imageSpool && CreateImageSpool(&record->output.imageSpool, compression) != 0) failed = true;
+  if (!record->output.imageSpool &&
+      CreateImageSpool(&record->output.imageSpool, compression, GetResourceStringLibrary()) != 0)
+    failed = true;
   // Without it the page's images go out unturned.
   if (job.pageImagesEnabled && !record->output.rotationBuffer) CreateRotationBuffer(&record->output.rotationBuffer);
   // Work files of this job are registered under the driver's own key; without one the base stays.

@@ -16,6 +16,7 @@
 #include "platform/base/utf.h"
 #include "platform/device/qnt_reader.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/modules.h"
 #include "platform/user/recorder.h"
 #include "platform/testing/machine_fixture.h"
 #include "render/engine/image_spool.h"
@@ -29,8 +30,10 @@
 #include "render/engine/form_registration.h"
 #include "render/engine/record/tests/fake_device.h"
 #include "render/engine/render_engine.h"
+#include "render/engine/sink/work_file.h"
 #include "render/engine/tests/drawing_fixture.h"
 #include "render/plugin/devicedata/ddd_body_reader.h"
+#include "render/plugin/support/plugin_state.h"
 
 namespace {
 
@@ -1595,6 +1598,89 @@ TEST_F(JobSequenceTest, TheFormsFolderCopyIsMadeSkippedOrFailsTheJob) {
     if (c.copy) EXPECT_EQ(ReadWholeFile(c.copy), g_printer.bytes) << c.name;
   }
   EXPECT_EQ(GetFileAttributesW(u"C:\\Quiet"), INVALID_FILE_ATTRIBUTES) << "a suppressed copy makes no folder";
+}
+
+// The installation's resource library loaded as the plug-in loads it, for the texts of the boxes.
+class JobMessageBoxTest : public JobSequenceTest {
+ protected:
+  void SetUp() override {
+    JobSequenceTest::SetUp();
+    std::filesystem::create_directories(machine().DriveC() / "qv");
+    std::filesystem::copy_file(SamplesBuildDir() / "driver" / "qvres.dll", machine().DriveC() / "qv" / "qvres.dll");
+    qvrender::State().stringLibrary = LoadLibraryW(u"C:\\qv\\qvres.dll");
+    ASSERT_NE(qvrender::State().stringLibrary, nullptr);
+  }
+  void TearDown() override {
+    machine().ClearKnob(qv::kFaultWriteFileKnob);
+    FreeLibrary(qvrender::State().stringLibrary);
+    qvrender::State().stringLibrary = nullptr;
+    JobSequenceTest::TearDown();
+  }
+  static std::vector<qv::user::RecordedCall> Boxes() {
+    std::vector<qv::user::RecordedCall> boxes;
+    for (const auto& call : qv::user::Recorder::Calls())
+      if (call.function == "MessageBoxW") boxes.push_back(call);
+    return boxes;
+  }
+};
+
+// Whatever fails in a job, the box that asks the user says what and why in the installation's words:
+// the folder for the form's copy, the copy itself, the page work file and the image work file.
+TEST_F(JobMessageBoxTest, TheJobsBoxesSpeakTheInstallationsWords) {
+  HANDLE blocker = CreateFileW(u"C:\\file", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(blocker, INVALID_HANDLE_VALUE);
+  CloseHandle(blocker);
+  const std::u16string workFileText =
+      u"The print work file cannot be written.\nCheck that drive C has enough free space.\n\nClick OK to try "
+      u"again, or Cancel to stop printing.";
+  const struct {
+    const char* name;
+    const char16_t* folder;
+    const char* fault;
+    std::u16string text, caption;
+    UINT style;
+  } cases[] = {
+      {"a form folder that cannot be made", u"C:\\file\\x", nullptr,
+       u"The folder for the copy of this job cannot be created.\n\nClick OK to print without the copy, or Cancel "
+       u"to stop printing.",
+       u"Copy to Folder", 0x10031},
+      {"a copy of the form that cannot be written", u"C:\\Forms", "LOGO*:1",
+       u"The copy of this job cannot be written to its folder.\n\nClick OK to try again, or Cancel to stop "
+       u"printing.",
+       u"Print Output - the Job Cannot Be Written", 0x10041},
+      {"a page work file that cannot be written", u"C:\\Forms", "QVP*.tmp:1", workFileText, u"Print Work File",
+       0x10041},
+  };
+  for (const auto& c : cases) {
+    qv::user::Recorder::Clear();
+    qv::user::Recorder::SetMessageBoxScript("IDOK");
+    FormJob job;
+    job.device.texts[1829] = c.folder;
+    if (c.fault) machine().SetKnob(qv::kFaultWriteFileKnob, c.fault);
+    ASSERT_TRUE(job.StartDoc()) << c.name;
+    ASSERT_TRUE(job.Page()) << c.name;
+    EXPECT_TRUE(job.EndDoc()) << c.name << ": OK goes on";
+    machine().ClearKnob(qv::kFaultWriteFileKnob);
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u) << c.name;
+    EXPECT_EQ(boxes[0].texts[0], c.text) << c.name;
+    EXPECT_EQ(boxes[0].texts[1], c.caption) << c.name;
+    EXPECT_EQ(boxes[0].flags, c.style) << c.name;
+  }
+  // The compressors' work file is the image spool's.
+  qv::user::Recorder::Clear();
+  qv::user::Recorder::SetMessageBoxScript("IDCANCEL");
+  Job job;
+  ASSERT_TRUE(job.StartDoc());
+  WorkFile* images = &job.record->output.imageSpool->workFile;
+  machine().SetKnob(qv::kFaultWriteFileKnob, "QVP*.tmp:1");
+  ASSERT_EQ(CreateWorkFile(images), 0);
+  EXPECT_EQ(WriteWorkFileData(images, "rows", 4), -1);
+  const auto boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].texts[0], workFileText);
+  EXPECT_EQ(boxes[0].texts[1], u"Print Work File");
+  job.EndDoc();
 }
 
 TEST_F(JobSequenceTest, TheCopyFileNameIsTheFolderTheFormAndAShortExtension) {
