@@ -377,9 +377,11 @@ int WriteJobPrologue(RenderPdev* record, int destination) {
   std::snprintf(line, sizeof line, "%sQVQNT-%d.%d.%d%s%c", "%", static_cast<int>((v >> 16) & 0xFF),
                 static_cast<int>((v >> 8) & 0xFF), static_cast<int>(v & 0xFF), "%", '\n');
   if (WriteRawText(record, line) != 0) return -1;
+  // The settings hold 0 for a version that could not be read: the device is then told 5.0.
+  const bool versionKnown = job.osMajorVersion > 0;
   std::snprintf(line, sizeof line, "%s%s%x.%x,%s%d%d%02d.%d%s%c", "%", "WINNT-",
-                static_cast<unsigned>(job.osMajorVersion), static_cast<unsigned>(job.osMinorVersion), "QNTDRV-", 6,
-                4, 19, 1, "%", '\n');
+                versionKnown ? static_cast<unsigned>(job.osMajorVersion) : 5u,
+                versionKnown ? static_cast<unsigned>(job.osMinorVersion) : 0u, "QNTDRV-", 6, 4, 19, 1, "%", '\n');
   if (WriteRawText(record, line) != 0) return -1;
   if (SendJobStart(record) != 0) return -1;
   if (job.formRegistration == 1 && SendFormRegistration(record) != 0) return -1;

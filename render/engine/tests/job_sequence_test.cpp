@@ -17,6 +17,7 @@
 #include "platform/device/qnt_reader.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/modules.h"
+#include "platform/machine/knobs.h"
 #include "platform/user/recorder.h"
 #include "platform/testing/machine_fixture.h"
 #include "render/engine/image_spool.h"
@@ -433,6 +434,25 @@ TEST_F(JobSequenceTest, TheVersionLineHoldsTheLevelWithinTheEnginesRange) {
     ASSERT_TRUE(job.Page());
     ASSERT_TRUE(job.EndDoc());
     EXPECT_NE(g_printer.bytes.find(std::string(c.line) + "\n%WINNT-"), std::string::npos) << c.line;
+  }
+}
+
+// The second version line names the Windows the job was made on, its numbers in hexadecimal; a version
+// that cannot be read is written as the oldest the device knows, 5.0.
+TEST_F(JobSequenceTest, TheWindowsLineNamesTheVersionOr50) {
+  const struct {
+    const char* windows;
+    const char* line;
+  } cases[] = {{"6.1.7601", "%WINNT-6.1,QNTDRV-6419.1%\n"},
+               {"10.0.19045", "%WINNT-a.0,QNTDRV-6419.1%\n"},
+               {"0.0.0", "%WINNT-5.0,QNTDRV-6419.1%\n"}};
+  for (const auto& c : cases) {
+    machine().SetKnob(qv::knob::kWindowsVersion, c.windows);
+    Job job;
+    ASSERT_TRUE(job.StartDoc());
+    ASSERT_TRUE(job.Page());
+    ASSERT_TRUE(job.EndDoc());
+    EXPECT_NE(g_printer.bytes.find(c.line), std::string::npos) << c.windows;
   }
 }
 
