@@ -1915,6 +1915,119 @@ TEST_F(JobSequenceTest, ItemsShowWhatTheirTablesHold) {
   }
 }
 
+// The comment's lines, without their prefix and line end.
+Lines CommentLines(JobInfoSummary& summary) {
+  std::string all;
+  for (const std::string& chunk : Chunks(summary)) all += chunk;
+  Lines lines;
+  const std::string prefix = "@PJL COMMENT QVJOBINFO ";
+  for (std::size_t at = 0; at < all.size();) {
+    const std::size_t end = all.find('\n', at);
+    lines.push_back(all.substr(at + prefix.size(), end - at - prefix.size()));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// What the job was, as the device reads it from the job's settings, counts and fax data.
+TEST_F(JobSequenceTest, TheJobsSummaryTellsWhatTheJobWas) {
+  const struct {
+    const char* name;
+    std::function<void(RenderPdev&)> set;
+    Lines lines;
+  } cases[] = {
+      {"a secure job", [](RenderPdev& r) { r.jobSettings.printType = 1; }, {"STOREDJOBTYPE=SECURITY"}},
+      {"a sample job: its copies are the job's",
+       [](RenderPdev& r) { r.jobSettings.printType = 2, r.jobSettings.copies = 3; },
+       {"STOREDJOBTYPE=PROOF", "JOBCOPIES=3", "PAGECOPIES=1"}},
+      {"a mailbox job", [](RenderPdev& r) { r.jobSettings.printType = 3; }, {"STOREDJOBTYPE=PERSONALBOX"}},
+      {"a delayed job", [](RenderPdev& r) { r.jobSettings.printType = 5; }, {"STOREDJOBTYPE=DELAY"}},
+      {"a type the line has no name for", [](RenderPdev& r) { r.jobSettings.printType = 4; },
+       {"STOREDJOBTYPE=IMMEDIATE"}},
+      {"a fax held for later", [](RenderPdev& r) { r.directFax.directFax = 1, r.directFax.delayed = 1; },
+       {"JOBTYPE=DIRECTFAX", "STOREDJOBTYPE=DELAY"}},
+      {"a fax sent now", [](RenderPdev& r) { r.directFax.directFax = 1; },
+       {"JOBTYPE=DIRECTFAX", "STOREDJOBTYPE=IMMEDIATE"}},
+      {"a delay flag without a fax", [](RenderPdev& r) { r.directFax.delayed = 1; },
+       {"JOBTYPE=PRINT", "STOREDJOBTYPE=IMMEDIATE"}},
+      {"collated copies", [](RenderPdev& r) { r.jobSettings.copies = 3, r.jobSettings.collate = 1; },
+       {"JOBCOPIES=3", "PAGECOPIES=1", "ESTIMATEDSHEETS=6"}},
+      {"copies page by page", [](RenderPdev& r) { r.jobSettings.copies = 3; },
+       {"JOBCOPIES=1", "PAGECOPIES=3", "ESTIMATEDSHEETS=6"}},
+      {"copies the driver makes",
+       [](RenderPdev& r) { r.jobSettings.copies = 3, r.jobSettings.collate = 1, r.jobSettings.driverCopies = 1; },
+       {"JOBCOPIES=1", "PAGECOPIES=1", "ESTIMATEDSHEETS=6"}},
+      {"a booklet: four faces a sheet",
+       [](RenderPdev& r) { r.jobSettings.booklet = 1, r.jobSettings.copies = 2, r.state.faceCount = 5; },
+       {"DUPLEXTYPE=TUMBLE", "BOOKLETTYPE=TYPE[NONEDIVIDE]", "ESTIMATEDSHEETS=4"}},
+      {"a poster of 2 by 3 tiles, N-up kept in the settings",
+       [](RenderPdev& r) {
+         r.jobSettings.poster = 1, r.jobSettings.posterColumns = 2, r.jobSettings.posterRows = 3;
+         r.jobSettings.copies = 2, r.jobSettings.pagesPerSheet = 4, r.pageGeometry.pagesPerSheet = 1;
+         r.state.sheetCount = 1;
+       },
+       {"NUP=1", "POSTER=6", "ESTIMATEDSHEETS=12"}},
+      {"4-up", [](RenderPdev& r) { r.jobSettings.pagesPerSheet = 4, r.pageGeometry.pagesPerSheet = 4; }, {"NUP=4"}},
+      {"a form registration", [](RenderPdev& r) { r.jobSettings.formRegistration = 1; },
+       {"JOBTYPE=FORMREGISTRATION", "ESTIMATEDSHEETS=0"}},
+      {"a fax: its cover sheet counts", [](RenderPdev& r) { r.directFax.directFax = 1, r.jobSettings.copies = 3; },
+       {"ESTIMATEDSHEETS=3"}},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    RenderPdev& r = *job.record;
+    ASSERT_EQ(CreateJobInfo(&r), 0);
+    r.jobSettings.copies = 1;
+    r.jobSettings.qntVersion = 0x01020013;
+    r.state.sheetCount = 2;
+    r.state.logicalPageCountValid = 1;
+    c.set(r);
+    ASSERT_EQ(FillJobInfo(&r), 0) << c.name;
+    const Lines lines = CommentLines(*r.output.jobInfo);
+    for (const std::string& line : c.lines)
+      EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << c.name << ": " << line;
+    r.directFax = RenderDirectFax{};
+  }
+}
+
+// Each physical page's line: its colour (an automatic-colour page by what it was found to hold) and
+// the device's number for its tray.
+TEST_F(JobSequenceTest, EachPageLineTellsItsColourAndTray) {
+  const struct {
+    uint32_t colourMode;
+    LONG pageColour, content;
+    WORD source;
+    const char* mode;
+    int tray;
+  } pages[] = {
+      {0, 2, 2, 7, "COLOR", 0},          {0, 1, 2, 272, "MONOCHROME", 1},  {0, 2, 1, 3, "MONOCHROME", 2},
+      {0, 2, 0, 261, "EMPTY", 3},        {2, 1, 2, 262, "COLOR", 4},       {1, 2, 2, 277, "MONOCHROME", 5},
+      {3, 2, 2, 283, "UNKNOWN", 6},      {0, 2, 2, 268, "COLOR", 7},       {0, 2, 2, 264, "COLOR", 8},
+      {0, 2, 2, 265, "COLOR", 201},      {0, 2, 2, 266, "COLOR", 202},     {0, 2, 2, 267, "COLOR", 203},
+      {0, 2, 2, 999, "COLOR", 32768},
+  };
+  Job job;
+  RenderPdev& r = *job.record;
+  ASSERT_EQ(CreateJobInfo(&r), 0);
+  r.pageGeometry.sheetSize[0] = 2100;
+  r.pageGeometry.sheetSize[1] = 2970;
+  Lines expected;
+  for (const auto& p : pages) {
+    r.jobSettings.colourMode = p.colourMode;
+    r.state.pageColourMode = p.pageColour;
+    r.state.pageContent = p.content;
+    r.state.paperSourceId = p.source;
+    ASSERT_EQ(AddPageInfo(&r, false), 0);
+    const std::string colours = std::string(p.mode) == "COLOR" ? "COLORS[0]:" : "";
+    expected.push_back("PAGEINFO=SIZE[210.0X297.0]:MODE[" + std::string(p.mode) + "]:" + colours + "INTRAY[" +
+                       std::to_string(p.tray) + "]:DUPLEX[SIMPLEX]");
+  }
+  Lines lines = CommentLines(*r.output.jobInfo);
+  lines.erase(std::remove_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("PAGEINFO=", 0); }),
+              lines.end());
+  EXPECT_EQ(lines, expected);
+}
+
 TEST_F(JobSequenceTest, APageSizeIsWrittenSmallerSideFirst) {
   Job job;
   ASSERT_EQ(CreateJobInfo(job.record), 0);
