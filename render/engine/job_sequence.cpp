@@ -187,9 +187,8 @@ int BeginJobOutput(RenderPdev* record, const char16_t* documentName, const char1
   qv::render::IRenderDevice* device = record->owner ? record->owner->device : nullptr;
   // A registered form stays on the device and is drawn later into whatever glyph memory that job
   // holds: its text must not draw by offset into this job's, so a form job has none.
-  const uint32_t glyphMemorySize = device && job.formRegistration != 1
-                                       ? device->GetDeviceKeywordNumber("*RMFontStream:").value_or(0)
-                                       : 0;
+  const uint32_t glyphMemorySize =
+      device && job.formRegistration != 1 ? device->GetDeviceKeywordNumber("*RMFontStream:").value_or(0) : 0;
   record->output.writer = record->output.sink ? qv::render::QntCreateWriter(
                                                     record->output.sink, job.qntVersion,
                                                     static_cast<uint32_t>(EngineAttribute(record, 1343, 1, 4) > 0),

@@ -530,8 +530,8 @@ TEST_F(PrivateEscapesTest, ADocumentTakesNoneOfTheBlocksOfTheOneBefore) {
     job.Page();
     const PrivateEscapeState& s = job.record->privateEscapes;
     EXPECT_EQ(Bytes(s.dataBlock, s.dataBlock + s.dataBlockSize), c.expected) << c.name;
-    EXPECT_EQ(Bytes(s.firstDataBlock, s.firstDataBlock + s.firstDataBlockSize), c.secondHasInformation ? first : Bytes{})
-        << c.name;
+    const Bytes firstBlock(s.firstDataBlock, s.firstDataBlock + s.firstDataBlockSize);
+    EXPECT_EQ(firstBlock, c.secondHasInformation ? first : Bytes{}) << c.name;
     EXPECT_EQ(job.record->jobSettings.spoolToFile, c.spoolToFile) << c.name;
     EXPECT_EQ(job.record->jobSettings.documentValueA, c.valueA) << c.name;
     EXPECT_EQ(std::u16string(job.record->jobUserStrings.item2), u"") << c.name;
