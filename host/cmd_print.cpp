@@ -152,8 +152,15 @@ std::string MessageShownSince(std::size_t from) {
   return text;
 }
 
+// A job the driver stopped after asking the user (a file it could not write, Cancel chosen) says so
+// with the box's own words; `what` names the call that failed.
+void FailAfterMessage(const std::string& what, std::size_t callsBefore) {
+  const std::string said = MessageShownSince(callsBefore);
+  if (!said.empty()) throw qvhost::CommandError{what + ": the job stopped after the driver's message \"" + said + "\""};
+}
+
 // A page that failed; a job whose page layout the driver refused points at the command that says why.
-[[noreturn]] void FailPage(int page, DWORD error, const std::string& printer) {
+[[noreturn]] void FailPage(int page, DWORD error, const std::string& printer, std::size_t callsBefore) {
   const std::string what = "page " + std::to_string(page);
   if (error == ERROR_INVALID_PRINTER_COMMAND) {
     const std::string reason = RendererSaid(u"qvrender: fax destinations refused: ");
@@ -165,6 +172,7 @@ std::string MessageShownSince(std::size_t from) {
   if (error == ERROR_INVALID_DATA)
     throw qvhost::CommandError{what + ": the driver refused the job's page layout, a setting it cannot impose "
                                "(`qvhost render imposition \"" + qvhost::Field(printer) + "\"` says which)"};
+  FailAfterMessage(what, callsBefore);
   FailWithError(what, error);
 }
 
@@ -629,7 +637,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
         DWORD error = GetLastError();
         AbortDoc(dc);
         DeleteDC(dc);
-        FailPage(page + 1, error, args.printer);
+        FailPage(page + 1, error, args.printer, callsBefore);
       }
     }
     if (EndDoc(dc) <= 0) {
@@ -640,6 +648,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       // A job the renderer refused whole at its end (a form of several pages) says why.
       const std::string reason = error == ERROR_NOT_SUPPORTED ? RendererSaid(u"qvrender: ") : std::string();
       if (!reason.empty()) throw qvhost::CommandError{"EndDoc: the driver refused the job: " + reason};
+      FailAfterMessage("EndDoc", callsBefore);
       FailWithError("EndDoc", error);
     }
     DeleteDC(dc);

@@ -53,6 +53,57 @@ class PageGroupsCliTest : public qvhost::test::SamplePrinterCliTest {
   std::string Numbered() const { return (SamplesDir() / "pages" / "numbered.qvs").string(); }
 };
 
+// A file the job cannot write asks the user in the installation's words; OK goes on, and Cancel stops
+// the job, the error quoting the box.
+TEST_F(PageGroupsCliTest, AFileTheJobCannotWriteAsksAndCancelStopsTheJobSayingSo) {
+  std::ofstream(root_ / "drive_c" / "file") << "x";
+  const std::string workFile =
+      "The print work file cannot be written.\\nCheck that drive C has enough free space.\\n\\nClick OK to try "
+      "again, or Cancel to stop printing.";
+  const std::string folder =
+      "The folder for the copy of this job cannot be created.\\n\\nClick OK to print without the copy, or Cancel "
+      "to stop printing.";
+  const struct {
+    const char* name;
+    std::vector<std::string> print;
+    const char* fault;
+    const char* answer;
+    std::string error;  // empty when the job prints
+    std::string box;    // text and caption as `calls list` shows them
+  } cases[] = {
+      {"the page work file, OK", {"--pages", "2", "--set", "ReverseOrder=On"}, "QVP*.tmp:1", "IDOK", "",
+       workFile + "\tPrint Work File"},
+      {"the page work file, Cancel", {"--pages", "2", "--set", "ReverseOrder=On"}, "QVP*.tmp:1", "IDCANCEL",
+       "error: page 1: the job stopped after the driver's message \"" + workFile + "\"\n",
+       workFile + "\tPrint Work File"},
+      {"the form's folder, Cancel",
+       {"--pages", "1", "--set", "FormRegistration=On", "--set", "FormRegistrationName=LOGO", "--set",
+        "FormFolder=C:\\file\\x"},
+       nullptr, "IDCANCEL", "error: EndDoc: the job stopped after the driver's message \"" + folder + "\"\n",
+       folder + "\tCopy to Folder"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Run({"calls", "clear"}).status, 0);
+    ASSERT_EQ(Run({"machine", "set", std::string("fault.writefile=") + (c.fault ? c.fault : ""),
+                   std::string("script.messagebox=") + c.answer})
+                  .status,
+              0);
+    std::vector<std::string> args = {"print", printer_};
+    args.insert(args.end(), c.print.begin(), c.print.end());
+    const auto printed = Run(args);
+    EXPECT_EQ(printed.status, c.error.empty() ? 0 : 1) << c.name << "\n" << printed.err;
+    EXPECT_EQ(printed.err, c.error) << c.name;
+    std::string boxes;
+    for (const std::string& line : qvhost::test::Lines(Run({"calls", "list"}).out)) {
+      if (line.rfind("MessageBoxW\t", 0) != 0) continue;
+      std::size_t at = 0;  // past the name, the style and the two counts
+      for (int field = 0; field < 4; ++field) at = line.find('\t', at) + 1;
+      boxes += line.substr(at) + "\n";
+    }
+    EXPECT_EQ(boxes, c.box + "\n") << c.name;
+  }
+}
+
 TEST_F(PageGroupsCliTest, ABookletOfFivePagesPrintsFourFacesInTheSignatureOrder) {
   ASSERT_EQ(Run({"model", "set", printer_, "PageLayout=Booklet"}).status, 0);
   const auto printed = Run({"print", printer_, "--script", Numbered()});

@@ -2,12 +2,12 @@
 
 #include <new>
 
-int CreateImageSpool(ImageSpool** spool, DWORD kind) {
+int CreateImageSpool(ImageSpool** spool, DWORD kind, HMODULE module) {
   if (!spool) return -2;
   *spool = new (std::nothrow) ImageSpool;
   if (!*spool) return -2;
   (*spool)->depth = kind == 1 ? 8u : kind == 2 ? 4u : 1u;
-  InitWorkFile(&(*spool)->workFile, false, nullptr);
+  InitWorkFile(&(*spool)->workFile, false, module);
   return 0;
 }
 

@@ -18,9 +18,9 @@ struct ImageSpool {
   DWORD colourResult = 0;
   BOOL greyConversion = FALSE;
 };
-// Kind 1 (device attribute 330) prefers the own coder (8), 2 JPEG (4), anything else none (1).
-// 0, or -2 without memory.
-int CreateImageSpool(ImageSpool** spool, DWORD kind);
+// Kind 1 (device attribute 330) prefers the own coder (8), 2 JPEG (4), anything else none (1);
+// `module` holds the texts of the work file's retry box. 0, or -2 without memory.
+int CreateImageSpool(ImageSpool** spool, DWORD kind, HMODULE module);
 // Frees the queue and deletes the work file with the spool. Null is ignored.
 void DestroyImageSpool(ImageSpool* spool);
 

@@ -1,5 +1,6 @@
 #include "render/engine/job_info.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -100,6 +101,17 @@ int32_t InputTray(WORD source) {
   }
 }
 
+// The stored-job type line's index for a job type.
+int32_t StoredJobType(int32_t printType) {
+  switch (printType) {
+    case qv::render::kPrintTypeSecure: return 1;
+    case qv::render::kPrintTypeSample: return 2;
+    case qv::render::kPrintTypeSaveToMailBox: return 5;
+    case qv::render::kPrintTypeDelayed: return 3;
+    default: return 0;
+  }
+}
+
 }  // namespace
 
 int CreateJobInfo(RenderPdev* record) {
@@ -179,20 +191,16 @@ int FillJobInfo(RenderPdev* record) {
   s.pdlVersion = version;
   const bool fax = DirectFaxActive(record);
   s.jobType = job.formRegistration == 1 ? 3 : fax && record->directFax.deviceMode != 1 ? 1 : 0;
-  switch (job.printType) {
-    case 1: s.storedJobType = 1; break;
-    case 2: s.storedJobType = 2; break;
-    case 3: s.storedJobType = 5; break;
-    case 5: s.storedJobType = 3; break;
-    default: s.storedJobType = 0;
-  }
+  // A fax held for sending later is a delayed job, whatever the job type says.
+  s.storedJobType = StoredJobType(fax && record->directFax.delayed ? qv::render::kPrintTypeDelayed : job.printType);
   const bool jobCopies = job.collate || job.printType == qv::render::kPrintTypeSample;
   s.jobCopies = !job.driverCopies && jobCopies ? job.copies : 1;
   s.pageCopies = !job.driverCopies && !jobCopies ? job.copies : 1;
   // Worked out once, by the page layout's set-up (simplex for posters, booklets and box prints).
   const LONG binding = record->pageGeometry.duplexBinding;
   s.duplexType = job.booklet || binding == kBindingShortEdge ? 2 : binding == kBindingLongEdge ? 1 : 0;
-  s.nup = job.pagesPerSheet;
+  // The sheet's own layout: a poster keeps the N-up setting but prints one page a sheet.
+  s.nup = std::max<LONG>(record->pageGeometry.pagesPerSheet, 1);
   s.poster = job.poster ? job.posterColumns * job.posterRows : 1;
   if (!job.booklet) s.bookletType = 0;
   else s.bookletType = job.bookletBinding == 0 ? 1 : job.bookletBinding == 1 ? 2 : job.bookletBinding == 2 ? 3 : -1;

@@ -30,6 +30,7 @@
 #include "render/engine/sheet_layout.h"
 #include "render/engine/sink/work_file_registry.h"
 #include "render/plugin/devicedata/device_data_record.h"
+#include "render/plugin/support/resource_string_library.h"
 
 using qv::render::JobSettings;
 
@@ -169,7 +170,8 @@ int PrepareJobSettings(RenderPdev* record, HANDLE printer) {
   HasCapability(record, kCapRyobiFont, &ryobi);
   SelectFontGroups(heisei && !ryobi ? 0 : 1);
   if (!record->output.sink) {
-    record->output.sink = CreateOutputSink(nullptr);
+    // The installation's strings give the sink's and its work files' message boxes their words.
+    record->output.sink = CreateOutputSink(GetResourceStringLibrary());
     if (!record->output.sink) result = -1;
   }
   return result;
@@ -183,7 +185,10 @@ int BeginJobOutput(RenderPdev* record, const char16_t* documentName, const char1
   if (!record->output.sink) failed = true;
   qv::render::QntDestroyWriter(record->output.writer);
   qv::render::IRenderDevice* device = record->owner ? record->owner->device : nullptr;
-  const uint32_t glyphMemorySize = device ? device->GetDeviceKeywordNumber("*RMFontStream:").value_or(0) : 0;
+  // A registered form stays on the device and is drawn later into whatever glyph memory that job
+  // holds: its text must not draw by offset into this job's, so a form job has none.
+  const uint32_t glyphMemorySize =
+      device && job.formRegistration != 1 ? device->GetDeviceKeywordNumber("*RMFontStream:").value_or(0) : 0;
   record->output.writer = record->output.sink ? qv::render::QntCreateWriter(
                                                     record->output.sink, job.qntVersion,
                                                     static_cast<uint32_t>(EngineAttribute(record, 1343, 1, 4) > 0),
@@ -192,7 +197,9 @@ int BeginJobOutput(RenderPdev* record, const char16_t* documentName, const char1
   if (!record->output.writer) failed = true;
   // Attribute 330 chooses the image compression the job prefers.
   const DWORD compression = static_cast<DWORD>(EngineAttribute(record, 330, qv::render::kAttrEnum, 2));
-  if (!record->output.imageSpool && CreateImageSpool(&record->output.imageSpool, compression) != 0) failed = true;
+  if (!record->output.imageSpool &&
+      CreateImageSpool(&record->output.imageSpool, compression, GetResourceStringLibrary()) != 0)
+    failed = true;
   // Without it the page's images go out unturned.
   if (job.pageImagesEnabled && !record->output.rotationBuffer) CreateRotationBuffer(&record->output.rotationBuffer);
   // Work files of this job are registered under the driver's own key; without one the base stays.
@@ -369,9 +376,11 @@ int WriteJobPrologue(RenderPdev* record, int destination) {
   std::snprintf(line, sizeof line, "%sQVQNT-%d.%d.%d%s%c", "%", static_cast<int>((v >> 16) & 0xFF),
                 static_cast<int>((v >> 8) & 0xFF), static_cast<int>(v & 0xFF), "%", '\n');
   if (WriteRawText(record, line) != 0) return -1;
+  // The settings hold 0 for a version that could not be read: the device is then told 5.0.
+  const bool versionKnown = job.osMajorVersion > 0;
   std::snprintf(line, sizeof line, "%s%s%x.%x,%s%d%d%02d.%d%s%c", "%", "WINNT-",
-                static_cast<unsigned>(job.osMajorVersion), static_cast<unsigned>(job.osMinorVersion), "QNTDRV-", 6,
-                4, 19, 1, "%", '\n');
+                versionKnown ? static_cast<unsigned>(job.osMajorVersion) : 5u,
+                versionKnown ? static_cast<unsigned>(job.osMinorVersion) : 0u, "QNTDRV-", 6, 4, 19, 1, "%", '\n');
   if (WriteRawText(record, line) != 0) return -1;
   if (SendJobStart(record) != 0) return -1;
   if (job.formRegistration == 1 && SendFormRegistration(record) != 0) return -1;

@@ -278,6 +278,10 @@ int ReleaseJobResources(RenderPdev* record) {
   record->output.writer = nullptr;
   FreeCompressionLibrary(record);
   FreeJobInfo(record);
+  // The document data blocks (the application's marking block too) and the job user strings belong
+  // to this document: the next one on the device context brings its own or goes without.
+  FreeDocumentDataBlocks(record->privateEscapes);
+  record->jobUserStrings = qv::render::JobUserStrings{};
   // The direct-fax destination table is the job's; its count and flag go with it.
   if (record->directFax.destinations) GlobalFree(record->directFax.destinations);
   record->directFax.destinations = nullptr;

@@ -45,7 +45,9 @@ int TakeDocumentDataBlocks(RenderPdev* record) {
   const std::optional<qv::render::DocumentBlocks> blocks = device ? device->GetDocumentBlocks() : std::nullopt;
   // The job user strings come with the blocks; a security-marking job hands them back at its end.
   if (const auto strings = device ? device->GetJobUserStrings() : std::nullopt) record->jobUserStrings = *strings;
-  if (!blocks) return 0;  // no document information: what the record holds stays
+  // No document information: the record holds what the application gave by escape for this
+  // document, or nothing (the end of the previous job let go of its blocks).
+  if (!blocks) return 0;
   PrivateEscapeState& s = record->privateEscapes;
   // This document's blocks replace an earlier document's; the application's marking block stands.
   if (!ReplaceDataBlock(blocks->first, &s.firstDataBlock, &s.firstDataBlockSize)) return -1;

@@ -44,6 +44,11 @@ BOOL DrvResetPDEVImpl(RenderPdev* oldRecord, RenderPdev* newRecord) {
   // An aborted job, or one inside a logical page, is not carried: it stays whole with the old record.
   if (insideDocument && (oldRecord->state.flags & (kJobAborted | kLogicalPageOpen))) return FALSE;
   if (insideDocument) {
+    // Output and job resources the new record held of its own are given back first: released after
+    // the carry, they would take the job's own (its blocks, its fax table) with them.
+    DestroyOutputSink(newRecord->output.sink);
+    newRecord->output.sink = nullptr;
+    ReleaseJobResources(newRecord);
     // A job is under way: the new record takes it over, and only it owns the output from now on.
     newRecord->docField = oldRecord->docField;
     newRecord->jobSettings = oldRecord->jobSettings;
@@ -53,20 +58,16 @@ BOOL DrvResetPDEVImpl(RenderPdev* oldRecord, RenderPdev* newRecord) {
     newRecord->directFax = oldRecord->directFax;
     oldRecord->directFax.destinations = nullptr;  // the job's table goes with the job
     std::copy(std::begin(oldRecord->singleWords), std::end(oldRecord->singleWords), newRecord->singleWords);
-    FreeDocumentDataBlocks(newRecord->privateEscapes);
     newRecord->privateEscapes = oldRecord->privateEscapes;
-    // The new record owns the job's blocks now.
+    // The new record owns the job's blocks now, and the job user strings go with them.
     oldRecord->privateEscapes.dataBlock = oldRecord->privateEscapes.firstDataBlock = nullptr;
+    newRecord->jobUserStrings = oldRecord->jobUserStrings;
     // The header's trailer half may be built after the reset: the texts go with the job.
     newRecord->jobInfoStrings = oldRecord->jobInfoStrings;
     // The new device knows nothing of the overrides the job's set-up laid over the old one.
     if (CarryEscapeOverrides(newRecord) != 0) answer = FALSE;
     std::memcpy(newRecord->block16, oldRecord->block16, sizeof newRecord->block16);
     std::memcpy(newRecord->block212, oldRecord->block212, sizeof newRecord->block212);
-    // Output the new record held of its own is given back before it takes over the job's.
-    DestroyOutputSink(newRecord->output.sink);
-    newRecord->output.sink = nullptr;
-    ReleaseJobResources(newRecord);
     newRecord->output = oldRecord->output;
     oldRecord->output = RenderOutputFields{};
     std::memcpy(newRecord->block24, oldRecord->block24, sizeof newRecord->block24);

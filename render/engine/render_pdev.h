@@ -258,6 +258,9 @@ struct RenderClipState {
 struct RenderDirectFax {
   DWORD deviceMode;
   DWORD directFax;
+  // 1 when the fax is held for sending later: the job information then calls the job a delayed one.
+  // Like `deviceMode`, part of the direct-fax data the device context is given; the engine only reads it.
+  DWORD delayed;
   // The job's destination table (GlobalAlloc; fax_cover_layout.h gives its layout), null without
   // destinations; the job's resources free it.
   BYTE* destinations;

@@ -22,6 +22,9 @@ constexpr DWORD kKeyNameChars = 256;  // the longest key name and its terminator
 constexpr std::size_t kMaxPath = 260;
 
 // Jobs of one process set the base at their start; the lock keeps a read from seeing half of it.
+// The only lock of the render engine, taken on purpose: the spooler may run two jobs of a process on
+// their own threads, and a torn base would register a work file under a key no clean-up looks at. It
+// is held only while the base is copied, so no job ever waits on another's output.
 std::mutex g_baseMutex;
 char16_t g_base[kWorkFileRegistryBaseChars + 1] = u"Software\\KORVANEL\\Print Driver Data\\";
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/memory.h"
@@ -60,10 +61,12 @@ struct DrawingJob {
   RenderPdev* record = nullptr;
 
   explicit DrawingJob(std::map<uint16_t, int64_t> attributes = {},
-                      std::map<std::string, std::string> features = {{"TransparentProcessMethod", "Type2"}}) {
+                      std::map<std::string, std::string> features = {{"TransparentProcessMethod", "Type2"}},
+                      std::map<std::string, uint32_t> keywords = {}) {
     std::map<uint16_t, int64_t> numbers = {{8205, 0x01020013}, {20, 600}, {348, 600}, {13, 7}, {16, 1}, {12, 1}, {270, 1}, {295, 1}};
     for (const auto& [id, value] : attributes) numbers[id] = value;
     device = FakeDevice(numbers, {}, features);
+    device.keywords = std::move(keywords);
     PrinterBytes().clear();
     devobj.pdevOEM = &owner;
     surface.dhpdev = &devobj;

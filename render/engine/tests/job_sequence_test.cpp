@@ -16,6 +16,8 @@
 #include "platform/base/utf.h"
 #include "platform/device/qnt_reader.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/modules.h"
+#include "platform/machine/knobs.h"
 #include "platform/user/recorder.h"
 #include "platform/testing/machine_fixture.h"
 #include "render/engine/image_spool.h"
@@ -29,8 +31,10 @@
 #include "render/engine/form_registration.h"
 #include "render/engine/record/tests/fake_device.h"
 #include "render/engine/render_engine.h"
+#include "render/engine/sink/work_file.h"
 #include "render/engine/tests/drawing_fixture.h"
 #include "render/plugin/devicedata/ddd_body_reader.h"
+#include "render/plugin/support/plugin_state.h"
 
 namespace {
 
@@ -430,6 +434,25 @@ TEST_F(JobSequenceTest, TheVersionLineHoldsTheLevelWithinTheEnginesRange) {
     ASSERT_TRUE(job.Page());
     ASSERT_TRUE(job.EndDoc());
     EXPECT_NE(g_printer.bytes.find(std::string(c.line) + "\n%WINNT-"), std::string::npos) << c.line;
+  }
+}
+
+// The second version line names the Windows the job was made on, its numbers in hexadecimal; a version
+// that cannot be read is written as the oldest the device knows, 5.0.
+TEST_F(JobSequenceTest, TheWindowsLineNamesTheVersionOr50) {
+  const struct {
+    const char* windows;
+    const char* line;
+  } cases[] = {{"6.1.7601", "%WINNT-6.1,QNTDRV-6419.1%\n"},
+               {"10.0.19045", "%WINNT-a.0,QNTDRV-6419.1%\n"},
+               {"0.0.0", "%WINNT-5.0,QNTDRV-6419.1%\n"}};
+  for (const auto& c : cases) {
+    machine().SetKnob(qv::knob::kWindowsVersion, c.windows);
+    Job job;
+    ASSERT_TRUE(job.StartDoc());
+    ASSERT_TRUE(job.Page());
+    ASSERT_TRUE(job.EndDoc());
+    EXPECT_NE(g_printer.bytes.find(c.line), std::string::npos) << c.windows;
   }
 }
 
@@ -1597,6 +1620,89 @@ TEST_F(JobSequenceTest, TheFormsFolderCopyIsMadeSkippedOrFailsTheJob) {
   EXPECT_EQ(GetFileAttributesW(u"C:\\Quiet"), INVALID_FILE_ATTRIBUTES) << "a suppressed copy makes no folder";
 }
 
+// The installation's resource library loaded as the plug-in loads it, for the texts of the boxes.
+class JobMessageBoxTest : public JobSequenceTest {
+ protected:
+  void SetUp() override {
+    JobSequenceTest::SetUp();
+    std::filesystem::create_directories(machine().DriveC() / "qv");
+    std::filesystem::copy_file(SamplesBuildDir() / "driver" / "qvres.dll", machine().DriveC() / "qv" / "qvres.dll");
+    qvrender::State().stringLibrary = LoadLibraryW(u"C:\\qv\\qvres.dll");
+    ASSERT_NE(qvrender::State().stringLibrary, nullptr);
+  }
+  void TearDown() override {
+    machine().ClearKnob(qv::kFaultWriteFileKnob);
+    FreeLibrary(qvrender::State().stringLibrary);
+    qvrender::State().stringLibrary = nullptr;
+    JobSequenceTest::TearDown();
+  }
+  static std::vector<qv::user::RecordedCall> Boxes() {
+    std::vector<qv::user::RecordedCall> boxes;
+    for (const auto& call : qv::user::Recorder::Calls())
+      if (call.function == "MessageBoxW") boxes.push_back(call);
+    return boxes;
+  }
+};
+
+// Whatever fails in a job, the box that asks the user says what and why in the installation's words:
+// the folder for the form's copy, the copy itself, the page work file and the image work file.
+TEST_F(JobMessageBoxTest, TheJobsBoxesSpeakTheInstallationsWords) {
+  HANDLE blocker = CreateFileW(u"C:\\file", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(blocker, INVALID_HANDLE_VALUE);
+  CloseHandle(blocker);
+  const std::u16string workFileText =
+      u"The print work file cannot be written.\nCheck that drive C has enough free space.\n\nClick OK to try "
+      u"again, or Cancel to stop printing.";
+  const struct {
+    const char* name;
+    const char16_t* folder;
+    const char* fault;
+    std::u16string text, caption;
+    UINT style;
+  } cases[] = {
+      {"a form folder that cannot be made", u"C:\\file\\x", nullptr,
+       u"The folder for the copy of this job cannot be created.\n\nClick OK to print without the copy, or Cancel "
+       u"to stop printing.",
+       u"Copy to Folder", 0x10031},
+      {"a copy of the form that cannot be written", u"C:\\Forms", "LOGO*:1",
+       u"The copy of this job cannot be written to its folder.\n\nClick OK to try again, or Cancel to stop "
+       u"printing.",
+       u"Print Output - the Job Cannot Be Written", 0x10041},
+      {"a page work file that cannot be written", u"C:\\Forms", "QVP*.tmp:1", workFileText, u"Print Work File",
+       0x10041},
+  };
+  for (const auto& c : cases) {
+    qv::user::Recorder::Clear();
+    qv::user::Recorder::SetMessageBoxScript("IDOK");
+    FormJob job;
+    job.device.texts[1829] = c.folder;
+    if (c.fault) machine().SetKnob(qv::kFaultWriteFileKnob, c.fault);
+    ASSERT_TRUE(job.StartDoc()) << c.name;
+    ASSERT_TRUE(job.Page()) << c.name;
+    EXPECT_TRUE(job.EndDoc()) << c.name << ": OK goes on";
+    machine().ClearKnob(qv::kFaultWriteFileKnob);
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u) << c.name;
+    EXPECT_EQ(boxes[0].texts[0], c.text) << c.name;
+    EXPECT_EQ(boxes[0].texts[1], c.caption) << c.name;
+    EXPECT_EQ(boxes[0].flags, c.style) << c.name;
+  }
+  // The compressors' work file is the image spool's.
+  qv::user::Recorder::Clear();
+  qv::user::Recorder::SetMessageBoxScript("IDCANCEL");
+  Job job;
+  ASSERT_TRUE(job.StartDoc());
+  WorkFile* images = &job.record->output.imageSpool->workFile;
+  machine().SetKnob(qv::kFaultWriteFileKnob, "QVP*.tmp:1");
+  ASSERT_EQ(CreateWorkFile(images), 0);
+  EXPECT_EQ(WriteWorkFileData(images, "rows", 4), -1);
+  const auto boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].texts[0], workFileText);
+  EXPECT_EQ(boxes[0].texts[1], u"Print Work File");
+  job.EndDoc();
+}
+
 TEST_F(JobSequenceTest, TheCopyFileNameIsTheFolderTheFormAndAShortExtension) {
   const std::u16string folder250 = u"C:\\" + std::u16string(247, u'f');
   const struct {
@@ -1807,6 +1913,119 @@ TEST_F(JobSequenceTest, ItemsShowWhatTheirTablesHold) {
       EXPECT_EQ(all.find(c.absent), std::string::npos) << c.name << "\n" << all;
     }
   }
+}
+
+// The comment's lines, without their prefix and line end.
+Lines CommentLines(JobInfoSummary& summary) {
+  std::string all;
+  for (const std::string& chunk : Chunks(summary)) all += chunk;
+  Lines lines;
+  const std::string prefix = "@PJL COMMENT QVJOBINFO ";
+  for (std::size_t at = 0; at < all.size();) {
+    const std::size_t end = all.find('\n', at);
+    lines.push_back(all.substr(at + prefix.size(), end - at - prefix.size()));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// What the job was, as the device reads it from the job's settings, counts and fax data.
+TEST_F(JobSequenceTest, TheJobsSummaryTellsWhatTheJobWas) {
+  const struct {
+    const char* name;
+    std::function<void(RenderPdev&)> set;
+    Lines lines;
+  } cases[] = {
+      {"a secure job", [](RenderPdev& r) { r.jobSettings.printType = 1; }, {"STOREDJOBTYPE=SECURITY"}},
+      {"a sample job: its copies are the job's",
+       [](RenderPdev& r) { r.jobSettings.printType = 2, r.jobSettings.copies = 3; },
+       {"STOREDJOBTYPE=PROOF", "JOBCOPIES=3", "PAGECOPIES=1"}},
+      {"a mailbox job", [](RenderPdev& r) { r.jobSettings.printType = 3; }, {"STOREDJOBTYPE=PERSONALBOX"}},
+      {"a delayed job", [](RenderPdev& r) { r.jobSettings.printType = 5; }, {"STOREDJOBTYPE=DELAY"}},
+      {"a type the line has no name for", [](RenderPdev& r) { r.jobSettings.printType = 4; },
+       {"STOREDJOBTYPE=IMMEDIATE"}},
+      {"a fax held for later", [](RenderPdev& r) { r.directFax.directFax = 1, r.directFax.delayed = 1; },
+       {"JOBTYPE=DIRECTFAX", "STOREDJOBTYPE=DELAY"}},
+      {"a fax sent now", [](RenderPdev& r) { r.directFax.directFax = 1; },
+       {"JOBTYPE=DIRECTFAX", "STOREDJOBTYPE=IMMEDIATE"}},
+      {"a delay flag without a fax", [](RenderPdev& r) { r.directFax.delayed = 1; },
+       {"JOBTYPE=PRINT", "STOREDJOBTYPE=IMMEDIATE"}},
+      {"collated copies", [](RenderPdev& r) { r.jobSettings.copies = 3, r.jobSettings.collate = 1; },
+       {"JOBCOPIES=3", "PAGECOPIES=1", "ESTIMATEDSHEETS=6"}},
+      {"copies page by page", [](RenderPdev& r) { r.jobSettings.copies = 3; },
+       {"JOBCOPIES=1", "PAGECOPIES=3", "ESTIMATEDSHEETS=6"}},
+      {"copies the driver makes",
+       [](RenderPdev& r) { r.jobSettings.copies = 3, r.jobSettings.collate = 1, r.jobSettings.driverCopies = 1; },
+       {"JOBCOPIES=1", "PAGECOPIES=1", "ESTIMATEDSHEETS=6"}},
+      {"a booklet: four faces a sheet",
+       [](RenderPdev& r) { r.jobSettings.booklet = 1, r.jobSettings.copies = 2, r.state.faceCount = 5; },
+       {"DUPLEXTYPE=TUMBLE", "BOOKLETTYPE=TYPE[NONEDIVIDE]", "ESTIMATEDSHEETS=4"}},
+      {"a poster of 2 by 3 tiles, N-up kept in the settings",
+       [](RenderPdev& r) {
+         r.jobSettings.poster = 1, r.jobSettings.posterColumns = 2, r.jobSettings.posterRows = 3;
+         r.jobSettings.copies = 2, r.jobSettings.pagesPerSheet = 4, r.pageGeometry.pagesPerSheet = 1;
+         r.state.sheetCount = 1;
+       },
+       {"NUP=1", "POSTER=6", "ESTIMATEDSHEETS=12"}},
+      {"4-up", [](RenderPdev& r) { r.jobSettings.pagesPerSheet = 4, r.pageGeometry.pagesPerSheet = 4; }, {"NUP=4"}},
+      {"a form registration", [](RenderPdev& r) { r.jobSettings.formRegistration = 1; },
+       {"JOBTYPE=FORMREGISTRATION", "ESTIMATEDSHEETS=0"}},
+      {"a fax: its cover sheet counts", [](RenderPdev& r) { r.directFax.directFax = 1, r.jobSettings.copies = 3; },
+       {"ESTIMATEDSHEETS=3"}},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    RenderPdev& r = *job.record;
+    ASSERT_EQ(CreateJobInfo(&r), 0);
+    r.jobSettings.copies = 1;
+    r.jobSettings.qntVersion = 0x01020013;
+    r.state.sheetCount = 2;
+    r.state.logicalPageCountValid = 1;
+    c.set(r);
+    ASSERT_EQ(FillJobInfo(&r), 0) << c.name;
+    const Lines lines = CommentLines(*r.output.jobInfo);
+    for (const std::string& line : c.lines)
+      EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << c.name << ": " << line;
+    r.directFax = RenderDirectFax{};
+  }
+}
+
+// Each physical page's line: its colour (an automatic-colour page by what it was found to hold) and
+// the device's number for its tray.
+TEST_F(JobSequenceTest, EachPageLineTellsItsColourAndTray) {
+  const struct {
+    uint32_t colourMode;
+    LONG pageColour, content;
+    WORD source;
+    const char* mode;
+    int tray;
+  } pages[] = {
+      {0, 2, 2, 7, "COLOR", 0},          {0, 1, 2, 272, "MONOCHROME", 1},  {0, 2, 1, 3, "MONOCHROME", 2},
+      {0, 2, 0, 261, "EMPTY", 3},        {2, 1, 2, 262, "COLOR", 4},       {1, 2, 2, 277, "MONOCHROME", 5},
+      {3, 2, 2, 283, "UNKNOWN", 6},      {0, 2, 2, 268, "COLOR", 7},       {0, 2, 2, 264, "COLOR", 8},
+      {0, 2, 2, 265, "COLOR", 201},      {0, 2, 2, 266, "COLOR", 202},     {0, 2, 2, 267, "COLOR", 203},
+      {0, 2, 2, 999, "COLOR", 32768},
+  };
+  Job job;
+  RenderPdev& r = *job.record;
+  ASSERT_EQ(CreateJobInfo(&r), 0);
+  r.pageGeometry.sheetSize[0] = 2100;
+  r.pageGeometry.sheetSize[1] = 2970;
+  Lines expected;
+  for (const auto& p : pages) {
+    r.jobSettings.colourMode = p.colourMode;
+    r.state.pageColourMode = p.pageColour;
+    r.state.pageContent = p.content;
+    r.state.paperSourceId = p.source;
+    ASSERT_EQ(AddPageInfo(&r, false), 0);
+    const std::string colours = std::string(p.mode) == "COLOR" ? "COLORS[0]:" : "";
+    expected.push_back("PAGEINFO=SIZE[210.0X297.0]:MODE[" + std::string(p.mode) + "]:" + colours + "INTRAY[" +
+                       std::to_string(p.tray) + "]:DUPLEX[SIMPLEX]");
+  }
+  Lines lines = CommentLines(*r.output.jobInfo);
+  lines.erase(std::remove_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("PAGEINFO=", 0); }),
+              lines.end());
+  EXPECT_EQ(lines, expected);
 }
 
 TEST_F(JobSequenceTest, APageSizeIsWrittenSmallerSideFirst) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -480,6 +481,60 @@ TEST_F(PrivateEscapesTest, TheSetUpTakesTheDocumentDataBlocksOver) {
     EXPECT_EQ(job.record->jobSettings.documentValueB, c.valueB) << c.name;
     EXPECT_EQ(job.record->jobSettings.spoolToFile, c.spoolToFile) << c.name;
     EXPECT_EQ(job.device.numbers[1339], 0) << c.name;
+    job.EndDoc();
+  }
+}
+
+// The blocks, their values and the job user strings are one document's: a second document on the same
+// device context is marked only with what it brings itself, never with the one before's.
+TEST_F(PrivateEscapesTest, ADocumentTakesNoneOfTheBlocksOfTheOneBefore) {
+  const Bytes first(12, 0x11), marking(20, 0x22), other(24, 0x33);
+  qv::render::JobUserStrings strings{};
+  std::copy_n(u"payroll", 8, strings.item2);
+  auto blocks = [&](const Bytes& second, uint32_t value) {
+    qv::render::DocumentBlocks b;
+    b.first.assign(first.begin(), first.end());
+    b.second.assign(second.begin(), second.end());
+    b.values[0] = value;
+    return b;
+  };
+  const struct {
+    const char* name;
+    bool documentMarks, applicationMarks;  // how the first document is marked
+    bool secondHasInformation;             // the second document's own marking block, or none at all
+    Bytes expected;
+    uint32_t spoolToFile, valueA;
+  } cases[] = {
+      {"the document's marking block", true, false, false, {}, 0, 0},
+      {"the application's marking block", false, true, false, {}, 0, 0},
+      {"the application's block, then a document's own", false, true, true, other, 1, 9},
+      {"a document's block, then another's", true, false, true, other, 1, 9},
+  };
+  for (const auto& c : cases) {
+    EscapeJob job(Numbers{{1339, 0}});
+    job.device.documentBlocks = blocks(c.documentMarks ? marking : Bytes{}, 7);
+    job.device.userStrings = strings;
+    if (c.applicationMarks) ASSERT_EQ(job.Call(HandleDataBlockEscape, DataBlock(16, 16)), 1u) << c.name;
+    job.StartDoc();
+    job.Page();
+    ASSERT_EQ(job.record->jobSettings.spoolToFile, 1u) << c.name;
+    job.EndDoc();
+
+    job.device.documentBlocks.reset();
+    job.device.userStrings.reset();
+    if (c.secondHasInformation) {
+      job.device.documentBlocks = blocks(other, 9);
+      job.device.userStrings = qv::render::JobUserStrings{};
+    }
+    job.StartDoc();
+    job.Page();
+    const PrivateEscapeState& s = job.record->privateEscapes;
+    EXPECT_EQ(Bytes(s.dataBlock, s.dataBlock + s.dataBlockSize), c.expected) << c.name;
+    const Bytes firstBlock(s.firstDataBlock, s.firstDataBlock + s.firstDataBlockSize);
+    EXPECT_EQ(firstBlock, c.secondHasInformation ? first : Bytes{}) << c.name;
+    EXPECT_EQ(job.record->jobSettings.spoolToFile, c.spoolToFile) << c.name;
+    EXPECT_EQ(job.record->jobSettings.documentValueA, c.valueA) << c.name;
+    EXPECT_EQ(std::u16string(job.record->jobUserStrings.item2), u"") << c.name;
     job.EndDoc();
   }
 }

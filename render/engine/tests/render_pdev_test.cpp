@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "platform/base/memory.h"
 #include "platform/base/win_errors.h"
 #include "platform/testing/machine_fixture.h"
@@ -140,6 +143,41 @@ TEST_F(RenderPdevTest, ResetCarriesAJobOverAndMarksTheOldRecordHandedOver) {
   SetLastError(0);
   EXPECT_FALSE(DrvResetPDEVImpl(nullptr, third.owner.renderPdev));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+// The job's own data goes with it to the new record, which gives back only what it held itself: the
+// fax destinations, the document's blocks and the job user strings are still there for the job's end.
+TEST_F(RenderPdevTest, AResetHandsTheJobsOwnDataToTheNewRecord) {
+  Device older, newer;
+  ASSERT_TRUE(older.Enable());
+  ASSERT_TRUE(newer.Enable());
+  RenderPdev* from = older.owner.renderPdev;
+  RenderPdev* to = newer.owner.renderPdev;
+  auto block = [](SIZE_T size) { return static_cast<BYTE*>(GlobalAlloc(GPTR, size)); };
+  from->flags = kRecordInsideDocument;
+  from->state.flags = kJobOpen;
+  BYTE* destinations = block(64);
+  from->directFax.destinations = destinations;
+  from->directFax.destinationsSize = 64;
+  from->directFax.destinationCount = 2;
+  BYTE* marking = block(16);
+  from->privateEscapes.dataBlock = marking;
+  from->privateEscapes.dataBlockSize = 16;
+  std::copy_n(u"payroll", 8, from->jobUserStrings.item2);
+  // What the new record held of its own is freed (a leak would show).
+  to->directFax.destinations = block(8);
+  to->privateEscapes.firstDataBlock = block(8);
+  std::copy_n(u"other", 6, to->jobUserStrings.item4);
+
+  ASSERT_TRUE(DrvResetPDEVImpl(from, to));
+  EXPECT_EQ(to->directFax.destinations, destinations);
+  EXPECT_EQ(to->directFax.destinationCount, 2);
+  EXPECT_EQ(to->privateEscapes.dataBlock, marking);
+  EXPECT_EQ(to->privateEscapes.firstDataBlock, nullptr);
+  EXPECT_EQ(std::u16string(to->jobUserStrings.item2), u"payroll");
+  EXPECT_EQ(std::u16string(to->jobUserStrings.item4), u"");
+  EXPECT_EQ(from->directFax.destinations, nullptr);
+  EXPECT_EQ(from->privateEscapes.dataBlock, nullptr);
 }
 
 // The reset marks the record the job goes to, never the one it leaves, and refuses to carry over an

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "platform/gdi/ddi_objects.h"
 #include "platform/gdi/device_face.h"
@@ -116,6 +117,71 @@ TEST(TextOutputTest, OutlinesAboveTheDevicesSizeAndGrayOutlinesInColourZero) {
     if (op.rfind("DL", 0) == 0) download = op;
   EXPECT_NE(download.find("record=outline size="), std::string::npos) << download;
   EXPECT_NE(download.find("flags=0x1000000 "), std::string::npos) << download;
+}
+
+// The device's glyph memory serves an ordinary job; a registered form is drawn later, into whatever
+// glyphs that job holds, so its own text is drawn in place. (The form's page is recorded in a work file
+// on the machine.)
+class GlyphMemoryJobTest : public qv::test::MachineTest {};
+
+TEST_F(GlyphMemoryJobTest, AFormDrawsItsTextInPlaceWhateverGlyphMemoryTheDeviceHas) {
+  const std::map<std::string, uint32_t> memory = {{"*RMFontStream:", 2097152}};
+  const struct {
+    const char* name;
+    Attributes attributes;
+    std::vector<std::string> glyphs;
+  } cases[] = {
+      {"an ordinary job", {{1335, 1}}, {"DL record=bitmap", "DM", "DL record=bitmap", "DM"}},
+      {"a form registration", {{1335, 1}, {336, 1}}, {"DE record=outline", "DE record=outline"}},
+  };
+  for (const auto& c : cases) {
+    SeenColourAndImages colours;
+    DrawingJob job(c.attributes, {{"TransparentProcessMethod", "Type2"}}, memory);
+    job.device.texts = {{338, u"LOGO"}};
+    Text text(u"ab");
+    ASSERT_TRUE(Draw(job, text)) << c.name;
+    EXPECT_EQ(GlyphOps(job.Ops()), c.glyphs) << c.name;
+  }
+}
+
+// Pages that are replayed or reordered (poster tiles, booklet faces, reverse order) may reach the device
+// in another order than they were drawn: a full reset of such a job forgets the downloaded glyphs, so
+// the next text downloads them again rather than drawing by offsets the device may not hold. A form
+// overlay makes every reset decide again; other resets keep what the job's first one decided.
+TEST(TextOutputTest, AResetForgetsTheDownloadedGlyphsOnlyForReorderedPages) {
+  const std::vector<std::string> drawnByOffset = {"DM", "DM"};
+  const std::vector<std::string> downloadedAgain = {"DL record=bitmap", "DM", "DL record=bitmap", "DM"};
+  const struct {
+    const char* name;
+    std::function<void(JobSettings&)> set;
+    BOOL full;
+    const std::vector<std::string>& second;
+  } cases[] = {
+      {"a plain job", [](JobSettings&) {}, TRUE, drawnByOffset},
+      {"a poster", [](JobSettings& j) { j.poster = 1; }, TRUE, downloadedAgain},
+      {"a booklet", [](JobSettings& j) { j.booklet = 1; }, TRUE, downloadedAgain},
+      {"reverse order", [](JobSettings& j) { j.reverseOrder = 1; }, TRUE, downloadedAgain},
+      {"a poster, a partial reset", [](JobSettings& j) { j.poster = 1; }, FALSE, drawnByOffset},
+      {"a form overlay in reverse order, a partial reset",
+       [](JobSettings& j) { j.formOverlay = 1, j.reverseOrder = 1; }, FALSE, downloadedAgain},
+      {"a form overlay, a partial reset", [](JobSettings& j) { j.formOverlay = 1; }, FALSE, drawnByOffset},
+  };
+  for (const auto& c : cases) {
+    SeenColourAndImages colours;
+    DrawingJob job(Attributes{{1335, 1}});
+    GiveGlyphMemory(job, 2097152);
+    Text first(u"ab"), second(u"ab", 300, 700);
+    ASSERT_TRUE(Draw(job, first)) << c.name;
+    // Only the reset sees the job's kind: the page itself is ended as the plain job it is.
+    const JobSettings plain = job.record->jobSettings;
+    c.set(job.record->jobSettings);
+    ASSERT_EQ(ResetGraphicsState(job.record, c.full), 0) << c.name;
+    job.record->jobSettings = plain;
+    ASSERT_TRUE(Draw(job, second)) << c.name;
+    const std::vector<std::string> glyphs = GlyphOps(job.Ops());
+    ASSERT_GE(glyphs.size(), 4u) << c.name;
+    EXPECT_EQ(std::vector<std::string>(glyphs.begin() + 4, glyphs.end()), c.second) << c.name;
+  }
 }
 
 TEST(TextOutputTest, WithoutGlyphMemoryEveryGlyphIsDrawnInPlace) {
