@@ -158,6 +158,62 @@ TEST_F(RenderColourCliTest, TheSamplesColourSettingsReachTheJob) {
   EXPECT_NE(Run(print).status, 0) << "the job fails";
 }
 
+// The monitor profile shipped in the sample's driver folder is one a job can use: the profile page and
+// the renderer both take it, and a job with it prints without a question. The same file cut after its
+// header (the page still takes it) asks: OK prints without it, Cancel ends the job with nothing queued
+// and tells the user which warning was answered.
+TEST_F(RenderColourCliTest, TheSamplesMonitorProfileServesAJob) {
+  const std::string printer = "QV Office MFP C4500";
+  const auto folder = root_ / "drive_c" / "Profiles";
+  std::filesystem::create_directories(folder);
+  const auto shipped = SamplesBuildDir() / "driver" / "qvsample_monitor.icm";
+  std::filesystem::copy_file(shipped, folder / "good.icm");
+  std::filesystem::copy_file(shipped, folder / "cut.icm");
+  std::filesystem::resize_file(folder / "cut.icm", 132);  // the header and a tag count
+
+  const auto checked = Run({"ui", "icc", printer, "Profiles\\good.icm", "Profiles\\cut.icm"});
+  ASSERT_EQ(checked.status, 0) << checked.err;
+  EXPECT_EQ(checked.out, "Profiles\\good.icm -> 1 valid acsp\nProfiles\\cut.icm -> 1 valid acsp\n");
+  const auto loaded = Run({"render", "icc", "C:\\Profiles\\good.icm", "128,128,128"});
+  EXPECT_EQ(Lines(loaded.out, "load"), std::vector<std::string>{"load 0 model matrix"});
+  EXPECT_EQ(Lines(loaded.out, "apply"), std::vector<std::string>{"apply 128,128,128 -> 128,128,128"});
+  EXPECT_EQ(Lines(Run({"render", "icc", "C:\\Profiles\\cut.icm"}).out, "load"),
+            std::vector<std::string>{"load -3 model none"});
+
+  const auto jobs = [&] { return Lines(Run({"jobs", "list"}).out, "").size(); };
+  const auto warnings = [&] { return Lines(Run({"calls", "list"}).out, "MessageBoxW"); };
+  // The recorded call: its style and the answer (1 OK, 2 Cancel) come before the text and the caption.
+  const auto warning = [](char answer) {
+    return std::string("MessageBoxW\t65\t") + answer +
+           "\t1\tThe ICC profile \"cut.icm\" cannot be used.\\nThe job is printed without colour correction.\t"
+           "Colour Profile";
+  };
+  const struct {
+    std::string file, answer;
+    bool printed;
+    std::vector<std::string> asked;
+  } cases[] = {
+      {"good.icm", "IDCANCEL", true, {}},  // nothing is asked, so the answer never counts
+      {"cut.icm", "IDOK", true, {warning('1')}},
+      {"cut.icm", "IDCANCEL", false, {warning('2')}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Run({"machine", "set", "script.messagebox=" + c.answer}).status, 0);
+    ASSERT_EQ(Run({"calls", "clear"}).status, 0);
+    const std::size_t before = jobs();
+    const auto run = Run({"print", printer, "--pages", "1", "--set", "OutputColor=Color", "--set",
+                          "ProFileSettings=ICCFile", "--set", "ProfileMonitor=FileName", "--set",
+                          "MonitorICCSetting=C:\\Profiles\\" + c.file});
+    EXPECT_EQ(run.status == 0, c.printed) << c.file << " " << c.answer << ": " << run.err;
+    EXPECT_EQ(jobs(), before + (c.printed ? 1 : 0)) << c.file << " " << c.answer;
+    EXPECT_EQ(warnings(), c.asked) << c.file << " " << c.answer;
+    if (!c.printed)
+      EXPECT_NE(run.err.find("cancelled at the driver's warning that a colour profile cannot be used"),
+                std::string::npos)
+          << run.err;
+  }
+}
+
 // In colour output the saturation, the grey tone curves, the grey rule and the outside engine take
 // effect, in the pipeline and in the job the printer gets.
 TEST_F(RenderColourCliTest, ColourOutputTakesTheColourSettings) {
