@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -188,29 +189,40 @@ TEST_F(RenderColourCliTest, TheSamplesMonitorProfileServesAJob) {
            "\t1\tThe ICC profile \"cut.icm\" cannot be used.\\nThe job is printed without colour correction.\t"
            "Colour Profile";
   };
+  // A job of empty pages meets the question at its first page; a drawn page at its first drawing.
+  const auto script = root_ / "one-text.qvs";
+  std::ofstream(script) << "paper A4\nfont \"Arial\" 12\ntext 72 72 \"Colour\"\n";
   const struct {
     std::string file, answer;
+    bool drawn;
     bool printed;
     std::vector<std::string> asked;
   } cases[] = {
-      {"good.icm", "IDCANCEL", true, {}},  // nothing is asked, so the answer never counts
-      {"cut.icm", "IDOK", true, {warning('1')}},
-      {"cut.icm", "IDCANCEL", false, {warning('2')}},
+      {"good.icm", "IDCANCEL", false, true, {}},  // nothing is asked, so the answer never counts
+      {"good.icm", "IDCANCEL", true, true, {}},
+      {"cut.icm", "IDOK", false, true, {warning('1')}},
+      {"cut.icm", "IDCANCEL", false, false, {warning('2')}},
+      {"cut.icm", "IDCANCEL", true, false, {warning('2')}},
   };
   for (const auto& c : cases) {
+    const std::string name = c.file + " " + c.answer + (c.drawn ? " drawn" : " empty");
     ASSERT_EQ(Run({"machine", "set", "script.messagebox=" + c.answer}).status, 0);
     ASSERT_EQ(Run({"calls", "clear"}).status, 0);
     const std::size_t before = jobs();
-    const auto run = Run({"print", printer, "--pages", "1", "--set", "OutputColor=Color", "--set",
-                          "ProFileSettings=ICCFile", "--set", "ProfileMonitor=FileName", "--set",
-                          "MonitorICCSetting=C:\\Profiles\\" + c.file});
-    EXPECT_EQ(run.status == 0, c.printed) << c.file << " " << c.answer << ": " << run.err;
-    EXPECT_EQ(jobs(), before + (c.printed ? 1 : 0)) << c.file << " " << c.answer;
-    EXPECT_EQ(warnings(), c.asked) << c.file << " " << c.answer;
+    std::vector<std::string> print = {"print", printer, "--set", "OutputColor=Color", "--set", "ProFileSettings=ICCFile",
+                                      "--set", "ProfileMonitor=FileName", "--set",
+                                      "MonitorICCSetting=C:\\Profiles\\" + c.file};
+    if (c.drawn) print.insert(print.end(), {"--script", script.string()});
+    else print.insert(print.end(), {"--pages", "1"});
+    const auto run = Run(print);
+    EXPECT_EQ(run.status == 0, c.printed) << name << ": " << run.err;
+    EXPECT_EQ(jobs(), before + (c.printed ? 1 : 0)) << name;
+    EXPECT_EQ(warnings(), c.asked) << name;
     if (!c.printed)
-      EXPECT_NE(run.err.find("cancelled at the driver's warning that a colour profile cannot be used"),
-                std::string::npos)
-          << run.err;
+      EXPECT_EQ(run.err,
+                "error: page 1: the job was cancelled at the driver's warning that a colour profile cannot be used: "
+                "\"The ICC profile \"cut.icm\" cannot be used.\\nThe job is printed without colour correction.\"\n")
+          << name;
   }
 }
 
