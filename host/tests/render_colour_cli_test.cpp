@@ -209,8 +209,15 @@ TEST_F(RenderColourCliTest, TheSamplesMonitorProfileServesAJob) {
     ASSERT_EQ(Run({"machine", "set", "script.messagebox=" + c.answer}).status, 0);
     ASSERT_EQ(Run({"calls", "clear"}).status, 0);
     const std::size_t before = jobs();
-    std::vector<std::string> print = {"print", printer, "--set", "OutputColor=Color", "--set", "ProFileSettings=ICCFile",
-                                      "--set", "ProfileMonitor=FileName", "--set",
+    std::vector<std::string> print = {"print",
+                                      printer,
+                                      "--set",
+                                      "OutputColor=Color",
+                                      "--set",
+                                      "ProFileSettings=ICCFile",
+                                      "--set",
+                                      "ProfileMonitor=FileName",
+                                      "--set",
                                       "MonitorICCSetting=C:\\Profiles\\" + c.file};
     if (c.drawn) print.insert(print.end(), {"--script", script.string()});
     else print.insert(print.end(), {"--pages", "1"});

@@ -87,10 +87,11 @@ int CharSetClass(BYTE set) { return set == 0 || set == 1 || set == 2 || set == 2
 // could not be read takes no points and never wins: the text path could not load it to print.
 class Scores {
  public:
-  Scores(std::span<const SubstitutionFont> fonts, SubstitutionTrace* trace) : score_(fonts.size(), 0), trace_(trace) {
-    for (const SubstitutionFont& font : fonts) usable_.push_back(font.usable);
+  Scores(std::span<const SubstitutionFont> fonts, SubstitutionTrace* trace)
+      : score_(fonts.size(), 0), usable_(fonts.size(), 0), trace_(trace) {
+    for (std::size_t i = 0; i < fonts.size(); ++i) usable_[i] = fonts[i].usable;
   }
-  bool AnyUsable() const { return std::find(usable_.begin(), usable_.end(), true) != usable_.end(); }
+  bool AnyUsable() const { return std::find(usable_.begin(), usable_.end(), 1) != usable_.end(); }
   BYTE Best() const {
     BYTE best = 0;
     for (std::size_t i = 0; i < score_.size(); ++i)
@@ -127,7 +128,7 @@ class Scores {
     trace_->scores.push_back(score_);
   }
   std::vector<BYTE> score_;
-  std::vector<bool> usable_;
+  std::vector<BYTE> usable_;  // bytes, not bits: the passes read it once a font each
   SubstitutionTrace* trace_;
 };
 
@@ -191,11 +192,12 @@ WORD ScoringPass(const TrueTypeFacts& font, std::u16string_view face, std::span<
   }
   if (!skipPitch) {
     scores.AddBest("pitch", [&](std::size_t i) { return fonts[i].proportional == !font.fixedPitch ? 16 : 0; });
+    // The face's own lists are looked up once, not once a font.
+    const bool inFamily10 = FaceIn(kFamily10Faces, face), inFamily30 = FaceIn(kFamily30Faces, face);
     scores.AddBest("family", [&](std::size_t i) {
       const BYTE device = fonts[i].family & 0xF0;
       int points = device == (font.family & 0xF0) ? 8 : 0;
-      if ((font.family & 0xF0) == 0x20 && ((device == 0x10 && FaceIn(kFamily10Faces, face)) ||
-                                           (device == 0x30 && FaceIn(kFamily30Faces, face))))
+      if ((font.family & 0xF0) == 0x20 && ((device == 0x10 && inFamily10) || (device == 0x30 && inFamily30)))
         points += 4;
       return points;
     });
