@@ -92,32 +92,35 @@ class Scores {
     for (std::size_t i = 0; i < fonts.size(); ++i) usable_[i] = fonts[i].usable;
   }
   bool AnyUsable() const { return std::find(usable_.begin(), usable_.end(), 1) != usable_.end(); }
-  BYTE Best() const {
-    BYTE best = 0;
-    for (std::size_t i = 0; i < score_.size(); ++i)
-      if (usable_[i]) best = std::max(best, score_[i]);
-    return best;
-  }
+  // The best score of a usable font, kept as each pass adds its points.
+  BYTE Best() const { return best_; }
   // Points to every font.
   template <class F>
   void AddAll(const char* rule, F points) {
+    best_ = 0;
     for (std::size_t i = 0; i < score_.size(); ++i)
-      if (usable_[i]) score_[i] = static_cast<BYTE>(score_[i] + points(i));
+      if (usable_[i]) {
+        score_[i] = static_cast<BYTE>(score_[i] + points(i));
+        best_ = std::max(best_, score_[i]);
+      }
     Record(rule);
   }
   // Points only to the fonts holding the best score.
   template <class F>
   void AddBest(const char* rule, F points) {
-    const BYTE best = Best();
+    const BYTE best = best_;
+    best_ = 0;
     for (std::size_t i = 0; i < score_.size(); ++i)
-      if (usable_[i] && score_[i] == best) score_[i] = static_cast<BYTE>(score_[i] + points(i));
+      if (usable_[i]) {
+        if (score_[i] == best) score_[i] = static_cast<BYTE>(score_[i] + points(i));
+        best_ = std::max(best_, score_[i]);
+      }
     Record(rule);
   }
   // The first usable font with the best score; call only when AnyUsable().
   WORD Winner() const {
-    const BYTE best = Best();
     for (std::size_t i = 0; i < score_.size(); ++i)
-      if (usable_[i] && score_[i] == best) return static_cast<WORD>(i);
+      if (usable_[i] && score_[i] == best_) return static_cast<WORD>(i);
     return 0;
   }
 
@@ -129,6 +132,7 @@ class Scores {
   }
   std::vector<BYTE> score_;
   std::vector<BYTE> usable_;  // bytes, not bits: the passes read it once a font each
+  BYTE best_ = 0;
   SubstitutionTrace* trace_;
 };
 
