@@ -159,6 +159,15 @@ void FailAfterMessage(const std::string& what, std::size_t callsBefore) {
   if (!said.empty()) throw qvhost::CommandError{what + ": the job stopped after the driver's message \"" + said + "\""};
 }
 
+// A job the user cancelled at the driver's warning (the only question a page's set-up asks), with
+// the warning as the user read it.
+[[noreturn]] void FailCancelledAtWarning(const std::string& what, std::size_t callsBefore) {
+  const std::string shown = MessageShownSince(callsBefore);
+  throw qvhost::CommandError{what + ": the job was cancelled at the driver's warning that a colour profile cannot " +
+                             (shown.empty() ? "be used (`qvhost calls list` shows the warning)"
+                                            : "be used: \"" + shown + "\"")};
+}
+
 // A page that failed; a job whose page layout the driver refused points at the command that says why.
 [[noreturn]] void FailPage(int page, DWORD error, const std::string& printer, std::size_t callsBefore) {
   const std::string what = "page " + std::to_string(page);
@@ -166,9 +175,7 @@ void FailAfterMessage(const std::string& what, std::size_t callsBefore) {
     const std::string reason = RendererSaid(u"qvrender: fax destinations refused: ");
     throw qvhost::CommandError{what + ": fax destinations refused" + (reason.empty() ? "" : ": " + reason)};
   }
-  if (error == ERROR_CANCELLED)
-    throw qvhost::CommandError{what + ": the job was cancelled at the driver's warning that a colour profile "
-                               "cannot be used (`qvhost calls list` shows the warning)"};
+  if (error == ERROR_CANCELLED) FailCancelledAtWarning(what, callsBefore);
   if (error == ERROR_INVALID_DATA)
     throw qvhost::CommandError{what + ": the driver refused the job's page layout, a setting it cannot impose "
                                "(`qvhost render imposition \"" + qvhost::Field(printer) + "\"` says which)"};
@@ -627,8 +634,11 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     if (script) {
       const std::string failure = DrawPages(dc, *script, args.script, pages);
       if (!failure.empty()) {
+        // A page's first drawing sets the page up, where the driver may ask and the user cancel.
+        const DWORD error = GetLastError();
         AbortDoc(dc);
         DeleteDC(dc);
+        if (error == ERROR_CANCELLED) FailCancelledAtWarning("page " + std::to_string(pages), callsBefore);
         throw qvhost::CommandError{failure + "; the job was aborted"};
       }
     }

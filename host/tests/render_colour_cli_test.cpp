@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,80 @@ TEST_F(RenderColourCliTest, TheSamplesColourSettingsReachTheJob) {
                                      "job is printed without colour correction.\tColour Profile"});
   ASSERT_EQ(Run({"machine", "set", "script.messagebox=IDCANCEL"}).status, 0);
   EXPECT_NE(Run(print).status, 0) << "the job fails";
+}
+
+// The monitor profile shipped in the sample's driver folder is one a job can use: the profile page and
+// the renderer both take it, and a job with it prints without a question. The same file cut after its
+// header (the page still takes it) asks: OK prints without it, Cancel ends the job with nothing queued
+// and tells the user which warning was answered.
+TEST_F(RenderColourCliTest, TheSamplesMonitorProfileServesAJob) {
+  const std::string printer = "QV Office MFP C4500";
+  const auto folder = root_ / "drive_c" / "Profiles";
+  std::filesystem::create_directories(folder);
+  const auto shipped = SamplesBuildDir() / "driver" / "qvsample_monitor.icm";
+  std::filesystem::copy_file(shipped, folder / "good.icm");
+  std::filesystem::copy_file(shipped, folder / "cut.icm");
+  std::filesystem::resize_file(folder / "cut.icm", 132);  // the header and a tag count
+
+  const auto checked = Run({"ui", "icc", printer, "Profiles\\good.icm", "Profiles\\cut.icm"});
+  ASSERT_EQ(checked.status, 0) << checked.err;
+  EXPECT_EQ(checked.out, "Profiles\\good.icm -> 1 valid acsp\nProfiles\\cut.icm -> 1 valid acsp\n");
+  const auto loaded = Run({"render", "icc", "C:\\Profiles\\good.icm", "128,128,128"});
+  EXPECT_EQ(Lines(loaded.out, "load"), std::vector<std::string>{"load 0 model matrix"});
+  EXPECT_EQ(Lines(loaded.out, "apply"), std::vector<std::string>{"apply 128,128,128 -> 128,128,128"});
+  EXPECT_EQ(Lines(Run({"render", "icc", "C:\\Profiles\\cut.icm"}).out, "load"),
+            std::vector<std::string>{"load -3 model none"});
+
+  const auto jobs = [&] { return Lines(Run({"jobs", "list"}).out, "").size(); };
+  const auto warnings = [&] { return Lines(Run({"calls", "list"}).out, "MessageBoxW"); };
+  // The recorded call: its style and the answer (1 OK, 2 Cancel) come before the text and the caption.
+  const auto warning = [](char answer) {
+    return std::string("MessageBoxW\t65\t") + answer +
+           "\t1\tThe ICC profile \"cut.icm\" cannot be used.\\nThe job is printed without colour correction.\t"
+           "Colour Profile";
+  };
+  // A job of empty pages meets the question at its first page; a drawn page at its first drawing.
+  const auto script = root_ / "one-text.qvs";
+  std::ofstream(script) << "paper A4\nfont \"Arial\" 12\ntext 72 72 \"Colour\"\n";
+  const struct {
+    std::string file, answer;
+    bool drawn;
+    bool printed;
+    std::vector<std::string> asked;
+  } cases[] = {
+      {"good.icm", "IDCANCEL", false, true, {}},  // nothing is asked, so the answer never counts
+      {"good.icm", "IDCANCEL", true, true, {}},
+      {"cut.icm", "IDOK", false, true, {warning('1')}},
+      {"cut.icm", "IDCANCEL", false, false, {warning('2')}},
+      {"cut.icm", "IDCANCEL", true, false, {warning('2')}},
+  };
+  for (const auto& c : cases) {
+    const std::string name = c.file + " " + c.answer + (c.drawn ? " drawn" : " empty");
+    ASSERT_EQ(Run({"machine", "set", "script.messagebox=" + c.answer}).status, 0);
+    ASSERT_EQ(Run({"calls", "clear"}).status, 0);
+    const std::size_t before = jobs();
+    std::vector<std::string> print = {"print",
+                                      printer,
+                                      "--set",
+                                      "OutputColor=Color",
+                                      "--set",
+                                      "ProFileSettings=ICCFile",
+                                      "--set",
+                                      "ProfileMonitor=FileName",
+                                      "--set",
+                                      "MonitorICCSetting=C:\\Profiles\\" + c.file};
+    if (c.drawn) print.insert(print.end(), {"--script", script.string()});
+    else print.insert(print.end(), {"--pages", "1"});
+    const auto run = Run(print);
+    EXPECT_EQ(run.status == 0, c.printed) << name << ": " << run.err;
+    EXPECT_EQ(jobs(), before + (c.printed ? 1 : 0)) << name;
+    EXPECT_EQ(warnings(), c.asked) << name;
+    if (!c.printed)
+      EXPECT_EQ(run.err,
+                "error: page 1: the job was cancelled at the driver's warning that a colour profile cannot be used: "
+                "\"The ICC profile \"cut.icm\" cannot be used.\\nThe job is printed without colour correction.\"\n")
+          << name;
+  }
 }
 
 // In colour output the saturation, the grey tone curves, the grey rule and the outside engine take

@@ -74,7 +74,7 @@ TEST_F(RenderImpositionCliTest, ListsTheLayoutItsCellsAndAPostersTiles) {
   EXPECT_EQ(Starting(eight, "cell ").size(), 8u);
 
   const std::vector<std::string> poster =
-      Imposition({"MultipleUp=None", "PageLayout=Poster", "PosterMode=2x2", "PosterCutMarks=On"});
+      Imposition({"MultipleUp=None", "PageLayout=Poster", "PosterMode=2x2", "PosterCropMarks=On"});
   EXPECT_EQ(Starting(poster, "tile ").size(), 4u);
   EXPECT_EQ(Starting(poster, "tile 0 column 0 row 1 matrix").size(), 1u);
   ASSERT_EQ(Starting(poster, "cutmarks ").size(), 1u);

@@ -87,36 +87,40 @@ int CharSetClass(BYTE set) { return set == 0 || set == 1 || set == 2 || set == 2
 // could not be read takes no points and never wins: the text path could not load it to print.
 class Scores {
  public:
-  Scores(std::span<const SubstitutionFont> fonts, SubstitutionTrace* trace) : score_(fonts.size(), 0), trace_(trace) {
-    for (const SubstitutionFont& font : fonts) usable_.push_back(font.usable);
+  Scores(std::span<const SubstitutionFont> fonts, SubstitutionTrace* trace)
+      : score_(fonts.size(), 0), usable_(fonts.size(), 0), trace_(trace) {
+    for (std::size_t i = 0; i < fonts.size(); ++i) usable_[i] = fonts[i].usable;
   }
-  bool AnyUsable() const { return std::find(usable_.begin(), usable_.end(), true) != usable_.end(); }
-  BYTE Best() const {
-    BYTE best = 0;
-    for (std::size_t i = 0; i < score_.size(); ++i)
-      if (usable_[i]) best = std::max(best, score_[i]);
-    return best;
-  }
+  bool AnyUsable() const { return std::find(usable_.begin(), usable_.end(), 1) != usable_.end(); }
+  // The best score of a usable font, kept as each pass adds its points.
+  BYTE Best() const { return best_; }
   // Points to every font.
   template <class F>
   void AddAll(const char* rule, F points) {
+    best_ = 0;
     for (std::size_t i = 0; i < score_.size(); ++i)
-      if (usable_[i]) score_[i] = static_cast<BYTE>(score_[i] + points(i));
+      if (usable_[i]) {
+        score_[i] = static_cast<BYTE>(score_[i] + points(i));
+        best_ = std::max(best_, score_[i]);
+      }
     Record(rule);
   }
   // Points only to the fonts holding the best score.
   template <class F>
   void AddBest(const char* rule, F points) {
-    const BYTE best = Best();
+    const BYTE best = best_;
+    best_ = 0;
     for (std::size_t i = 0; i < score_.size(); ++i)
-      if (usable_[i] && score_[i] == best) score_[i] = static_cast<BYTE>(score_[i] + points(i));
+      if (usable_[i]) {
+        if (score_[i] == best) score_[i] = static_cast<BYTE>(score_[i] + points(i));
+        best_ = std::max(best_, score_[i]);
+      }
     Record(rule);
   }
   // The first usable font with the best score; call only when AnyUsable().
   WORD Winner() const {
-    const BYTE best = Best();
     for (std::size_t i = 0; i < score_.size(); ++i)
-      if (usable_[i] && score_[i] == best) return static_cast<WORD>(i);
+      if (usable_[i] && score_[i] == best_) return static_cast<WORD>(i);
     return 0;
   }
 
@@ -127,7 +131,8 @@ class Scores {
     trace_->scores.push_back(score_);
   }
   std::vector<BYTE> score_;
-  std::vector<bool> usable_;
+  std::vector<BYTE> usable_;  // bytes, not bits: the passes read it once a font each
+  BYTE best_ = 0;
   SubstitutionTrace* trace_;
 };
 
@@ -191,11 +196,12 @@ WORD ScoringPass(const TrueTypeFacts& font, std::u16string_view face, std::span<
   }
   if (!skipPitch) {
     scores.AddBest("pitch", [&](std::size_t i) { return fonts[i].proportional == !font.fixedPitch ? 16 : 0; });
+    // The face's own lists are looked up once, not once a font.
+    const bool inFamily10 = FaceIn(kFamily10Faces, face), inFamily30 = FaceIn(kFamily30Faces, face);
     scores.AddBest("family", [&](std::size_t i) {
       const BYTE device = fonts[i].family & 0xF0;
       int points = device == (font.family & 0xF0) ? 8 : 0;
-      if ((font.family & 0xF0) == 0x20 && ((device == 0x10 && FaceIn(kFamily10Faces, face)) ||
-                                           (device == 0x30 && FaceIn(kFamily30Faces, face))))
+      if ((font.family & 0xF0) == 0x20 && ((device == 0x10 && inFamily10) || (device == 0x30 && inFamily30)))
         points += 4;
       return points;
     });

@@ -322,6 +322,9 @@ struct AttributeCacheEntry {
 static_assert(sizeof(AttributeCacheEntry) == 12);
 inline constexpr std::size_t kAttributeCacheEntries = 13;
 
+inline constexpr std::size_t kPresetMonitorIdEntryBytes = 68;
+inline constexpr std::size_t kPresetMonitorIdOffset = 4;
+
 struct RenderPdev {
   DWORD tag;
   DWORD docField;
@@ -377,6 +380,10 @@ struct RenderPdev {
   qv::render::JobUserStrings jobUserStrings;
   // The spool file of a security-marking job while it exists; empty otherwise.
   char16_t markingSpoolFile[260];
+  // Job-monitor ids made before the job, one entry of kPresetMonitorIdEntryBytes per output (the id text
+  // kPresetMonitorIdOffset bytes in), or none. Whoever sets them keeps them: an output only reads its entry.
+  const BYTE* presetMonitorIds;
+  DWORD presetMonitorIdCount;
   RenderClipState clip;
   DWORD tailTag;
 };

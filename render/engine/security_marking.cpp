@@ -297,11 +297,29 @@ OutputMonitorFields CollectOutputMonitorFields(RenderPdev* record) {
   return f;
 }
 
+namespace {
+
+// The preset id of output `index`, taken as it is; false when the record holds none for it, so that
+// the output gets a record of its own instead of none. An id that fills its field is cut one byte short,
+// for the library reads it up to its NUL.
+bool PresetMonitorId(const RenderPdev* record, int index, char (&id)[64]) {
+  if (!record->presetMonitorIds || index < 0 || static_cast<DWORD>(index) >= record->presetMonitorIdCount)
+    return false;
+  const BYTE* text = record->presetMonitorIds + index * kPresetMonitorIdEntryBytes + kPresetMonitorIdOffset;
+  static_assert(kPresetMonitorIdEntryBytes - kPresetMonitorIdOffset == sizeof id);
+  std::memcpy(id, text, sizeof id - 1);
+  id[sizeof id - 1] = '\0';
+  return true;
+}
+
+}  // namespace
+
 int BuildOutputMonitorFields(int index, RenderPdev* record, char (&id)[64], DWORD* connection) {
   *connection = 0;
   if (index == 0 || !record || Number(record, kAttrMonitorA) <= 0 || Number(record, kAttrMonitorB) <= 0 ||
       !IsJobMonitorAvailable())
     return 0;
+  if (PresetMonitorId(record, index, id)) return 1;
   const OutputMonitorFields f = CollectOutputMonitorFields(record);
   JobMonitorRequest request;
   request.kind = f.fax ? kMonitorFax : kMonitorPrint;

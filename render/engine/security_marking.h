@@ -89,7 +89,8 @@ struct OutputMonitorFields {
 OutputMonitorFields CollectOutputMonitorFields(RenderPdev* record);
 // The monitor id of output `index`: for an extra output of a job whose device has the job monitor
 // (attributes 8201 and 1321) and whose library is there, the record is set and `id` receives its
-// id and `connection` its token (1 back); 0 when the output gets none.
+// id and `connection` its token (1 back); 0 when the output gets none. An output with a preset id on
+// `record` gets that id unchanged and no connection (its record was made with the id).
 int BuildOutputMonitorFields(int index, RenderPdev* record, char (&id)[64], DWORD* connection);
 
 // Copies a marked output file into the output open in `sink` in chunks of 32,768 bytes through

@@ -17,6 +17,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/modules.h"
+#include "platform/machine/call_log.h"
 #include "platform/outside/standin_knobs.h"
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/printer_install.h"
@@ -360,6 +361,38 @@ TEST_F(SecurityMarkingTest, ThreeOutputsBecomeThreeRawJobs) {
   EXPECT_EQ(qv::spooler::ListJobs().size(), 3u);
   EXPECT_EQ(CallsOf("Dorrik_SetW").size(), 2u);
   EXPECT_EQ(CallsOf("Dorrik_Send").size(), 2u);
+}
+
+// Ids made before the job are handed over as they are, entry i for output i, and no record is made
+// for them; an output beyond the entries gets a record of its own. An id filling its whole field
+// reaches the library cut at its last byte.
+TEST_F(SecurityMarkingTest, PresetMonitorIdsServeTheirOutputs) {
+  Answers("outputs=3\n");
+  record_->jobSettings.documentValueB = 3;
+  const struct {
+    std::string second;  // the id text of entry 1
+    std::string mark;
+    std::string third;  // the id of the record made for output 3 (the monitor numbers its jobs)
+  } cases[] = {
+      {"PRESET.J0042", "@PJL COMMENT QVKRW OUTPUT=2 ID=PRESET.J0042", "QVCLIENT01.J0001"},
+      {std::string(64, 'K'), "@PJL COMMENT QVKRW OUTPUT=2 ID=" + std::string(63, 'K'), "QVCLIENT01.J0002"},
+  };
+  for (const auto& c : cases) {
+    std::vector<BYTE> entries(2 * kPresetMonitorIdEntryBytes, 0xEE);  // what lies around the ids
+    const std::string first = "NEVER.USED";
+    std::copy_n(first.c_str(), first.size() + 1, entries.begin() + kPresetMonitorIdOffset);
+    std::copy(c.second.begin(), c.second.end(), entries.begin() + kPresetMonitorIdEntryBytes + kPresetMonitorIdOffset);
+    if (c.second.size() < 64) entries[kPresetMonitorIdEntryBytes + kPresetMonitorIdOffset + c.second.size()] = 0;
+    record_->presetMonitorIds = entries.data();
+    record_->presetMonitorIdCount = 2;
+    qv::ClearLoggedCalls();
+    ASSERT_EQ(RunSecurityMarking(record_), 0) << c.second;
+    record_->presetMonitorIds = nullptr;
+    EXPECT_EQ(Marks(), (std::vector<std::string>{"@PJL COMMENT QVKRW OUTPUT=1", c.mark,
+                                                  "@PJL COMMENT QVKRW OUTPUT=3 ID=" + c.third}));
+    EXPECT_EQ(CallsOf("Dorrik_SetW").size(), 1u) << "only the third output's record is made";
+    EXPECT_EQ(CallsOf("Dorrik_Send").size(), 1u);
+  }
 }
 
 // A library announcing two outputs for a job that expected one fails before anything is marked.
