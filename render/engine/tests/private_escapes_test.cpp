@@ -922,6 +922,24 @@ TEST_F(PrivateEscapesTest, AnImageCutShortIsMadeUpToItsDeclaredSize) {
     EXPECT_EQ(FieldOf(ops, "Cq", "size"), "10");
     EXPECT_EQ(PrinterBytes().find(std::string("\x05\x06\xFF\xD9", 4)), std::string::npos);
   }
+  // A first piece larger than the image it announces is refused with nothing written: the page's
+  // end owes nothing for it, or its zeros would be read as the stream. The image stays running, so
+  // a later piece of it is refused as well.
+  {
+    InsertJob job;
+    InsertBlock tooLarge = first;
+    tooLarge.total = 4;
+    EXPECT_EQ(job.Insert(tooLarge), R(-4));
+    EXPECT_NE(job.record->privateEscapes.runningImageId, 0);
+    second.id = job.record->privateEscapes.runningImageId;
+    EXPECT_EQ(job.Insert(second), R(-4));
+    const std::size_t traced = CutImageLines().size();
+    const auto ops = job.Ops();
+    EXPECT_EQ(CutImageLines().size(), traced) << "no cut image is traced";
+    for (const auto& r : job.records) EXPECT_NE(r.kind, "error") << r.fields;
+    EXPECT_EQ(std::count_if(ops.begin(), ops.end(), [](const std::string& op) { return op.rfind("Cq", 0) == 0; }), 0);
+    EXPECT_EQ(std::count_if(job.records.begin(), job.records.end(), [](const auto& r) { return r.kind == "EB"; }), 1);
+  }
 }
 
 TEST_F(PrivateEscapesTest, HostileInsertBlocksAreRefusedBeforeAnythingIsWritten) {
