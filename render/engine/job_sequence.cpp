@@ -638,7 +638,10 @@ int EndJobOutput(RenderPdev* record) {
   // A job that skips blank pages may have had nothing else: its output never started, so there is no
   // stream to end, and the job leaves no data rather than failing on an end it cannot write.
   const bool allPagesSkipped = record->jobSettings.skipBlankPages && !OutputStarted(record);
-  if (!allPagesSkipped && (state.logicalPageCount > 0 || !state.logicalPageCountValid)) {
+  // Pages left uncounted (the document events' end page) may still have put sheets in the stream:
+  // a stream that holds a sheet is finished, or the printer would get a job without its end.
+  const bool sheetsSent = state.faceCount > 0;
+  if (!allPagesSkipped && (state.logicalPageCount > 0 || !state.logicalPageCountValid || sheetsSent)) {
     // A recorded job's copies each bring their back cover; any other job gets it after its pages.
     if (!record->jobSettings.deferredPages && InsertBackCover(record) != 0) failed = true;
     if (FinishJobStream(record) != 0) failed = true;
