@@ -38,8 +38,17 @@ struct RecordedJob {
   DEVOBJ devobj{};
   RenderPdevOwner owner;
   SURFOBJ surface{};
-  test::FakeDevice device{{{8205, 0x01020013}, {20, 600}, {348, 600}, {13, 7}, {16, 2}, {12, 1}, {270, 1}, {295, 1},
-                           {1293, 0}, {1294, 0}, {1312, 1}}};
+  test::FakeDevice device{{{8205, 0x01020013},
+                           {20, 600},
+                           {348, 600},
+                           {13, 7},
+                           {16, 2},
+                           {12, 1},
+                           {270, 1},
+                           {295, 1},
+                           {1293, 0},
+                           {1294, 0},
+                           {1312, 1}}};
   RenderPdev* record = nullptr;
   bool ended = false;
 
@@ -127,9 +136,9 @@ int FuzzPageWorkFile(const uint8_t* data, std::size_t size) {
   const BOOL printed = DrvEndDocImpl(&job.surface, 0);
   if (printed && !rawOrDamaged) {
     const std::string& bytes = test::PrinterBytes();
-    const qv::device::QntReading reading =
-        qv::device::ReadQntJob(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
-                               [](qv::device::QntRecord&) {}, qv::device::ImageSamples::kLeavePacked);
+    const qv::device::QntReading reading = qv::device::ReadQntJob(
+        std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), [](qv::device::QntRecord&) {},
+        qv::device::ImageSamples::kLeavePacked);
     Check(reading.ok);
   }
   return 0;

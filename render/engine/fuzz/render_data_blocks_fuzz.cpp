@@ -73,7 +73,8 @@ struct FontOfInput {
   Input rest;
   explicit FontOfInput(Input in) {
     const std::size_t length = in.size() >= 2 ? std::min<std::size_t>(qv::LoadLE<WORD>(in.data()), in.size() - 2) : 0;
-    bytes.assign(in.begin() + std::min<std::size_t>(2, in.size()), in.begin() + std::min<std::size_t>(2 + length, in.size()));
+    bytes.assign(in.begin() + std::min<std::size_t>(2, in.size()),
+                 in.begin() + std::min<std::size_t>(2 + length, in.size()));
     InitDeviceFontInfo(bytes.empty() ? nullptr : bytes.data(), &info, static_cast<DWORD>(bytes.size()));
     rest = in.subspan(std::min<std::size_t>(2 + length, in.size()));
   }
@@ -167,8 +168,8 @@ void SubstitutionTable(Input in) {
   for (std::size_t i = 0; i < units; ++i) list[i] = qv::LoadLE<char16_t>(in.data() + 2 * i);
   const std::u16string firstName(list.begin(), std::find(list.begin(), list.end(), u'\0'));
   const std::vector<SubstitutionFont> fonts = {{u"Courier"}, {u"Helvetica", true}, {firstName, true, 0x20, 0, 700}};
-  for (const std::u16string_view face : {std::u16string_view(firstName), std::u16string_view(u"Arial"),
-                                         std::u16string_view(u"")}) {
+  for (const std::u16string_view face :
+       {std::u16string_view(firstName), std::u16string_view(u"Arial"), std::u16string_view(u"")}) {
     const std::u16string_view found = FindSubstitute(list.data(), units, face);
     Check(found.empty() || (found.data() >= list.data() && found.data() + found.size() <= list.data() + units));
     FontSubstitutionCache cache;
