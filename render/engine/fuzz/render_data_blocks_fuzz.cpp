@@ -1,9 +1,12 @@
 // Any bytes as the blocks the renderer takes from the job and the device data: the fax lines of the
 // job information (the destination table, each destination's cover lines and its text block in
 // the device fonts that record 27 names), annotation records with a device-font record, the cover
-// file name of device-data text 28, and the "FontSubTable" printer data.
+// file name of device-data text 28, the "FontSubTable" printer data, and the options of device-data
+// features 0x8002 and 0x8003 that decide a sheet's duplex.
 //
-// Input: a byte that picks the block and the code page, then the block's bytes. For the text block
+// Input: a byte that picks the block (bits 0-1, or bit 4 for the device data) and the code page (bits
+// 2-3), then the block's bytes; the device data is a 32-bit little-endian length, the main file of
+// that length and the companion. For the text block
 // and the annotation records, a 16-bit little-endian length and that many bytes of a device-font
 // record (type 11) come first.
 //
@@ -17,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,6 +35,11 @@
 #include "render/engine/device_font_info.h"
 #include "render/engine/fax_jobs.h"
 #include "render/engine/font_substitution.h"
+#include "render/engine/record/tests/fake_device.h"
+#include "render/engine/render_pdev.h"
+#include "render/engine/sheet_layout.h"
+#include "render/plugin/devicedata/ddd_file.h"
+#include "render/plugin/devicedata/device_data_record.h"
 
 namespace {
 
@@ -187,6 +196,38 @@ void SubstitutionTable(Input in) {
   }
 }
 
+// The printer's device data (a main file and its companion) as the sheet's feed facts read it: the
+// duplex byte of a source's option (0x8002) and of a paper type's (0x8003), and a source's feed value
+// for a paper. Whatever the files hold, each answer is a value or none.
+void DeviceDataOptions(Input in) {
+  if (in.size() < 5) return;
+  const std::size_t mainSize = std::min<std::size_t>(qv::LoadLE<DWORD>(in.data()), in.size() - 4);
+  const std::string main(in.begin() + 4, in.begin() + 4 + static_cast<std::ptrdiff_t>(mainSize));
+  const std::string companion(in.begin() + 4 + static_cast<std::ptrdiff_t>(mainSize), in.end());
+  for (const auto& [path, bytes] :
+       {std::pair{u"C:\\fuzzdd\\pair.ddd", &main}, std::pair{u"C:\\fuzzdd\\pair.cdd", &companion}}) {
+    const auto host = qv::HostPathFromWindows(path);
+    if (!host) return;
+    std::filesystem::create_directories(host->parent_path());
+    std::ofstream(*host, std::ios::binary | std::ios::trunc) << *bytes;
+  }
+  DeviceDataRecord data{};
+  if (DddOpenFilePair(u"C:\\fuzzdd\\pair.ddd", &data.main, &data.companion) != 0) return;
+  RenderPdevOwner owner;
+  qv::render::test::FakeDevice device(std::map<uint16_t, int64_t>{{266, 3}});
+  owner.device = &device;
+  const RenderPdevHolder record(NewRenderPdev(&owner));
+  if (record) {
+    record->deviceData = &data;
+    for (const WORD source : {WORD{1}, WORD{2}, WORD{4}, WORD{0x100}, WORD{0xFFFF}}) {
+      for (const int paper : {0, 9, 267}) SourceFeedValue(record.get(), source, paper);
+      DuplexFactsOf(record.get(), nullptr, source);
+    }
+    record->deviceData = nullptr;
+  }
+  DddClosePair(&data.main, &data.companion);
+}
+
 }  // namespace
 
 int FuzzRenderDataBlocks(const uint8_t* data, std::size_t size) {
@@ -195,6 +236,10 @@ int FuzzRenderDataBlocks(const uint8_t* data, std::size_t size) {
   (void)placed;
   const UINT codePage = kCodePages[(data[0] >> 2) % std::size(kCodePages)];
   const Input in(data + 1, size - 1);
+  if (data[0] & 0x10) {
+    DeviceDataOptions(in);
+    return 0;
+  }
   switch (data[0] % 4) {
     case 0: {
       const FontOfInput font(in);
