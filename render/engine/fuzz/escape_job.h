@@ -3,6 +3,7 @@
 // printer taking every byte; it ends by reading the printer's bytes as the device does.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -51,24 +52,10 @@ struct EscapeRun {
                          {295, kPagesPerSheet[setUp >> 6]}},
                         {}, {{"pfsst_FeatureSet", "QV"}, {"PDLKind", "QNT"}});
     device.keywords["*RMColorDevice:"] = (setUp & 0x10) ? 2 : 1;
-    PrinterBytes().clear();
-    devobj.pdevOEM = &owner;
-    surface.dhpdev = &devobj;
-    surface.iType = STYPE_DEVICE;
-    surface.sizlBitmap = {5100, 6600};
-    owner.device = &device;
-    owner.services = &kHeaderServices;
-    record = NewRenderPdev(&owner);
-    owner.renderPdev = record;
-    record->printer = reinterpret_cast<HANDLE>(0x5A);
-    record->pagePaper.width = MicronsToInternalUnits(215900);
-    record->pagePaper.height = MicronsToInternalUnits(279400);
-    record->pagePaper.imageable[2] = record->pagePaper.width;
-    record->pagePaper.imageable[3] = record->pagePaper.height;
+    record = NewLetterRecord(devobj, surface, owner, device);
     InitPrivateEscapeState(record);
     record->privateEscapes.enabled = (setUp & 2) ? 1 : 0;
-    DrvStartDocImpl(&surface, const_cast<LPWSTR>(u"fuzz"), 3);
-    if (record->output.sink) record->output.sink->printerWrite = TakePrinterWrite;
+    StartLetterDocument(surface, record, u"fuzz");
     if (setUp & 1) NextPage();
   }
   ~EscapeRun() {
@@ -165,6 +152,22 @@ inline std::vector<BYTE> BuildInsertBlock(Input in, const PrivateEscapeState& st
   b.resize(b.size() + piece, 0x5A);
   put32(0, static_cast<DWORD>(b.size()));
   return b;
+}
+
+// The job of the set-up byte in `data`, then each command after it (an operation byte, a 16-bit
+// little-endian length and that many bytes, at most 64 commands) handed to `run`; whether a job
+// reported printed reads whole.
+template <class Command>
+bool RunEscapeCommands(const uint8_t* data, std::size_t size, RenderPdevOwner* pluginOwner, Command run) {
+  if (size == 0) return true;
+  EscapeRun job(data[0], pluginOwner);
+  std::size_t at = 1;
+  for (int commands = 0; at + 3 <= size && commands < 64; ++commands) {
+    const std::size_t length = std::min<std::size_t>(qv::LoadLE<WORD>(data + at + 1), size - at - 3);
+    run(job, data[at], Input(data + at + 3, length));
+    at += 3 + length;
+  }
+  return job.EndReadsWhole();
 }
 
 }  // namespace qv::render::test

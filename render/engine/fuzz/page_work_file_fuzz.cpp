@@ -53,22 +53,8 @@ struct RecordedJob {
   bool ended = false;
 
   RecordedJob() {
-    test::PrinterBytes().clear();
-    devobj.pdevOEM = &owner;
-    surface.dhpdev = &devobj;
-    surface.iType = STYPE_DEVICE;
-    surface.sizlBitmap = {5100, 6600};
-    owner.device = &device;
-    owner.services = &test::kHeaderServices;
-    record = NewRenderPdev(&owner);
-    owner.renderPdev = record;
-    record->printer = reinterpret_cast<HANDLE>(0x5A);
-    record->pagePaper.width = MicronsToInternalUnits(215900);
-    record->pagePaper.height = MicronsToInternalUnits(279400);
-    record->pagePaper.imageable[2] = record->pagePaper.width;
-    record->pagePaper.imageable[3] = record->pagePaper.height;
-    DrvStartDocImpl(&surface, const_cast<LPWSTR>(u"replay"), 3);
-    if (record->output.sink) record->output.sink->printerWrite = test::TakePrinterWrite;
+    record = test::NewLetterRecord(devobj, surface, owner, device);
+    test::StartLetterDocument(surface, record, u"replay");
     DrvStartPageImpl(&surface);
     RECTL rect{0, 0, 1, 1};
     DrvBitBltImpl(&surface, 0, 0, 0, 0, &rect, 0, 0, 0, 0, 0xAAAA);

@@ -94,16 +94,7 @@ void Run(EscapeRun& run, uint8_t operation, Input in) {
 }  // namespace
 
 int FuzzPrivateEscapes(const uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  EscapeRun run(data[0]);
-  std::size_t at = 1;
-  for (int commands = 0; at + 3 <= size && commands < 64; ++commands) {
-    const uint8_t operation = data[at];
-    const std::size_t length = std::min<std::size_t>(qv::LoadLE<WORD>(data + at + 1), size - at - 3);
-    Run(run, operation, Input(data + at + 3, length));
-    at += 3 + length;
-  }
-  Check(run.EndReadsWhole());
+  Check(qv::render::test::RunEscapeCommands(data, size, nullptr, Run));
   return 0;
 }
 

@@ -2,8 +2,8 @@
 // job: the query, the copy count and technology, the page area, sheet drawing and its placement and
 // end, the user information, replay and account records and the other record escapes, the private
 // escapes, inserted images built from a few fields (so that sheet drawing meets a running image),
-// the job's sheet-drawing settings and page ends in between. Every escape reads only its input and writes only the output it was
-// given; whatever the run, a job reported printed reads whole.
+// the job's sheet-drawing settings and page ends in between. Every escape reads only its input and writes only the
+// output it was given; whatever the run, a job reported printed reads whole.
 //
 // Input: the set-up byte of the escape job (render/engine/fuzz/escape_job.h), then commands: an
 // operation byte, a 16-bit little-endian length and that many bytes; for an escape the first of them
@@ -92,17 +92,8 @@ void Run(EscapeRun& run, uint8_t operation, Input in) {
 }  // namespace
 
 int FuzzEngineEscapes(const uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
   FuzzPdev pdev;
-  EscapeRun run(data[0], &pdev);
-  std::size_t at = 1;
-  for (int commands = 0; at + 3 <= size && commands < 64; ++commands) {
-    const uint8_t operation = data[at];
-    const std::size_t length = std::min<std::size_t>(qv::LoadLE<WORD>(data + at + 1), size - at - 3);
-    Run(run, operation, Input(data + at + 3, length));
-    at += 3 + length;
-  }
-  Check(run.EndReadsWhole());
+  Check(qv::render::test::RunEscapeCommands(data, size, &pdev, Run));
   return 0;
 }
 
