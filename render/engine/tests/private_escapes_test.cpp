@@ -56,20 +56,7 @@ struct EscapeJob {
     for (const auto& [name, value] : features) chosen[name] = value;
     device = FakeDevice(numbers, {}, chosen);
     device.keywords["*RMColorDevice:"] = colourDevice;
-    PrinterBytes().clear();
-    devobj.pdevOEM = &owner;
-    surface.dhpdev = &devobj;
-    surface.iType = STYPE_DEVICE;
-    surface.sizlBitmap = {5100, 6600};
-    owner.device = &device;
-    owner.services = &qv::render::test::kHeaderServices;
-    record = NewRenderPdev(&owner);
-    owner.renderPdev = record;
-    record->printer = reinterpret_cast<HANDLE>(0x5A);
-    record->pagePaper.width = MicronsToInternalUnits(215900);
-    record->pagePaper.height = MicronsToInternalUnits(279400);
-    record->pagePaper.imageable[2] = record->pagePaper.width;
-    record->pagePaper.imageable[3] = record->pagePaper.height;
+    record = qv::render::test::NewLetterRecord(devobj, surface, owner, device);
     InitPrivateEscapeState(record);
   }
   ~EscapeJob() { DrvDisablePDEVImpl(record); }
@@ -81,10 +68,7 @@ struct EscapeJob {
                    out ? static_cast<ULONG>(out->size()) : 0, out && !out->empty() ? out->data() : nullptr, query);
   }
   ULONG Enable() { return Call(HandleEscapeCapabilityQuery, Request(1, 0)); }
-  void StartDoc() {
-    DrvStartDocImpl(&surface, const_cast<LPWSTR>(u"escapes"), 3);
-    if (record->output.sink) record->output.sink->printerWrite = qv::render::test::TakePrinterWrite;
-  }
+  void StartDoc() { qv::render::test::StartLetterDocument(surface, record, u"escapes"); }
   void Page() {
     DrvStartPageImpl(&surface);
     RECTL rect{0, 0, 1, 1};
