@@ -76,7 +76,9 @@ BOOL DrvEndDocImpl(SURFOBJ* surface, FLONG flags) {
   if (!record) return FALSE;
   bool ok = true;
   if (flags & ED_ABORTDOC) AbortJobOutput(record);
-  else if (record->flags & kDdiOutputStarted) ok = EndJobOutput(record) == 0;
+  // An escape (a sheet placement, an inserted image) may have started the output before the first
+  // StartPage set the flag: the stream it began is ended all the same, never left without its end.
+  else if ((record->flags & kDdiOutputStarted) || JobStarted(record)) ok = EndJobOutput(record) == 0;
   // The clean-up must not hide why the job failed.
   const DWORD error = GetLastError();
   EndJobCleanup(record);

@@ -647,7 +647,13 @@ int EndJobOutput(RenderPdev* record) {
   // A job that skips blank pages may have had nothing else: its output never started, so there is no
   // stream to end, and the job leaves no data rather than failing on an end it cannot write.
   const bool allPagesSkipped = record->jobSettings.skipBlankPages && !OutputStarted(record);
-  if (!allPagesSkipped && (state.logicalPageCount > 0 || !state.logicalPageCountValid)) {
+  // Pages left uncounted (the document events' end page, or none after an escape started the output)
+  // still leave the prologue and any sheets in the stream: a begun stream is finished, or the
+  // printer would get a job without its end. A fax document alone (direct-fax mode 1) counts no
+  // pages and ends as it is.
+  const bool faxDocumentOnly = record->directFax.deviceMode == 1 && record->directFax.directFax;
+  const bool streamBegun = OutputStarted(record) && !faxDocumentOnly;
+  if (!allPagesSkipped && (state.logicalPageCount > 0 || !state.logicalPageCountValid || streamBegun)) {
     // A recorded job's copies each bring their back cover; any other job gets it after its pages.
     if (!record->jobSettings.deferredPages && InsertBackCover(record) != 0) failed = true;
     if (FinishJobStream(record) != 0) failed = true;

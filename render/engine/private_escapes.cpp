@@ -363,6 +363,10 @@ ULONG HandleInsertImageEscape(RenderPdev* record, ULONG inSize, PVOID in, ULONG,
   if (id == 0) {
     // A piece of another image dropped the running one: the stream still owes its bytes.
     if (before.runningImageId != 0 && s.runningImageId == 0) PadImageData(record, OwedBytes(before));
+    // A first piece larger than its image starts it (so that its later pieces are refused too) but
+    // wrote no header: the stream owes it nothing, and zeros made up for it would be read as
+    // operators.
+    if (before.runningImageId == 0 && s.runningImageId != 0) s.runningImageTotal = s.runningImageWritten = 0;
     return kBadSize;
   }
   // Counted only once written: a piece that failed may come again, and what the header declared

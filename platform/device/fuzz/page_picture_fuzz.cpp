@@ -11,7 +11,7 @@
 
 #include "platform/device/page_picture.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int FuzzPagePicture(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   static constexpr int kResolutions[] = {24, 36, 48, 72};
   qv::device::SheetRequest request;
@@ -33,3 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (picture.ok && static_cast<double>(picture.width) * picture.height > most) std::abort();
   return 0;
 }
+
+#ifndef QV_FUZZ_IN_TESTS
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return FuzzPagePicture(data, size);
+}
+#endif

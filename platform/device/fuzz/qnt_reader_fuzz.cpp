@@ -8,7 +8,7 @@
 
 #include "platform/device/qnt_reader.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int FuzzQntReader(const std::uint8_t* data, std::size_t size) {
   const qv::device::QntReading reading = qv::device::ReadQntJob(std::span(data, size));
   std::size_t errors = 0;
   for (const qv::device::QntRecord& record : reading.records) {
@@ -32,3 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   return 0;
 }
+
+#ifndef QV_FUZZ_IN_TESTS
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) { return FuzzQntReader(data, size); }
+#endif

@@ -52,6 +52,32 @@ inline LPWSTR CompressionLibraryPath(RenderPdevOwner*, DWORD kind) {
   return path;
 }
 
+// A record of `owner` on `device` for a Letter page on the device surface, the printer taking every
+// byte once the document starts (the surface and the owner point at each other).
+inline RenderPdev* NewLetterRecord(DEVOBJ& devobj, SURFOBJ& surface, RenderPdevOwner& owner, IRenderDevice& device) {
+  PrinterBytes().clear();
+  devobj.pdevOEM = &owner;
+  surface.dhpdev = &devobj;
+  surface.iType = STYPE_DEVICE;
+  surface.sizlBitmap = {5100, 6600};
+  owner.device = &device;
+  owner.services = &kHeaderServices;
+  RenderPdev* record = NewRenderPdev(&owner);
+  owner.renderPdev = record;
+  record->printer = reinterpret_cast<HANDLE>(0x5A);
+  record->pagePaper.width = MicronsToInternalUnits(215900);
+  record->pagePaper.height = MicronsToInternalUnits(279400);
+  record->pagePaper.imageable[2] = record->pagePaper.width;
+  record->pagePaper.imageable[3] = record->pagePaper.height;
+  return record;
+}
+
+// Starts the record's document with the printer taking every byte.
+inline void StartLetterDocument(SURFOBJ& surface, RenderPdev* record, const char16_t* name) {
+  DrvStartDocImpl(&surface, const_cast<LPWSTR>(name), 3);
+  if (record->output.sink) record->output.sink->printerWrite = TakePrinterWrite;
+}
+
 // A Letter page at 600 dpi (the attributes overridable) whose both transparency entries are hooked.
 struct DrawingJob {
   DEVOBJ devobj{};
@@ -67,22 +93,8 @@ struct DrawingJob {
     for (const auto& [id, value] : attributes) numbers[id] = value;
     device = FakeDevice(numbers, {}, features);
     device.keywords = std::move(keywords);
-    PrinterBytes().clear();
-    devobj.pdevOEM = &owner;
-    surface.dhpdev = &devobj;
-    surface.iType = STYPE_DEVICE;
-    surface.sizlBitmap = {5100, 6600};
-    owner.device = &device;
-    owner.services = &kHeaderServices;
-    record = NewRenderPdev(&owner);
-    owner.renderPdev = record;
-    record->printer = reinterpret_cast<HANDLE>(0x5A);
-    record->pagePaper.width = MicronsToInternalUnits(215900);
-    record->pagePaper.height = MicronsToInternalUnits(279400);
-    record->pagePaper.imageable[2] = record->pagePaper.width;
-    record->pagePaper.imageable[3] = record->pagePaper.height;
-    DrvStartDocImpl(&surface, const_cast<LPWSTR>(u"drawing"), 3);
-    if (record->output.sink) record->output.sink->printerWrite = TakePrinterWrite;
+    record = NewLetterRecord(devobj, surface, owner, device);
+    StartLetterDocument(surface, record, u"drawing");
     DrvStartPageImpl(&surface);
   }
   ~DrawingJob() { DrvDisablePDEVImpl(record); }

@@ -1391,6 +1391,42 @@ TEST_F(JobSequenceTest, ABlankSheetEndsWithThePageMarkerFromLevel0x01020000) {
   }
 }
 
+// Pages left uncounted (the document events' end page) never leave a job without its end: once the
+// prologue went to the printer the stream is finished, on one sheet, on an N-up sheet ended with the
+// job, or with no sheet at all (an escape started the output, no page followed); a job that sent
+// nothing still ends without writing.
+TEST_F(JobSequenceTest, AJobWhosePagesWentUncountedStillEndsItsStream) {
+  const struct {
+    const char* name;
+    int64_t pagesPerSheet;
+    int pages;
+    bool outputOnly;  // the output is started without a page
+    bool ends;        // 'EB' and the trailer are written; else nothing is
+  } cases[] = {
+      {"one sheet", 1, 1, false, true},
+      {"two sheets", 1, 2, false, true},
+      {"an N-up sheet ended with the job", 2, 1, false, true},
+      {"the prologue alone", 1, 0, true, true},
+      {"no page", 1, 0, false, false},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    job.device.numbers[295] = c.pagesPerSheet;
+    ASSERT_TRUE(job.StartDoc()) << c.name;
+    job.record->state.countSuppressed = 1;
+    if (c.outputOnly) ASSERT_EQ(StartJobOutput(job.record), 0) << c.name;
+    for (int i = 0; i < c.pages; ++i) ASSERT_TRUE(job.Page()) << c.name;
+    EXPECT_TRUE(job.EndDoc()) << c.name;
+    const Lines records = Job::Records();
+    if (!c.ends) {
+      EXPECT_TRUE(g_printer.bytes.empty()) << c.name;
+      continue;
+    }
+    EXPECT_EQ(std::count(records.begin(), records.end(), "EB"), 1) << c.name;
+    EXPECT_EQ(std::count(records.begin(), records.end(), "unreadable"), 0) << c.name;
+  }
+}
+
 // A recorded job whose work file was damaged, or whose replay cannot be written, is not reported as
 // printed.
 TEST_F(JobSequenceTest, ADamagedRecordingFailsTheJobRatherThanPrintingPartOfIt) {

@@ -57,20 +57,7 @@ struct EscapeJob {
     for (const auto& [name, value] : features) chosen[name] = value;
     device = FakeDevice(numbers, {}, chosen);
     device.keywords["*RMColorDevice:"] = colourDevice;
-    PrinterBytes().clear();
-    devobj.pdevOEM = &owner;
-    surface.dhpdev = &devobj;
-    surface.iType = STYPE_DEVICE;
-    surface.sizlBitmap = {5100, 6600};
-    owner.device = &device;
-    owner.services = &qv::render::test::kHeaderServices;
-    record = NewRenderPdev(&owner);
-    owner.renderPdev = record;
-    record->printer = reinterpret_cast<HANDLE>(0x5A);
-    record->pagePaper.width = MicronsToInternalUnits(215900);
-    record->pagePaper.height = MicronsToInternalUnits(279400);
-    record->pagePaper.imageable[2] = record->pagePaper.width;
-    record->pagePaper.imageable[3] = record->pagePaper.height;
+    record = qv::render::test::NewLetterRecord(devobj, surface, owner, device);
     InitPrivateEscapeState(record);
   }
   ~EscapeJob() { DrvDisablePDEVImpl(record); }
@@ -82,10 +69,7 @@ struct EscapeJob {
                    out ? static_cast<ULONG>(out->size()) : 0, out && !out->empty() ? out->data() : nullptr, query);
   }
   ULONG Enable() { return Call(HandleEscapeCapabilityQuery, Request(1, 0)); }
-  void StartDoc() {
-    DrvStartDocImpl(&surface, const_cast<LPWSTR>(u"escapes"), 3);
-    if (record->output.sink) record->output.sink->printerWrite = qv::render::test::TakePrinterWrite;
-  }
+  void StartDoc() { qv::render::test::StartLetterDocument(surface, record, u"escapes"); }
   void Page() {
     DrvStartPageImpl(&surface);
     RECTL rect{0, 0, 1, 1};
@@ -976,6 +960,24 @@ TEST_F(PrivateEscapesTest, AnImageCutShortIsMadeUpToItsDeclaredSize) {
     EXPECT_EQ(std::count_if(ops.begin(), ops.end(), [](const std::string& op) { return op.rfind("Cq", 0) == 0; }), 1);
     EXPECT_EQ(FieldOf(ops, "Cq", "size"), "10");
     EXPECT_EQ(PrinterBytes().find(std::string("\x05\x06\xFF\xD9", 4)), std::string::npos);
+  }
+  // A first piece larger than the image it announces is refused with nothing written: the page's
+  // end owes nothing for it, or its zeros would be read as the stream. The image stays running, so
+  // a later piece of it is refused as well.
+  {
+    InsertJob job;
+    InsertBlock tooLarge = first;
+    tooLarge.total = 4;
+    EXPECT_EQ(job.Insert(tooLarge), R(-4));
+    EXPECT_NE(job.record->privateEscapes.runningImageId, 0);
+    second.id = job.record->privateEscapes.runningImageId;
+    EXPECT_EQ(job.Insert(second), R(-4));
+    const std::size_t traced = CutImageLines().size();
+    const auto ops = job.Ops();
+    EXPECT_EQ(CutImageLines().size(), traced) << "no cut image is traced";
+    for (const auto& r : job.records) EXPECT_NE(r.kind, "error") << r.fields;
+    EXPECT_EQ(std::count_if(ops.begin(), ops.end(), [](const std::string& op) { return op.rfind("Cq", 0) == 0; }), 0);
+    EXPECT_EQ(std::count_if(job.records.begin(), job.records.end(), [](const auto& r) { return r.kind == "EB"; }), 1);
   }
 }
 
