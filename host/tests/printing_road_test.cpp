@@ -566,14 +566,20 @@ TEST_F(PrintingRoadTest, AWatermarkOnATwoUpOrFourUpSheetStampsEachCell) {
   ASSERT_NE(cut, std::string::npos);
   const fs::path four = Scratch("four.qvs");
   std::ofstream(four) << numbered.substr(0, cut + 1);
+  // Repeated over the page, the watermark's items past the page's edge are cut off at it rather than
+  // printed over the next page.
   const struct {
     const char* layout;
+    const char* repeat;
     int columns, rows;
-  } cases[] = {{"MultipleUp=2Up", 2, 1}, {"MultipleUp=4Up", 2, 2}};
+  } cases[] = {{"MultipleUp=2Up", "wmRepeatOnWholePage=Off", 2, 1},
+               {"MultipleUp=4Up", "wmRepeatOnWholePage=Off", 2, 2},
+               {"MultipleUp=2Up", "wmRepeatOnWholePage=On", 2, 1}};
   int job = 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.layout);
-    auto print = Run({"print", kPrinter, "--script", four.string(), "--set", c.layout});
+    SCOPED_TRACE(std::string(c.layout) + " " + c.repeat);
+    const bool repeated = std::string_view(c.repeat).ends_with("On");
+    auto print = Run({"print", kPrinter, "--script", four.string(), "--set", c.layout, "--set", c.repeat});
     ASSERT_EQ(print.status, 0) << print.err;
     const fs::path png = Scratch("stamped.png");
     ASSERT_EQ(Run({"jobs", "page", std::to_string(++job), "--dpi", "100", "--png", png.string()}).status, 0);
@@ -608,7 +614,8 @@ TEST_F(PrintingRoadTest, AWatermarkOnATwoUpOrFourUpSheetStampsEachCell) {
     for (size_t k = 0; k < boxes.size(); ++k) {
       const Area& box = boxes[k];
       const Word& w = stamps[k];
-      EXPECT_GT(w.ink, 300) << "cell " << k;
+      EXPECT_GT(w.ink, repeated ? 3000 : 300) << "cell " << k;
+      if (repeated) continue;
       // Centred in its page: a stamp placed for the whole sheet would be centred on the sheet.
       const int slack = cellWidth / 10;
       EXPECT_NEAR((w.left + w.right) / 2, (box.left + box.right) / 2, slack) << "cell " << k;

@@ -7,6 +7,7 @@
 // footer of an N-up sheet) is placed on the whole physical sheet. Every matrix goes out through the
 // framing's SetPageTransform, so a recording group keeps it as a transform record whose flags carry
 // the placement's bits (0x40, 0x80, 0x100) for its replay.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -14,6 +15,7 @@
 #include "render/engine/job_sequence.h"
 #include "render/engine/page_framing.h"
 #include "render/engine/render_engine.h"
+#include "render/engine/sheet_draw_state.h"
 
 namespace {
 
@@ -47,13 +49,6 @@ int SetPlacedTransform(RenderPdev* record, const Matrix& m, DWORD bits) {
   return result;
 }
 
-// The watermark of each page of an N-up sheet belongs to the page: while sheet drawing is on for it,
-// its drawing is placed in the page's cell rather than over the whole sheet.
-bool StampsFollowThePage(const RenderPdev* record) {
-  const RenderPageGeometry& g = record->pageGeometry;
-  return record->state.sheetDrawMode && !record->jobSettings.sheetDrawFront && g.pagesPerSheet > 1 && !g.booklet;
-}
-
 // Sheet drawing starts: the writer's matrix is answered (the escape keeps it to put back) and the
 // stamp's space is set, the page's cell for a page's stamp, else the whole sheet. The sheet's size in
 // device pixels is that of the page the stamp is drawn on; the placement itself comes from the
@@ -73,15 +68,37 @@ int BeginSheetDrawing(RenderPdev* record, float width, float height, LONG transf
   return 0;
 }
 
+// The page's stamp stays in its place on an N-up sheet: clipped to the page's printable area, which
+// lies at the page's own origin, or that far back from a placement's offset.
+int ClipToPage(RenderPdev* record) {
+  Matrix page, back;
+  float now[6];
+  if (LogicalPageMatrix(record, &page) != 0 || !qv::render::InvertMatrix(page, &back)) return -1;
+  qv::render::QntGetMatrix(record->output.writer, now);
+  const float x = now[4] * back[0] + now[5] * back[2] + back[4], y = now[4] * back[1] + now[5] * back[3] + back[5];
+  const RenderPageGeometry& g = record->pageGeometry;
+  const float width = static_cast<float>(ScaleByInternalUnits(g.pageRect[2] - g.pageRect[0], g.resolutionX));
+  const float height = static_cast<float>(ScaleByInternalUnits(g.pageRect[3] - g.pageRect[1], g.resolutionY));
+  const LONG rect[4] = {std::lround(-x), std::lround(-y), std::lround(width - x), std::lround(height - y)};
+  if (qv::render::QntSetClipRect(record->output.writer, rect[0], rect[1], rect[2], rect[3]) != 0) return -1;
+  RenderClipState& clip = record->clip;
+  std::copy(rect, rect + 4, clip.clipRect);
+  clip.clipState = kClipRect;
+  return 0;
+}
+
 // A placement ends with the writer's clip reset: one sent earlier is reset, none is nothing to do. The
 // origin needs no reset of its own: sheet drawing starts from the matrix it has just set, with no
-// placement offset in it.
-int ResetPlacementClip(RenderPdev* record, BOOL) {
+// placement offset in it. A page's stamp on an N-up sheet is then clipped to its page.
+int ResetPlacementClip(RenderPdev* record, BOOL origin) {
   if (!record) return -1;
-  if (record->clip.clipState == kClipNone) return 0;
-  if (EndSheetTransform(record) != 0) return -1;
-  record->clip.clipState = kClipNone;
-  return 0;
+  if (record->clip.clipState != kClipNone) {
+    if (EndSheetTransform(record) != 0) return -1;
+    record->clip.clipState = kClipNone;
+  }
+  // Sheet drawing is switched on after its start's reset.
+  const bool pageStamp = origin ? PageStampsOnNupSheet(record) : KeepsPageStampClip(record);
+  return pageStamp && OutputStarted(record) ? ClipToPage(record) : 0;
 }
 
 // Sheet drawing ends with the writer's matrix as it was before it began.
@@ -104,7 +121,7 @@ int TransformSheet(RenderPdev* record, DWORD bits) {
 int PlaceSheetOffset(RenderPdev* record, LONG x, LONG y, DWORD bits) {
   if (!record) return -1;
   Matrix m;
-  if (StampsFollowThePage(record)) {
+  if (KeepsPageStampClip(record)) {
     Matrix page;
     if (LogicalPageMatrix(record, &page) != 0) return -1;
     m = qv::render::MultiplyMatrix({1, 0, 0, 1, static_cast<float>(x), static_cast<float>(y)}, page);
