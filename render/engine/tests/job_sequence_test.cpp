@@ -694,6 +694,47 @@ TEST_F(JobSequenceTest, SheetDrawingOnATwoUpSheetPlacesThePageStampInItsCell) {
   }
 }
 
+// A stamp placed on the sheet of a booklet page while a restore is pending is recorded with its
+// placement's bit, and on replay goes where the page goes: its matrix is the page's, moved by the
+// offset. The clip reset after it reaches the printer with it.
+TEST_F(JobSequenceTest, AStampPlacedOnABookletPagesSheetIsReplayedWithThePage) {
+  Job job;
+  job.device.numbers[321] = 2;
+  ASSERT_TRUE(job.StartDoc());
+  const PageTransformOps& ops = CurrentPageTransformOps();
+  for (int page = 0; page < 4; ++page) {
+    ASSERT_TRUE(DrvStartPageImpl(&job.surface));
+    ASSERT_TRUE(job.Draw());
+    if (page == 0) {
+      ASSERT_TRUE(job.record->state.recordMode & kRecordTransform) << "the booklet records its matrices";
+      job.record->clip.clipState = kClipRect;  // a clip the page left
+      ASSERT_EQ(ops.ComputeOffsetPageTransform(job.record, 100, 50, 0x80), 0);
+      ASSERT_EQ(ops.QntResetClip(job.record, FALSE), 0);
+      EXPECT_TRUE(job.record->state.recordMode & kRecordPlacedOnReplay) << "the group's own bit is kept";
+    }
+    ASSERT_TRUE(DrvSendPageImpl(&job.surface));
+  }
+  ASSERT_TRUE(job.EndDoc());
+  int faces = 0;
+  const std::vector<std::array<float, 6>> matrices = SentMatrices(&faces);
+  const Lines records = Job::Records();
+  bool found = false;
+  size_t aa = 0;
+  for (size_t i = 0; i < records.size() && !found; ++i) {
+    if (records[i] != "Aa") continue;
+    const size_t k = aa++;
+    if (k == 0) continue;
+    const auto& page = matrices[k - 1];
+    const auto& stamp = matrices[k];
+    const float e = 100 * page[0] + 50 * page[2] + page[4], f = 100 * page[1] + 50 * page[3] + page[5];
+    if (stamp[0] != page[0] || stamp[3] != page[3] || std::abs(stamp[4] - e) > 1e-2 || std::abs(stamp[5] - f) > 1e-2)
+      continue;
+    found = true;
+    EXPECT_EQ(i + 1 < records.size() ? records[i + 1] : "", "AR") << "the clip reset follows the placement";
+  }
+  EXPECT_TRUE(found) << "no replayed matrix is the page's moved by the offset";
+}
+
 // Prints `pages` pages, each leaving "page k" in its stream, k counted from `first`.
 void PrintNumberedPages(Job& job, int pages, int first = 0) {
   for (int k = first; k < first + pages; ++k) {
