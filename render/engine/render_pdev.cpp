@@ -1,13 +1,9 @@
 #include "render/engine/render_pdev.h"
 
 #include "platform/base/memory.h"
-#include "render/engine/render_engine.h"
 #include "render/engine/render_pdev_cache.h"
 #include "render/plugin/devicedata/ddd_object.h"
 #include "render/plugin/devicedata/device_data_record.h"
-
-// The QNT version byte a new record starts with.
-BYTE QntVersionByte() { return 1; }
 
 bool IsValidRenderPdev(const RenderPdev* record) {
   return record && record->tag == kRenderPdevTag && record->tailTag == kRenderPdevTag;

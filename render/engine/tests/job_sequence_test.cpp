@@ -735,6 +735,32 @@ TEST_F(JobSequenceTest, AStampPlacedOnABookletPagesSheetIsReplayedWithThePage) {
   EXPECT_TRUE(found) << "no replayed matrix is the page's moved by the offset";
 }
 
+// The clip reset that ends a sheet placement is kept as a record only where the replay re-executes the
+// group's matrices; a sheet recorded for its colour alone is copied as it is, and keeps the reset in
+// its bytes.
+TEST_F(JobSequenceTest, AClipResetReachesThePrinterWhateverTheGroupRecords) {
+  const struct {
+    const char* name;
+    std::map<uint32_t, int64_t> numbers;
+  } cases[] = {
+      {"a 2-up sheet recorded for its colour", {{270, 0}, {295, 2}}},
+      {"a booklet placed on replay", {{321, 2}}},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    for (const auto& [id, value] : c.numbers) job.device.numbers[id] = value;
+    ASSERT_TRUE(job.StartDoc()) << c.name;
+    ASSERT_TRUE(DrvStartPageImpl(&job.surface));
+    ASSERT_TRUE(job.Draw());
+    ASSERT_TRUE(job.record->state.recordMode & kRecordGroupOpen) << c.name;
+    ASSERT_EQ(EndSheetTransform(job.record), 0) << c.name;
+    ASSERT_TRUE(DrvSendPageImpl(&job.surface));
+    ASSERT_TRUE(job.EndDoc()) << c.name;
+    const Lines records = Job::Records();
+    EXPECT_EQ(std::count(records.begin(), records.end(), "AR"), 1) << c.name;
+  }
+}
+
 // Prints `pages` pages, each leaving "page k" in its stream, k counted from `first`.
 void PrintNumberedPages(Job& job, int pages, int first = 0) {
   for (int k = first; k < first + pages; ++k) {
