@@ -936,11 +936,20 @@ TEST(ImpositionSetUp, RefusesPaperThatCannotBeLaidOut) {
   EXPECT_EQ(qv::render::ComputePageTransform(nullptr, &m, g, 0, 0), -1);
 }
 
-TEST(OffsetPageTransform, MovesUprightOrTurnedStaysFiniteAtTheLongLimitsAndRefusesAZeroResolution) {
+// A record whose page is A4(), freed with the test.
+struct A4Pdev {
   RenderPdevOwner owner;
   RenderPdev* record = NewRenderPdev(&owner);
+  A4Pdev() {
+    if (record) record->pageGeometry = A4();
+  }
+  ~A4Pdev() { FreeRenderPdev(record); }
+};
+
+TEST(OffsetPageTransform, MovesUprightOrTurnedStaysFiniteAtTheLongLimitsAndRefusesAZeroResolution) {
+  A4Pdev a4;
+  RenderPdev* record = a4.record;
   ASSERT_NE(record, nullptr);
-  record->pageGeometry = A4();
   Matrix m{};
   ASSERT_EQ(ComputeOffsetPageTransform(record, &m, 0, 0, false), 0);
   ExpectMatrix(m, {0.28346457, 0, 0, -0.28346457, 14.173228, 831.96850}, "no offset");
@@ -960,17 +969,15 @@ TEST(OffsetPageTransform, MovesUprightOrTurnedStaysFiniteAtTheLongLimitsAndRefus
   }
   record->pageGeometry.resolutionY = 0;
   EXPECT_EQ(ComputeOffsetPageTransform(record, &m, 10, 10, false), -1);
-  FreeRenderPdev(record);
 }
 
 // A booklet's sheet offset is placed on the whole sheet, as a one-page sheet is, never in a half of
 // the spread; the layouts whose pages the device places from the paper's corner are moved by the
 // printable offsets (50 and 35 tenths: 14.173228 and 9.9212598 points).
 TEST(OffsetPageTransform, ABookletIsPlacedOnTheWholeSheetAndMovedByThePrintableOffsets) {
-  RenderPdevOwner owner;
-  RenderPdev* record = NewRenderPdev(&owner);
+  A4Pdev a4;
+  RenderPdev* record = a4.record;
   ASSERT_NE(record, nullptr);
-  record->pageGeometry = A4();
   Matrix plain{};
   ASSERT_EQ(ComputeOffsetPageTransform(record, &plain, 0, 0, false), 0);
   const float dx = 14.173228f, dy = 9.9212598f;
@@ -1007,7 +1014,6 @@ TEST(OffsetPageTransform, ABookletIsPlacedOnTheWholeSheetAndMovedByThePrintableO
     if (c.moved) expected[4] += dx, expected[5] += dy;
     ExpectMatrix(m, {expected[0], expected[1], expected[2], expected[3], expected[4], expected[5]}, c.name);
   }
-  FreeRenderPdev(record);
 }
 
 // A matrix made for the whole sheet goes, through the second placement, where the page goes: back
