@@ -572,15 +572,21 @@ TEST_F(PrintingRoadTest, AWatermarkOnATwoUpOrFourUpSheetStampsEachCell) {
     const char* layout;
     const char* repeat;
     int columns, rows;
+    const char* headerFooter = "HFPageNumberToPrint=Off";
   } cases[] = {{"MultipleUp=2Up", "wmRepeatOnWholePage=Off", 2, 1},
-               {"MultipleUp=4Up", "wmRepeatOnWholePage=Off", 2, 2},
+               {"MultipleUp=4Up", "wmRepeatOnWholePage=Off", 2, 2, "HFPageNumberToPrint=On"},
                {"MultipleUp=2Up", "wmRepeatOnWholePage=On", 2, 1}};
   int job = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.layout) + " " + c.repeat);
     const bool repeated = std::string_view(c.repeat).ends_with("On");
-    auto print = Run({"print", kPrinter, "--script", four.string(), "--set", c.layout, "--set", c.repeat});
+    auto print = Run({"print", kPrinter, "--script", four.string(), "--set", c.layout, "--set", c.repeat, "--set",
+                      c.headerFooter, "--events"});
     ASSERT_EQ(print.status, 0) << print.err;
+    // The sheet's header and footer, due at its last page, are placed on it and drawn too.
+    const bool headerFooter = std::string_view(c.headerFooter).ends_with("On");
+    EXPECT_EQ(print.out.find("escape 0x5008 in 4 out 4 -> 1") != std::string::npos, headerFooter);
+    EXPECT_EQ(print.out.find("escape 0x5004 in 8 out 0 -> -1"), std::string::npos);
     const fs::path png = Scratch("stamped.png");
     ASSERT_EQ(Run({"jobs", "page", std::to_string(++job), "--dpi", "100", "--png", png.string()}).status, 0);
     auto sheet = ReadPicture(png);
