@@ -1,5 +1,5 @@
 // Sheet-level drawing as every drawing entry reads it. While the sheet-draw escapes have the overlay
-// draw on the physical sheet (or a restore is pending), brushes, text and paths ask these three, so
+// draw on the physical sheet (or a restore is pending), brushes, text, paths and clips ask these, so
 // that the fills and the text of one overlay agree on its clip and its colours.
 #pragma once
 
