@@ -563,6 +563,81 @@ TEST_F(PrintingRoadTest, FourPagesFourUpHoldTheirOwnPageInEachCell) {
   }
 }
 
+// The watermark stamps every page of an N-up sheet in that page's place: on the sheet's picture (the
+// cells of a 2-up side by side, of a 4-up in two rows) its light red lies inside each cell's page, off
+// the cell's edges, centred there as its "Center" position says, and nowhere else.
+TEST_F(PrintingRoadTest, AWatermarkOnATwoUpOrFourUpSheetStampsEachCell) {
+  ASSERT_EQ(Run({"watermark", "select", kPrinter, "Confidential"}).status, 0);
+  std::string numbered = qvhost::test::ReadAll(SamplesBuildDir() / "pages" / "numbered.qvs");
+  size_t cut = 0;
+  for (int k = 0; k < 4; ++k) cut = numbered.find("\npage\n", cut + 1);
+  ASSERT_NE(cut, std::string::npos);
+  const fs::path four = Scratch("four.qvs");
+  std::ofstream(four) << numbered.substr(0, cut + 1);
+  // Repeated over the page, the watermark's items past the page's edge are cut off at it rather than
+  // printed over the next page.
+  const struct {
+    const char* layout;
+    const char* repeat;
+    int columns, rows;
+    const char* headerFooter = "HFPageNumberToPrint=Off";
+  } cases[] = {{"MultipleUp=2Up", "wmRepeatOnWholePage=Off", 2, 1},
+               {"MultipleUp=4Up", "wmRepeatOnWholePage=Off", 2, 2, "HFPageNumberToPrint=On"},
+               {"MultipleUp=2Up", "wmRepeatOnWholePage=On", 2, 1}};
+  int job = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.layout) + " " + c.repeat);
+    const bool repeated = std::string_view(c.repeat).ends_with("On");
+    auto print = Run({"print", kPrinter, "--script", four.string(), "--set", c.layout, "--set", c.repeat, "--set",
+                      c.headerFooter, "--events"});
+    ASSERT_EQ(print.status, 0) << print.err;
+    // The sheet's header and footer, due at its last page, are placed on it and drawn too.
+    const bool headerFooter = std::string_view(c.headerFooter).ends_with("On");
+    EXPECT_EQ(print.out.find("escape 0x5008 in 4 out 4 -> 1") != std::string::npos, headerFooter);
+    EXPECT_EQ(print.out.find("escape 0x5004 in 8 out 0 -> -1"), std::string::npos);
+    const fs::path png = Scratch("stamped.png");
+    ASSERT_EQ(Run({"jobs", "page", std::to_string(++job), "--dpi", "100", "--png", png.string()}).status, 0);
+    auto sheet = ReadPicture(png);
+    ASSERT_TRUE(sheet);
+    // Each cell's page, clear of the cell's edges by the page's margin (4.2 mm at half size or less).
+    std::vector<Area> boxes;
+    const int cellWidth = sheet->width / c.columns, cellHeight = sheet->height / c.rows, inset = 8;
+    for (int row = 0; row < c.rows; ++row)
+      for (int column = 0; column < c.columns; ++column)
+        boxes.push_back({column * cellWidth + inset, row * cellHeight + inset, (column + 1) * cellWidth - inset,
+                         (row + 1) * cellHeight - inset});
+    std::vector<Word> stamps(boxes.size(), Word{sheet->width, sheet->height, 0, 0, 0});
+    long long outside = 0;
+    for (int y = 0; y < sheet->height; ++y)
+      for (int x = 0; x < sheet->width; ++x) {
+        const uint32_t p = At(*sheet, x, y);
+        const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+        if (!(r > 220 && g > 80 && g < 200 && std::abs(g - b) < 24)) continue;  // the density's light red
+        size_t k = 0;
+        while (k < boxes.size() && !boxes[k].Contains(x, y)) ++k;
+        if (k == boxes.size()) {
+          ++outside;
+          continue;
+        }
+        Word& w = stamps[k];
+        ++w.ink;
+        w.left = std::min(w.left, x), w.top = std::min(w.top, y);
+        w.right = std::max(w.right, x + 1), w.bottom = std::max(w.bottom, y + 1);
+      }
+    EXPECT_EQ(outside, 0);
+    for (size_t k = 0; k < boxes.size(); ++k) {
+      const Area& box = boxes[k];
+      const Word& w = stamps[k];
+      EXPECT_GT(w.ink, repeated ? 3000 : 300) << "cell " << k;
+      if (repeated) continue;
+      // Centred in its page: a stamp placed for the whole sheet would be centred on the sheet.
+      const int slack = cellWidth / 10;
+      EXPECT_NEAR((w.left + w.right) / 2, (box.left + box.right) / 2, slack) << "cell " << k;
+      EXPECT_NEAR((w.top + w.bottom) / 2, (box.top + box.bottom) / 2, slack) << "cell " << k;
+    }
+  }
+}
+
 // The mean difference, in block means a channel, between a sheet drawn at `dpi` and the 1-up page
 // under the sheet's page matrix (the 1-up page's being `page`): each sheet pixel is compared with
 // the 1-up pixel that lands on it, in blocks of 4 x 4 pixels of the 1-up page, 8 x 8 for an

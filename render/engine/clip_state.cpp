@@ -5,6 +5,7 @@
 
 #include "platform/base/memory.h"
 #include "platform/gdi/ddi_objects.h"
+#include "render/engine/sheet_draw_state.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ RECTL OrderedRect(const RECTL& r) {
 
 int SetClipPath(RenderPdev* record, CLIPOBJ* clip, const RECTL* bounds, PATHOBJ* path, const PreparedPath* prepared) {
   if (!IsValidRenderPdev(record) || !record->output.writer) return 0;
+  if (KeepsPageStampClip(record)) return 1;
   RenderClipState& state = record->clip;
   if (state.clipState == kClipResetPending) {
     if (QntResetClip(record->output.writer) != 0) return 0;

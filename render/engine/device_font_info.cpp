@@ -10,8 +10,12 @@
 #include "render/plugin/devicedata/ddd_font_record.h"
 #include "render/plugin/devicedata/ddd_object.h"
 #include "render/plugin/devicedata/device_data_record.h"
+#include "render/engine/render_engine.h"
 
 namespace f = ddd::font;
+
+// The glyph-set buffer the font queries build under the glyph-set lock; freed at DLL detach.
+HGLOBAL GlyphSetBuffer = nullptr;
 
 namespace {
 

@@ -8,6 +8,14 @@
 #include "render/engine/render_engine.h"
 #include "render/plugin/support/ddi_trace_log.h"
 
+BOOL DrvEnableDriverImpl(ULONG, ULONG, DRVENABLEDATA*) { return TRUE; }
+
+void StoreHostCallback(RenderPdev* record, DWORD callback) {
+  if (!record) return;
+  record->hostCallback = callback;
+  record->jobMonitorHandle = 0;
+}
+
 namespace {
 
 RenderPdev* ValidRecord(SURFOBJ* surface) {

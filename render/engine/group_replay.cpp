@@ -19,12 +19,13 @@ int ReplayTransform(const TransformRecord& record, const ReplayPlacement& placem
   if (!out) return -1;
   qv::render::Matrix m;
   for (int i = 0; i < 6; ++i) m[i] = record.matrix[i];
-  const qv::render::Matrix* p = record.flags[2] && placement.p[2] ? placement.p[2]
-                                : record.flags[1] && placement.p[1] ? placement.p[1]
-                                                                    : placement.p[0];
-  // Only a page recorded for placement on replay goes into a cell; a sheet's own matrix (cut marks)
-  // stays where it was.
-  if (record.flags[0] && p) m = qv::render::MultiplyMatrix(m, *p);
+  // The record's last flag set picks the placement. A matrix with no flag, or whose placement the
+  // replay does not give, was made for the sheet it is replayed on and is sent as recorded.
+  const qv::render::Matrix* p = record.flags[2] ? placement.p[2]
+                                : record.flags[1] ? placement.p[1]
+                                : record.flags[0] ? placement.p[0]
+                                                  : nullptr;
+  if (p) m = qv::render::MultiplyMatrix(m, *p);
   for (float v : m)
     if (!std::isfinite(v)) return -1;
   *out = m;
@@ -150,7 +151,10 @@ int ReplayRecords(RenderPdev* record, int slot, DWORD flags, const ReplayPlaceme
         break;
       case kPageRecordEndSheetTransform:
         if (header.length != 0) return -1;
-        if ((flags & kReplayEndSheetTransform) && Result(qv::render::QntResetClip(record->output.writer)) != 0)
+        // The reset follows the placement it ends: a replay that places the matrices again resets
+        // the clip with them, or the page's last clip would cut the stamp placed after it.
+        if ((flags & (kReplayEndSheetTransform | kReplayTransform)) &&
+            Result(qv::render::QntResetClip(record->output.writer)) != 0)
           return -1;
         break;
       default:

@@ -11,7 +11,10 @@
 #include "render/engine/render_pdev.h"
 
 // Record mode bit of a group whose pages are placed when they are replayed (booklet faces, poster
-// tiles): the page's own matrix is recorded, and its transform records carry the first flag.
+// tiles): the page's own matrix is recorded, and its transform records carry the first flag. The sheet
+// placement of the stamps sets the record mode's three placement bits (0x40, 0x80, 0x100) to its own
+// for the matrix it records: 0x80 a stamp placed on the sheet while a restore is pending, 0x100 the
+// sheet's own transform before a placement.
 inline constexpr DWORD kRecordPlacedOnReplay = 0x0040;
 
 // Replay flags: which recorded framing calls are executed again.
@@ -23,13 +26,21 @@ inline constexpr DWORD kReplayEndSheetTransform = 0x10;
 inline constexpr DWORD kReplayAll = 0x1F;
 
 // Where the replay puts the pages: up to three placement matrices, chosen by the transform record's
-// flags (the third when its third flag is set, else the second when its second is, else the first).
+// flags (the third when its third flag is set, else the second when its second is, else the first when
+// its first is). The booklet and poster replays give the first as the page's place (from its own
+// pixels to the sheet's points) and the second as the way of a matrix made for the whole sheet into
+// that place; none gives a third, so the sheet's own transform stays on the sheet.
+//
+// Each placement is a whole matrix that the imposition computes for the cell. The recorded matrix is
+// therefore not converted into the cell by a flip height and cell offsets, and the geometry keeps no
+// layout selector for choosing them: the cell's paper block and orientation are already in the
+// placement.
 struct ReplayPlacement {
   const qv::render::Matrix* p[3] = {nullptr, nullptr, nullptr};
 };
 
-// The page matrix a transform record gives on replay: a page placed on replay goes through the
-// chosen placement (its recorded matrix first), any other matrix is sent as recorded. -1 for a
+// The page matrix a transform record gives on replay: the recorded matrix, then the placement its
+// flags choose; a matrix with no flag, or whose placement is not given, is sent as recorded. -1 for a
 // result that is not finite.
 int ReplayTransform(const TransformRecord& record, const ReplayPlacement& placement, qv::render::Matrix* out);
 

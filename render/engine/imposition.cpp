@@ -640,14 +640,19 @@ int FillImposition(RenderPageGeometry& g, const RenderPaperRecord& paper, WORD p
 
 }  // namespace qv::render
 
-int ComputeOffsetPageTransform(RenderPdev* record, qv::render::Matrix* out, LONG dx, LONG dy, bool turned) {
-  using namespace qv::render;
-  if (!record || !out) return -1;
-  RenderPageGeometry g = record->pageGeometry;
+namespace qv::render {
+
+int ComputeSheetOffsetTransform(const RenderPageGeometry& geometry, int side, LONG dx, LONG dy, bool turned,
+                                bool sheetDrawWithoutRestore, Matrix* out) {
+  if (!out) return -1;
+  RenderPageGeometry g = geometry;
   if (g.resolutionX <= 0 || g.resolutionY <= 0) return -1;
   const bool ruleMatched =
       g.pagesPerSheet <= 1 && (g.rotate180Rule == 3 || (g.rotate180Rule == 1 && g.orientation == 1) ||
                                (g.rotate180Rule == 2 && g.orientation == 0));
+  const bool booklet = g.booklet != 0;
+  // Drawing that goes to the physical sheet is not kept inside a booklet's N-up cell.
+  const bool bookletCell = booklet && g.bookletNup && !sheetDrawWithoutRestore;
   g.paper = g.savedPaper;
   g.pagesPerSheet = 1;
   g.gridColumns = g.gridRows = 1;
@@ -655,8 +660,20 @@ int ComputeOffsetPageTransform(RenderPdev* record, qv::render::Matrix* out, LONG
   g.nupOrientation = g.effectiveNupOrientation = g.orientation;
   g.zoomMode = 0, g.zoomPercent = 100, g.separateScales = 0, g.scaleX = g.scaleY = 10000;
   g.rotate180Rule = 0, g.shiftMode = 0, g.bindingPosition = 0, g.alignment = 0;
+  // The offset is placed on the whole sheet, never in one half of a booklet's spread: the booklet's own
+  // placement is its replay's.
+  g.booklet = 0;
   PageLayout layout;
   if (BuildPageLayout(g, &layout) != 0) return -1;
+  if (bookletCell) {
+    CellRect cell;
+    float sheet[2];
+    if (ComputeNupCellLayout(g.resolutionX, g.savedPaper, g.savedPaper.leftOffset, g.savedPaper.topOffset, 0, 0, &cell,
+                             sheet) != 0)
+      return -1;
+    // The cell's y runs down the sheet from its top offset.
+    layout.area[0] = cell.left, layout.area[1] = cell.bottom, layout.area[2] = cell.right, layout.area[3] = cell.top;
+  }
   // The device offset moves the printable area the page is placed in (the imageable rectangle
   // itself would cancel out against the base margins); floats keep offsets near the LONG limits
   // from overflowing.
@@ -666,12 +683,41 @@ int ComputeOffsetPageTransform(RenderPdev* record, qv::render::Matrix* out, LONG
   const float my = turned ? -static_cast<float>(dx) : static_cast<float>(dy);
   layout.area[0] += mx, layout.area[2] += mx, layout.area[1] += my, layout.area[3] += my;
   Matrix m;
-  if (ComputeLayoutTransform(layout, 0, record->state.facesOnSheet % 2, &m) != 0) return -1;
-  if (ruleMatched) {
+  if (ComputeLayoutTransform(layout, 0, side, &m) != 0) return -1;
+  // The sheet's printable offsets, in points, for the layouts whose pages the device places from the
+  // paper's corner: an upright booklet outside an N-up cell, a right-bound booklet, and a one-page
+  // sheet that the rotate-180 rule turns.
+  if ((booklet && !turned && !bookletCell) || (booklet && g.bookletBindingSide == 2) || ruleMatched) {
     m[4] += TenthMmToPoints(g.savedPaper.leftOffset);
     m[5] += TenthMmToPoints(g.savedPaper.topOffset);
   }
   if (!std::isfinite(m[4]) || !std::isfinite(m[5])) return -1;
   *out = m;
   return 0;
+}
+
+bool InvertMatrix(const Matrix& m, Matrix* out) {
+  const float det = m[0] * m[3] - m[1] * m[2];
+  if (!out || det == 0 || !std::isfinite(det)) return false;
+  const float a = m[3] / det, b = -m[1] / det, c = -m[2] / det, d = m[0] / det;
+  *out = {a, b, c, d, -(m[4] * a + m[5] * c), -(m[4] * b + m[5] * d)};
+  return Finite(*out);
+}
+
+int SheetToCellPlacement(const RenderPageGeometry& geometry, int side, const Matrix& cell, Matrix* out) {
+  Matrix sheet, back;
+  if (!out || ComputeSheetOffsetTransform(geometry, side, 0, 0, false, false, &sheet) != 0 ||
+      !InvertMatrix(sheet, &back))
+    return -1;
+  *out = MultiplyMatrix(back, cell);
+  return Finite(*out) ? 0 : -1;
+}
+
+}  // namespace qv::render
+
+int ComputeOffsetPageTransform(RenderPdev* record, qv::render::Matrix* out, LONG dx, LONG dy, bool turned) {
+  if (!record || !out) return -1;
+  const PageJobState& state = record->state;
+  return qv::render::ComputeSheetOffsetTransform(record->pageGeometry, state.facesOnSheet % 2, dx, dy, turned,
+                                                 state.sheetDrawMode && !state.sheetDrawActive, out);
 }

@@ -132,7 +132,25 @@ LONG InternalUnitsToTenthMm(LONG units);
 // The block's 32 bytes, little-endian.
 void StorePaperBlock(const PaperBlock& block, BYTE out[32]);
 
+// The transform of a one-page sheet of `geometry` (its saved paper, no zoom, shift, binding or rotate
+// rule) whose origin is moved by a device offset, on face `side`: the sheet-draw escapes place their
+// drawing on the physical sheet with it. `turned` exchanges the offsets (x by dy, y by -dx). A booklet
+// is placed on the whole sheet, inside its N-up cell only while `sheetDrawWithoutRestore` is false;
+// an upright booklet outside a cell, a right-bound booklet and a one-page sheet turned by its
+// rotate-180 rule are moved by the printable offsets in points. -1 for a zero resolution or a
+// result that is not finite.
+int ComputeSheetOffsetTransform(const RenderPageGeometry& geometry, int side, LONG dx, LONG dy, bool turned,
+                                bool sheetDrawWithoutRestore, Matrix* out);
+
+// The inverse of `m`; false when it has none.
+bool InvertMatrix(const Matrix& m, Matrix* out);
+// The placement of a matrix made for the whole sheet of `geometry` (face `side`) into a page's place
+// `cell`: back from the sheet's points into the page's own pixels, then through `cell`. A stamp
+// placed on the sheet of a booklet page or a poster's page thus goes where its page goes.
+int SheetToCellPlacement(const RenderPageGeometry& geometry, int side, const Matrix& cell, Matrix* out);
+
 }  // namespace qv::render
 
-// The transform of a page moved by a device offset (poster cut marks, the sheet-draw escapes).
+// The same for the record's page on its current face; sheet-level drawing on without a restore pending
+// keeps the offset out of a booklet's N-up cell.
 int ComputeOffsetPageTransform(RenderPdev* record, qv::render::Matrix* out, LONG dx, LONG dy, bool turned);

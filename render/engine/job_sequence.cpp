@@ -442,18 +442,23 @@ int BeginPhysicalPage(RenderPdev* record) {
   return 0;
 }
 
+int LogicalPageMatrix(RenderPdev* record, qv::render::Matrix* out) {
+  if (!record || !out) return -1;
+  // A page placed when its group is replayed keeps its own matrix until then.
+  *out = qv::render::kIdentityMatrix;
+  if (record->state.recordMode & kRecordPlacedOnReplay) return 0;
+  return qv::render::ComputePageTransform(&record->state, out, record->pageGeometry, record->state.pagesOnSheet,
+                                          record->state.facesOnSheet % 2);
+}
+
 int BeginLogicalPage(RenderPdev* record) {
   if (!Usable(record)) return -1;
   record->state.flags |= kLogicalPageOpen;
   if (WriteJobLogEvent(record, kLogStartPage) != 0) return -1;
   const JobSettings& job = record->jobSettings;
   if (job.formOverlay && PlaceFormOverlay(record) != 0) return -1;
-  // A page placed when its group is replayed keeps its own matrix until then.
-  float matrix[6] = {1, 0, 0, 1, 0, 0};
-  if (!(record->state.recordMode & kRecordPlacedOnReplay) &&
-      ComputePageTransform(record, matrix, record->state.pagesOnSheet, record->state.facesOnSheet % 2) != 0)
-    return -1;
-  if (SetPageTransform(record, matrix) != 0) return -1;
+  qv::render::Matrix matrix;
+  if (LogicalPageMatrix(record, &matrix) != 0 || SetPageTransform(record, matrix.data()) != 0) return -1;
   if (SendPageFlags(record) != 0) return -1;
   if (job.pageImagesEnabled == 1) record->state.rotateImages = NeedsImageRotation(record) ? 1 : 0;
   return 0;

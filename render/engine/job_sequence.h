@@ -10,6 +10,7 @@
 
 #include <string_view>
 
+#include "render/engine/imposition.h"
 #include "render/engine/render_pdev.h"
 
 // Job-log events of WriteJobLogEvent.
@@ -38,6 +39,9 @@ int StartJobOutput(RenderPdev* record);
 int WriteJobPrologue(RenderPdev* record, int destinationIndex);
 int BeginPhysicalPage(RenderPdev* record);
 int BeginLogicalPage(RenderPdev* record);
+// The matrix of the logical page in its place on the sheet (its cell), or its own identity matrix
+// when its group places it on replay.
+int LogicalPageMatrix(RenderPdev* record, qv::render::Matrix* out);
 int EndLogicalPage(RenderPdev* record);
 int EndPhysicalPage(RenderPdev* record);
 int SkipDuplexBackFace(RenderPdev* record, bool force);

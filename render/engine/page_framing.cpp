@@ -100,7 +100,9 @@ int RecordOrEndSheet(RenderPdev* record) {
 
 int EndSheetTransform(RenderPdev* record) {
   if (!OutputStarted(record)) return -1;
-  if (Records(record, kRecordRangeOpen | kRecordGroupOpen))
+  // Only a group whose matrices are re-executed on replay keeps the reset as a record beside them;
+  // in any other group the replay copies the bytes as they are, and a record would lose the reset.
+  if (Records(record, kRecordRangeOpen | kRecordGroupOpen | kRecordTransform))
     return Result(WritePageRecord(record->output.sink, kPageRecordEndSheetTransform, 0, nullptr));
   return Result(qv::render::QntResetClip(record->output.writer));
 }

@@ -31,6 +31,8 @@ int RecordOrBeginSheet(RenderPdev* record, BYTE colourMode, BYTE source, BYTE si
                        LONG orientationCode);
 int RecordOrEndPage(RenderPdev* record);
 int RecordOrEndSheet(RenderPdev* record);
+// The clip reset of a sheet placement: a kind-4 record while the group records transform records,
+// else 'AR'.
 int EndSheetTransform(RenderPdev* record);
 // Nothing (0) unless the job is open, its output started and a sheet is open.
 int SetPageTransform(RenderPdev* record, const float matrix[6]);

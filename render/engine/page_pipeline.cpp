@@ -606,8 +606,11 @@ int PlaceBookletPage(RenderPdev* record, int page, int otherPage, int position, 
   const int cell = position ^ side ^ (g.bookletBindingSide == 2 ? 1 : 0);
   qv::render::Matrix m;
   if (qv::render::ComputePageTransform(&record->state, &m, g, cell, side) != 0) return -1;
+  qv::render::Matrix fromSheet;
+  if (qv::render::SheetToCellPlacement(g, side, m, &fromSheet) != 0) return -1;
   ReplayPlacement placement;
   placement.p[0] = &m;
+  placement.p[1] = &fromSheet;
   return ReplayPageGroup(record, page, flags, placement, otherPage, 0, forcedSource);
 }
 
@@ -683,9 +686,13 @@ int ReplayPosterTiles(RenderPdev* record, int slot) {
   const JobSettings& job = record->jobSettings;
   for (int k = 0; k < tiles; ++k) {
     qv::render::Matrix m;
-    if (qv::render::PlaceTile(&m, grid, job.reverseOrder ? tiles - 1 - k : k) != 0) return -1;
+    qv::render::Matrix fromSheet;
+    if (qv::render::PlaceTile(&m, grid, job.reverseOrder ? tiles - 1 - k : k) != 0 ||
+        qv::render::SheetToCellPlacement(g, 0, m, &fromSheet) != 0)
+      return -1;
     ReplayPlacement placement;
     placement.p[0] = &m;
+    placement.p[1] = &fromSheet;
     if (ReplayPageGroup(record, slot, kReplayBeginPage | kReplayTransform, placement, -1,
                         static_cast<int>(job.colourMode), -1) != 0)
       return -1;

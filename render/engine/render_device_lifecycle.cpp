@@ -14,6 +14,9 @@
 #include "render/plugin/support/ddi_trace_log.h"
 #include "render/plugin/support/resource_string_library.h"
 
+// The QNT version byte a new record starts with.
+BYTE QntVersionByte() { return 1; }
+
 namespace {
 
 // The new record takes the old record's output paper, which it owns from now on.

@@ -9,11 +9,10 @@
 // The record is made at enable and sized for GetSurfaceSize by the rendering plug-in (it reads the
 // device attributes and the settings), carried over at reset and freed at disable here. The blits,
 // transparency, path and brush entries draw (blit_core, path_core, brush_qnt); the application
-// escapes are private_escapes.cpp's, their inserted images escape_image.cpp's. The remaining
-// placeholders are kept in one file (render_engine_placeholder.cpp). The document and page entries
-// run the job sequencing (job_sequence.h). The page transform is reached through a table of operations that the page renderer
-// provides; the offset placement and the point transform are the imposition's, the others fail
-// until the page renderer is in place. The device-font queries are the rendering plug-in's
+// escapes are private_escapes.cpp's, their inserted images escape_image.cpp's. The document and page
+// entries run the job sequencing (job_sequence.h). The page transform of the sheet-draw escapes is
+// reached through a table of operations (sheet_placement.cpp), which a test may replace. The
+// device-font queries are the rendering plug-in's
 // (render/plugin/entry/device_fonts).
 #pragma once
 
@@ -135,17 +134,18 @@ ULONG HandleAccountNameEscape(RenderPdev* record, ULONG inSize, PVOID in, ULONG 
 // The page renderer's page placement, as the sheet-drawing escapes use it. Every operation answers
 // 0 on success and a non-zero value on failure.
 struct PageTransformOps {
-  // Hands the sheet's size in device pixels to the output writer; `transform` receives the six
-  // transform values it answers.
+  // Sheet drawing starts: `width` and `height` are the sheet's size in device pixels; the stamp's
+  // space is set (the page's place for a page's stamp, else the whole sheet) and `transform`
+  // receives the writer's matrix from before, as six 32-bit values.
   int (*SetPageTransform)(RenderPdev* record, float width, float height, LONG transform[6]);
-  // Resets the writer's clip and, with `origin`, its origin.
+  // Resets the writer's clip when one was set (a recording group keeps the reset as a record); with
+  // `origin` at the start of sheet drawing, whose matrix has just been set.
   int (*QntResetClip)(RenderPdev* record, BOOL origin);
   // Sets the writer's matrix back to six saved values.
   int (*QntSetMatrix)(RenderPdev* record, const LONG transform[6]);
-  // Transforms the sheet with the rotation bits (0x40, 0x80, 0x100) of the state word.
+  // Sends the sheet's own transform with the placement bits (0x40, 0x80, 0x100) of the state word.
   int (*EndSheetTransform)(RenderPdev* record, DWORD rotationBits);
-  // Places the output at a sheet position; `rotationBits` 0 hands the placement to the writer
-  // directly.
+  // Places the output at a sheet position; `rotationBits` (0x40, 0x80) go into the transform record.
   int (*ComputeOffsetPageTransform)(RenderPdev* record, LONG x, LONG y, DWORD rotationBits);
   // Moves a point (device pixels) by the current page transform.
   int (*ApplyPageTransform)(RenderPdev* record, float* x, float* y);

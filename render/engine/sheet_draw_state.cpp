@@ -22,3 +22,13 @@ DWORD GetSheetDrawValue(const RenderPdev* record) {
   const qv::render::JobSettings& job = record->jobSettings;
   return job.sheetDrawFront || job.sheetDrawBack ? job.sheetDrawValue : 0;
 }
+
+BOOL PageStampsOnNupSheet(const RenderPdev* record) {
+  if (!record || record->jobSettings.sheetDrawFront) return FALSE;
+  const RenderPageGeometry& g = record->pageGeometry;
+  return g.pagesPerSheet > 1 && !g.booklet ? TRUE : FALSE;
+}
+
+BOOL KeepsPageStampClip(const RenderPdev* record) {
+  return record && record->state.sheetDrawMode && PageStampsOnNupSheet(record) ? TRUE : FALSE;
+}

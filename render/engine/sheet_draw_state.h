@@ -1,5 +1,5 @@
 // Sheet-level drawing as every drawing entry reads it. While the sheet-draw escapes have the overlay
-// draw on the physical sheet (or a restore is pending), brushes, text and paths ask these three, so
+// draw on the physical sheet (or a restore is pending), brushes, text, paths and clips ask these, so
 // that the fills and the text of one overlay agree on its clip and its colours.
 #pragma once
 
@@ -11,6 +11,12 @@ struct RenderPdev;
 BOOL IsSheetDrawActive(const RenderPdev* record);
 // Whether the drawing entries set no clip while sheet-level drawing runs.
 BOOL SkipClipForSheetDraw(const RenderPdev* record);
+// The job's stamps belong to each page (not to the sheet) and its sheets hold several pages in a
+// grid: a page's stamp is then drawn in that page's place on the sheet.
+BOOL PageStampsOnNupSheet(const RenderPdev* record);
+// While such a stamp is drawn (sheet drawing on), it stays inside the page's place: the sheet
+// placement clips it there, and the drawing entries keep that clip instead of the stamp's own.
+BOOL KeepsPageStampClip(const RenderPdev* record);
 // The job settings' sheet-draw value while sheet drawing is on and a mode word is set; else 0. A
 // non-zero value sends solid colours as the stipple colour.
 DWORD GetSheetDrawValue(const RenderPdev* record);

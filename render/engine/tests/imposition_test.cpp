@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -935,11 +936,20 @@ TEST(ImpositionSetUp, RefusesPaperThatCannotBeLaidOut) {
   EXPECT_EQ(qv::render::ComputePageTransform(nullptr, &m, g, 0, 0), -1);
 }
 
-TEST(OffsetPageTransform, MovesUprightOrTurnedStaysFiniteAtTheLongLimitsAndRefusesAZeroResolution) {
+// A record whose page is A4(), freed with the test.
+struct A4Pdev {
   RenderPdevOwner owner;
   RenderPdev* record = NewRenderPdev(&owner);
+  A4Pdev() {
+    if (record) record->pageGeometry = A4();
+  }
+  ~A4Pdev() { FreeRenderPdev(record); }
+};
+
+TEST(OffsetPageTransform, MovesUprightOrTurnedStaysFiniteAtTheLongLimitsAndRefusesAZeroResolution) {
+  A4Pdev a4;
+  RenderPdev* record = a4.record;
   ASSERT_NE(record, nullptr);
-  record->pageGeometry = A4();
   Matrix m{};
   ASSERT_EQ(ComputeOffsetPageTransform(record, &m, 0, 0, false), 0);
   ExpectMatrix(m, {0.28346457, 0, 0, -0.28346457, 14.173228, 831.96850}, "no offset");
@@ -959,7 +969,72 @@ TEST(OffsetPageTransform, MovesUprightOrTurnedStaysFiniteAtTheLongLimitsAndRefus
   }
   record->pageGeometry.resolutionY = 0;
   EXPECT_EQ(ComputeOffsetPageTransform(record, &m, 10, 10, false), -1);
-  FreeRenderPdev(record);
+}
+
+// A booklet's sheet offset is placed on the whole sheet, as a one-page sheet is, never in a half of
+// the spread; the layouts whose pages the device places from the paper's corner are moved by the
+// printable offsets (50 and 35 tenths: 14.173228 and 9.9212598 points).
+TEST(OffsetPageTransform, ABookletIsPlacedOnTheWholeSheetAndMovedByThePrintableOffsets) {
+  A4Pdev a4;
+  RenderPdev* record = a4.record;
+  ASSERT_NE(record, nullptr);
+  Matrix plain{};
+  ASSERT_EQ(ComputeOffsetPageTransform(record, &plain, 0, 0, false), 0);
+  const float dx = 14.173228f, dy = 9.9212598f;
+  std::optional<Matrix> inCell;
+  const struct {
+    const char* name;
+    LONG booklet, bindingSide, bookletNup;
+    BOOL sheetDraw, restorePending;
+    bool turned, moved;
+  } cases[] = {
+      {"upright booklet", 1, 1, 0, FALSE, FALSE, false, true},
+      {"turned booklet", 1, 1, 0, FALSE, FALSE, true, false},
+      {"turned right-bound booklet", 1, 2, 0, FALSE, FALSE, true, true},
+      {"booklet N-up cell", 1, 1, 1, FALSE, FALSE, false, false},
+      {"booklet N-up cell, restore pending", 1, 1, 1, TRUE, TRUE, false, false},
+      {"booklet N-up, sheet-level drawing", 1, 1, 1, TRUE, FALSE, false, true},
+      {"no booklet", 0, 2, 0, FALSE, FALSE, false, false},
+  };
+  for (const auto& c : cases) {
+    RenderPageGeometry& g = record->pageGeometry;
+    g.booklet = c.booklet, g.bookletBindingSide = c.bindingSide, g.bookletNup = c.bookletNup;
+    record->state.sheetDrawMode = c.sheetDraw;
+    record->state.sheetDrawActive = c.restorePending;
+    Matrix m{}, expected{};
+    ASSERT_EQ(ComputeOffsetPageTransform(record, &m, 0, 0, c.turned), 0) << c.name;
+    expected = plain;
+    if (c.bookletNup && !(c.sheetDraw && !c.restorePending)) {
+      // Inside the N-up cell: placed in the cell, neither on the sheet nor moved.
+      if (!inCell) inCell = m;
+      EXPECT_EQ(m, *inCell) << c.name;
+      EXPECT_NE(m[5], plain[5] + dy) << c.name;
+      continue;
+    }
+    if (c.moved) expected[4] += dx, expected[5] += dy;
+    ExpectMatrix(m, {expected[0], expected[1], expected[2], expected[3], expected[4], expected[5]}, c.name);
+  }
+}
+
+// A matrix made for the whole sheet goes, through the second placement, where the page goes: back
+// into the page's pixels, then through the page's placement. For a booklet and a poster alike.
+TEST(OffsetPageTransform, ASheetMatrixFollowsThePagesPlacement) {
+  const Matrix cell = {0, 0.5f, 0.5f, 0, 40, 700};
+  for (const LONG booklet : {0, 1}) {
+    RenderPageGeometry g = A4();
+    g.booklet = booklet;
+    Matrix sheet{}, placement{};
+    ASSERT_EQ(qv::render::ComputeSheetOffsetTransform(g, 0, 120, 80, false, false, &sheet), 0);
+    ASSERT_EQ(qv::render::SheetToCellPlacement(g, 0, cell, &placement), 0);
+    const Matrix placed = qv::render::MultiplyMatrix(sheet, placement);
+    const Matrix expected = qv::render::MultiplyMatrix({1, 0, 0, 1, 120, 80}, cell);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(placed[i], expected[i], 1e-3) << booklet << " " << i;
+  }
+  RenderPageGeometry none = A4();
+  none.resolutionX = 0;
+  Matrix out{};
+  EXPECT_EQ(qv::render::SheetToCellPlacement(none, 0, cell, &out), -1);
+  EXPECT_FALSE(qv::render::InvertMatrix({1, 2, 2, 4, 0, 0}, &out)) << "a matrix with no inverse";
 }
 
 }  // namespace

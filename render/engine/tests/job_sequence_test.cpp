@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -658,10 +659,129 @@ TEST_F(JobSequenceTest, APlacementAtASheetOffsetSucceedsAndResetsOnlyAClipItFind
     EXPECT_EQ(ops.QntResetClip(job.record, FALSE), 0) << state;
     EXPECT_EQ(job.record->clip.clipState, kClipNone) << state;
   }
-  EXPECT_NE(ops.QntResetClip(job.record, TRUE), 0) << "the origin reset is sheet drawing's";
+  EXPECT_EQ(ops.QntResetClip(job.record, TRUE), 0) << "sheet drawing's start resets no clip that is not set";
   ASSERT_TRUE(job.EndDoc());
   const Lines records = Job::Records();
   EXPECT_EQ(std::count(records.begin(), records.end(), "AR"), 1) << "only the clip that was set is reset";
+}
+
+// Sheet drawing on a 2-up sheet: a page's stamp is drawn in that page's cell, each placement moving
+// it from the page's own origin; a sheet's stamp is drawn on the whole sheet. The writer's matrix from
+// before comes back at the end.
+TEST_F(JobSequenceTest, SheetDrawingOnATwoUpSheetPlacesThePageStampInItsCell) {
+  const PageTransformOps& ops = CurrentPageTransformOps();
+  auto writerMatrix = [](const Job& job) {
+    qv::render::Matrix m;
+    qv::render::QntGetMatrix(job.record->output.writer, m.data());
+    return m;
+  };
+  auto through = [](const qv::render::Matrix& m, float x, float y) {
+    return std::array<float, 2>{x * m[0] + y * m[2] + m[4], x * m[1] + y * m[3] + m[5]};
+  };
+  for (const bool sheetStamp : {false, true}) {
+    SCOPED_TRACE(sheetStamp ? "the sheet's stamp" : "the page's stamp");
+    Job job;
+    job.device.numbers[295] = 2;
+    job.device.numbers[16] = 1;
+    ASSERT_TRUE(job.StartDoc());
+    qv::render::JobSettings& settings = job.record->jobSettings;
+    (sheetStamp ? settings.sheetDrawFront : settings.sheetDrawBack) = 1;
+    qv::render::Matrix cells[2];
+    for (int page = 0; page < 2; ++page) {
+      ASSERT_TRUE(DrvStartPageImpl(&job.surface));
+      ASSERT_TRUE(job.Draw());
+      cells[page] = writerMatrix(job);
+      LONG saved[6] = {};
+      const float nan = std::numeric_limits<float>::quiet_NaN();
+      EXPECT_NE(ops.SetPageTransform(job.record, nan, 1000, saved), 0) << "a size that is none";
+      ASSERT_EQ(ops.SetPageTransform(job.record, 5100, 6600, saved), 0);
+      ASSERT_EQ(ops.QntResetClip(job.record, TRUE), 0);
+      job.record->state.sheetDrawMode = TRUE;
+      for (int i = 0; i < 6; ++i) EXPECT_EQ(std::bit_cast<float>(saved[i]), cells[page][i]) << i;
+      qv::render::Matrix sheet;
+      ASSERT_EQ(ComputeOffsetPageTransform(job.record, &sheet, 0, 0, false), 0);
+      EXPECT_EQ(writerMatrix(job), sheetStamp ? sheet : cells[page]);
+      ASSERT_EQ(ops.ComputeOffsetPageTransform(job.record, 300, 400, 0), 0);
+      // The placement's origin is where the stamp's space puts the offset.
+      const auto origin = through(writerMatrix(job), 0, 0);
+      const auto expected = through(sheetStamp ? sheet : cells[page], 300, 400);
+      EXPECT_NEAR(origin[0], expected[0], 1e-3) << "page " << page;
+      EXPECT_NEAR(origin[1], expected[1], 1e-3) << "page " << page;
+      job.record->state.sheetDrawMode = FALSE;
+      ASSERT_EQ(ops.QntSetMatrix(job.record, saved), 0);
+      EXPECT_EQ(writerMatrix(job), cells[page]) << "the page's matrix back";
+      ASSERT_TRUE(DrvSendPageImpl(&job.surface));
+    }
+    EXPECT_NE(cells[0], cells[1]);
+    ASSERT_TRUE(job.EndDoc());
+  }
+}
+
+// A stamp placed on the sheet of a booklet page while a restore is pending is recorded with its
+// placement's bit, and on replay goes where the page goes: its matrix is the page's, moved by the
+// offset. The clip reset after it reaches the printer with it.
+TEST_F(JobSequenceTest, AStampPlacedOnABookletPagesSheetIsReplayedWithThePage) {
+  Job job;
+  job.device.numbers[321] = 2;
+  ASSERT_TRUE(job.StartDoc());
+  const PageTransformOps& ops = CurrentPageTransformOps();
+  for (int page = 0; page < 4; ++page) {
+    ASSERT_TRUE(DrvStartPageImpl(&job.surface));
+    ASSERT_TRUE(job.Draw());
+    if (page == 0) {
+      ASSERT_TRUE(job.record->state.recordMode & kRecordTransform) << "the booklet records its matrices";
+      job.record->clip.clipState = kClipRect;  // a clip the page left
+      ASSERT_EQ(ops.ComputeOffsetPageTransform(job.record, 100, 50, 0x80), 0);
+      ASSERT_EQ(ops.QntResetClip(job.record, FALSE), 0);
+      EXPECT_TRUE(job.record->state.recordMode & kRecordPlacedOnReplay) << "the group's own bit is kept";
+    }
+    ASSERT_TRUE(DrvSendPageImpl(&job.surface));
+  }
+  ASSERT_TRUE(job.EndDoc());
+  int faces = 0;
+  const std::vector<std::array<float, 6>> matrices = SentMatrices(&faces);
+  const Lines records = Job::Records();
+  bool found = false;
+  size_t aa = 0;
+  for (size_t i = 0; i < records.size() && !found; ++i) {
+    if (records[i] != "Aa") continue;
+    const size_t k = aa++;
+    if (k == 0) continue;
+    const auto& page = matrices[k - 1];
+    const auto& stamp = matrices[k];
+    const float e = 100 * page[0] + 50 * page[2] + page[4], f = 100 * page[1] + 50 * page[3] + page[5];
+    if (stamp[0] != page[0] || stamp[3] != page[3] || std::abs(stamp[4] - e) > 1e-2 || std::abs(stamp[5] - f) > 1e-2)
+      continue;
+    found = true;
+    EXPECT_EQ(i + 1 < records.size() ? records[i + 1] : "", "AR") << "the clip reset follows the placement";
+  }
+  EXPECT_TRUE(found) << "no replayed matrix is the page's moved by the offset";
+}
+
+// The clip reset that ends a sheet placement is kept as a record only where the replay re-executes the
+// group's matrices; a sheet recorded for its colour alone is copied as it is, and keeps the reset in
+// its bytes.
+TEST_F(JobSequenceTest, AClipResetReachesThePrinterWhateverTheGroupRecords) {
+  const struct {
+    const char* name;
+    std::map<uint32_t, int64_t> numbers;
+  } cases[] = {
+      {"a 2-up sheet recorded for its colour", {{270, 0}, {295, 2}}},
+      {"a booklet placed on replay", {{321, 2}}},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    for (const auto& [id, value] : c.numbers) job.device.numbers[id] = value;
+    ASSERT_TRUE(job.StartDoc()) << c.name;
+    ASSERT_TRUE(DrvStartPageImpl(&job.surface));
+    ASSERT_TRUE(job.Draw());
+    ASSERT_TRUE(job.record->state.recordMode & kRecordGroupOpen) << c.name;
+    ASSERT_EQ(EndSheetTransform(job.record), 0) << c.name;
+    ASSERT_TRUE(DrvSendPageImpl(&job.surface));
+    ASSERT_TRUE(job.EndDoc()) << c.name;
+    const Lines records = Job::Records();
+    EXPECT_EQ(std::count(records.begin(), records.end(), "AR"), 1) << c.name;
+  }
 }
 
 // Prints `pages` pages, each leaving "page k" in its stream, k counted from `first`.

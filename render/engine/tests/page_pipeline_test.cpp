@@ -180,12 +180,25 @@ TEST(ReplayTransform, APlacedPageGoesThroughItsPlacementAndASheetMatrixStays) {
       {{1, 0, 0}, {2, 0, 0, 2, 100, 0}},
       {{1, 1, 0}, {2, 0, 0, 2, 0, 200}},
       {{1, 1, 1}, {2, 0, 0, 2, 300, 300}},
+      // A stamp placed on the sheet while a restore is pending, and the sheet's own transform: the
+      // second and third placements, whether or not the group places its pages.
+      {{0, 1, 0}, {2, 0, 0, 2, 0, 200}},
+      {{0, 1, 1}, {2, 0, 0, 2, 300, 300}},
   };
   for (const auto& c : cases) {
     std::copy(c.flags, c.flags + 3, r.flags);
     qv::render::Matrix out;
     ASSERT_EQ(ReplayTransform(r, placement, &out), 0);
     EXPECT_EQ(out, c.sent) << c.flags[0] << c.flags[1] << c.flags[2];
+  }
+  // A placement the replay does not give leaves the matrix as it was recorded for its sheet.
+  placement.p[1] = placement.p[2] = nullptr;
+  for (const int third : {0, 1}) {
+    const int flags[3] = {1, 1, third};
+    std::copy(flags, flags + 3, r.flags);
+    qv::render::Matrix out;
+    ASSERT_EQ(ReplayTransform(r, placement, &out), 0);
+    EXPECT_EQ(out, (qv::render::Matrix{2, 0, 0, 2, 0, 0})) << third;
   }
   r.matrix[0] = std::numeric_limits<float>::infinity();
   qv::render::Matrix out;

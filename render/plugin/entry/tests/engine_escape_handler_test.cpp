@@ -630,14 +630,14 @@ TEST_F(EngineEscapeTest, SheetDrawingSavesTheWritersTransformAndRestoresItAtTheE
   EXPECT_FALSE(Record()->state.sheetDrawMode);
 }
 
-TEST_F(EngineEscapeTest, SheetDrawingNeedsAnOpenSheetAndThePageRenderer) {
+TEST_F(EngineEscapeTest, SheetDrawingNeedsAnOpenSheetAndAWriter) {
   Record()->jobSettings.sheetDrawFront = 1;
   Record()->jobSettings.sheetDrawFlag = 1;
   Record()->pageGeometry.resolutionX = Record()->pageGeometry.resolutionY = 600;
   // Outside a sheet.
   EXPECT_EQ(Escape(0x5003, Dword(0), std::nullopt).result, kMinus1);
   OpenSheet();
-  // Without the page renderer's transform the switch fails.
+  // Without a writer to hand the sheet to, the switch fails.
   EXPECT_EQ(Escape(0x5003, Dword(1), std::nullopt).result, kMinus1);
   EXPECT_FALSE(Record()->state.sheetDrawMode);
   // Nothing asked for, nothing to switch on with: refused, and the mode stays off.
