@@ -168,6 +168,19 @@ void FailAfterMessage(const std::string& what, std::size_t callsBefore) {
                                             : "be used: \"" + shown + "\"")};
 }
 
+// A printer setting (its data, a doc-property file, a value never stored) does not travel in the
+// application's DEVMODE: taking it here would print the job without it and say nothing.
+void RefuseSettingsNoDevmodeCarries(Qvpf::CDeviceModelMgr& manager, const std::vector<std::string>& pairs) {
+  for (const auto& pair : pairs) {
+    const std::string feature = pair.substr(0, pair.find('='));
+    if (qvhost::PlugInStoreOf(manager, feature) > Qvpf::CPrinterDriverSettings::kDevmodeStore)
+      throw qvhost::CommandError{"--set " + qvhost::Field(pair) + ": " + qvhost::Field(feature) +
+                                     " is a printer setting, which a document's DEVMODE does not carry "
+                                     "(`qvhost model set` changes it for every job)",
+                                 2};
+  }
+}
+
 // A page that failed; a job whose page layout the driver refused points at the command that says why.
 [[noreturn]] void FailPage(int page, DWORD error, const std::string& printer, std::size_t callsBefore) {
   const std::string what = "page " + std::to_string(page);
@@ -544,6 +557,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     if (!args.settings.empty()) {
       qvhost::PrinterModel model(args.printer, PRINTER_ACCESS_USE);
       qvhost::SetOptionPairs(model.Manager(), args.settings);
+      RefuseSettingsNoDevmodeCarries(model.Manager(), args.settings);
       devmode = model.Devmode();
     } else {
       // The DEVMODE a DC made without one gets: the user's own default, else the printer's.

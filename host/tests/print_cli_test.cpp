@@ -124,6 +124,25 @@ TEST_F(PrintCliTest, APrivatePartSettingReachesTheRenderedJob) {
   EXPECT_NE(data.out.find("@PJL SET ECONOMODE=OFF\\n\n"), std::string::npos) << data.out;
 }
 
+// A printer setting passed with --set would print the job without it: the command refuses it, names
+// where the setting is changed, and prints nothing; a document setting beside it changes nothing either.
+TEST_F(PrintCliTest, APrinterSettingInTheDocumentsSettingsIsRefused) {
+  const std::string printer = "QV Office MFP C4500";
+  ASSERT_EQ(Run({"printer", "add", printer, "--driver", (SamplesBuildDir() / "driver").string()}).status, 0);
+  for (const char* setting : {"ApplicationEscapeLock=Off", "MinDigitPasscode=4", "PJLInfo=CNAM"}) {
+    auto refused = Run({"print", printer, "--set", "TonerSave=Off", "--set", setting});
+    EXPECT_EQ(refused.status, 2) << setting;
+    const std::string feature = std::string(setting).substr(0, std::string(setting).find('='));
+    EXPECT_EQ(refused.err, "error: --set \"" + std::string(setting) + "\": \"" + feature +
+                               "\" is a printer setting, which a document's DEVMODE does not carry "
+                               "(`qvhost model set` changes it for every job)\n")
+        << setting;
+    EXPECT_TRUE(refused.out.empty()) << refused.out;
+  }
+  EXPECT_NE(Run({"jobs", "show", "1"}).status, 0) << "no job was made";
+  EXPECT_EQ(Run({"print", printer, "--set", "TonerSave=Off"}).status, 0);
+}
+
 TEST_F(PrintCliTest, TheDdiTraceOfTheSamplePluginFollowsTheJob) {
   const std::string printer = "QV Office MFP C4500";
   ASSERT_EQ(Run({"printer", "add", printer, "--driver", (SamplesBuildDir() / "driver").string()}).status, 0);

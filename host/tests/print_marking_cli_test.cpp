@@ -39,7 +39,7 @@ class PrintMarkingCliTest : public qvhost::test::SamplePrinterCliTest {
 // Three raw jobs, each with its mark; outputs 2 and 3 carry the job monitor's ids, and only they
 // were announced to the monitor. The document's own job stays empty.
 TEST_F(PrintMarkingCliTest, ThreeMarkedOutputsBecomeThreeRawJobs) {
-  auto printed = Run({"print", kPrinter, "--set", "Sigmark=On", "--set", "UseTallyglass=On", "--package", Package()});
+  auto printed = Run({"print", kPrinter, "--set", "UseTallyglass=On", "--package", Package()});
   ASSERT_EQ(printed.status, 0) << printed.err << printed.out;
   for (const char* line : {"job: 1\n", "spool size: 0\n", "raw job: 2, ", "raw job: 3, ", "raw job: 4, "})
     EXPECT_NE(printed.out.find(line), std::string::npos) << line << "\n" << printed.out;
@@ -65,7 +65,7 @@ TEST_F(PrintMarkingCliTest, ThreeMarkedOutputsBecomeThreeRawJobs) {
 // anything is marked: no raw job, and the print reports the failed end.
 TEST_F(PrintMarkingCliTest, MoreOutputsThanAskedForFailTheJob) {
   ASSERT_EQ(Run({"machine", "set", "standin.qvkrw.fail=QVKRW_GetNumOfOutputs#2=4"}).status, 0);
-  auto printed = Run({"print", kPrinter, "--set", "Sigmark=On", "--package", Package()});
+  auto printed = Run({"print", kPrinter, "--package", Package()});
   EXPECT_NE(printed.status, 0) << printed.out;
   EXPECT_TRUE(Calls("QVKRW_AddKR").empty());
   EXPECT_NE(Run({"jobs", "show", "2"}).status, 0) << "no raw job";

@@ -42,8 +42,9 @@ TEST_F(PrintTimeChecksCliTest, ASecureJobNeedsAUserIdAndMayPrintAsANormalJobWhen
   // One digit short of "MinDigitPasscode" 4: the user takes the offer to print it as a normal job.
   ASSERT_EQ(Run({"calls", "clear"}).status, 0);
   ASSERT_EQ(Run({"machine", "set", "script.messagebox=IDOK"}).status, 0);
+  ASSERT_EQ(Run({"model", "set", kPrinter, "MinDigitPasscode=4"}).status, 0);
   auto printed = Run({"print", kPrinter, "--set", "JobType=SecurePrint", "--set", "SecurePrintUserID=u1", "--set",
-                      "SecurePrintPasscode=123", "--set", "MinDigitPasscode=4", "--package-out", Package()});
+                      "SecurePrintPasscode=123", "--package-out", Package()});
   ASSERT_EQ(printed.status, 0) << printed.err;
   EXPECT_NE(printed.out.find("job: 2\n"), std::string::npos) << printed.out;
   EXPECT_NE(Run({"calls", "list"}).out.find("The passcode is shorter than the minimum."), std::string::npos);
