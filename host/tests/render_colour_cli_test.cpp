@@ -225,11 +225,12 @@ TEST_F(RenderColourCliTest, TheSamplesMonitorProfileServesAJob) {
     EXPECT_EQ(run.status == 0, c.printed) << name << ": " << run.err;
     EXPECT_EQ(jobs(), before + (c.printed ? 1 : 0)) << name;
     EXPECT_EQ(warnings(), c.asked) << name;
-    if (!c.printed)
+    if (!c.printed) {
       EXPECT_EQ(run.err,
                 "error: page 1: the job was cancelled at the driver's warning that a colour profile cannot be used: "
                 "\"The ICC profile \"cut.icm\" cannot be used.\\nThe job is printed without colour correction.\"\n")
           << name;
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/gdi/ddi_objects.h"
 #include "platform/gdi/engine.h"
@@ -77,7 +78,7 @@ WORD GetDeviceFontStyle(RenderPdev* record, const FontFacts& font, WORD index, W
 LONG FontSizeInPoints(const FontFacts& font, LONG yResolution) {
   if (yResolution <= 0) return 0;
   const double x = font.unitsPerEm * font.xform[2] * 16, y = font.unitsPerEm * font.xform[3] * 16;
-  if (std::abs(x) > 2e9 || std::abs(y) > 2e9) return LONG_MAX / 72;
+  if (std::abs(x) > 2e9 || std::abs(y) > 2e9) return std::numeric_limits<LONG>::max() / 72;
   const LONG length = IntHypotCeil(static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))) >> 4;
   return MulDiv(length, 72, yResolution);
 }

@@ -44,7 +44,7 @@ inline BOOL Header(RenderPdevOwner*, BYTE** buffer, DWORD* size, BOOL, LONG) {
   return TRUE;
 }
 inline BOOL KeepHeader(BYTE*) { return TRUE; }
-inline const RenderOwnerServices kServices = {Header, KeepHeader, nullptr};
+inline const RenderOwnerServices kServices = {Header, KeepHeader, nullptr, nullptr};
 
 // A device record on a fake device with the Letter page at 600 dpi, its owner and surface wired;
 // `attributes` are added to (or over) a colour device at 600 dpi.

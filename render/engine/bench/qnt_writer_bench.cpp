@@ -87,7 +87,7 @@ BOOL Header(RenderPdevOwner*, BYTE** buffer, DWORD* size, BOOL, LONG) {
   return TRUE;
 }
 BOOL KeepHeader(BYTE*) { return TRUE; }
-const RenderOwnerServices kServices = {Header, KeepHeader, nullptr};
+const RenderOwnerServices kServices = {Header, KeepHeader, nullptr, nullptr};
 
 void BM_BlankPage(benchmark::State& state) {
   DEVOBJ devobj{};

@@ -141,7 +141,7 @@ TEST(AnnotationBlockTest, BadLinesFailTheWholeBlock) {
     EXPECT_EQ(WriteAnnotationBlock(lines, ContextOf(font), &block), -1) << c.what;
     EXPECT_TRUE(block.empty()) << c.what;
     // A selector other than 1 and 2 is refused, and the caller can tell why.
-    if (!c.sized) EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << c.what;
+    if (!c.sized) { EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << c.what; }
     EXPECT_EQ(AnnotationBlockSize(lines, ContextOf(font)) > 0, c.sized) << c.what;
   }
   AnnotationContext noFont = ContextOf(font);

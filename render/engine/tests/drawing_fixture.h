@@ -41,7 +41,7 @@ inline BOOL FreeHeader(BYTE* buffer) {
   delete[] buffer;
   return TRUE;
 }
-inline const RenderOwnerServices kHeaderServices = {BuildHeader, FreeHeader, nullptr};
+inline const RenderOwnerServices kHeaderServices = {BuildHeader, FreeHeader, nullptr, nullptr};
 
 // The owner's path of the outside compression library (kind 5): the stand-in a test copied to C:\qv.
 inline LPWSTR CompressionLibraryPath(RenderPdevOwner*, DWORD kind) {

@@ -515,9 +515,9 @@ TEST(PageTransform, NupPagesFillDisjointCellsOverRandomGeometries) {
       Matrix m{};
       ASSERT_EQ(qv::render::ComputeLayoutTransform(layout, k, 0, &m), 0) << what;
       const std::string cellText = what + " cell " + std::to_string(k);
-      if (quarter == 0) EXPECT_TRUE(m[0] > 0 && m[3] > 0 && m[1] == 0 && m[2] == 0) << cellText;
-      if (quarter == 1) EXPECT_TRUE(m[1] < 0 && m[2] > 0 && m[0] == 0 && m[3] == 0) << cellText;
-      if (quarter == -1) EXPECT_TRUE(m[1] > 0 && m[2] < 0 && m[0] == 0 && m[3] == 0) << cellText;
+      if (quarter == 0) { EXPECT_TRUE(m[0] > 0 && m[3] > 0 && m[1] == 0 && m[2] == 0) << cellText; }
+      if (quarter == 1) { EXPECT_TRUE(m[1] < 0 && m[2] > 0 && m[0] == 0 && m[3] == 0) << cellText; }
+      if (quarter == -1) { EXPECT_TRUE(m[1] > 0 && m[2] < 0 && m[0] == 0 && m[3] == 0) << cellText; }
       float box[4] = {1e30f, 1e30f, -1e30f, -1e30f};
       for (float x : {layout.x0, layout.x1})
         for (float y : {layout.y0, layout.y1}) {
@@ -874,7 +874,7 @@ TEST(ImpositionSetUp, ZoomRulesAndRefusedValues) {
     qv::render::test::FakeDevice device{numbers};
     RenderPageGeometry g{};
     EXPECT_EQ(qv::render::FillImposition(g, A4Record(), 9, qv::render::JobSettings{}, &device), c.result) << c.name;
-    if (c.result == 0) EXPECT_EQ(g.zoomPercent, c.zoomPercent) << c.name;
+    if (c.result == 0) { EXPECT_EQ(g.zoomPercent, c.zoomPercent) << c.name; }
   }
 }
 

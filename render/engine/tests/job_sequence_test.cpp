@@ -76,7 +76,7 @@ BOOL FreeHeader(BYTE* buffer) {
   delete[] buffer;
   return TRUE;
 }
-const RenderOwnerServices kServices = {BuildHeader, FreeHeader, nullptr};
+const RenderOwnerServices kServices = {BuildHeader, FreeHeader, nullptr, nullptr};
 
 int g_monitorSends = 0;
 const JobMonitorOps kCountingMonitor = {[](DWORD) { return ++g_monitorSends, 1; }, [](DWORD) {}};
@@ -234,7 +234,7 @@ TEST_F(JobSequenceTest, AnExternalFilterJobEndsAsFailed) {
     job.record->jobMonitorHandle = 9;
     ASSERT_TRUE(job.Page());
     EXPECT_EQ(job.EndDoc(), filter == 0);
-    if (filter == 1) EXPECT_EQ(g_monitorSends, 0);
+    if (filter == 1) { EXPECT_EQ(g_monitorSends, 0); }
     EXPECT_EQ(g_printer.bytes.find("@PJL EOJ") != std::string::npos, filter == 0) << g_printer.bytes.size();
   }
 }
@@ -1534,7 +1534,7 @@ TEST_F(JobSequenceTest, AJobWhosePagesWentUncountedStillEndsItsStream) {
     job.device.numbers[295] = c.pagesPerSheet;
     ASSERT_TRUE(job.StartDoc()) << c.name;
     job.record->state.countSuppressed = 1;
-    if (c.outputOnly) ASSERT_EQ(StartJobOutput(job.record), 0) << c.name;
+    if (c.outputOnly) { ASSERT_EQ(StartJobOutput(job.record), 0) << c.name; }
     for (int i = 0; i < c.pages; ++i) ASSERT_TRUE(job.Page()) << c.name;
     EXPECT_TRUE(job.EndDoc()) << c.name;
     const Lines records = Job::Records();
@@ -1615,7 +1615,7 @@ TEST_F(JobSequenceTest, AReplayFailingAtTheJobsEndFailsTheJob) {
     ASSERT_TRUE(job.StartDoc()) << c.name;
     ASSERT_TRUE(DrvStartPageImpl(&job.surface)) << c.name;
     ASSERT_TRUE(job.Draw()) << c.name;
-    if (c.pageSent) ASSERT_TRUE(DrvSendPageImpl(&job.surface)) << c.name;
+    if (c.pageSent) { ASSERT_TRUE(DrvSendPageImpl(&job.surface)) << c.name; }
     RenderPdev* r = job.record;
     ASSERT_TRUE(r->state.recordMode & kRecordGroupOpen) << c.name << ": the sheet is recorded";
     const uint8_t data[4] = {};
@@ -1733,7 +1733,7 @@ TEST_F(JobSequenceTest, AFormRegistrationSendsItsRecordedPageAsTheFormAndCopiesI
   EXPECT_EQ(Lines(framing.begin(), framing.begin() + expected.size()), expected);
   const std::vector<uint8_t> bytes(g_printer.bytes.begin(), g_printer.bytes.end());
   for (const qv::device::QntRecord& r : qv::device::ReadQntJob(bytes).records)
-    if (r.kind == "Ec") EXPECT_NE(r.fields.find("mode=2"), std::string::npos) << r.fields;
+    if (r.kind == "Ec") { EXPECT_NE(r.fields.find("mode=2"), std::string::npos) << r.fields; }
   EXPECT_EQ(g_monitorSends, 1);
   EXPECT_EQ(ReadWholeFile(u"C:\\Forms\\Stored\\LOGO."), g_printer.bytes) << "the folder is made, the copy whole";
 }
@@ -1771,7 +1771,7 @@ TEST_F(JobSequenceTest, TheFormsFolderCopyIsMadeSkippedOrFailsTheJob) {
     EXPECT_EQ(job.EndDoc() != FALSE, c.printed) << c.name;
     const Lines records = Job::Records();
     EXPECT_EQ(std::count(records.begin(), records.end(), "EF"), c.printed ? 1 : 0) << c.name;
-    if (c.copy) EXPECT_EQ(ReadWholeFile(c.copy), g_printer.bytes) << c.name;
+    if (c.copy) { EXPECT_EQ(ReadWholeFile(c.copy), g_printer.bytes) << c.name; }
   }
   EXPECT_EQ(GetFileAttributesW(u"C:\\Quiet"), INVALID_FILE_ATTRIBUTES) << "a suppressed copy makes no folder";
 }

@@ -203,7 +203,7 @@ TEST_F(PrivateEscapesTest, PerPageColourIsSwitchedOutsideDocumentsAndChosenWhile
     EscapeJob job;
     ASSERT_EQ(job.Call(HandleColourModeEscape, Words({0x1201})), 0u) << "the interface is off";
     job.Enable();
-    if (c.on) ASSERT_EQ(job.Call(HandleColourModeEscape, Words({0x1201})), 1u);
+    if (c.on) { ASSERT_EQ(job.Call(HandleColourModeEscape, Words({0x1201})), 1u); }
     if (c.inDocument) job.StartDoc();
     const PrivateEscapeState before = job.record->privateEscapes;
     EXPECT_EQ(job.Call(HandleColourModeEscape, Words({c.code})), c.answer) << c.name;
@@ -371,7 +371,7 @@ TEST_F(PrivateEscapesTest, TheDataBlockIsKeptReplacedOrClearedBySize) {
 TEST_F(PrivateEscapesTest, TheDataBlockAsksTheJobForTheMarkingPass) {
   for (const bool block : {false, true}) {
     EscapeJob job(Numbers{{1339, 0}});
-    if (block) ASSERT_EQ(job.Call(HandleDataBlockEscape, DataBlock(16, 16)), 1u);
+    if (block) { ASSERT_EQ(job.Call(HandleDataBlockEscape, DataBlock(16, 16)), 1u); }
     job.StartDoc();
     job.record->jobSettings.documentValueA = 1;  // the document data's values: one marked output
     job.record->jobSettings.documentValueB = 1;
@@ -422,7 +422,7 @@ TEST_F(PrivateEscapesTest, TheColourStepsFollowThePerPageColourOverride) {
   for (const bool perPage : {false, true}) {
     EscapeJob job(Numbers{{270, 1}, {1314, 0}, {273, 1}, {274, 10}, {1326, 1}});
     job.Enable();
-    if (perPage) ASSERT_EQ(job.Call(HandleColourModeEscape, Words({0x1201})), 1u);
+    if (perPage) { ASSERT_EQ(job.Call(HandleColourModeEscape, Words({0x1201})), 1u); }
     job.StartDoc();
     job.Page();
     ASSERT_NE(job.record->output.colourPipeline, nullptr) << perPage;
@@ -454,7 +454,7 @@ TEST_F(PrivateEscapesTest, TheSetUpTakesTheDocumentDataBlocksOver) {
     blocks.values[0] = 1;
     blocks.values[1] = 2;
     job.device.documentBlocks = blocks;
-    if (c.escapeBlock) ASSERT_EQ(job.Call(HandleDataBlockEscape, DataBlock(16, 16)), 1u);
+    if (c.escapeBlock) { ASSERT_EQ(job.Call(HandleDataBlockEscape, DataBlock(16, 16)), 1u); }
     job.StartDoc();
     job.Page();
     const PrivateEscapeState& s = job.record->privateEscapes;
@@ -498,7 +498,7 @@ TEST_F(PrivateEscapesTest, ADocumentTakesNoneOfTheBlocksOfTheOneBefore) {
     EscapeJob job(Numbers{{1339, 0}});
     job.device.documentBlocks = blocks(c.documentMarks ? marking : Bytes{}, 7);
     job.device.userStrings = strings;
-    if (c.applicationMarks) ASSERT_EQ(job.Call(HandleDataBlockEscape, DataBlock(16, 16)), 1u) << c.name;
+    if (c.applicationMarks) { ASSERT_EQ(job.Call(HandleDataBlockEscape, DataBlock(16, 16)), 1u) << c.name; }
     job.StartDoc();
     job.Page();
     ASSERT_EQ(job.record->jobSettings.spoolToFile, 1u) << c.name;

@@ -546,7 +546,7 @@ TEST_F(RasterImageTest, AnImageWhosePixelsCannotBeHadWhileQueueingFollowsTheQueu
     const std::vector<std::string> images = Images(job.Ops());
     ASSERT_EQ(images.size(), c.images) << c.failures;
     EXPECT_NE(images[0].find("width=10 height=10"), std::string::npos) << images[0];
-    if (c.images == 2) EXPECT_NE(images[1].find("width=20 height=8"), std::string::npos) << images[1];
+    if (c.images == 2) { EXPECT_NE(images[1].find("width=20 height=8"), std::string::npos) << images[1]; }
   }
   SetImageExtraction(earlier);
 }
@@ -717,7 +717,7 @@ TEST_F(RasterImageTest, AReducedImageGoesOutReducedOrNotAtAll) {
     EXPECT_EQ(WriteImage(job.record, blit), c.written);
     const std::vector<std::string> images = Images(job.Ops());
     ASSERT_EQ(images.size(), static_cast<std::size_t>(c.written));
-    if (c.written) EXPECT_NE(images[0].find("width=100 height=25"), std::string::npos) << images[0];
+    if (c.written) { EXPECT_NE(images[0].find("width=100 height=25"), std::string::npos) << images[0]; }
   }
 }
 

@@ -103,7 +103,7 @@ TEST(TextOutputTest, OutlinesAboveTheDevicesSizeAndGrayOutlinesInColourZero) {
   const auto ops = job.Ops();
   EXPECT_EQ(GlyphOps(ops), (std::vector<std::string>{"DL record=outline", "DM", "DL record=outline", "DM"}));
   for (const std::string& op : ops)
-    if (op.rfind("DL", 0) == 0) EXPECT_NE(op.find("flags=0x0 "), std::string::npos) << op;
+    if (op.rfind("DL", 0) == 0) { EXPECT_NE(op.find("flags=0x0 "), std::string::npos) << op; }
 
   // On a device that prints gray text, black text of 7 to 16 points in glyphs of many points is
   // marked so.
