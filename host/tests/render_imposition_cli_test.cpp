@@ -193,22 +193,29 @@ TEST_F(RenderImpositionCliTest, APrintedJobWithARefusedLayoutSaysWhereToLook) {
   EXPECT_NE(printed.err.find("qvhost render imposition"), std::string::npos) << printed.err;
 }
 
-TEST_F(RenderImpositionCliTest, TheDuplexLineFollowsTheTrayAndThePaperType) {
+TEST_F(RenderImpositionCliTest, TheDuplexLineFollowsTheTrayThePaperTypeAndTheSize) {
   struct Case {
     const char* tray;
     const char* type;
+    const char* size;
     const char* line;
   };
-  // The sample's device data: every source and type may be duplexed but labels and transparencies.
-  const Case cases[] = {{"Auto", "Plain", "duplex source 7 type 1 allowed 1"},
-                        {"Tray1", "Thick", "duplex source 257 type 2 allowed 1"},
-                        {"Bypass", "Plain", "duplex source 4 type 1 allowed 1"},
-                        {"Bypass", "Labels", "duplex source 4 type 3 allowed 0"},
-                        {"Tray1", "Transparency", "duplex source 257 type 5 allowed 0"}};
+  // The sample's device data: every source, type and size may be duplexed but labels, transparencies
+  // and the envelope, whose size the automatic source and the bypass tray check (a tray's own
+  // option decides for the paper loaded in it).
+  const Case cases[] = {{"Auto", "Plain", "A4", "duplex source 7 type 1 allowed 1"},
+                        {"Tray1", "Thick", "A4", "duplex source 257 type 2 allowed 1"},
+                        {"Bypass", "Plain", "A4", "duplex source 4 type 1 allowed 1"},
+                        {"Bypass", "Labels", "A4", "duplex source 4 type 3 allowed 0"},
+                        {"Tray1", "Transparency", "A4", "duplex source 257 type 5 allowed 0"},
+                        {"Auto", "Plain", "EnvelopeDL", "duplex source 7 type 1 allowed 0"},
+                        {"Bypass", "Plain", "EnvelopeDL", "duplex source 4 type 1 allowed 0"},
+                        {"Tray1", "Plain", "EnvelopeDL", "duplex source 257 type 1 allowed 1"}};
   for (const Case& c : cases) {
-    const std::vector<std::string> lines =
-        Imposition({std::string("InputBin=") + c.tray, std::string("PaperType=") + c.type});
-    EXPECT_EQ(Starting(lines, "duplex "), std::vector<std::string>{c.line}) << c.tray << " " << c.type;
+    const std::vector<std::string> lines = Imposition({std::string("InputBin=") + c.tray,
+                                                       std::string("PaperType=") + c.type,
+                                                       std::string("PaperSize=") + c.size});
+    EXPECT_EQ(Starting(lines, "duplex "), std::vector<std::string>{c.line}) << c.tray << " " << c.type << " " << c.size;
   }
 }
 

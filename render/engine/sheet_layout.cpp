@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "render/engine/paper_records.h"
 #include "render/plugin/devicedata/ddd_object.h"
 #include "render/plugin/devicedata/ddd_typed_lookup.h"
 #include "render/plugin/devicedata/device_data_record.h"
@@ -265,10 +266,10 @@ std::optional<int> SourceFeedValue(RenderPdev* record, WORD source, int paperCod
   return value;
 }
 
-qv::render::DuplexFacts DuplexFactsOf(RenderPdev* record, const RenderPaperRecord*, WORD source) {
+qv::render::DuplexFacts DuplexFactsOf(RenderPdev* record, const RenderPaperRecord* paper, WORD source) {
   qv::render::DuplexFacts f{};
   f.source = source;
-  f.sizeDuplexable = true;
+  f.sizeDuplexable = IsPaperSizeDuplexable(paper ? static_cast<const DddObject*>(paper->paperObject) : nullptr);
   if (!record) return f;
   const int32_t type = EngineAttribute(record, 266, qv::render::kAttrShort, 2);
   f.paperType = type > 0 ? type : 0;
