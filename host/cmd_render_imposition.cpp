@@ -48,6 +48,10 @@ void PrintLayout(RenderPdev* record, int side) {
             << g.alignment << " shift " << g.shiftMode << " " << g.shiftX << " " << g.shiftY << " binding "
             << g.duplexBinding << " position " << g.bindingPosition << " margins " << g.bindingMargin[0] << " "
             << g.bindingMargin[1] << "\n";
+  const PaperBlock& saved = g.savedPaper;
+  std::cout << "saved-paper " << saved.paperId << " " << saved.width << "x" << saved.length << " imageable "
+            << saved.imageableWidth << "x" << saved.imageableLength << " at " << saved.leftOffset << ","
+            << saved.topOffset << " flag " << saved.flag << "\n";
   if (g.booklet)
     std::cout << "booklet side " << g.bookletBindingSide << " gutter " << (g.gutterOn ? g.gutterWidth : 0)
               << " creep " << (g.creepOn ? g.creepSize : 0) << " margin " << g.creepMargin << "\n";

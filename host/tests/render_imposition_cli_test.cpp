@@ -219,4 +219,20 @@ TEST_F(RenderImpositionCliTest, TheDuplexLineFollowsTheTrayThePaperTypeAndTheSiz
   }
 }
 
+// The saved paper is the output paper a document is scaled onto, lying as the sheet does; without
+// one it is the page's own (267).
+TEST_F(RenderImpositionCliTest, TheSavedPaperIsTheOutputPaper) {
+  struct Case {
+    std::vector<std::string> sets;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{"PaperSize=Letter"}, "saved-paper 267 2159x2794 imageable 2075x2710 at 42,42 flag 1"},
+      {{"PaperSize=Letter", "OutputPaperSize=A4"}, "saved-paper 9 2100x2970 imageable 2016x2886 at 42,42 flag 1"},
+      {{"PaperSize=Letter", "OutputPaperSize=A4", "Orientation=Landscape"},
+       "saved-paper 9 2970x2100 imageable 2886x2016 at 42,42 flag 1"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(Starting(Imposition(c.sets), "saved-paper "), std::vector<std::string>{c.line}) << c.sets.back();
+}
+
 }  // namespace

@@ -104,6 +104,29 @@ PaperBlock SavedPaperBlockOf(const PaperBlock& page) {
   return saved;
 }
 
+int TrayPaperBlock(const RenderPaperRecord& paper, WORD paperId, bool landscape, bool edgeToEdge, DWORD flag,
+                   PaperBlock* out) {
+  if (!out) return -1;
+  LONG width = InternalUnitsToTenthMm(paper.width), length = InternalUnitsToTenthMm(paper.height);
+  if (width <= 0 || length <= 0 || !FitsWord(width) || !FitsWord(length)) return -1;
+  LONG imageWidth = std::clamp<LONG>(InternalUnitsToTenthMm(paper.imageable[2] - paper.imageable[0]), 0, width);
+  LONG imageLength = std::clamp<LONG>(InternalUnitsToTenthMm(paper.imageable[3] - paper.imageable[1]), 0, length);
+  if (edgeToEdge) imageWidth = width, imageLength = length;
+  // An output paper record may already lie across the sheet (the enable turns it for landscape).
+  if (landscape != (paper.rotated != 0)) std::swap(width, length), std::swap(imageWidth, imageLength);
+  PaperBlock b{};
+  b.paperId = paperId;
+  b.width = static_cast<WORD>(width);
+  b.length = static_cast<WORD>(length);
+  b.imageableWidth = static_cast<WORD>(imageWidth);
+  b.imageableLength = static_cast<WORD>(imageLength);
+  b.leftOffset = static_cast<WORD>((width - imageWidth + 1) / 2);
+  b.topOffset = static_cast<WORD>((length - imageLength + 1) / 2);
+  *out = SavedPaperBlockOf(b);
+  out->flag = flag;
+  return 0;
+}
+
 namespace {
 
 int BindingPosition(int32_t v) {

@@ -124,8 +124,17 @@ int GetPageRotationFlag(const RenderPageGeometry& geometry, const PageJobState* 
 int FillImposition(RenderPageGeometry& geometry, const RenderPaperRecord& paper, WORD paperId,
                    const JobSettings& job, IRenderDevice* device, const RenderUserMargins* margins = nullptr);
 
+// The paper id of a paper sized by its tray (the output paper "the page's own size").
+inline constexpr WORD kTrayPaperSizeId = 267;
+
 // The saved block kept beside a page's block: the same paper, its margins centred as its offsets.
 PaperBlock SavedPaperBlockOf(const PaperBlock& page);
+// The saved block of the tray's paper record `paper` (internal units) under the id `paperId`: its
+// imageable area centred, the margins repeating the offsets, the whole paper edge to edge, lying
+// as the sheet does (a record not yet turned is turned for a landscape sheet); `flag` goes to
+// byte 28. -1 for sizes that are not positive or do not fit.
+int TrayPaperBlock(const RenderPaperRecord& paper, WORD paperId, bool landscape, bool edgeToEdge, DWORD flag,
+                   PaperBlock* out);
 
 // Internal units (1/18432 inch) to tenths of a millimetre, rounded down from a half.
 LONG InternalUnitsToTenthMm(LONG units);

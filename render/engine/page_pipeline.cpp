@@ -125,6 +125,23 @@ void RenewSavedPaper(RenderPdev* record) {
   if (IsPaperFlagSet(static_cast<const DddObject*>(record->pagePaper.paperObject))) g.savedPaper = renewed;
 }
 
+// The saved block is the tray's paper: the output paper that attribute 262 names (the document
+// scaled onto it), or, with 262 saying "the page's own size" (267), the page's paper under that id,
+// which the rotation decision then reads as the page's. The flag marks a fixed size of the device's
+// own papers (a flag word, no size range). A tray paper whose sizes cannot be read leaves the page's.
+void SetUpSavedPaper(RenderPdev* record, WORD pageId) {
+  RenderPageGeometry& g = record->pageGeometry;
+  const int32_t output = EngineAttribute(record, 262, qv::render::kAttrEnum, 2);
+  const bool ownPaper = output > 0 && output != qv::render::kTrayPaperSizeId && output <= 0xFFFF;
+  const RenderPaperRecord& tray = ownPaper ? record->outputPaper : record->pagePaper;
+  const auto* object = static_cast<const DddObject*>(tray.paperObject);
+  const DWORD flag = IsPaperFlagSet(object) && !IsPaperSizeRange(object) ? 1 : 0;
+  const WORD id = output > 0 && output <= 0xFFFF ? static_cast<WORD>(output) : pageId;
+  const bool edgeToEdge = record->jobSettings.edgeToEdge && id != 256;
+  PaperBlock saved{};
+  if (qv::render::TrayPaperBlock(tray, id, g.orientation != 0, edgeToEdge, flag, &saved) == 0) g.savedPaper = saved;
+}
+
 }  // namespace
 
 int SetUpPageGeometry(RenderPdev* record) {
@@ -143,6 +160,7 @@ int SetUpPageGeometry(RenderPdev* record) {
   if (qv::render::FillImposition(g, paper, paperId, record->jobSettings, record->owner ? record->owner->device : nullptr,
                                  marginBlock ? &margins : nullptr) != 0)
     return -1;
+  SetUpSavedPaper(record, paperId);
   g.rotated = g.orientation ? TRUE : FALSE;
   // The stamps' page record: the printable area as the page's drawing sees it (the paper record is
   // upright, a landscape page is drawn across it), and the sheet's, whose pairs the page-area escape

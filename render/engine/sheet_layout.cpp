@@ -214,7 +214,7 @@ qv::render::ImageRotationFacts ImageRotationFactsOf(const RenderPdev* record) {
   const qv::render::JobSettings& job = record->jobSettings;
   qv::render::ImageRotationFacts f{};
   f.orientation = g.orientation;
-  f.paperCode = g.savedPaper.paperId == 267 ? g.paper.paperId : g.savedPaper.paperId;
+  f.paperCode = g.savedPaper.paperId == qv::render::kTrayPaperSizeId ? g.paper.paperId : g.savedPaper.paperId;
   f.paperSource = record->state.paperSourceId;
   f.attribute438 = EngineAttribute(record, 438, qv::render::kAttrByte, 1);
   f.pagesPerSheet = job.booklet ? 2 : g.pagesPerSheet;
