@@ -138,6 +138,10 @@ CutMarks ComputeCutMarks(int W, int H, int resolutionX, int resolutionY, int dev
   CutMarks k{};
   const int wx = static_cast<int>(rx * 0.25 / 72), wy = static_cast<int>(ry * 0.25 / 72);
   k.lineWidth = (wx + wy + 1) / 2;
+  // The half width is taken from the whole-pixel line width, not from the exact quarter point: a
+  // mark's centre then lies half the drawn line in from the paper's edge, so the line just meets the
+  // edge (1 pixel at 600 dpi, 2 at 1200). The exact width would give 2 at 600 dpi and 3 at 1200,
+  // leaving a strip of paper outside every mark.
   k.halfX = static_cast<int>((wx + 1.999) / 2);
   k.halfY = static_cast<int>((wy + 1.999) / 2);
   k.lengthX = static_cast<int>(100LL * rx / 254);

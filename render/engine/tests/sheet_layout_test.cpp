@@ -176,7 +176,7 @@ TEST(CutMarks, PenAndLinesFollowTheResolution) {
 
   const qv::render::CutMarks fine = qv::render::ComputeCutMarks(10200, 13200, 1200, 1200, 1200);
   EXPECT_EQ(fine.lineWidth, 4);
-  EXPECT_EQ(fine.halfX, 2);
+  EXPECT_EQ(fine.halfX, 2) << "half the drawn line, which meets the paper's edge";
   EXPECT_EQ(fine.dashOn, 80);
   EXPECT_EQ(fine.dashOff, 20);
   // A resolution of 0 counts as 600.
