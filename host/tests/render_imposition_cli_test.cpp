@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -179,18 +181,51 @@ TEST_F(RenderImpositionCliTest, AnOutOfRangeSettingIsRefused) {
   const auto nup = Run({"render", "imposition", "QV Office MFP C4500", "--set", "MultipleUp=4Up", "--set",
                         "PageLayout=Booklet"});
   EXPECT_EQ(nup.status, 1);
-  EXPECT_NE(nup.err.find("no N-up inside a booklet"), std::string::npos) << nup.err;
+  EXPECT_NE(nup.err.find("N-up pages inside a booklet's halves are not printed"), std::string::npos) << nup.err;
   EXPECT_EQ(nup.out, "");
   const auto side = Run({"render", "imposition", "QV Office MFP C4500", "--side", "2"});
   EXPECT_EQ(side.status, 2);
 }
 
-TEST_F(RenderImpositionCliTest, APrintedJobWithARefusedLayoutSaysWhereToLook) {
-  ASSERT_EQ(Run({"model", "set", "QV Office MFP C4500", "MultipleUp=4Up", "PageLayout=Booklet"}).status, 0);
-  const auto printed = Run({"print", "QV Office MFP C4500"});
-  EXPECT_EQ(printed.status, 1);
-  EXPECT_NE(printed.err.find("page 1: the driver refused the job's page layout"), std::string::npos) << printed.err;
-  EXPECT_NE(printed.err.find("qvhost render imposition"), std::string::npos) << printed.err;
+// A job whose layout the driver cannot impose stops with the driver's reason, whether its pages are
+// empty or drawn by a script, and whether the set-up or the booklet's replay at the end refused it;
+// a refused setting without a reason of its own points at the command that lists them.
+TEST_F(RenderImpositionCliTest, APrintedJobWithARefusedLayoutSaysWhy) {
+  const std::filesystem::path script = root_ / "two.qvs";
+  std::ofstream(script) << "page\nrect 100 100 200 200\npage\nrect 100 100 200 200\n";
+  const std::string nup = "the driver refused the job's page layout: N-up pages inside a booklet's halves are not printed";
+  const std::string room =
+      "the driver refused the job's page layout: the booklet's gutter, creep margin and creep leave its pages no room";
+  const std::vector<std::string> booklet = {"PageLayout=Booklet", "BookletGutter=On"};
+  struct Case {
+    std::string name;
+    std::vector<std::string> sets;
+    bool drawn;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"N-up booklet", {"PageLayout=Booklet", "MultipleUp=2Up"}, false, "page 1: " + nup},
+      {"N-up booklet drawn", {"PageLayout=Booklet", "MultipleUp=2Up"}, true, "line 1: page failed (error 13): " + nup},
+      {"gutter past the half sheet", {"BookletGutterWidth=2000"}, false, "page 1: " + room},
+      {"gutter past the half sheet drawn", {"BookletGutterWidth=2000"}, true, "line 1: page failed (error 13): " + room},
+      {"creep of 20 sheets past the room", {"BookletGutterWidth=1350", "BookletCreep=On", "NormalPaperCreepSize=50"},
+       false, "EndDoc: " + room},
+      {"creep margin past its limits",
+       {"BookletCreepMargin=On", "BookletCreep=On", "CreepMarginSize=9999"},
+       false,
+       "page 1: the driver refused the job's page layout, a setting it cannot impose (`qvhost render imposition"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"print", "QV Office MFP C4500"};
+    if (c.drawn) args.insert(args.end(), {"--script", script.string()});
+    else args.insert(args.end(), {"--pages", "80"});
+    std::vector<std::string> sets = c.sets;
+    if (sets.front() != "PageLayout=Booklet") sets.insert(sets.begin(), booklet.begin(), booklet.end());
+    for (const std::string& set : sets) args.insert(args.end(), {"--set", set});
+    const auto printed = Run(args);
+    EXPECT_EQ(printed.status, 1) << c.name;
+    EXPECT_NE(printed.err.find(c.said), std::string::npos) << c.name << ": " << printed.err;
+  }
 }
 
 TEST_F(RenderImpositionCliTest, TheDuplexLineFollowsTheTrayThePaperTypeAndTheSize) {

@@ -281,6 +281,23 @@ int ComputeBookletCellLayout(const RenderPageGeometry& g, int sheet, int lastShe
   return 0;
 }
 
+float BookletRoom(const PageLayout& l) {
+  const BookletCellLayout& b = l.bookletCell;
+  const float half = (l.columns == 2 ? l.area[2] - l.area[0] : l.area[3] - l.area[1]) / 2;
+  return half - b.gutter - b.creepMargin - b.creepPerSheet * static_cast<float>(b.lastSheet);
+}
+
+const char* LayoutRefusal(const RenderPageGeometry& g) {
+  if (!g.booklet) return nullptr;
+  if (g.bookletNup)
+    return "N-up pages inside a booklet's halves are not printed; choose a booklet or several pages per sheet";
+  PageLayout layout;
+  if (BuildPageLayout(g, &layout) != 0) return nullptr;
+  if (!(BookletRoom(layout) > 0))
+    return "the booklet's gutter, creep margin and creep leave its pages no room across their half of the sheet";
+  return nullptr;
+}
+
 int PagesPerFace(const RenderPageGeometry& g) { return g.booklet ? 2 : std::max<int>(g.pagesPerSheet, 1); }
 
 int BuildPageLayout(const RenderPageGeometry& g, PageLayout* out) {
@@ -448,9 +465,7 @@ int ComputeLayoutTransform(const PageLayout& layout, int cell, int side, Matrix*
     const bool foldUpright = layout.columns == 2;
     sx = sy = foldUpright ? ComputeFitScale(pageHeight, pageWidth) : ComputeFitScale(pageWidth, pageHeight);
     if (!(sx > 0)) return -1;
-    const BookletCellLayout& b = layout.bookletCell;
-    const float half = (foldUpright ? area[2] - area[0] : area[3] - area[1]) / 2;
-    const float room = half - b.gutter - b.creepMargin - b.creepPerSheet * static_cast<float>(b.lastSheet);
+    const float room = BookletRoom(layout);
     // The page is turned into its half: its width lies across the fold on an upright sheet.
     const float pageAcross = sx * (foldUpright ? pageHeight : pageWidth);
     if (!(room > 0)) return -1;
@@ -548,7 +563,12 @@ int GetPageRotationFlag(const RenderPageGeometry& g, const PageJobState* state) 
 }
 
 int FillImposition(RenderPageGeometry& g, const RenderPaperRecord& paper, WORD paperId, const JobSettings& job,
-                   IRenderDevice* device, const RenderUserMargins* margins) {
+                   IRenderDevice* device, const RenderUserMargins* margins, const char** refusal) {
+  if (refusal) *refusal = nullptr;
+  auto refuse = [&g, refusal] {
+    if (refusal) *refusal = LayoutRefusal(g);
+    return -1;
+  };
   const Reader read{device};
   int32_t v = 0;
   if (!read.Pick(7, kAttrShort, {1, 2}, 1, &v)) return -1;
@@ -631,7 +651,7 @@ int FillImposition(RenderPageGeometry& g, const RenderPaperRecord& paper, WORD p
     g.bookletBindingSide = v + 1;
     g.bookletNup = g.pagesPerSheet > 1 ? 1 : 0;
     // N-up cells inside a booklet's halves are not placed: refused rather than printed as plain halves.
-    if (g.bookletNup) return -1;
+    if (g.bookletNup) return refuse();
     g.creepOn = read.Set(1363) ? 1 : 0;
     if (g.creepOn) {
       if (!read.Pick(480, kAttrByte, {0, 1, 2}, 0, &v)) return -1;
@@ -658,7 +678,8 @@ int FillImposition(RenderPageGeometry& g, const RenderPaperRecord& paper, WORD p
     g.separateScales = 0;
     g.scaleX = g.scaleY = 10000;
   }
-  return 0;
+  // A gutter and creep margin that leave a booklet no room are refused at the set-up, not at the end.
+  return LayoutRefusal(g) ? refuse() : 0;
 }
 
 }  // namespace qv::render

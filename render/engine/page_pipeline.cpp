@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/base/byte_order.h"
 #include "platform/base/memory.h"
 #include "platform/base/win_errors.h"
+#include "platform/user/debug_output.h"
 #include "render/engine/colour_pipeline.h"
 #include "render/engine/group_replay.h"
 #include "render/engine/page_framing.h"
@@ -125,6 +127,14 @@ void RenewSavedPaper(RenderPdev* record) {
   if (IsPaperFlagSet(static_cast<const DddObject*>(record->pagePaper.paperObject))) g.savedPaper = renewed;
 }
 
+// The job stops before any page is written, so the reason a layout was refused goes to the
+// debugger, where the application's developer (and qvhost) reads it.
+void SayLayoutRefusal(const char* reason) {
+  if (!reason) return;
+  const std::string text = std::string("qvrender: page layout refused: ") + reason + "\n";
+  OutputDebugStringW(std::u16string(text.begin(), text.end()).c_str());
+}
+
 // The saved block is the tray's paper: the output paper that attribute 262 names (the document
 // scaled onto it), or, with 262 saying "the page's own size" (267), the page's paper under that id,
 // which the rotation decision then reads as the page's. The flag marks a fixed size of the device's
@@ -157,9 +167,12 @@ int SetUpPageGeometry(RenderPdev* record) {
   // The margin block is there when the user's margins were read (they name their paper).
   const RenderUserMargins& margins = record->userMargins;
   const bool marginBlock = margins.paperId != 0 || margins.dmPaperSize != 0;
+  const char* refusal = nullptr;
   if (qv::render::FillImposition(g, paper, paperId, record->jobSettings, record->owner ? record->owner->device : nullptr,
-                                 marginBlock ? &margins : nullptr) != 0)
+                                 marginBlock ? &margins : nullptr, &refusal) != 0) {
+    SayLayoutRefusal(refusal);
     return -1;
+  }
   SetUpSavedPaper(record, paperId);
   g.rotated = g.orientation ? TRUE : FALSE;
   // The stamps' page record: the printable area as the page's drawing sees it (the paper record is
@@ -621,7 +634,14 @@ int PlaceBookletPage(RenderPdev* record, int page, int otherPage, int position, 
   // The imposition numbers a face's cells in reading order; the signature names them by place.
   const int cell = position ^ side ^ (g.bookletBindingSide == 2 ? 1 : 0);
   qv::render::Matrix m;
-  if (qv::render::ComputePageTransform(&record->state, &m, g, cell, side) != 0) return -1;
+  if (qv::render::ComputePageTransform(&record->state, &m, g, cell, side) != 0) {
+    // The creep of a long set can use up the room the set-up found; the job is refused whole.
+    if (const char* reason = qv::render::LayoutRefusal(g)) {
+      SayLayoutRefusal(reason);
+      SetLastError(ERROR_NOT_SUPPORTED);
+    }
+    return -1;
+  }
   ReplayPlacement placement;
   placement.p[0] = &m;
   return ReplayPageGroup(record, page, flags, placement, otherPage, 0, forcedSource);
