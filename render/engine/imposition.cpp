@@ -54,18 +54,40 @@ struct Reader {
 
 bool FitsWord(LONG v) { return v >= 0 && v <= 0xFFFF; }
 
+// A paper record's sizes in tenths of a millimetre; false for sizes that are not positive or do
+// not fit. An imageable area past the paper is the paper; an empty one stays so and fails the
+// transform. Edge to edge, the whole paper is imageable.
+struct RecordSizes {
+  LONG width, length, imageWidth, imageLength;
+};
+bool ReadRecordSizes(const RenderPaperRecord& paper, bool edgeToEdge, RecordSizes* out) {
+  const LONG width = InternalUnitsToTenthMm(paper.width), length = InternalUnitsToTenthMm(paper.height);
+  if (width <= 0 || length <= 0 || !FitsWord(width) || !FitsWord(length)) return false;
+  *out = {width, length, std::clamp<LONG>(InternalUnitsToTenthMm(paper.imageable[2] - paper.imageable[0]), 0, width),
+          std::clamp<LONG>(InternalUnitsToTenthMm(paper.imageable[3] - paper.imageable[1]), 0, length)};
+  if (edgeToEdge) out->imageWidth = width, out->imageLength = length;
+  return true;
+}
+
+// The block's sizes as the sheet lies (`turned` exchanges the sides), its imageable area centred.
+void SetBlockSizes(PaperBlock& b, RecordSizes z, bool turned) {
+  if (turned) std::swap(z.width, z.length), std::swap(z.imageWidth, z.imageLength);
+  b.width = static_cast<WORD>(z.width);
+  b.length = static_cast<WORD>(z.length);
+  b.imageableWidth = static_cast<WORD>(z.imageWidth);
+  b.imageableLength = static_cast<WORD>(z.imageLength);
+  b.leftOffset = static_cast<WORD>((z.width - z.imageWidth + 1) / 2);
+  b.topOffset = static_cast<WORD>((z.length - z.imageLength + 1) / 2);
+}
+
 // The page's block from the paper record; -1 for sizes that are not positive or do not fit.
 int FillPaperBlocks(RenderPageGeometry& g, const RenderPaperRecord& paper, WORD paperId, bool landscape,
                     const JobSettings& job, const RenderUserMargins* custom) {
-  LONG width = InternalUnitsToTenthMm(paper.width), length = InternalUnitsToTenthMm(paper.height);
-  LONG imageWidth = InternalUnitsToTenthMm(paper.imageable[2] - paper.imageable[0]);
-  LONG imageLength = InternalUnitsToTenthMm(paper.imageable[3] - paper.imageable[1]);
-  if (width <= 0 || length <= 0 || !FitsWord(width) || !FitsWord(length)) return -1;
-  // An imageable area past the paper is the paper; an empty one stays so and fails the transform.
-  imageWidth = std::clamp<LONG>(imageWidth, 0, width);
-  imageLength = std::clamp<LONG>(imageLength, 0, length);
   const bool edgeToEdge = job.edgeToEdge && paperId != 256;
-  if (edgeToEdge) imageWidth = width, imageLength = length;
+  RecordSizes sizes;
+  if (!ReadRecordSizes(paper, edgeToEdge, &sizes)) return -1;
+  const LONG width = sizes.width, length = sizes.length;
+  const LONG imageWidth = sizes.imageWidth, imageLength = sizes.imageLength;
   // Margins stay those of the upright paper: the page transform's base reads them so for both
   // orientations.
   const LONG left = (width - imageWidth + 1) / 2, top = (length - imageLength + 1) / 2;
@@ -81,13 +103,7 @@ int FillPaperBlocks(RenderPageGeometry& g, const RenderPaperRecord& paper, WORD 
     b.marginLeft = static_cast<WORD>(custom->left), b.marginRight = static_cast<WORD>(custom->right);
     b.marginTop = static_cast<WORD>(custom->top), b.marginBottom = static_cast<WORD>(custom->bottom);
   }
-  if (landscape) std::swap(width, length), std::swap(imageWidth, imageLength);
-  b.width = static_cast<WORD>(width);
-  b.length = static_cast<WORD>(length);
-  b.imageableWidth = static_cast<WORD>(imageWidth);
-  b.imageableLength = static_cast<WORD>(imageLength);
-  b.leftOffset = static_cast<WORD>((width - imageWidth + 1) / 2);
-  b.topOffset = static_cast<WORD>((length - imageLength + 1) / 2);
+  SetBlockSizes(b, sizes, landscape);
   g.savedPaper = SavedPaperBlockOf(b);
   b.flag = 1;
   g.paper = b;
@@ -106,22 +122,12 @@ PaperBlock SavedPaperBlockOf(const PaperBlock& page) {
 
 int TrayPaperBlock(const RenderPaperRecord& paper, WORD paperId, bool landscape, bool edgeToEdge, DWORD flag,
                    PaperBlock* out) {
-  if (!out) return -1;
-  LONG width = InternalUnitsToTenthMm(paper.width), length = InternalUnitsToTenthMm(paper.height);
-  if (width <= 0 || length <= 0 || !FitsWord(width) || !FitsWord(length)) return -1;
-  LONG imageWidth = std::clamp<LONG>(InternalUnitsToTenthMm(paper.imageable[2] - paper.imageable[0]), 0, width);
-  LONG imageLength = std::clamp<LONG>(InternalUnitsToTenthMm(paper.imageable[3] - paper.imageable[1]), 0, length);
-  if (edgeToEdge) imageWidth = width, imageLength = length;
-  // An output paper record may already lie across the sheet (the enable turns it for landscape).
-  if (landscape != (paper.rotated != 0)) std::swap(width, length), std::swap(imageWidth, imageLength);
+  RecordSizes sizes;
+  if (!out || !ReadRecordSizes(paper, edgeToEdge, &sizes)) return -1;
   PaperBlock b{};
   b.paperId = paperId;
-  b.width = static_cast<WORD>(width);
-  b.length = static_cast<WORD>(length);
-  b.imageableWidth = static_cast<WORD>(imageWidth);
-  b.imageableLength = static_cast<WORD>(imageLength);
-  b.leftOffset = static_cast<WORD>((width - imageWidth + 1) / 2);
-  b.topOffset = static_cast<WORD>((length - imageLength + 1) / 2);
+  // An output paper record may already lie across the sheet (the enable turns it for landscape).
+  SetBlockSizes(b, sizes, landscape != (paper.rotated != 0));
   *out = SavedPaperBlockOf(b);
   out->flag = flag;
   return 0;
