@@ -56,12 +56,13 @@
 
 #include "framework/description/support/locale_text_helpers.h"
 #include "framework/description/support/qv_file.h"
+#include "framework/jobheader/job_info.h"
 #include "host/command_registry.h"
 #include "host/draw_script.h"
 #include "host/host_model.h"
 #include "host/host_printer.h"
-#include "host/host_render.h"
 #include "host/host_ps_job.h"
+#include "host/host_render.h"
 #include "platform/base/byte_order.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/coredriver/core_sheets.h"
@@ -76,7 +77,6 @@
 #include "platform/kernel/sysinfo.h"
 #include "platform/spooler/jobs.h"
 #include "platform/user/recorder.h"
-#include "framework/jobheader/job_info.h"
 #include "ui/docevents/jobdata/job_info_file_name.h"
 
 namespace {

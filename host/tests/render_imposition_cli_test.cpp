@@ -193,7 +193,8 @@ TEST_F(RenderImpositionCliTest, AnOutOfRangeSettingIsRefused) {
 TEST_F(RenderImpositionCliTest, APrintedJobWithARefusedLayoutSaysWhy) {
   const std::filesystem::path script = root_ / "two.qvs";
   std::ofstream(script) << "page\nrect 100 100 200 200\npage\nrect 100 100 200 200\n";
-  const std::string nup = "the driver refused the job's page layout: N-up pages inside a booklet's halves are not printed";
+  const std::string nup =
+      "the driver refused the job's page layout: N-up pages inside a booklet's halves are not printed";
   const std::string room =
       "the driver refused the job's page layout: the booklet's gutter, creep margin and creep leave its pages no room";
   const std::vector<std::string> booklet = {"PageLayout=Booklet", "BookletGutter=On"};
@@ -207,9 +208,14 @@ TEST_F(RenderImpositionCliTest, APrintedJobWithARefusedLayoutSaysWhy) {
       {"N-up booklet", {"PageLayout=Booklet", "MultipleUp=2Up"}, false, "page 1: " + nup},
       {"N-up booklet drawn", {"PageLayout=Booklet", "MultipleUp=2Up"}, true, "line 1: page failed (error 13): " + nup},
       {"gutter past the half sheet", {"BookletGutterWidth=2000"}, false, "page 1: " + room},
-      {"gutter past the half sheet drawn", {"BookletGutterWidth=2000"}, true, "line 1: page failed (error 13): " + room},
-      {"creep of 20 sheets past the room", {"BookletGutterWidth=1350", "BookletCreep=On", "NormalPaperCreepSize=50"},
-       false, "EndDoc: " + room},
+      {"gutter past the half sheet drawn",
+       {"BookletGutterWidth=2000"},
+       true,
+       "line 1: page failed (error 13): " + room},
+      {"creep of 20 sheets past the room",
+       {"BookletGutterWidth=1350", "BookletCreep=On", "NormalPaperCreepSize=50"},
+       false,
+       "EndDoc: " + room},
       {"creep margin past its limits",
        {"BookletCreepMargin=On", "BookletCreep=On", "CreepMarginSize=9999"},
        false,
@@ -247,9 +253,8 @@ TEST_F(RenderImpositionCliTest, TheDuplexLineFollowsTheTrayThePaperTypeAndTheSiz
                         {"Bypass", "Plain", "EnvelopeDL", "duplex source 4 type 1 allowed 0"},
                         {"Tray1", "Plain", "EnvelopeDL", "duplex source 257 type 1 allowed 1"}};
   for (const Case& c : cases) {
-    const std::vector<std::string> lines = Imposition({std::string("InputBin=") + c.tray,
-                                                       std::string("PaperType=") + c.type,
-                                                       std::string("PaperSize=") + c.size});
+    const std::vector<std::string> lines = Imposition(
+        {std::string("InputBin=") + c.tray, std::string("PaperType=") + c.type, std::string("PaperSize=") + c.size});
     EXPECT_EQ(Starting(lines, "duplex "), std::vector<std::string>{c.line}) << c.tray << " " << c.type << " " << c.size;
   }
 }

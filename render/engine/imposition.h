@@ -130,9 +130,8 @@ int GetPageRotationFlag(const RenderPageGeometry& geometry, const PageJobState* 
 // block, null without one) gives the page's margins. -1 when a value lies outside its list (the
 // set-up fails); `refusal`, when given, receives the reason of a layout that cannot be printed
 // (LayoutRefusal's), else null.
-int FillImposition(RenderPageGeometry& geometry, const RenderPaperRecord& paper, WORD paperId,
-                   const JobSettings& job, IRenderDevice* device, const RenderUserMargins* margins = nullptr,
-                   const char** refusal = nullptr);
+int FillImposition(RenderPageGeometry& geometry, const RenderPaperRecord& paper, WORD paperId, const JobSettings& job,
+                   IRenderDevice* device, const RenderUserMargins* margins = nullptr, const char** refusal = nullptr);
 
 // The paper id of a paper sized by its tray (the output paper "the page's own size").
 inline constexpr WORD kTrayPaperSizeId = 267;

@@ -168,8 +168,9 @@ int SetUpPageGeometry(RenderPdev* record) {
   const RenderUserMargins& margins = record->userMargins;
   const bool marginBlock = margins.paperId != 0 || margins.dmPaperSize != 0;
   const char* refusal = nullptr;
-  if (qv::render::FillImposition(g, paper, paperId, record->jobSettings, record->owner ? record->owner->device : nullptr,
-                                 marginBlock ? &margins : nullptr, &refusal) != 0) {
+  if (qv::render::FillImposition(g, paper, paperId, record->jobSettings,
+                                 record->owner ? record->owner->device : nullptr, marginBlock ? &margins : nullptr,
+                                 &refusal) != 0) {
     SayLayoutRefusal(refusal);
     return -1;
   }

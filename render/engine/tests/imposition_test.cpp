@@ -894,7 +894,11 @@ TEST(ImpositionSetUp, BookletCreepIsClampedToItsFeatureAndItsMarginMustLieWithin
       {"margin past its maximum", {{480, 0}, {4370, 30}, {1291, 1}, {1292, 1}, {482, 101}}, -1, 0, 0},
       {"paper weight 3", {{480, 3}}, -1, 0, 0},
       {"N-up inside a booklet", {{295, 4}}, -1, 0, 0, "N-up pages inside a booklet"},
-      {"a gutter past the half sheet", {{480, 0}, {4370, 30}, {1291, 1}, {324, 1500}}, -1, 0, 0,
+      {"a gutter past the half sheet",
+       {{480, 0}, {4370, 30}, {1291, 1}, {324, 1500}},
+       -1,
+       0,
+       0,
        "the booklet's gutter, creep margin and creep leave its pages no room"},
   };
   for (const Case& c : cases) {
@@ -911,7 +915,8 @@ TEST(ImpositionSetUp, BookletCreepIsClampedToItsFeatureAndItsMarginMustLieWithin
     g.resolutionX = g.resolutionY = 600;
     const char* refusal = "not set";
     EXPECT_EQ(qv::render::FillImposition(g, A4Record(), 9, job, &device, nullptr, &refusal), c.result) << c.name;
-    EXPECT_EQ(std::string(refusal ? refusal : "").rfind(c.refusal, 0), 0u) << c.name << ": " << (refusal ? refusal : "");
+    EXPECT_EQ(std::string(refusal ? refusal : "").rfind(c.refusal, 0), 0u)
+        << c.name << ": " << (refusal ? refusal : "");
     EXPECT_EQ(refusal == nullptr, c.refusal[0] == 0) << c.name;
     if (c.result != 0) continue;
     EXPECT_EQ(g.creepSize, c.creepSize) << c.name;
