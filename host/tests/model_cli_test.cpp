@@ -147,7 +147,7 @@ TEST_F(ModelCliTest, ShowListsTheDerivedPaperSizesWithThePaperSizeOptions) {
     // A document is scaled onto any of them but the envelope, which the sample's scaling list leaves out.
     std::vector<std::string> output{"SameAsPaperSize"};
     std::copy_if(paper.begin(), paper.end(), std::back_inserter(output),
-                 [](const std::string& option) { return option != "EnvelopeDL"; });
+                 [](const std::string& option) { return option != "Env10"; });
     EXPECT_EQ(byName["OutputPaperSize"].options, output);
     EXPECT_EQ(byName["OutputPaperSize"].current, "SameAsPaperSize");
     EXPECT_EQ(byName["wmPreviewPaperSize"].options, paper);

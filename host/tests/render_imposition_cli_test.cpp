@@ -249,9 +249,9 @@ TEST_F(RenderImpositionCliTest, TheDuplexLineFollowsTheTrayThePaperTypeAndTheSiz
                         {"Bypass", "Plain", "A4", "duplex source 4 type 1 allowed 1"},
                         {"Bypass", "Labels", "A4", "duplex source 4 type 3 allowed 0"},
                         {"Tray1", "Transparency", "A4", "duplex source 257 type 5 allowed 0"},
-                        {"Auto", "Plain", "EnvelopeDL", "duplex source 7 type 1 allowed 0"},
-                        {"Bypass", "Plain", "EnvelopeDL", "duplex source 4 type 1 allowed 0"},
-                        {"Tray1", "Plain", "EnvelopeDL", "duplex source 257 type 1 allowed 1"}};
+                        {"Auto", "Plain", "Env10", "duplex source 7 type 1 allowed 0"},
+                        {"Bypass", "Plain", "Env10", "duplex source 4 type 1 allowed 0"},
+                        {"Tray1", "Plain", "Env10", "duplex source 257 type 1 allowed 1"}};
   for (const Case& c : cases) {
     const std::vector<std::string> lines = Imposition(
         {std::string("InputBin=") + c.tray, std::string("PaperType=") + c.type, std::string("PaperSize=") + c.size});

@@ -65,7 +65,7 @@ TEST_F(UiCapsCliTest, AnswersAndTheEntriesTheyLeave) {
                                                "UpdateTime\tREG_BINARY\t" + printerStamp);
   const std::string shortEntry = Values(caps + "DC_PAPERS");
   EXPECT_EQ(shortEntry.substr(0, shortEntry.rfind('\t') + 1),
-            "Data\tREG_BINARY\t090008000b000d000100050007001b000001\nResult\tREG_DWORD\t0x00000009\n"
+            "Data\tREG_BINARY\t090008000b000d0001000500070014000001\nResult\tREG_DWORD\t0x00000009\n"
             "UpdateTime\tREG_BINARY\t");
   // A SYSTEMTIME of 2026-03-04 (a Wednesday) 10:00.
   EXPECT_EQ(shortEntry.substr(shortEntry.rfind('\t') + 1, 24), "ea070300030004000a000000");
@@ -138,7 +138,7 @@ TEST_F(UiCapsCliTest, PrinterSetUpStoresThePapersTheModelAnswers) {
                           "PrinterDriverData\\DriverSettings\\Capabilities\\DC_PAPERS_LONGTIME"});
   ASSERT_EQ(entry.status, 0) << entry.err;
   EXPECT_EQ(entry.out.substr(0, entry.out.find("UpdateTime")),
-            "Data\tREG_BINARY\t090008000b000d000100050007001b000001\nResult\tREG_DWORD\t0x00000009\n");
+            "Data\tREG_BINARY\t090008000b000d0001000500070014000001\nResult\tREG_DWORD\t0x00000009\n");
   const auto model = Run({"ui", "caps", kPrinter, "DC_PAPERS", "--count-only"});
   ASSERT_EQ(model.status, 0) << model.err;
   EXPECT_EQ(model.out.substr(0, model.out.find(" status")), "DC_PAPERS result=9");
@@ -198,7 +198,7 @@ TEST_F(UiCapsCliTest, QuestionsComeWithAnApplicationsDevmode) {
   EXPECT_EQ(asked.out,
             "DC_PAPERS result=9 status=list source=kept\n"
             "  entry 1 9\n  entry 2 8\n  entry 3 11\n  entry 4 13\n  entry 5 1\n  entry 6 5\n  entry 7 7\n"
-            "  entry 8 27\n  entry 9 256\n"
+            "  entry 8 20\n  entry 9 256\n"
             "DC_DUPLEX result=1 status=ok source=long-entry\n");
   EXPECT_NE(Run({"ui", "caps", kPrinter, "--refresh", "--devmode", file.string()}).status, 0);
 }
@@ -215,7 +215,7 @@ TEST_F(UiCapsCliTest, UnansweredIndicesAndExtentsAreShownAsTheCoreSeesThem) {
   const auto extents = Run({"ui", "caps", kPrinter, "DC_MINEXTENT", "DC_MAXEXTENT"});
   ASSERT_EQ(extents.status, 0) << extents.err;
   EXPECT_EQ(extents.out,
-            "DC_MINEXTENT result=137626700 status=ok source=long-entry\n  width 1100 length 2100\n"
+            "DC_MINEXTENT result=137626648 status=ok source=long-entry\n  width 1048 length 2100\n"
             "DC_MAXEXTENT result=275254170 status=ok source=long-entry\n  width 2970 length 4200\n");
 }
 
@@ -227,7 +227,7 @@ TEST_F(UiCapsCliTest, PaperSizesAreTheFormsTenthsOfAMillimetre) {
   EXPECT_EQ(sizes.out,
             "DC_PAPERSIZE result=9 status=list source=kept\n"
             "  entry 1 2100 2970\n  entry 2 2970 4200\n  entry 3 1480 2100\n  entry 4 1820 2570\n"
-            "  entry 5 2159 2794\n  entry 6 2159 3556\n  entry 7 1841 2667\n  entry 8 1100 2200\n"
+            "  entry 5 2159 2794\n  entry 6 2159 3556\n  entry 7 1841 2667\n  entry 8 1048 2413\n"
             "  entry 9 2100 2970\n");
 }
 
