@@ -290,6 +290,8 @@ TEST_F(PaperSizeDuplexTest, TheOneSidedMarkOfThePaperForbidsItsSize) {
   for (const Case& c : cases) {
     const qv::render::DuplexFacts facts = FactsFor(c.format, c.extendedByte, 7);
     EXPECT_EQ(facts.sizeDuplexable, c.duplexable) << "format " << c.format << " byte " << c.extendedByte;
+    // From the automatic source the size alone decides.
+    EXPECT_EQ(qv::render::IsDuplexAllowed(facts), c.duplexable ? 1 : 0) << "format " << c.format;
     DddClosePair(&data_.main, &data_.companion);
     opened_ = false;
   }
