@@ -56,11 +56,13 @@
 
 #include "framework/description/support/locale_text_helpers.h"
 #include "framework/description/support/qv_file.h"
+#include "framework/jobheader/job_info.h"
 #include "host/command_registry.h"
 #include "host/draw_script.h"
 #include "host/host_model.h"
 #include "host/host_printer.h"
 #include "host/host_ps_job.h"
+#include "host/host_render.h"
 #include "platform/base/byte_order.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/coredriver/core_sheets.h"
@@ -75,7 +77,6 @@
 #include "platform/kernel/sysinfo.h"
 #include "platform/spooler/jobs.h"
 #include "platform/user/recorder.h"
-#include "framework/jobheader/job_info.h"
 #include "ui/docevents/jobdata/job_info_file_name.h"
 
 namespace {
@@ -109,6 +110,9 @@ SHORT PaperCode(const std::string& name) {
   return DMPAPER_A4;
 }
 
+// What the renderer said when it refused the job's page layout; empty when it said nothing so.
+std::string LayoutRefusalSaid() { return qvhost::RendererSaid(u"qvrender: page layout refused: "); }
+
 // Draws the script's pages between StartPage and EndPage; the script's error, or empty.
 std::string DrawPages(HDC dc, const qvhost::DrawScript& script, const std::string& path, int& pages) {
   pages = 0;
@@ -123,22 +127,14 @@ std::string DrawPages(HDC dc, const qvhost::DrawScript& script, const std::strin
   try {
     script.Run(dc, target);
   } catch (const qvhost::DrawScriptError& e) {
+    // A layout the driver cannot impose fails the first page: the reason is the driver's, not the
+    // script's statement.
+    const std::string refusal = LayoutRefusalSaid();
+    if (!refusal.empty()) return path + ": " + e.what() + ": the driver refused the job's page layout: " + refusal;
     return path + ": " + e.what();
   }
   if (EndPage(dc) <= 0) return "EndPage failed (error " + std::to_string(GetLastError()) + ")";
   return "";
-}
-
-// What the renderer last said on the debugger's output after `prefix`, why it refused a job; empty
-// when it said nothing so.
-std::string RendererSaid(std::u16string_view prefix) {
-  std::string reason;
-  for (const auto& call : qv::user::Recorder::Calls())
-    if (call.function == "OutputDebugStringW" && !call.texts.empty() && call.texts[0].starts_with(prefix)) {
-      const std::u16string rest = call.texts[0].substr(prefix.size());
-      reason = qvhost::Field(rest.substr(0, rest.find_last_not_of(u'\n') + 1));
-    }
-  return reason;
 }
 
 // The text of the last message box the driver showed after the first `from` calls recorded; empty
@@ -185,13 +181,16 @@ void RefuseSettingsNoDevmodeCarries(Qvpf::CDeviceModelMgr& manager, const std::v
 [[noreturn]] void FailPage(int page, DWORD error, const std::string& printer, std::size_t callsBefore) {
   const std::string what = "page " + std::to_string(page);
   if (error == ERROR_INVALID_PRINTER_COMMAND) {
-    const std::string reason = RendererSaid(u"qvrender: fax destinations refused: ");
+    const std::string reason = qvhost::RendererSaid(u"qvrender: fax destinations refused: ");
     throw qvhost::CommandError{what + ": fax destinations refused" + (reason.empty() ? "" : ": " + reason)};
   }
   if (error == ERROR_CANCELLED) FailCancelledAtWarning(what, callsBefore);
-  if (error == ERROR_INVALID_DATA)
+  if (error == ERROR_INVALID_DATA) {
+    const std::string refusal = LayoutRefusalSaid();
+    if (!refusal.empty()) throw qvhost::CommandError{what + ": the driver refused the job's page layout: " + refusal};
     throw qvhost::CommandError{what + ": the driver refused the job's page layout, a setting it cannot impose "
                                "(`qvhost render imposition \"" + qvhost::Field(printer) + "\"` says which)"};
+  }
   FailAfterMessage(what, callsBefore);
   FailWithError(what, error);
 }
@@ -670,7 +669,9 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       AbortDoc(dc);
       DeleteDC(dc);
       // A job the renderer refused whole at its end (a form of several pages) says why.
-      const std::string reason = error == ERROR_NOT_SUPPORTED ? RendererSaid(u"qvrender: ") : std::string();
+      const std::string refusal = error == ERROR_NOT_SUPPORTED ? LayoutRefusalSaid() : std::string();
+      if (!refusal.empty()) throw qvhost::CommandError{"EndDoc: the driver refused the job's page layout: " + refusal};
+      const std::string reason = error == ERROR_NOT_SUPPORTED ? qvhost::RendererSaid(u"qvrender: ") : std::string();
       if (!reason.empty()) throw qvhost::CommandError{"EndDoc: the driver refused the job: " + reason};
       FailAfterMessage("EndDoc", callsBefore);
       FailWithError("EndDoc", error);

@@ -52,6 +52,7 @@
 #include "platform/kernel/modules.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/printer_data.h"
+#include "platform/user/recorder.h"
 #include "render/engine/record/job_settings.h"
 #include "render/engine/render_engine.h"
 #include "render/plugin/devicedata/device_data_record.h"
@@ -439,6 +440,16 @@ const bool registered = qvhost::Register([](CLI::App& app) {
 });
 
 }  // namespace
+
+std::string qvhost::RendererSaid(std::u16string_view prefix) {
+  std::string reason;
+  for (const auto& call : qv::user::Recorder::Calls())
+    if (call.function == "OutputDebugStringW" && !call.texts.empty() && call.texts[0].starts_with(prefix)) {
+      const std::u16string rest = call.texts[0].substr(prefix.size());
+      reason = Field(rest.substr(0, rest.find_last_not_of(u'\n') + 1));
+    }
+  return reason;
+}
 
 WORD qvhost::ParseAttributeId(const std::string& text) {
   char* end = nullptr;

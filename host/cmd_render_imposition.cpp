@@ -48,6 +48,10 @@ void PrintLayout(RenderPdev* record, int side) {
             << g.alignment << " shift " << g.shiftMode << " " << g.shiftX << " " << g.shiftY << " binding "
             << g.duplexBinding << " position " << g.bindingPosition << " margins " << g.bindingMargin[0] << " "
             << g.bindingMargin[1] << "\n";
+  const PaperBlock& saved = g.savedPaper;
+  std::cout << "saved-paper " << saved.paperId << " " << saved.width << "x" << saved.length << " imageable "
+            << saved.imageableWidth << "x" << saved.imageableLength << " at " << saved.leftOffset << ","
+            << saved.topOffset << " flag " << saved.flag << "\n";
   if (g.booklet)
     std::cout << "booklet side " << g.bookletBindingSide << " gutter " << (g.gutterOn ? g.gutterWidth : 0)
               << " creep " << (g.creepOn ? g.creepSize : 0) << " margin " << g.creepMargin << "\n";
@@ -115,11 +119,13 @@ void Imposition(const std::string& printerName, const std::vector<std::string>& 
   pdev.NewDocumentInfo();
   const int setUp = SetUpJobPages(record);
   if (setUp == 0) PrintLayout(record, side);
+  const std::string reason = setUp != 0 ? qvhost::RendererSaid(u"qvrender: page layout refused: ") : "";
   DrvDisablePDEVImpl(record);
   pdev.renderPdev = nullptr;
   if (setUp == kJobSetUpCancelled)
     throw qvhost::CommandError{"the job's page set-up was cancelled at the warning that a colour profile cannot be used",
                                1};
+  if (!reason.empty()) throw qvhost::CommandError{"the job's page set-up failed: " + reason, 1};
   if (setUp != 0)
     throw qvhost::CommandError{"the job's page set-up failed: a layout setting lies outside the values the "
                                "imposition takes (zoom 25-400, scales 2500-40000, listed pages per sheet and "
@@ -133,9 +139,10 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   auto* imposition = render->add_subcommand("imposition", "where the job's logical pages land on the sheet");
   imposition->footer(
       "The pages are set up as a job's output start sets them up. Printed: the layout (paper and\n"
-      "imageable area in 0.1 mm), each N-up cell with its page matrix (points), a poster's tiles and\n"
-      "cut marks (device pixels), whether the page's images are turned, and whether the sheet may be\n"
-      "printed on both sides from its tray with its paper type.");
+      "imageable area in 0.1 mm), the saved paper (the output paper sheet-level drawing lies on), each\n"
+      "N-up cell with its page matrix (points), a poster's tiles and cut marks (device pixels), whether\n"
+      "the page's images are turned, and whether the sheet may be printed on both sides from its tray\n"
+      "with its paper type and size. A layout the driver cannot impose is refused with its reason.");
   auto printer = std::make_shared<std::string>();
   auto sets = std::make_shared<std::vector<std::string>>();
   auto side = std::make_shared<int>(0);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "framework/settings/devmode/device_model_mgr_ddm.h"
 #include "platform/base/win_types.h"
@@ -29,6 +30,10 @@ struct PluginLoad {
 
 // An attribute id from 1 to 65535, decimal or 0x hexadecimal; a command error otherwise.
 WORD ParseAttributeId(const std::string& text);
+
+// What the renderer last said on the debugger's output after `prefix`, why it refused a job; empty
+// when it said nothing so.
+std::string RendererSaid(std::u16string_view prefix);
 
 // Loads the driver folder's render plug-in as a data module and keeps it as the plug-in's own.
 PluginLoad LoadRenderPlugin(HANDLE printer);

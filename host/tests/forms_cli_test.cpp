@@ -98,15 +98,15 @@ TEST_F(FormsCliTest, PapersOfTheSamplePrinterOnEachCore) {
     std::vector<std::string> lines;
   } cases[] = {
       {"Office",
-       {"A4\tfixed\t9\t209994\t296989\tA4", "A3\tfixed\t8\t296989\t420010\tA3",
-        "A5\tfixed\t11\t147997\t209994\tA5", "B5\tfixed\t13\t181991\t257005\tB5 (JIS)",
-        "Letter\tfixed\t1\t215900\t279400\tLetter", "Legal\tfixed\t5\t215900\t355600\tLegal",
-        "Executive\tfixed\t7\t184150\t266700\tExecutive", "SpecifySize\tcustom\t256\t210000\t297000\t"}},
+       {"A4\tfixed\t9\t209994\t296989\tA4", "A3\tfixed\t8\t296989\t420010\tA3", "A5\tfixed\t11\t147997\t209994\tA5",
+        "B5\tfixed\t13\t181991\t257005\tB5 (JIS)", "Letter\tfixed\t1\t215900\t279400\tLetter",
+        "Legal\tfixed\t5\t215900\t355600\tLegal", "Executive\tfixed\t7\t184150\t266700\tExecutive",
+        "Env10\tfixed\t20\t104775\t241300\tEnvelope #10", "SpecifySize\tcustom\t256\t210000\t297000\t"}},
       {"Office PS",
-       {"A4\tfixed\t9\t209903\t297039\tA4", "A3\tfixed\t8\t297039\t420158\tA3",
-        "A5\tfixed\t11\t148167\t209903\tA5", "B5\tfixed\t13\t182033\t257175\tB5 (JIS)",
-        "Letter\tfixed\t1\t215900\t279400\tLetter", "Legal\tfixed\t5\t215900\t355600\tLegal",
-        "Executive\tfixed\t7\t184150\t266700\tExecutive"}},
+       {"A4\tfixed\t9\t209903\t297039\tA4", "A3\tfixed\t8\t297039\t420158\tA3", "A5\tfixed\t11\t148167\t209903\tA5",
+        "B5\tfixed\t13\t182033\t257175\tB5 (JIS)", "Letter\tfixed\t1\t215900\t279400\tLetter",
+        "Legal\tfixed\t5\t215900\t355600\tLegal", "Executive\tfixed\t7\t184150\t266700\tExecutive",
+        "Env10\tfixed\t20\t104775\t241300\tEnvelope #10"}},
   };
   for (const auto& c : cases) {
     auto papers = Run({"forms", "papers", c.printer});

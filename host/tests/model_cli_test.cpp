@@ -144,8 +144,10 @@ TEST_F(ModelCliTest, ShowListsTheDerivedPaperSizesWithThePaperSizeOptions) {
     for (const std::string& option : byName["PaperSize"].options)
       if (option != "SpecifySize") paper.push_back(option);
     ASSERT_FALSE(paper.empty());
+    // A document is scaled onto any of them but the envelope, which the sample's scaling list leaves out.
     std::vector<std::string> output{"SameAsPaperSize"};
-    output.insert(output.end(), paper.begin(), paper.end());
+    std::copy_if(paper.begin(), paper.end(), std::back_inserter(output),
+                 [](const std::string& option) { return option != "Env10"; });
     EXPECT_EQ(byName["OutputPaperSize"].options, output);
     EXPECT_EQ(byName["OutputPaperSize"].current, "SameAsPaperSize");
     EXPECT_EQ(byName["wmPreviewPaperSize"].options, paper);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -179,37 +181,98 @@ TEST_F(RenderImpositionCliTest, AnOutOfRangeSettingIsRefused) {
   const auto nup = Run({"render", "imposition", "QV Office MFP C4500", "--set", "MultipleUp=4Up", "--set",
                         "PageLayout=Booklet"});
   EXPECT_EQ(nup.status, 1);
-  EXPECT_NE(nup.err.find("no N-up inside a booklet"), std::string::npos) << nup.err;
+  EXPECT_NE(nup.err.find("N-up pages inside a booklet's halves are not printed"), std::string::npos) << nup.err;
   EXPECT_EQ(nup.out, "");
   const auto side = Run({"render", "imposition", "QV Office MFP C4500", "--side", "2"});
   EXPECT_EQ(side.status, 2);
 }
 
-TEST_F(RenderImpositionCliTest, APrintedJobWithARefusedLayoutSaysWhereToLook) {
-  ASSERT_EQ(Run({"model", "set", "QV Office MFP C4500", "MultipleUp=4Up", "PageLayout=Booklet"}).status, 0);
-  const auto printed = Run({"print", "QV Office MFP C4500"});
-  EXPECT_EQ(printed.status, 1);
-  EXPECT_NE(printed.err.find("page 1: the driver refused the job's page layout"), std::string::npos) << printed.err;
-  EXPECT_NE(printed.err.find("qvhost render imposition"), std::string::npos) << printed.err;
+// A job whose layout the driver cannot impose stops with the driver's reason, whether its pages are
+// empty or drawn by a script, and whether the set-up or the booklet's replay at the end refused it;
+// a refused setting without a reason of its own points at the command that lists them.
+TEST_F(RenderImpositionCliTest, APrintedJobWithARefusedLayoutSaysWhy) {
+  const std::filesystem::path script = root_ / "two.qvs";
+  std::ofstream(script) << "page\nrect 100 100 200 200\npage\nrect 100 100 200 200\n";
+  const std::string nup =
+      "the driver refused the job's page layout: N-up pages inside a booklet's halves are not printed";
+  const std::string room =
+      "the driver refused the job's page layout: the booklet's gutter, creep margin and creep leave its pages no room";
+  const std::vector<std::string> booklet = {"PageLayout=Booklet", "BookletGutter=On"};
+  struct Case {
+    std::string name;
+    std::vector<std::string> sets;
+    bool drawn;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"N-up booklet", {"PageLayout=Booklet", "MultipleUp=2Up"}, false, "page 1: " + nup},
+      {"N-up booklet drawn", {"PageLayout=Booklet", "MultipleUp=2Up"}, true, "line 1: page failed (error 13): " + nup},
+      {"gutter past the half sheet", {"BookletGutterWidth=2000"}, false, "page 1: " + room},
+      {"gutter past the half sheet drawn",
+       {"BookletGutterWidth=2000"},
+       true,
+       "line 1: page failed (error 13): " + room},
+      {"creep of 20 sheets past the room",
+       {"BookletGutterWidth=1350", "BookletCreep=On", "NormalPaperCreepSize=50"},
+       false,
+       "EndDoc: " + room},
+      {"creep margin past its limits",
+       {"BookletCreepMargin=On", "BookletCreep=On", "CreepMarginSize=9999"},
+       false,
+       "page 1: the driver refused the job's page layout, a setting it cannot impose (`qvhost render imposition"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"print", "QV Office MFP C4500"};
+    if (c.drawn) args.insert(args.end(), {"--script", script.string()});
+    else args.insert(args.end(), {"--pages", "80"});
+    std::vector<std::string> sets = c.sets;
+    if (sets.front() != "PageLayout=Booklet") sets.insert(sets.begin(), booklet.begin(), booklet.end());
+    for (const std::string& set : sets) args.insert(args.end(), {"--set", set});
+    const auto printed = Run(args);
+    EXPECT_EQ(printed.status, 1) << c.name;
+    EXPECT_NE(printed.err.find(c.said), std::string::npos) << c.name << ": " << printed.err;
+  }
 }
 
-TEST_F(RenderImpositionCliTest, TheDuplexLineFollowsTheTrayAndThePaperType) {
+TEST_F(RenderImpositionCliTest, TheDuplexLineFollowsTheTrayThePaperTypeAndTheSize) {
   struct Case {
     const char* tray;
     const char* type;
+    const char* size;
     const char* line;
   };
-  // The sample's device data: every source and type may be duplexed but labels and transparencies.
-  const Case cases[] = {{"Auto", "Plain", "duplex source 7 type 1 allowed 1"},
-                        {"Tray1", "Thick", "duplex source 257 type 2 allowed 1"},
-                        {"Bypass", "Plain", "duplex source 4 type 1 allowed 1"},
-                        {"Bypass", "Labels", "duplex source 4 type 3 allowed 0"},
-                        {"Tray1", "Transparency", "duplex source 257 type 5 allowed 0"}};
+  // The sample's device data: every source, type and size may be duplexed but labels, transparencies
+  // and the envelope, whose size the automatic source and the bypass tray check (a tray's own
+  // option decides for the paper loaded in it).
+  const Case cases[] = {{"Auto", "Plain", "A4", "duplex source 7 type 1 allowed 1"},
+                        {"Tray1", "Thick", "A4", "duplex source 257 type 2 allowed 1"},
+                        {"Bypass", "Plain", "A4", "duplex source 4 type 1 allowed 1"},
+                        {"Bypass", "Labels", "A4", "duplex source 4 type 3 allowed 0"},
+                        {"Tray1", "Transparency", "A4", "duplex source 257 type 5 allowed 0"},
+                        {"Auto", "Plain", "Env10", "duplex source 7 type 1 allowed 0"},
+                        {"Bypass", "Plain", "Env10", "duplex source 4 type 1 allowed 0"},
+                        {"Tray1", "Plain", "Env10", "duplex source 257 type 1 allowed 1"}};
   for (const Case& c : cases) {
-    const std::vector<std::string> lines =
-        Imposition({std::string("InputBin=") + c.tray, std::string("PaperType=") + c.type});
-    EXPECT_EQ(Starting(lines, "duplex "), std::vector<std::string>{c.line}) << c.tray << " " << c.type;
+    const std::vector<std::string> lines = Imposition(
+        {std::string("InputBin=") + c.tray, std::string("PaperType=") + c.type, std::string("PaperSize=") + c.size});
+    EXPECT_EQ(Starting(lines, "duplex "), std::vector<std::string>{c.line}) << c.tray << " " << c.type << " " << c.size;
   }
+}
+
+// The saved paper is the output paper a document is scaled onto, lying as the sheet does; without
+// one it is the page's own (267).
+TEST_F(RenderImpositionCliTest, TheSavedPaperIsTheOutputPaper) {
+  struct Case {
+    std::vector<std::string> sets;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{"PaperSize=Letter"}, "saved-paper 267 2159x2794 imageable 2075x2710 at 42,42 flag 1"},
+      {{"PaperSize=Letter", "OutputPaperSize=A4"}, "saved-paper 9 2100x2970 imageable 2016x2886 at 42,42 flag 1"},
+      {{"PaperSize=Letter", "OutputPaperSize=A4", "Orientation=Landscape"},
+       "saved-paper 9 2970x2100 imageable 2886x2016 at 42,42 flag 1"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(Starting(Imposition(c.sets), "saved-paper "), std::vector<std::string>{c.line}) << c.sets.back();
 }
 
 }  // namespace

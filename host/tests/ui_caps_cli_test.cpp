@@ -59,13 +59,13 @@ TEST_F(UiCapsCliTest, AnswersAndTheEntriesTheyLeave) {
   ASSERT_EQ(Run({"reg", "set", userKey_, "Marker", "1", "--type", "REG_DWORD"}).status, 0);
   const auto asked = Run({"ui", "caps", kPrinter, "DC_PAPERS", "DC_BINS"});
   ASSERT_EQ(asked.status, 0) << asked.err;
-  EXPECT_EQ(asked.out.substr(0, asked.out.find('\n')), "DC_PAPERS result=8 status=list source=model");
+  EXPECT_EQ(asked.out.substr(0, asked.out.find('\n')), "DC_PAPERS result=9 status=list source=model");
   const std::string caps = userKey_ + "\\DriverSettings\\Capabilities\\";
   EXPECT_EQ(Values(caps + "DC_BINS_LONGTIME"), "Data\tREG_BINARY\t07000101020104000f000801\nResult\tREG_DWORD\t0x00000006\n"
                                                "UpdateTime\tREG_BINARY\t" + printerStamp);
   const std::string shortEntry = Values(caps + "DC_PAPERS");
   EXPECT_EQ(shortEntry.substr(0, shortEntry.rfind('\t') + 1),
-            "Data\tREG_BINARY\t090008000b000d000100050007000001\nResult\tREG_DWORD\t0x00000008\n"
+            "Data\tREG_BINARY\t090008000b000d0001000500070014000001\nResult\tREG_DWORD\t0x00000009\n"
             "UpdateTime\tREG_BINARY\t");
   // A SYSTEMTIME of 2026-03-04 (a Wednesday) 10:00.
   EXPECT_EQ(shortEntry.substr(shortEntry.rfind('\t') + 1, 24), "ea070300030004000a000000");
@@ -73,7 +73,7 @@ TEST_F(UiCapsCliTest, AnswersAndTheEntriesTheyLeave) {
   // The custom size's name carries variants for the sheet's paper menu: an application sees its plain text.
   const auto names = Run({"ui", "caps", kPrinter, "DC_PAPERNAMES"});
   ASSERT_EQ(names.status, 0) << names.err;
-  EXPECT_NE(names.out.find("  entry 8 Custom Size\n"), std::string::npos) << names.out;
+  EXPECT_NE(names.out.find("  entry 9 Custom Size\n"), std::string::npos) << names.out;
 }
 
 TEST_F(UiCapsCliTest, RefreshesWriteThePrinterOrTheUserEntries) {
@@ -138,10 +138,10 @@ TEST_F(UiCapsCliTest, PrinterSetUpStoresThePapersTheModelAnswers) {
                           "PrinterDriverData\\DriverSettings\\Capabilities\\DC_PAPERS_LONGTIME"});
   ASSERT_EQ(entry.status, 0) << entry.err;
   EXPECT_EQ(entry.out.substr(0, entry.out.find("UpdateTime")),
-            "Data\tREG_BINARY\t090008000b000d000100050007000001\nResult\tREG_DWORD\t0x00000008\n");
+            "Data\tREG_BINARY\t090008000b000d0001000500070014000001\nResult\tREG_DWORD\t0x00000009\n");
   const auto model = Run({"ui", "caps", kPrinter, "DC_PAPERS", "--count-only"});
   ASSERT_EQ(model.status, 0) << model.err;
-  EXPECT_EQ(model.out.substr(0, model.out.find(" status")), "DC_PAPERS result=8");
+  EXPECT_EQ(model.out.substr(0, model.out.find(" status")), "DC_PAPERS result=9");
 }
 
 // A form added to the spooler's database makes the stored paper answers stale until the printer's
@@ -196,9 +196,9 @@ TEST_F(UiCapsCliTest, QuestionsComeWithAnApplicationsDevmode) {
   asked = Run({"ui", "caps", kPrinter, "DC_PAPERS", "DC_DUPLEX", "--devmode", file.string()});
   ASSERT_EQ(asked.status, 0) << asked.err;
   EXPECT_EQ(asked.out,
-            "DC_PAPERS result=8 status=list source=kept\n"
+            "DC_PAPERS result=9 status=list source=kept\n"
             "  entry 1 9\n  entry 2 8\n  entry 3 11\n  entry 4 13\n  entry 5 1\n  entry 6 5\n  entry 7 7\n"
-            "  entry 8 256\n"
+            "  entry 8 20\n  entry 9 256\n"
             "DC_DUPLEX result=1 status=ok source=long-entry\n");
   EXPECT_NE(Run({"ui", "caps", kPrinter, "--refresh", "--devmode", file.string()}).status, 0);
 }
@@ -215,7 +215,7 @@ TEST_F(UiCapsCliTest, UnansweredIndicesAndExtentsAreShownAsTheCoreSeesThem) {
   const auto extents = Run({"ui", "caps", kPrinter, "DC_MINEXTENT", "DC_MAXEXTENT"});
   ASSERT_EQ(extents.status, 0) << extents.err;
   EXPECT_EQ(extents.out,
-            "DC_MINEXTENT result=137627080 status=ok source=long-entry\n  width 1480 length 2100\n"
+            "DC_MINEXTENT result=137626648 status=ok source=long-entry\n  width 1048 length 2100\n"
             "DC_MAXEXTENT result=275254170 status=ok source=long-entry\n  width 2970 length 4200\n");
 }
 
@@ -225,9 +225,10 @@ TEST_F(UiCapsCliTest, PaperSizesAreTheFormsTenthsOfAMillimetre) {
   const auto sizes = Run({"ui", "caps", kPrinter, "DC_PAPERSIZE"});
   ASSERT_EQ(sizes.status, 0) << sizes.err;
   EXPECT_EQ(sizes.out,
-            "DC_PAPERSIZE result=8 status=list source=kept\n"
+            "DC_PAPERSIZE result=9 status=list source=kept\n"
             "  entry 1 2100 2970\n  entry 2 2970 4200\n  entry 3 1480 2100\n  entry 4 1820 2570\n"
-            "  entry 5 2159 2794\n  entry 6 2159 3556\n  entry 7 1841 2667\n  entry 8 2100 2970\n");
+            "  entry 5 2159 2794\n  entry 6 2159 3556\n  entry 7 1841 2667\n  entry 8 1048 2413\n"
+            "  entry 9 2100 2970\n");
 }
 
 // Without names, every capability the plug-in serves on the printer's core is asked, in index order.

@@ -849,7 +849,7 @@ TEST_F(UiSheetCliTest, MenusShowWhatTheUserSawAndChose) {
                                            "    4 Short Edge\n    -\n    6 Portrait [checked]\n    7 Landscape\n    8 &Paper\n"
                                            "      9 A4\n");
   EXPECT_NE(menus, std::string::npos) << sheet.out;
-  EXPECT_NE(sheet.out.find("\n    17 &About...\nsteps:\n"), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("\n    18 &About...\nsteps:\n"), std::string::npos) << sheet.out;
   auto shown = Run({"model", "show", kPrinter});
   EXPECT_NE(shown.out.find("feature Duplex\tDuplex\tcurrent=DuplexShortEdge"), std::string::npos) << shown.out;
 

@@ -54,18 +54,40 @@ struct Reader {
 
 bool FitsWord(LONG v) { return v >= 0 && v <= 0xFFFF; }
 
+// A paper record's sizes in tenths of a millimetre; false for sizes that are not positive or do
+// not fit. An imageable area past the paper is the paper; an empty one stays so and fails the
+// transform. Edge to edge, the whole paper is imageable.
+struct RecordSizes {
+  LONG width, length, imageWidth, imageLength;
+};
+bool ReadRecordSizes(const RenderPaperRecord& paper, bool edgeToEdge, RecordSizes* out) {
+  const LONG width = InternalUnitsToTenthMm(paper.width), length = InternalUnitsToTenthMm(paper.height);
+  if (width <= 0 || length <= 0 || !FitsWord(width) || !FitsWord(length)) return false;
+  *out = {width, length, std::clamp<LONG>(InternalUnitsToTenthMm(paper.imageable[2] - paper.imageable[0]), 0, width),
+          std::clamp<LONG>(InternalUnitsToTenthMm(paper.imageable[3] - paper.imageable[1]), 0, length)};
+  if (edgeToEdge) out->imageWidth = width, out->imageLength = length;
+  return true;
+}
+
+// The block's sizes as the sheet lies (`turned` exchanges the sides), its imageable area centred.
+void SetBlockSizes(PaperBlock& b, RecordSizes z, bool turned) {
+  if (turned) std::swap(z.width, z.length), std::swap(z.imageWidth, z.imageLength);
+  b.width = static_cast<WORD>(z.width);
+  b.length = static_cast<WORD>(z.length);
+  b.imageableWidth = static_cast<WORD>(z.imageWidth);
+  b.imageableLength = static_cast<WORD>(z.imageLength);
+  b.leftOffset = static_cast<WORD>((z.width - z.imageWidth + 1) / 2);
+  b.topOffset = static_cast<WORD>((z.length - z.imageLength + 1) / 2);
+}
+
 // The page's block from the paper record; -1 for sizes that are not positive or do not fit.
 int FillPaperBlocks(RenderPageGeometry& g, const RenderPaperRecord& paper, WORD paperId, bool landscape,
                     const JobSettings& job, const RenderUserMargins* custom) {
-  LONG width = InternalUnitsToTenthMm(paper.width), length = InternalUnitsToTenthMm(paper.height);
-  LONG imageWidth = InternalUnitsToTenthMm(paper.imageable[2] - paper.imageable[0]);
-  LONG imageLength = InternalUnitsToTenthMm(paper.imageable[3] - paper.imageable[1]);
-  if (width <= 0 || length <= 0 || !FitsWord(width) || !FitsWord(length)) return -1;
-  // An imageable area past the paper is the paper; an empty one stays so and fails the transform.
-  imageWidth = std::clamp<LONG>(imageWidth, 0, width);
-  imageLength = std::clamp<LONG>(imageLength, 0, length);
   const bool edgeToEdge = job.edgeToEdge && paperId != 256;
-  if (edgeToEdge) imageWidth = width, imageLength = length;
+  RecordSizes sizes;
+  if (!ReadRecordSizes(paper, edgeToEdge, &sizes)) return -1;
+  const LONG width = sizes.width, length = sizes.length;
+  const LONG imageWidth = sizes.imageWidth, imageLength = sizes.imageLength;
   // Margins stay those of the upright paper: the page transform's base reads them so for both
   // orientations.
   const LONG left = (width - imageWidth + 1) / 2, top = (length - imageLength + 1) / 2;
@@ -81,13 +103,7 @@ int FillPaperBlocks(RenderPageGeometry& g, const RenderPaperRecord& paper, WORD 
     b.marginLeft = static_cast<WORD>(custom->left), b.marginRight = static_cast<WORD>(custom->right);
     b.marginTop = static_cast<WORD>(custom->top), b.marginBottom = static_cast<WORD>(custom->bottom);
   }
-  if (landscape) std::swap(width, length), std::swap(imageWidth, imageLength);
-  b.width = static_cast<WORD>(width);
-  b.length = static_cast<WORD>(length);
-  b.imageableWidth = static_cast<WORD>(imageWidth);
-  b.imageableLength = static_cast<WORD>(imageLength);
-  b.leftOffset = static_cast<WORD>((width - imageWidth + 1) / 2);
-  b.topOffset = static_cast<WORD>((length - imageLength + 1) / 2);
+  SetBlockSizes(b, sizes, landscape);
   g.savedPaper = SavedPaperBlockOf(b);
   b.flag = 1;
   g.paper = b;
@@ -102,6 +118,19 @@ PaperBlock SavedPaperBlockOf(const PaperBlock& page) {
   saved.marginTop = saved.marginBottom = saved.topOffset;
   saved.flag = 0;
   return saved;
+}
+
+int TrayPaperBlock(const RenderPaperRecord& paper, WORD paperId, bool landscape, bool edgeToEdge, DWORD flag,
+                   PaperBlock* out) {
+  RecordSizes sizes;
+  if (!out || !ReadRecordSizes(paper, edgeToEdge, &sizes)) return -1;
+  PaperBlock b{};
+  b.paperId = paperId;
+  // An output paper record may already lie across the sheet (the enable turns it for landscape).
+  SetBlockSizes(b, sizes, landscape != (paper.rotated != 0));
+  *out = SavedPaperBlockOf(b);
+  out->flag = flag;
+  return 0;
 }
 
 namespace {
@@ -256,6 +285,23 @@ int ComputeBookletCellLayout(const RenderPageGeometry& g, int sheet, int lastShe
   b.sheet = sheet, b.lastSheet = lastSheet;
   *out = b;
   return 0;
+}
+
+float BookletRoom(const PageLayout& l) {
+  const BookletCellLayout& b = l.bookletCell;
+  const float half = (l.columns == 2 ? l.area[2] - l.area[0] : l.area[3] - l.area[1]) / 2;
+  return half - b.gutter - b.creepMargin - b.creepPerSheet * static_cast<float>(b.lastSheet);
+}
+
+const char* LayoutRefusal(const RenderPageGeometry& g) {
+  if (!g.booklet) return nullptr;
+  if (g.bookletNup)
+    return "N-up pages inside a booklet's halves are not printed; choose a booklet or several pages per sheet";
+  PageLayout layout;
+  if (BuildPageLayout(g, &layout) != 0) return nullptr;
+  if (!(BookletRoom(layout) > 0))
+    return "the booklet's gutter, creep margin and creep leave its pages no room across their half of the sheet";
+  return nullptr;
 }
 
 int PagesPerFace(const RenderPageGeometry& g) { return g.booklet ? 2 : std::max<int>(g.pagesPerSheet, 1); }
@@ -425,9 +471,7 @@ int ComputeLayoutTransform(const PageLayout& layout, int cell, int side, Matrix*
     const bool foldUpright = layout.columns == 2;
     sx = sy = foldUpright ? ComputeFitScale(pageHeight, pageWidth) : ComputeFitScale(pageWidth, pageHeight);
     if (!(sx > 0)) return -1;
-    const BookletCellLayout& b = layout.bookletCell;
-    const float half = (foldUpright ? area[2] - area[0] : area[3] - area[1]) / 2;
-    const float room = half - b.gutter - b.creepMargin - b.creepPerSheet * static_cast<float>(b.lastSheet);
+    const float room = BookletRoom(layout);
     // The page is turned into its half: its width lies across the fold on an upright sheet.
     const float pageAcross = sx * (foldUpright ? pageHeight : pageWidth);
     if (!(room > 0)) return -1;
@@ -525,7 +569,12 @@ int GetPageRotationFlag(const RenderPageGeometry& g, const PageJobState* state) 
 }
 
 int FillImposition(RenderPageGeometry& g, const RenderPaperRecord& paper, WORD paperId, const JobSettings& job,
-                   IRenderDevice* device, const RenderUserMargins* margins) {
+                   IRenderDevice* device, const RenderUserMargins* margins, const char** refusal) {
+  if (refusal) *refusal = nullptr;
+  auto refuse = [&g, refusal] {
+    if (refusal) *refusal = LayoutRefusal(g);
+    return -1;
+  };
   const Reader read{device};
   int32_t v = 0;
   if (!read.Pick(7, kAttrShort, {1, 2}, 1, &v)) return -1;
@@ -608,7 +657,7 @@ int FillImposition(RenderPageGeometry& g, const RenderPaperRecord& paper, WORD p
     g.bookletBindingSide = v + 1;
     g.bookletNup = g.pagesPerSheet > 1 ? 1 : 0;
     // N-up cells inside a booklet's halves are not placed: refused rather than printed as plain halves.
-    if (g.bookletNup) return -1;
+    if (g.bookletNup) return refuse();
     g.creepOn = read.Set(1363) ? 1 : 0;
     if (g.creepOn) {
       if (!read.Pick(480, kAttrByte, {0, 1, 2}, 0, &v)) return -1;
@@ -635,7 +684,8 @@ int FillImposition(RenderPageGeometry& g, const RenderPaperRecord& paper, WORD p
     g.separateScales = 0;
     g.scaleX = g.scaleY = 10000;
   }
-  return 0;
+  // A gutter and creep margin that leave a booklet no room are refused at the set-up, not at the end.
+  return LayoutRefusal(g) ? refuse() : 0;
 }
 
 }  // namespace qv::render

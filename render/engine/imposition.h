@@ -111,6 +111,14 @@ int ComputeLayoutTransform(const PageLayout& layout, int cell, int side, Matrix*
 int ComputePageTransform(const PageJobState* state, Matrix* out, const RenderPageGeometry& geometry, int cell,
                          int side);
 
+// The room a booklet page has across its half of the face: the half of the printable area less the
+// gutter, the creep margin and the creep of the set's sheets inside the face's.
+float BookletRoom(const PageLayout& layout);
+// Why the geometry's layout cannot be printed, or null: N-up cells inside a booklet's halves are
+// not placed, and a booklet page left no room across its half is refused rather than drawn off the
+// paper. A geometry that cannot be laid out at all gives null (the layout fails on its own).
+const char* LayoutRefusal(const RenderPageGeometry& geometry);
+
 // Logical pages that fill one face of a sheet: two for a booklet, else the pages per sheet.
 int PagesPerFace(const RenderPageGeometry& geometry);
 
@@ -120,12 +128,22 @@ int GetPageRotationFlag(const RenderPageGeometry& geometry, const PageJobState* 
 // The imposition fields of `geometry` from the page's paper record (internal units), its paper id
 // and the device's attributes; with the job's custom margins, `margins` (the device record's margin
 // block, null without one) gives the page's margins. -1 when a value lies outside its list (the
-// set-up fails).
-int FillImposition(RenderPageGeometry& geometry, const RenderPaperRecord& paper, WORD paperId,
-                   const JobSettings& job, IRenderDevice* device, const RenderUserMargins* margins = nullptr);
+// set-up fails); `refusal`, when given, receives the reason of a layout that cannot be printed
+// (LayoutRefusal's), else null.
+int FillImposition(RenderPageGeometry& geometry, const RenderPaperRecord& paper, WORD paperId, const JobSettings& job,
+                   IRenderDevice* device, const RenderUserMargins* margins = nullptr, const char** refusal = nullptr);
+
+// The paper id of a paper sized by its tray (the output paper "the page's own size").
+inline constexpr WORD kTrayPaperSizeId = 267;
 
 // The saved block kept beside a page's block: the same paper, its margins centred as its offsets.
 PaperBlock SavedPaperBlockOf(const PaperBlock& page);
+// The saved block of the tray's paper record `paper` (internal units) under the id `paperId`: its
+// imageable area centred, the margins repeating the offsets, the whole paper edge to edge, lying
+// as the sheet does (a record not yet turned is turned for a landscape sheet); `flag` goes to
+// byte 28. -1 for sizes that are not positive or do not fit.
+int TrayPaperBlock(const RenderPaperRecord& paper, WORD paperId, bool landscape, bool edgeToEdge, DWORD flag,
+                   PaperBlock* out);
 
 // Internal units (1/18432 inch) to tenths of a millimetre, rounded down from a half.
 LONG InternalUnitsToTenthMm(LONG units);

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/base/byte_order.h"
 #include "platform/base/memory.h"
 #include "platform/base/win_errors.h"
+#include "platform/user/debug_output.h"
 #include "render/engine/colour_pipeline.h"
 #include "render/engine/group_replay.h"
 #include "render/engine/page_framing.h"
@@ -127,6 +129,31 @@ void RenewSavedPaper(RenderPdev* record) {
   if (IsPaperFlagSet(static_cast<const DddObject*>(record->pagePaper.paperObject))) g.savedPaper = renewed;
 }
 
+// The job stops before any page is written, so the reason a layout was refused goes to the
+// debugger, where the application's developer (and qvhost) reads it.
+void SayLayoutRefusal(const char* reason) {
+  if (!reason) return;
+  const std::string text = std::string("qvrender: page layout refused: ") + reason + "\n";
+  OutputDebugStringW(std::u16string(text.begin(), text.end()).c_str());
+}
+
+// The saved block is the tray's paper: the output paper that attribute 262 names (the document
+// scaled onto it), or, with 262 saying "the page's own size" (267), the page's paper under that id,
+// which the rotation decision then reads as the page's. The flag marks a fixed size of the device's
+// own papers (a flag word, no size range). A tray paper whose sizes cannot be read leaves the page's.
+void SetUpSavedPaper(RenderPdev* record, WORD pageId) {
+  RenderPageGeometry& g = record->pageGeometry;
+  const int32_t output = EngineAttribute(record, 262, qv::render::kAttrEnum, 2);
+  const bool ownPaper = output > 0 && output != qv::render::kTrayPaperSizeId && output <= 0xFFFF;
+  const RenderPaperRecord& tray = ownPaper ? record->outputPaper : record->pagePaper;
+  const auto* object = static_cast<const DddObject*>(tray.paperObject);
+  const DWORD flag = IsPaperFlagSet(object) && !IsPaperSizeRange(object) ? 1 : 0;
+  const WORD id = output > 0 && output <= 0xFFFF ? static_cast<WORD>(output) : pageId;
+  const bool edgeToEdge = record->jobSettings.edgeToEdge && id != 256;
+  PaperBlock saved{};
+  if (qv::render::TrayPaperBlock(tray, id, g.orientation != 0, edgeToEdge, flag, &saved) == 0) g.savedPaper = saved;
+}
+
 }  // namespace
 
 int SetUpPageGeometry(RenderPdev* record) {
@@ -142,9 +169,14 @@ int SetUpPageGeometry(RenderPdev* record) {
   // The margin block is there when the user's margins were read (they name their paper).
   const RenderUserMargins& margins = record->userMargins;
   const bool marginBlock = margins.paperId != 0 || margins.dmPaperSize != 0;
-  if (qv::render::FillImposition(g, paper, paperId, record->jobSettings, record->owner ? record->owner->device : nullptr,
-                                 marginBlock ? &margins : nullptr) != 0)
+  const char* refusal = nullptr;
+  if (qv::render::FillImposition(g, paper, paperId, record->jobSettings,
+                                 record->owner ? record->owner->device : nullptr, marginBlock ? &margins : nullptr,
+                                 &refusal) != 0) {
+    SayLayoutRefusal(refusal);
     return -1;
+  }
+  SetUpSavedPaper(record, paperId);
   g.rotated = g.orientation ? TRUE : FALSE;
   // The stamps' page record: the printable area as the page's drawing sees it (the paper record is
   // upright, a landscape page is drawn across it), and the sheet's, whose pairs the page-area escape
@@ -605,7 +637,14 @@ int PlaceBookletPage(RenderPdev* record, int page, int otherPage, int position, 
   // The imposition numbers a face's cells in reading order; the signature names them by place.
   const int cell = position ^ side ^ (g.bookletBindingSide == 2 ? 1 : 0);
   qv::render::Matrix m;
-  if (qv::render::ComputePageTransform(&record->state, &m, g, cell, side) != 0) return -1;
+  if (qv::render::ComputePageTransform(&record->state, &m, g, cell, side) != 0) {
+    // The creep of a long set can use up the room the set-up found; the job is refused whole.
+    if (const char* reason = qv::render::LayoutRefusal(g)) {
+      SayLayoutRefusal(reason);
+      SetLastError(ERROR_NOT_SUPPORTED);
+    }
+    return -1;
+  }
   qv::render::Matrix fromSheet;
   if (qv::render::SheetToCellPlacement(g, side, m, &fromSheet) != 0) return -1;
   ReplayPlacement placement;

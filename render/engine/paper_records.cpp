@@ -74,3 +74,11 @@ int IsSizeBeyondPaperMin(const DddObject* paper, LONG width, LONG height) {
 }
 
 bool IsPaperFlagSet(const DddObject* paper) { return paper && DddPaperFlags(paper) != 0xFFFF; }
+
+bool IsPaperSizeDuplexable(const DddObject* paper) {
+  BYTE extended = 0;
+  const SHORT* first = nullptr;
+  const SHORT* second = nullptr;
+  if (!paper || DddPaperExtendedInfo(paper, &extended, &first, &second) != 0) return true;
+  return (extended & kPaperOneSidedOnly) == 0;
+}

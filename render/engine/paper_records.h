@@ -25,5 +25,12 @@ int IsSizeWithinPaperRange(const DddObject* paper, LONG width, LONG height);
 int IsSizeBeyondPaperMin(const DddObject* paper, LONG width, LONG height);
 // The object's flag word is not 0xFFFF (the mark of a paper without one).
 bool IsPaperFlagSet(const DddObject* paper);
+// Bit of a paper object's extended byte: a size printed on one side only (envelopes, postcards
+// fed face up). Like the duplex byte of a source or paper-type option, the byte lives in the
+// extended fields; unlike it, its absence must allow duplex, so the mark is the forbidding bit.
+inline constexpr BYTE kPaperOneSidedOnly = 0x01;
+// The paper's size may be printed on both sides: no object, no extended fields (an older device
+// data format) or no one-sided mark.
+bool IsPaperSizeDuplexable(const DddObject* paper);
 // Tenths of a millimetre in the internal unit.
 LONG TenthMmToInternalUnits(LONG tenthMm);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "render/engine/paper_records.h"
 #include "render/plugin/devicedata/ddd_object.h"
 #include "render/plugin/devicedata/ddd_typed_lookup.h"
 #include "render/plugin/devicedata/device_data_record.h"
@@ -137,6 +138,10 @@ CutMarks ComputeCutMarks(int W, int H, int resolutionX, int resolutionY, int dev
   CutMarks k{};
   const int wx = static_cast<int>(rx * 0.25 / 72), wy = static_cast<int>(ry * 0.25 / 72);
   k.lineWidth = (wx + wy + 1) / 2;
+  // The half width is taken from the whole-pixel line width, not from the exact quarter point: a
+  // mark's centre then lies half the drawn line in from the paper's edge, so the line just meets the
+  // edge (1 pixel at 600 dpi, 2 at 1200). The exact width would give 2 at 600 dpi and 3 at 1200,
+  // leaving a strip of paper outside every mark.
   k.halfX = static_cast<int>((wx + 1.999) / 2);
   k.halfY = static_cast<int>((wy + 1.999) / 2);
   k.lengthX = static_cast<int>(100LL * rx / 254);
@@ -213,7 +218,7 @@ qv::render::ImageRotationFacts ImageRotationFactsOf(const RenderPdev* record) {
   const qv::render::JobSettings& job = record->jobSettings;
   qv::render::ImageRotationFacts f{};
   f.orientation = g.orientation;
-  f.paperCode = g.savedPaper.paperId == 267 ? g.paper.paperId : g.savedPaper.paperId;
+  f.paperCode = g.savedPaper.paperId == qv::render::kTrayPaperSizeId ? g.paper.paperId : g.savedPaper.paperId;
   f.paperSource = record->state.paperSourceId;
   f.attribute438 = EngineAttribute(record, 438, qv::render::kAttrByte, 1);
   f.pagesPerSheet = job.booklet ? 2 : g.pagesPerSheet;
@@ -265,10 +270,10 @@ std::optional<int> SourceFeedValue(RenderPdev* record, WORD source, int paperCod
   return value;
 }
 
-qv::render::DuplexFacts DuplexFactsOf(RenderPdev* record, const RenderPaperRecord*, WORD source) {
+qv::render::DuplexFacts DuplexFactsOf(RenderPdev* record, const RenderPaperRecord* paper, WORD source) {
   qv::render::DuplexFacts f{};
   f.source = source;
-  f.sizeDuplexable = true;
+  f.sizeDuplexable = IsPaperSizeDuplexable(paper ? static_cast<const DddObject*>(paper->paperObject) : nullptr);
   if (!record) return f;
   const int32_t type = EngineAttribute(record, 266, qv::render::kAttrShort, 2);
   f.paperType = type > 0 ? type : 0;

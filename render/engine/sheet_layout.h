@@ -92,6 +92,6 @@ qv::render::ImageRotationFacts ImageRotationFactsOf(const RenderPdev* record);
 // data.
 std::optional<int> SourceFeedValue(RenderPdev* record, WORD source, int paperCode);
 // The facts of the record's device data and attributes for `source`; `paper` is the paper record
-// whose size is asked about (ours carry no mark that forbids a size on both sides).
+// whose size is asked about (its device-data object may mark the size one-sided).
 qv::render::DuplexFacts DuplexFactsOf(RenderPdev* record, const RenderPaperRecord* paper, WORD source);
 int IsDuplexAllowed(RenderPdev* record, const RenderPaperRecord* paper, WORD source);

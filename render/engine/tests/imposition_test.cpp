@@ -884,6 +884,7 @@ TEST(ImpositionSetUp, BookletCreepIsClampedToItsFeatureAndItsMarginMustLieWithin
     std::map<uint16_t, int64_t> extra;
     int result;
     LONG creepSize, creepMargin;
+    const char* refusal = "";  // the start of the layout's reason, when it is one that cannot be printed
   };
   // Creep sizes by paper weight (480): 4370 normal, 4371 thick, 481 the own size; the margin 482.
   const Case cases[] = {
@@ -893,7 +894,13 @@ TEST(ImpositionSetUp, BookletCreepIsClampedToItsFeatureAndItsMarginMustLieWithin
       {"margin within 0-100", {{480, 0}, {4370, 30}, {1291, 1}, {1292, 1}, {482, 100}}, 0, 30, 100},
       {"margin past its maximum", {{480, 0}, {4370, 30}, {1291, 1}, {1292, 1}, {482, 101}}, -1, 0, 0},
       {"paper weight 3", {{480, 3}}, -1, 0, 0},
-      {"N-up inside a booklet", {{295, 4}}, -1, 0, 0},
+      {"N-up inside a booklet", {{295, 4}}, -1, 0, 0, "N-up pages inside a booklet"},
+      {"a gutter past the half sheet",
+       {{480, 0}, {4370, 30}, {1291, 1}, {324, 1500}},
+       -1,
+       0,
+       0,
+       "the booklet's gutter, creep margin and creep leave its pages no room"},
   };
   for (const Case& c : cases) {
     std::map<uint16_t, int64_t> numbers = {{7, 1}, {16, 1}, {295, 1}, {1363, 1}};
@@ -906,12 +913,37 @@ TEST(ImpositionSetUp, BookletCreepIsClampedToItsFeatureAndItsMarginMustLieWithin
     qv::render::JobSettings job{};
     job.booklet = 1;
     RenderPageGeometry g{};
-    EXPECT_EQ(qv::render::FillImposition(g, A4Record(), 9, job, &device), c.result) << c.name;
+    g.resolutionX = g.resolutionY = 600;
+    const char* refusal = "not set";
+    EXPECT_EQ(qv::render::FillImposition(g, A4Record(), 9, job, &device, nullptr, &refusal), c.result) << c.name;
+    EXPECT_EQ(std::string(refusal ? refusal : "").rfind(c.refusal, 0), 0u)
+        << c.name << ": " << (refusal ? refusal : "");
+    EXPECT_EQ(refusal == nullptr, c.refusal[0] == 0) << c.name;
     if (c.result != 0) continue;
     EXPECT_EQ(g.creepSize, c.creepSize) << c.name;
     EXPECT_EQ(g.creepMargin, c.creepMargin) << c.name;
     EXPECT_EQ(qv::render::PagesPerFace(g), 2) << c.name;
   }
+}
+
+// The room a booklet's pages have is the half sheet less the gutter, the creep margin and the creep
+// of the sheets inside: a long set can use it up on its outer sheets, and is then refused with a
+// reason rather than drawn off the paper.
+TEST(ImpositionSetUp, ABookletLeftNoRoomSaysWhy) {
+  RenderPageGeometry g = A4();
+  g.booklet = 1, g.gutterOn = 1, g.gutterWidth = 1300, g.creepOn = 1, g.creepSize = 100;
+  // Half of the 2900 across the fold is 1450; the gutter leaves 150, and each sheet's creep takes 10.
+  for (const auto& [lastSheet, refused] : {std::pair{0, false}, std::pair{14, false}, std::pair{15, true}}) {
+    g.bookletSheet = 0, g.bookletLastSheet = lastSheet;
+    const char* refusal = qv::render::LayoutRefusal(g);
+    EXPECT_EQ(refusal != nullptr, refused) << lastSheet;
+    Matrix m{};
+    EXPECT_EQ(qv::render::ComputePageTransform(nullptr, &m, g, 0, 0), refused ? -1 : 0) << lastSheet;
+  }
+  g.bookletNup = 1, g.bookletLastSheet = 0;
+  EXPECT_NE(qv::render::LayoutRefusal(g), nullptr) << "N-up cells are never placed in a booklet's halves";
+  g.booklet = 0;
+  EXPECT_EQ(qv::render::LayoutRefusal(g), nullptr) << "only a booklet is refused so";
 }
 
 TEST(ImpositionSetUp, RefusesPaperThatCannotBeLaidOut) {

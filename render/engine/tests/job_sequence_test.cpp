@@ -13,25 +13,26 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/win_errors.h"
 #include "platform/base/utf.h"
+#include "platform/base/win_errors.h"
 #include "platform/device/qnt_reader.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/modules.h"
 #include "platform/machine/knobs.h"
-#include "platform/user/recorder.h"
 #include "platform/testing/machine_fixture.h"
-#include "render/engine/image_spool.h"
-#include "render/engine/job_info.h"
-#include "render/engine/group_replay.h"
-#include "render/engine/job_sequence.h"
-#include "render/engine/page_pipeline.h"
-#include "render/engine/page_framing.h"
-#include "render/engine/raster_image.h"
+#include "platform/user/recorder.h"
 #include "render/engine/font_substitution.h"
 #include "render/engine/form_registration.h"
+#include "render/engine/group_replay.h"
+#include "render/engine/image_spool.h"
+#include "render/engine/job_info.h"
+#include "render/engine/job_sequence.h"
+#include "render/engine/page_framing.h"
+#include "render/engine/page_pipeline.h"
+#include "render/engine/raster_image.h"
 #include "render/engine/record/tests/fake_device.h"
 #include "render/engine/render_engine.h"
+#include "render/engine/sheet_layout.h"
 #include "render/engine/sink/work_file.h"
 #include "render/engine/tests/drawing_fixture.h"
 #include "render/plugin/devicedata/ddd_body_reader.h"
@@ -1035,6 +1036,59 @@ TEST_F(JobSequenceTest, ATraySizedPaperRenewsItsSavedBlockFromADevicePaper) {
       EXPECT_EQ(g.savedPaper.flag, 0u) << c.name;
     }
     job.record->pagePaper.paperObject = nullptr;
+  }
+}
+
+// The saved block is the tray's paper that attribute 262 names (the output paper a document is
+// scaled onto): the sheet-draw transform lays its page on it and the image-rotation decision reads
+// its paper code; 267 (the page's own size) keeps the page's paper under that id.
+TEST_F(JobSequenceTest, TheSavedBlockIsTheTrayPaperThatAttribute262Names) {
+  const struct {
+    std::string name;
+    int64_t attribute262;
+    bool landscape, outputFilled;
+    WORD id, width, length, offset, flag;
+    int paperCode;
+  } cases[] = {
+      {"the page's own size", 267, false, true, 267, 2159, 2794, 0, 0, 0},
+      {"an A4 output paper", 9, false, true, 9, 2100, 2970, 42, 1, 9},
+      {"an A4 output paper turned with the sheet", 9, true, true, 9, 2970, 2100, 42, 1, 9},
+      {"an output paper that cannot be read keeps the page's", 9, false, false, 0, 2159, 2794, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    job.device.numbers[262] = c.attribute262;
+    if (c.landscape) job.device.numbers[7] = 2;
+    DddPaper object{};
+    object.head.type = 10;
+    object.flags = 9;
+    RenderPaperRecord& output = job.record->outputPaper;
+    if (c.outputFilled) {
+      // The enable lays an output paper across the sheet for landscape.
+      const LONG w = MicronsToInternalUnits(210000), h = MicronsToInternalUnits(297000);
+      const LONG margin = MicronsToInternalUnits(4200);
+      output.width = c.landscape ? h : w, output.height = c.landscape ? w : h;
+      output.imageable[0] = output.imageable[1] = margin;
+      output.imageable[2] = output.width - margin, output.imageable[3] = output.height - margin;
+      output.rotated = c.landscape;
+      output.paperObject = &object;
+    }
+    ASSERT_EQ(SetUpPageGeometry(job.record), 0) << c.name;
+    const PaperBlock& saved = job.record->pageGeometry.savedPaper;
+    EXPECT_EQ(saved.paperId, c.id) << c.name;
+    EXPECT_EQ(saved.width, c.width) << c.name;
+    EXPECT_EQ(saved.length, c.length) << c.name;
+    EXPECT_EQ(saved.leftOffset, c.offset) << c.name;
+    EXPECT_EQ(saved.marginRight, c.offset) << c.name << ": the margins repeat the offsets";
+    EXPECT_EQ(saved.marginBottom, c.offset) << c.name;
+    EXPECT_EQ(saved.flag, c.flag) << c.name;
+    EXPECT_EQ(ImageRotationFactsOf(job.record).paperCode, c.paperCode) << c.name;
+    // The sheet-draw page lies on the saved paper: its imageable corner at the top left of that paper.
+    qv::render::Matrix m{};
+    ASSERT_EQ(ComputeOffsetPageTransform(job.record, &m, 0, 0, false), 0) << c.name;
+    EXPECT_NEAR(m[4], c.offset * 72.0f / 254.0f, 0.01f) << c.name;
+    EXPECT_NEAR(m[5], (c.length - c.offset) * 72.0f / 254.0f, 0.01f) << c.name;
+    output.paperObject = nullptr;
   }
 }
 

@@ -9,7 +9,15 @@
 #include <string>
 #include <vector>
 
+#include <sstream>
+
+#include "platform/testing/machine_fixture.h"
 #include "render/engine/encoder/tests/byte_sinks.h"
+#include "render/engine/paper_records.h"
+#include "render/engine/render_engine.h"
+#include "render/engine/tests/device_data_pair.h"
+#include "render/plugin/ddd_writer/ddd_pair_source.h"
+#include "render/plugin/devicedata/ddd_object.h"
 
 namespace {
 
@@ -168,7 +176,7 @@ TEST(CutMarks, PenAndLinesFollowTheResolution) {
 
   const qv::render::CutMarks fine = qv::render::ComputeCutMarks(10200, 13200, 1200, 1200, 1200);
   EXPECT_EQ(fine.lineWidth, 4);
-  EXPECT_EQ(fine.halfX, 2);
+  EXPECT_EQ(fine.halfX, 2) << "half the drawn line, which meets the paper's edge";
   EXPECT_EQ(fine.dashOn, 80);
   EXPECT_EQ(fine.dashOff, 20);
   // A resolution of 0 counts as 600.
@@ -234,3 +242,59 @@ TEST(DuplexAllowed, TheSourceAndThePaperTypeMustBothAllowIt) {
 }
 
 }  // namespace
+
+// The paper record's object decides the size half of the duplex facts: a one-sided mark in its
+// extended byte forbids it, whatever else the byte holds, and an older format without that byte
+// never does.
+class PaperSizeDuplexTest : public qv::test::MachineTest {
+ protected:
+  void TearDown() override {
+    if (opened_) DddClosePair(&data_.main, &data_.companion);
+    MachineTest::TearDown();
+  }
+  // The facts for paper 27 of a device data in `format` whose paper carries `extendedByte`.
+  qv::render::DuplexFacts FactsFor(int format, int extendedByte, WORD source) {
+    std::istringstream text("format " + std::to_string(format) +
+                            "\n"
+                            "size 1 1100 2200 1100 2200\n"
+                            "size 2 42 42 1058 2158\n"
+                            "size 3 42 42 42 42\n"
+                            "paper 27 \"Envelope DL\" a=1 b=3 c=2 flags=0x001B ext-byte=" +
+                            std::to_string(extendedByte) + " companion\n");
+    ::ddd::writer::DddPairWriter writer = ::ddd::writer::ParsePairSource(text);
+    qv::test::OpenPairImage(format < 512 ? u"C:\\drivers\\qvpaper\\old.ddd" : u"C:\\drivers\\qvpaper\\paper.ddd",
+                            writer.Build(), &data_);
+    opened_ = true;
+    DddObject* paper = nullptr;
+    EXPECT_EQ(DddFindPaperById(&data_.main, &data_.companion, 27, &paper), 0);
+    RenderPdev* record = NewRenderPdev(nullptr);
+    record->deviceData = &data_;
+    record->pagePaper.paperObject = paper;
+    const qv::render::DuplexFacts facts = DuplexFactsOf(record, &record->pagePaper, source);
+    const int allowed = IsDuplexAllowed(record, &record->pagePaper, source);
+    EXPECT_EQ(allowed, qv::render::IsDuplexAllowed(facts));
+    record->deviceData = nullptr;
+    FreeRenderPdev(record);
+    return facts;
+  }
+  DeviceDataRecord data_{};
+  bool opened_ = false;
+};
+
+TEST_F(PaperSizeDuplexTest, TheOneSidedMarkOfThePaperForbidsItsSize) {
+  struct Case {
+    int format, extendedByte;
+    bool duplexable;
+  };
+  const Case cases[] = {{8192, 0, true}, {8192, 1, false}, {8192, 0x81, false}, {8192, 2, true}, {511, 1, true}};
+  for (const Case& c : cases) {
+    const qv::render::DuplexFacts facts = FactsFor(c.format, c.extendedByte, 7);
+    EXPECT_EQ(facts.sizeDuplexable, c.duplexable) << "format " << c.format << " byte " << c.extendedByte;
+    // From the automatic source the size alone decides.
+    EXPECT_EQ(qv::render::IsDuplexAllowed(facts), c.duplexable ? 1 : 0) << "format " << c.format;
+    DddClosePair(&data_.main, &data_.companion);
+    opened_ = false;
+  }
+  // No paper object: nothing forbids the size.
+  EXPECT_TRUE(IsPaperSizeDuplexable(nullptr));
+}
