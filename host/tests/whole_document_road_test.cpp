@@ -13,6 +13,7 @@
 
 #include "host/tests/picture_files.h"
 #include "host/tests/qvhost_runner.h"
+#include "host/tests/watermark_pages_per_sheet.h"
 
 namespace {
 
@@ -20,9 +21,7 @@ namespace fs = std::filesystem;
 using qvhost::test::Lines;
 using qvhost::test::Picture;
 
-// Pages each sheet of the document holds. A watermark on an N-up sheet needs the renderer to place
-// it in each cell, which it does not yet: until it does the document prints one page a sheet.
-constexpr int kDocumentPagesPerSheet = 1;
+constexpr int kDocumentPagesPerSheet = qvhost::test::kWatermarkPagesPerSheet;
 
 constexpr const char* kUnidrv = "QV Office MFP C4500";
 constexpr const char* kPostScript = "QV Office MFP C4500 PS";
