@@ -159,12 +159,19 @@ std::uint32_t AllocateWindowHandle(std::uint32_t instance) {
 }
 
 void ReleaseWindowHandle(std::uint32_t handle) {
+  MarkWindowHandleReleased(handle);
+  FlushReleasedWindowHandles();
+}
+
+void MarkWindowHandleReleased(std::uint32_t handle) {
   if (handle <= kDesktopHandle) return;
-  {
-    PendingReleases& p = Pending();
-    std::lock_guard lock(p.mutex);
-    PendingOfThisMachine(p).insert(handle);
-  }
+  PendingReleases& p = Pending();
+  std::lock_guard lock(p.mutex);
+  PendingOfThisMachine(p).insert(handle);
+}
+
+void FlushReleasedWindowHandles() {
+  if (PendingHandles().empty()) return;
   try {
     MachineDb* db = Db();
     if (!db) return;

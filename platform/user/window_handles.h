@@ -23,6 +23,10 @@ std::uint32_t AllocateWindowHandle(std::uint32_t instance);
 // Forgets a destroyed window's row. When the row cannot be deleted now, the handle counts as dead in
 // this process at once and the delete is tried again by the next allocation or release.
 void ReleaseWindowHandle(std::uint32_t handle);
+// The two halves of a release, for a window tree destroyed at once: each handle counts as dead in
+// this process when it is marked, and one transaction deletes the rows of all the marked ones.
+void MarkWindowHandleReleased(std::uint32_t handle);
+void FlushReleasedWindowHandles();
 // Records a window's new instance handle (SetWindowLongPtrW GWLP_HINSTANCE).
 void UpdateWindowInstance(std::uint32_t handle, std::uint32_t instance);
 

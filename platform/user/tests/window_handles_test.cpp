@@ -57,6 +57,25 @@ TEST_F(WindowHandlesTest, AStoredHandleIsAWindowForAnotherProcessUntilDestroyed)
   EXPECT_EQ(Probe(Root() / "machine", "is " + std::to_string(read[0])), "0 0");
 }
 
+// A window destroyed with its children takes every row of the tree with it (in one go), so another
+// process sees none of them live once DestroyWindow returns.
+TEST_F(WindowHandlesTest, ADestroyedTreeIsGoneForAnotherProcessToo) {
+  HWND parent = CreateWindowExW(0, u"#32770", u"Page", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(parent, nullptr);
+  std::vector<HWND> tree{parent};
+  for (int i = 0; i < 3; ++i) {
+    tree.push_back(CreateWindowExW(0, u"Button", u"b", WS_CHILD, 0, 0, 5, 5, tree.back(), nullptr, nullptr, nullptr));
+    ASSERT_NE(tree.back(), nullptr);
+  }
+  auto probe = [&](HWND w) { return Probe(Root() / "machine", "is " + std::to_string(reinterpret_cast<std::uintptr_t>(w))); };
+  for (HWND w : tree) EXPECT_EQ(probe(w).substr(0, 2), "1 ");
+  DestroyWindow(parent);
+  for (HWND w : tree) {
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_EQ(probe(w), "0 0");
+  }
+}
+
 TEST_F(WindowHandlesTest, ProcessesNeverShareAHandleAndAnEndedProcessLeavesNoLiveWindow) {
   HWND mine = CreateWindowExW(0, u"#32770", u"Mine", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   std::string theirs = Probe(Root() / "machine", "make");
