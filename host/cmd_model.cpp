@@ -40,7 +40,8 @@
 // "\"PRINTER\": saved F=O ... as the printer's default" (or the user's own default, when the user has one).
 // `set-data PRINTER SETTING FILE` stores the file's bytes as a block setting of the printer's default
 // DEVMODE ("SpecialPagesSummary", say), zero-filled to the setting's size; a file larger than the
-// setting, a setting the DEVMODE does not keep, or bytes the model does not read back save nothing.
+// setting, special pages whose records do not end within the file, a setting the DEVMODE does not
+// keep, or bytes the model does not read back save nothing.
 #include <algorithm>
 #include <fstream>
 #include <iostream>
@@ -68,6 +69,7 @@
 #include "host/host_printer.h"
 #include "platform/user/message_box.h"
 #include "platform/user/recorder.h"
+#include "ui/specialpages/summary/sp_stream_reader.h"
 
 namespace {
 
@@ -532,6 +534,13 @@ void SetData(const std::string& name, const std::string& feature, const std::str
     throw qvhost::CommandError{qvhost::Field(file) + " holds " + std::to_string(bytes.size()) +
                                    " bytes, more than the " + std::to_string(size) + " of \"" + qvhost::Field(feature) +
                                    "\"; nothing was saved",
+                               2};
+  // The special pages' records must end within the file's own bytes: a value cut short would
+  // otherwise be zero-filled into a shorter list without a word. An empty list is all zeros.
+  if (feature == "SpecialPagesSummary" && std::any_of(bytes.begin(), bytes.end(), [](BYTE b) { return b != 0; }) &&
+      Qvpf::CSPStreamReader().Parse(bytes.data(), static_cast<DWORD>(bytes.size())) == 0)
+    throw qvhost::CommandError{qvhost::Field(file) + " holds special pages cut short or damaged: their records do not " +
+                                   "end within its " + std::to_string(bytes.size()) + " bytes; nothing was saved",
                                2};
   const std::size_t given = bytes.size();
   bytes.resize(size, 0);

@@ -98,6 +98,15 @@ std::string Select(Session& s, const std::string& name) {
     if (s.userDef->Load(&s.data, wide) != S_OK)
       throw CommandError{"the user watermark \"" + Field(name) + "\" is damaged in the registry (" +
                          qv::Utf16ToUtf8(s.userDef->SubKeyPath(wide)) + "); nothing was changed"};
+    // A value of another type is left out of the selection: say which, as the page would otherwise
+    // carry the previous watermark's setting in its place without a word.
+    const std::vector<std::string> unreadable = s.userDef->GetUnreadableValues(wide);
+    if (!unreadable.empty()) {
+      std::string names;
+      for (const std::string& value : unreadable) names += (names.empty() ? "" : ", ") + value;
+      std::cerr << "warning: the user watermark \"" << Field(name) << "\" holds values the driver cannot read ("
+                << names << "); those settings were left as they were\n";
+    }
     return "user";
   }
   throw CommandError{"no watermark \"" + Field(name) + "\"; the watermarks are: " + Names(s), 2};

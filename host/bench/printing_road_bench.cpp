@@ -6,7 +6,10 @@
 // - peak_mb: the largest resident size of `qvhost print` and of gs on the 11-page jobs (wait4);
 // - PrintingRoad/QntOverGs: both, one after the other in each repetition, and the ratio of their
 //   medians, so that a shared machine's changing load weighs on both alike;
+// - PrintingRoad/WatermarkedOverGs: the same with the page stamped with the "Confidential" watermark
+//   on the sheets of the watermarked document (pages per sheet as the road's test prints them);
 // - PrintingRoad/MemcpyA4Page: the floor, one copy of a 24-bit A4 page at 600 dpi.
+// The goal of a page through the road is at most Ghostscript's time per page (`ratio_goal`).
 // Each per-page figure is the median over the repetitions, with the least and the largest beside it;
 // ms_per_page is wall time, cpu_ms_per_page processor time (user and system), which a shared
 // machine's load disturbs less.
@@ -33,14 +36,17 @@
 #include <vector>
 
 #include "host/command_registry.h"
+#include "host/tests/watermark_pages_per_sheet.h"
 #include "platform/coredriver/spooler_sinks.h"
 #include "platform/machine/machine.h"
+#include "platform/testing/bench_goal.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 constexpr const char* kPrinter = "QV Office MFP C4500";
+constexpr const char* kWatermarked = "QV Office MFP C4500 Watermarked";
 
 struct Paths : qv::test::MachineTest {
   using MachineTest::QvhostPath;
@@ -113,12 +119,12 @@ class Road {
   fs::path PostScript(int pages) const { return dir_.Path() / ("office-" + std::to_string(pages) + ".ps"); }
   std::string setupError;
 
-  // Prints the script of `pages` pages in this process; the job is removed afterwards. The job's
-  // spool size, or none when the print failed.
-  std::optional<double> PrintInProcess(int pages) {
+  // Prints the script of `pages` pages on `printer` in this process; the job is removed afterwards.
+  // The job's spool size, or none when the print failed.
+  std::optional<double> PrintInProcess(const char* printer, int pages) {
     std::ostringstream out;
     std::streambuf* old = std::cout.rdbuf(out.rdbuf());
-    const bool printed = RunHere({"print", kPrinter, "--script", Script(pages).string()});
+    const bool printed = RunHere({"print", printer, "--script", Script(pages).string()});
     std::cout.rdbuf(old);
     const std::string text = out.str();
     const size_t at = text.find("job: "), size = text.find("spool size: ");
@@ -137,10 +143,16 @@ class Road {
  private:
   Road() {
     const std::string qvhost = Paths::QvhostPath().string(), root = Root().string();
+    const std::string driver = (Paths::SamplesBuildDir() / "driver").string();
+    const int perSheet = qvhost::test::kWatermarkPagesPerSheet;
+    const std::string multipleUp = perSheet == 1 ? "None" : std::to_string(perSheet) + "Up";
     for (const std::vector<std::string>& step :
          {std::vector<std::string>{"machine", "init"},
-          {"printer", "add", kPrinter, "--driver", (Paths::SamplesBuildDir() / "driver").string()},
-          {"model", "set", kPrinter, "OutputColor=Color"}}) {
+          {"printer", "add", kPrinter, "--driver", driver},
+          {"model", "set", kPrinter, "OutputColor=Color"},
+          {"printer", "add", kWatermarked, "--driver", driver},
+          {"model", "set", kWatermarked, "OutputColor=Color", "MultipleUp=" + multipleUp},
+          {"watermark", "select", kWatermarked, "Confidential"}}) {
       std::vector<std::string> argv = {qvhost, "--root", root};
       argv.insert(argv.end(), step.begin(), step.end());
       if (RunChild(argv).status != 0 && setupError.empty()) setupError = "qvhost " + step[0] + " " + step[1] + " failed";
@@ -300,12 +312,12 @@ struct RoadSpreads {
 
 PageFigures Failed(std::string why) { return {0, 0, 0, std::move(why)}; }
 
-PageFigures QntPerPage(Road& road) {
+PageFigures QntPerPage(Road& road, const char* printer = kPrinter) {
   std::optional<double> eleven, one;
   double cpu[3] = {OwnCpuSeconds(), 0, 0};
-  const double elevenSeconds = Seconds([&] { eleven = road.PrintInProcess(11); });
+  const double elevenSeconds = Seconds([&] { eleven = road.PrintInProcess(printer, 11); });
   cpu[1] = OwnCpuSeconds();
-  const double oneSeconds = Seconds([&] { one = road.PrintInProcess(1); });
+  const double oneSeconds = Seconds([&] { one = road.PrintInProcess(printer, 1); });
   cpu[2] = OwnCpuSeconds();
   if (!eleven || !one || !road.setupError.empty()) return Failed("the print failed: " + road.setupError);
   if (*eleven <= *one) return Failed("the 11-page job's spool file is no larger than the 1-page job's");
@@ -339,16 +351,22 @@ PageFigures GsPerPage(Road& road, double* peakMb) {
   return {(seconds[0] - seconds[1]) / 10, (cpu[0] - cpu[1]) / 10, (bytes[0] - bytes[1]) / 10, ""};
 }
 
+// The largest resident size of `qvhost print` on `printer`, as a process of its own, of the 11-page job.
+double PrintPeakMb(benchmark::State& state, Road& road, const char* printer) {
+  const ChildRun peak = RunChild({Paths::QvhostPath().string(), "--root", road.Root().string(), "print", printer,
+                                  "--script", road.Script(11).string()});
+  if (peak.status != 0) state.SkipWithError("qvhost print as a process failed");
+  return peak.peakMb;
+}
+
 void Qnt(benchmark::State& state) {
   Road& road = Road::Get();
   RoadSpreads figures;
   for (auto _ : state)
     if (!figures.Add(state, QntPerPage(road))) return;
-  const ChildRun peak = RunChild({Paths::QvhostPath().string(), "--root", road.Root().string(), "print", kPrinter,
-                                  "--script", road.Script(11).string()});
-  if (peak.status != 0) state.SkipWithError("qvhost print as a process failed");
+  const double peakMb = PrintPeakMb(state, road, kPrinter);
   figures.Report(state);
-  state.counters["peak_mb"] = peak.peakMb;
+  state.counters["peak_mb"] = peakMb;
 }
 
 void GsPxlcolor(benchmark::State& state) {
@@ -361,12 +379,13 @@ void GsPxlcolor(benchmark::State& state) {
   state.counters["peak_mb"] = peakMb;
 }
 
-void QntOverGs(benchmark::State& state) {
+// The road on `printer` against Ghostscript, one after the other in each repetition.
+void OverGs(benchmark::State& state, const char* printer) {
   Road& road = Road::Get();
   Spread ours, theirs, oursCpu, theirsCpu;
   double peakMb = 0;
   for (auto _ : state) {
-    const PageFigures q = QntPerPage(road);
+    const PageFigures q = QntPerPage(road, printer);
     const PageFigures g = q.error.empty() ? GsPerPage(road, &peakMb) : PageFigures{};
     if (!q.error.empty() || !g.error.empty()) {
       state.SkipWithError((q.error.empty() ? g.error : q.error).c_str());
@@ -379,8 +398,11 @@ void QntOverGs(benchmark::State& state) {
   }
   // A single repetition's difference can come out near zero or below on a busy machine, so the
   // ratio is that of the medians.
-  state.counters["ratio"] = ours.Median() / theirs.Median();
+  qv::test::ReportAgainstGoal(state, "ratio", ours.Median() / theirs.Median(), 1, false);
   state.counters["cpu_ratio"] = oursCpu.Median() / theirsCpu.Median();
+  // The peaks of the 11-page job as processes of their own.
+  state.counters["qnt_peak_mb"] = PrintPeakMb(state, road, printer);
+  state.counters["gs_peak_mb"] = peakMb;
   ours.Report(state, "qnt_ms_per_page", 1000);
   theirs.Report(state, "gs_ms_per_page", 1000);
   oursCpu.Report(state, "qnt_cpu_ms_per_page", 1000);
@@ -402,7 +424,10 @@ void MemcpyA4Page(benchmark::State& state) {
 
 BENCHMARK(Qnt)->Name("PrintingRoad/Qnt")->Unit(benchmark::kMillisecond);
 BENCHMARK(GsPxlcolor)->Name("PrintingRoad/GsPxlcolor")->Unit(benchmark::kMillisecond);
-BENCHMARK(QntOverGs)->Name("PrintingRoad/QntOverGs")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OverGs, plain, kPrinter)->Name("PrintingRoad/QntOverGs")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OverGs, watermarked, kWatermarked)
+    ->Name("PrintingRoad/WatermarkedOverGs")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(MemcpyA4Page)->Name("PrintingRoad/MemcpyA4Page")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -80,7 +80,8 @@ TEST_F(SpecialPagesRoadTest, WithoutTicketTheJobStartsWithTheHeader) {
   EXPECT_EQ(Run({"jobs", "show", "2", "--data"}).out.rfind("\\x1b%-12345X@PJL", 0), 0u);
 }
 
-// A file the setting cannot hold, a setting the DEVMODE does not keep, or no file: a clear error,
+// A file the setting cannot hold (too large, or special pages cut short), a setting the DEVMODE does
+// not keep, or no file: a clear error,
 // and the stored summary stays as it was.
 TEST_F(SpecialPagesRoadTest, SetDataRefusesWhatItCannotStore) {
   ASSERT_EQ(Run({"model", "set-data", kPrinter, "SpecialPagesSummary", SampleSummary().string()}).status, 0);
@@ -88,12 +89,19 @@ TEST_F(SpecialPagesRoadTest, SetDataRefusesWhatItCannotStore) {
   ASSERT_EQ(before.size(), 2u * 8283);
   const fs::path large = root_ / "large.sps";
   std::ofstream(large, std::ios::binary) << std::string(8284, '\x01');
+  // The sample's list cut inside its second record, and inside its count.
+  const std::string sample = qvhost::test::ReadAll(SampleSummary());
+  const fs::path cut = root_ / "cut.sps", count = root_ / "count.sps";
+  std::ofstream(cut, std::ios::binary) << sample.substr(0, 20);
+  std::ofstream(count, std::ios::binary) << sample.substr(0, 3);
   struct Case {
     std::vector<std::string> args;
     const char* error;
   };
   const std::vector<Case> cases = {
       {{"model", "set-data", kPrinter, "SpecialPagesSummary", large.string()}, "more than the 8283"},
+      {{"model", "set-data", kPrinter, "SpecialPagesSummary", cut.string()}, "cut short or damaged"},
+      {{"model", "set-data", kPrinter, "SpecialPagesSummary", count.string()}, "within its 3 bytes"},
       {{"model", "set-data", kPrinter, "SPPaperColor", SampleSummary().string()}, "no setting the DEVMODE keeps"},
       // A setting of options the DEVMODE keeps, whose option name is no block of bytes.
       {{"model", "set-data", kPrinter, "pfsst_QPIF_SpecialPages", SampleSummary().string()}, "holds no block of bytes"},

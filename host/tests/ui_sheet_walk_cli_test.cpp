@@ -82,6 +82,37 @@ TEST_F(UiSheetWalkCliTest, EveryPageAndDialogOfBothSheetsOpensOnBothCoresWithEve
   EXPECT_NE(both.err.find("excludes"), std::string::npos) << both.err;
 }
 
+// A change scripted on a tab and kept with OK reaches the next job's header on both cores; the
+// same change cancelled leaves the header as it was.
+TEST_F(UiSheetWalkCliTest, AChangeOnEachTabReachesTheJobHeaderAfterOk) {
+  struct Case {
+    const char* steps;
+    const char* before;  // the header line the change replaces
+    const char* after;
+  };
+  const Case cases[] = {
+      {"select:#1018=Short Edge", "@PJL SET BINDING=LONGEDGE", "@PJL SET BINDING=SHORTEDGE"},
+      {"page:Finishing;select:#1040=Top Left", "@PJL SET STAPLE=NONE", "@PJL SET STAPLE=TOPLEFT"},
+      {"page:Advanced;ecb:Document Options/Graphics/Color Mode", "@PJL SET ECONOMODE=ON", "@PJL SET ECONOMODE=OFF"},
+  };
+  for (const std::string printer : {"QV U", "QV PS"}) {
+    ASSERT_EQ(Run({"model", "set", printer, "Finisher=Installed"}).status, 0);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(printer + " " + c.steps);
+      for (const char* end : {"cancel", "ok"}) {
+        const auto sheet = Run({"ui", "sheet", printer, "--do", std::string(c.steps) + ";" + end});
+        ASSERT_EQ(sheet.status, 0) << sheet.err;
+        EXPECT_EQ(sheet.out.find(" failed"), std::string::npos) << sheet.out;
+        const auto header = Run({"header", printer});
+        ASSERT_EQ(header.status, 0) << header.err;
+        const bool kept = std::string(end) == "ok";
+        EXPECT_NE(header.out.find(std::string(kept ? c.after : c.before) + "\\n"), std::string::npos) << header.out;
+        EXPECT_EQ(header.out.find(std::string(kept ? c.before : c.after) + "\\n"), std::string::npos) << header.out;
+      }
+    }
+  }
+}
+
 // What the walk calls a problem, from the controls' records: a visible bound combo box showing
 // nothing, and a range whose low end is above its high end; nothing else.
 class SheetWalkProblemsTest : public qv::test::MachineTest {};

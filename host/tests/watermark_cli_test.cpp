@@ -282,4 +282,26 @@ TEST_F(WatermarkCliTest, ListWarnsOfAStoredWatermarkItCannotPlace) {
   EXPECT_EQ(after.err, "");
 }
 
+// A stored watermark whose values were damaged in the registry: one of another type is left out of
+// the selection, which says so by name; the record stays as it was stored, the other watermarks too.
+TEST_F(WatermarkCliTest, SelectingAUserWatermarkWithAValueOfAnotherTypeNamesIt) {
+  Ok({"watermark", "add", kPrinter, "Mine", "--from", "Draft", "--set", "wmText=MINE"});
+  Ok({"watermark", "add", kPrinter, "Other"});
+  const std::string key = "HKCU\\Software\\QV\\QV Office MFP C4500\\WaterMark\\004d0069006e0065";
+  Ok({"reg", "set", "--type", "REG_DWORD", key, "wmText", "0x5"});
+  Ok({"reg", "set", "--type", "REG_SZ", key, "wmAngle", "45"});
+  const auto selected = Run({"watermark", "select", kPrinter, "Mine"});
+  EXPECT_EQ(selected.status, 0) << selected.err;
+  EXPECT_EQ(selected.out, "selected \"Mine\" user\n");
+  EXPECT_EQ(selected.err,
+            "warning: the user watermark \"Mine\" holds values the driver cannot read (wmText, wmAngle); those "
+            "settings were left as they were\n");
+  // A record without a value (an older writer's) is no damage.
+  Ok({"reg", "delete", "HKCU\\Software\\QV\\QV Office MFP C4500\\WaterMark\\004f0074006800650072", "wmAngle"});
+  EXPECT_EQ(Run({"watermark", "select", kPrinter, "Other"}).err, "");
+  EXPECT_NE(Ok({"reg", "query", key}).find("wmText\tREG_DWORD\t0x00000005"), std::string::npos);
+  EXPECT_NE(Ok({"watermark", "list", kPrinter}).find("user \"Mine\" order 0\nuser \"Other\" order 1\n"),
+            std::string::npos);
+}
+
 }  // namespace

@@ -55,6 +55,7 @@ std::optional<ResFile> ResFile::Parse(std::vector<std::uint8_t> bytes, DWORD* er
     file.entries_.push_back(std::move(entry));
   }
   file.bytes_ = std::move(bytes);
+  file.Index();
   return file;
 }
 
@@ -72,19 +73,35 @@ std::optional<ResFile> ResFile::Load(const std::string& hostPath, DWORD* error) 
   return Parse(std::move(bytes), error);
 }
 
-bool ResFile::HasType(const ResId& type) const {
-  for (const auto& e : entries_)
-    if (e.type.Matches(type)) return true;
-  return false;
+std::u16string ResFile::Key(const ResId& id) {
+  if (id.isOrdinal) return std::u16string{u'\xFFFF', static_cast<char16_t>(id.ordinal)};
+  std::u16string key = id.name;
+  for (char16_t& c : key)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+  return key;
 }
+
+void ResFile::Index() {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    std::u16string type = Key(entries_[i].type);
+    // A type's key has a fixed length for an ordinal, and a name holds no zero (it ends at one), so
+    // no two (type, name) pairs join into the same key.
+    byTypeAndName_[type + u'\0' + Key(entries_[i].name)].push_back(i);
+    types_.insert(std::move(type));
+  }
+}
+
+bool ResFile::HasType(const ResId& type) const { return types_.contains(Key(type)); }
 
 const ResEntry* ResFile::Find(const ResId& type, const ResId& name, std::optional<WORD> language,
                               WORD preferred) const {
   const ResEntry* first = nullptr;
   const ResEntry* ofPreferred = nullptr;
   const ResEntry* usEnglish = nullptr;
-  for (const auto& e : entries_) {
-    if (!e.type.Matches(type) || !e.name.Matches(name)) continue;
+  const auto found = byTypeAndName_.find(Key(type) + u'\0' + Key(name));
+  if (found == byTypeAndName_.end()) return nullptr;
+  for (const std::size_t index : found->second) {
+    const ResEntry& e = entries_[index];
     if (language) {
       if (e.language == *language) return &e;
       continue;

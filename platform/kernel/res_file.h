@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/base/win_types.h"
@@ -57,8 +59,17 @@ class ResFile {
                        WORD preferred = 0x0409) const;
 
  private:
+  // The key an id is looked up by: an ordinal as 0xFFFF and its number (no name starts with 0xFFFF:
+  // the file marks an ordinal that way), a name in upper case, as the lookup ignores ASCII case.
+  static std::u16string Key(const ResId& id);
+  void Index();
+
   std::vector<std::uint8_t> bytes_;
   std::vector<ResEntry> entries_;
+  // A dialog's creation looks up its template, strings and pictures by the hundred: the entries of
+  // each type and name (in file order) and the types are indexed once, when the file is parsed.
+  std::unordered_map<std::u16string, std::vector<std::size_t>> byTypeAndName_;
+  std::unordered_set<std::u16string> types_;
 };
 
 }  // namespace qv

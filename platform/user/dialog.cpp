@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "platform/user/recorder.h"
 #include "platform/user/window.h"
 #include "platform/user/window_dump.h"
+#include "platform/user/window_handles.h"
 #include "platform/user/window_internal.h"
 #include "platform/user/window_table.h"
 
@@ -206,6 +208,9 @@ HWND CreateDialogFromBytes(HINSTANCE instance, std::span<const std::uint8_t> byt
   dlg.parent = parent;
   dlg.instance = instance;
   dlg.dialog = std::move(state);
+  // The dialog's and its controls' handles in one go: a page holds dozens of controls.
+  std::optional<qv::user::WindowHandleReservation> handles;
+  handles.emplace(tpl->items.size() + 1, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(instance)));
   HWND hwnd = CreateWindowInternal(std::move(dlg));
   if (!hwnd) {
     if (ownFont) DeleteObject(ownFont);
@@ -241,6 +246,7 @@ HWND CreateDialogFromBytes(HINSTANCE instance, std::span<const std::uint8_t> byt
     }
     SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }
+  handles.reset();
   if (!IsWindow(hwnd)) return hwnd;
   HWND first = FirstTabStop(hwnd);
   LRESULT focus = SendMessageW(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);

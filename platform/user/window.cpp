@@ -102,7 +102,8 @@ void DestroyTree(const std::shared_ptr<Window>& w) {
     if (t.focus == w->hwnd) t.focus = nullptr;
     if (w->dialog) ownFont = std::exchange(w->dialog->ownFont, nullptr);
   }
-  ReleaseWindowHandle(w->handle);
+  // The rows of the whole tree go in one transaction once DestroyWindow has taken it down.
+  MarkWindowHandleReleased(w->handle);
   if (ownFont) DeleteObject(ownFont);
   if (context) ReleaseActCtx(context);
 }
@@ -283,6 +284,7 @@ BOOL DestroyWindow(HWND hWnd) {
   }
   for (HWND o : owned) DestroyWindow(o);
   DestroyTree(w);
+  qv::user::FlushReleasedWindowHandles();
   return TRUE;
 }
 

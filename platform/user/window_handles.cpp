@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <fstream>
@@ -123,12 +124,13 @@ bool OwnerAlive(std::int64_t pid, std::int64_t started) {
   return now >= 0 && (now == 0 || started == 0 || now == started);
 }
 
-}  // namespace
-
-std::uint32_t AllocateWindowHandle(std::uint32_t instance) {
+// `count` new handles owned by this process, in one transaction that first sweeps the rows of
+// ended processes and this process's released windows; none when the machine cannot be used or
+// the values ran out.
+std::vector<std::uint32_t> AllocateHandles(std::size_t count, std::uint32_t instance) {
   try {
     MachineDb* db = Db();
-    if (!db) return 0;
+    if (!db || count == 0) return {};
     Transaction tx(*db);
     // Rows of processes that ended without destroying their windows.
     std::vector<std::pair<std::int64_t, std::int64_t>> dead;
@@ -141,30 +143,72 @@ std::uint32_t AllocateWindowHandle(std::uint32_t instance) {
       DbStatement(*db, "DELETE FROM user_windows WHERE pid = ? AND started = ?").Bind(1, pid).Bind(2, started).Run();
     std::set<std::uint32_t> pending = PendingHandles();
     DeleteRows(*db, pending);
+    std::vector<std::uint32_t> handles;
     DbStatement insert(*db, "INSERT INTO user_windows(pid, started, instance) VALUES(?, ?, ?)");
-    insert.Bind(1, static_cast<std::int64_t>(getpid()))
-        .Bind(2, OwnStart())
-        .Bind(3, static_cast<std::int64_t>(instance));
-    insert.Run();
-    std::int64_t seq = sqlite3_last_insert_rowid(db->Handle());
-    if (seq < 1 || seq > kLastSeq) return 0;  // rolled back
+    for (std::size_t i = 0; i < count; ++i) {
+      insert.Bind(1, static_cast<std::int64_t>(getpid()))
+          .Bind(2, OwnStart())
+          .Bind(3, static_cast<std::int64_t>(instance));
+      insert.Run();
+      std::int64_t seq = sqlite3_last_insert_rowid(db->Handle());
+      insert.Reset();
+      if (seq < 1 || seq > kLastSeq) return {};  // rolled back
+      handles.push_back(static_cast<std::uint32_t>(kDesktopHandle + seq * kStep));
+    }
     tx.Commit();
     ForgetPending(pending);
-    return static_cast<std::uint32_t>(kDesktopHandle + seq * kStep);
+    return handles;
   } catch (const std::exception&) {
-    return 0;
+    return {};
   } catch (const SqlError&) {
-    return 0;
+    return {};
   }
 }
 
-void ReleaseWindowHandle(std::uint32_t handle) {
-  if (handle <= kDesktopHandle) return;
-  {
-    PendingReleases& p = Pending();
-    std::lock_guard lock(p.mutex);
-    PendingOfThisMachine(p).insert(handle);
+// This thread's reserved handles, the next one last, and the instance they were made for.
+thread_local std::vector<std::uint32_t> t_reserved;
+thread_local std::uint32_t t_reservedInstance = 0;
+
+}  // namespace
+
+std::uint32_t AllocateWindowHandle(std::uint32_t instance) {
+  if (!t_reserved.empty() && instance == t_reservedInstance) {
+    const std::uint32_t handle = t_reserved.back();
+    t_reserved.pop_back();
+    return handle;
   }
+  const std::vector<std::uint32_t> handles = AllocateHandles(1, instance);
+  return handles.empty() ? 0 : handles.front();
+}
+
+WindowHandleReservation::WindowHandleReservation(std::size_t count, std::uint32_t instance)
+    : outerHandles_(std::exchange(t_reserved, {})), outerInstance_(t_reservedInstance) {
+  t_reserved = AllocateHandles(count, instance);
+  std::reverse(t_reserved.begin(), t_reserved.end());
+  t_reservedInstance = instance;
+}
+
+WindowHandleReservation::~WindowHandleReservation() {
+  for (std::uint32_t handle : t_reserved) MarkWindowHandleReleased(handle);
+  if (!t_reserved.empty()) FlushReleasedWindowHandles();
+  t_reserved = std::move(outerHandles_);
+  t_reservedInstance = outerInstance_;
+}
+
+void ReleaseWindowHandle(std::uint32_t handle) {
+  MarkWindowHandleReleased(handle);
+  FlushReleasedWindowHandles();
+}
+
+void MarkWindowHandleReleased(std::uint32_t handle) {
+  if (handle <= kDesktopHandle) return;
+  PendingReleases& p = Pending();
+  std::lock_guard lock(p.mutex);
+  PendingOfThisMachine(p).insert(handle);
+}
+
+void FlushReleasedWindowHandles() {
+  if (PendingHandles().empty()) return;
   try {
     MachineDb* db = Db();
     if (!db) return;

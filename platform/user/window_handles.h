@@ -8,8 +8,10 @@
 // as dead and are swept by the next allocation.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/base/win_types.h"
 
@@ -23,8 +25,28 @@ std::uint32_t AllocateWindowHandle(std::uint32_t instance);
 // Forgets a destroyed window's row. When the row cannot be deleted now, the handle counts as dead in
 // this process at once and the delete is tried again by the next allocation or release.
 void ReleaseWindowHandle(std::uint32_t handle);
+// The two halves of a release, for a window tree destroyed at once: each handle counts as dead in
+// this process when it is marked, and one transaction deletes the rows of all the marked ones.
+void MarkWindowHandleReleased(std::uint32_t handle);
+void FlushReleasedWindowHandles();
 // Records a window's new instance handle (SetWindowLongPtrW GWLP_HINSTANCE).
 void UpdateWindowInstance(std::uint32_t handle, std::uint32_t instance);
+
+// Handles reserved in one transaction for the windows this thread is about to make one after
+// another (a dialog's controls), instead of one transaction a window. While the reservation lasts,
+// AllocateWindowHandle hands them out first, in order, to windows of its instance; the unused ones
+// are released when it ends. Reservations nest: an inner one hides the outer one while it lasts.
+class WindowHandleReservation {
+ public:
+  WindowHandleReservation(std::size_t count, std::uint32_t instance);
+  ~WindowHandleReservation();
+  WindowHandleReservation(const WindowHandleReservation&) = delete;
+  WindowHandleReservation& operator=(const WindowHandleReservation&) = delete;
+
+ private:
+  std::vector<std::uint32_t> outerHandles_;
+  std::uint32_t outerInstance_ = 0;
+};
 
 struct LiveWindowRecord {
   std::int64_t pid = 0;

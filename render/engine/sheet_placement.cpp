@@ -79,7 +79,9 @@ int ClipToPage(RenderPdev* record) {
   const RenderPageGeometry& g = record->pageGeometry;
   const float width = static_cast<float>(ScaleByInternalUnits(g.pageRect[2] - g.pageRect[0], g.resolutionX));
   const float height = static_cast<float>(ScaleByInternalUnits(g.pageRect[3] - g.pageRect[1], g.resolutionY));
-  const LONG rect[4] = {std::lround(-x), std::lround(-y), std::lround(width - x), std::lround(height - y)};
+  // A far placement gives a clip far off the sheet, held where the writer's numbers still reach.
+  const auto edge = [](float v) { return static_cast<LONG>(std::lround(std::clamp(v, -1e9f, 1e9f))); };
+  const LONG rect[4] = {edge(-x), edge(-y), edge(width - x), edge(height - y)};
   if (qv::render::QntSetClipRect(record->output.writer, rect[0], rect[1], rect[2], rect[3]) != 0) return -1;
   RenderClipState& clip = record->clip;
   std::copy(rect, rect + 4, clip.clipRect);

@@ -34,7 +34,10 @@ LONG Round(double value) { return TruncateToInt(value + 0.5); }
 LONG MicronsToPoints(LONG value) { return Round(value * 72.0 / 25.4 / 1000.0); }
 LONG TenthsToPoints(LONG value) { return Round(value / 10.0 / 25.4 * 72.0); }
 
-std::string Int(long value) { return std::to_string(value); }
+std::string Int(std::int64_t value) { return std::to_string(value); }
+
+// The distance between two pixel positions, which may lie at the ends of the 32-bit range.
+std::int64_t Span(LONG from, LONG to) { return std::int64_t{to} - from; }
 
 // One line: cut to the line buffer's length, then the line end.
 void Line(std::string& text, std::string line) {
@@ -51,7 +54,8 @@ bool AreaFromValues(const std::vector<std::string>& values, WMArea& area) {
   for (int i = 0; i < 4; ++i) {
     const char* begin = values[i].c_str();
     char* end = nullptr;
-    numbers[i] = std::strtol(begin, &end, 10);
+    // Held at the 32-bit limits, as the paper's size is.
+    numbers[i] = static_cast<LONG>(std::clamp<long>(std::strtol(begin, &end, 10), INT32_MIN, INT32_MAX));
     if (end == begin) return false;
   }
   area = {numbers[3], numbers[1], numbers[2], numbers[0]};
@@ -338,8 +342,8 @@ void CWMJobContext::MakeNUpScale(std::string& text) {
 void CWMJobContext::MakeImageableClip(std::string& text) {
   if (!NUpNone() && !Rep()) return;
   const WMArea a = GetImageableAreaPixels();
-  Line(text, Int(a.left) + " " + Int(a.top) + " " + Int(a.right - a.left) + " " + Int(a.bottom - a.top) +
-                 " rectclip");
+  Line(text, Int(a.left) + " " + Int(a.top) + " " + Int(Span(a.left, a.right)) + " " +
+                 Int(Span(a.top, a.bottom)) + " rectclip");
 }
 
 void CWMJobContext::MakeMarginTranslate(std::string& text) {
@@ -439,8 +443,8 @@ void CWMJobContext::MakePageBlock(std::string& text) {
   const std::string dot = PsFixed(72.0 / resolution_, 2);
   Line(text, dot + " -" + dot + " scale");
   const WMArea a = GetImageableAreaPixels();
-  Line(text, Int(a.left) + " " + Int(a.top) + " " + Int(a.right - a.left) + " " + Int(a.bottom - a.top) +
-                 " rectclip");
+  Line(text, Int(a.left) + " " + Int(a.top) + " " + Int(Span(a.left, a.right)) + " " +
+                 Int(Span(a.top, a.bottom)) + " rectclip");
   MakeImageTransform(text);
   MakeBody(text, record.type);
   Line(text, "grestore");
@@ -455,8 +459,8 @@ void CWMJobContext::MakeResizedBlock(std::string& text) {
   const WMArea t{ToPixels(targetMicrons.left), ToPixels(targetMicrons.top), ToPixels(targetMicrons.right),
                  ToPixels(targetMicrons.bottom)};
   const WMArea m = GetImageableAreaPixels();
-  const double a = t.right - t.left, c = t.bottom - t.top;
-  const double b = m.right - m.left, d = m.bottom - m.top;
+  const double a = Span(t.left, t.right), c = Span(t.top, t.bottom);
+  const double b = Span(m.left, m.right), d = Span(m.top, m.bottom);
   const long cx = -std::labs(static_cast<long>(a * 0.5 / f - b * 0.5 + 0.5));
   const long cy = -std::labs(static_cast<long>(c * 0.5 / f - d * 0.5 + 0.5));
   const bool rep = Rep();

@@ -3,6 +3,7 @@
 // resolution alone, which the actions of levels 1 to 4 add.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
+#include "platform/testing/bench_goal.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace {
@@ -76,15 +78,20 @@ void BM_OneOptionChange(benchmark::State& state) {
   }
   const char* options[] = {"DuplexLongEdge", "None"};
   int turn = 0;
+  double seconds = 0;
   for (auto _ : state) {
     const std::string option = options[turn++ & 1];
+    const auto start = std::chrono::steady_clock::now();
     CWhyCstInfo why;
     std::unique_ptr<CConstraintAction> action = sample.Handler()->GetAction("Duplex", option, why);
-    if (!action->Execute("Duplex", option, sample.Manager(), &why, sample.Handler(), nullptr)) {
+    const bool done = action->Execute("Duplex", option, sample.Manager(), &why, sample.Handler(), nullptr);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!done) {
       state.SkipWithError("the change was refused");
-      break;
+      return;
     }
   }
+  qv::test::ReportAgainstGoal(state, "us", seconds * 1e6 / static_cast<double>(state.iterations()), 10);
 }
 
 void BM_ResolveOneChange(benchmark::State& state) {

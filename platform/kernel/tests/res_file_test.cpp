@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 
 #include "platform/base/win_errors.h"
@@ -94,6 +95,46 @@ TEST_F(ResFileTest, MatchesNamedTypesAndNamesWithoutRegardToCase) {
   EXPECT_EQ(file->Find(ResId::Ordinal(10), ResId::Named(u"7"), std::nullopt), nullptr);
   EXPECT_TRUE(file->HasType(ResId::Ordinal(10)));
   EXPECT_FALSE(file->HasType(ResId::Ordinal(6)));
+}
+
+// Lookups go through an index of the entries by type and name: ids whose texts join alike, a name
+// that reads like an ordinal, and the language preference among entries of one type and name.
+TEST_F(ResFileTest, LooksUpEachTypeAndNameApartAndPrefersLanguagesInOrder) {
+  ResBuilder b;
+  b.Add(std::u16string(u"AB"), std::u16string(u"C"), {1})
+      .Add(std::u16string(u"A"), std::u16string(u"BC"), {2})
+      .Add(std::u16string(u"A"), std::u16string(u"\x0007"), {3})
+      .Add(std::uint16_t{10}, std::uint16_t{7}, {4}, 0x0407)
+      .Add(std::uint16_t{10}, std::uint16_t{7}, {5}, 0x0409)
+      .Add(std::uint16_t{10}, std::uint16_t{7}, {6}, 0x040C);
+  DWORD error = 0;
+  auto file = ResFile::Parse(b.Bytes(), &error);
+  ASSERT_TRUE(file);
+  struct Case {
+    ResId type, name;
+    std::optional<WORD> language;
+    WORD preferred;
+    int data;  // the first data byte of the entry found; 0 for none
+  };
+  const Case cases[] = {
+      {ResId::Named(u"ab"), ResId::Named(u"c"), std::nullopt, 0x0409, 1},
+      {ResId::Named(u"a"), ResId::Named(u"bc"), std::nullopt, 0x0409, 2},
+      {ResId::Named(u"A"), ResId::Named(u"B"), std::nullopt, 0x0409, 0},
+      {ResId::Named(u"ABC"), ResId::Named(u""), std::nullopt, 0x0409, 0},
+      {ResId::Named(u"A"), ResId::Named(u"\x0007"), std::nullopt, 0x0409, 3},
+      {ResId::Named(u"A"), ResId::Ordinal(7), std::nullopt, 0x0409, 0},
+      {ResId::Ordinal(10), ResId::Ordinal(7), std::nullopt, 0x040C, 6},  // the user's language
+      {ResId::Ordinal(10), ResId::Ordinal(7), std::nullopt, 0x0411, 5},  // else US English
+      {ResId::Ordinal(10), ResId::Ordinal(7), WORD{0x0407}, 0x0409, 4},  // or the one asked for
+      {ResId::Ordinal(10), ResId::Ordinal(7), WORD{0x0411}, 0x0409, 0},
+      {ResId::Ordinal(10), ResId::Ordinal(8), std::nullopt, 0x0409, 0},
+  };
+  for (const Case& c : cases) {
+    const auto* e = file->Find(c.type, c.name, c.language, c.preferred);
+    EXPECT_EQ(e ? file->Data(*e)[0] : 0, c.data) << &c - cases;
+  }
+  for (const ResId& type : {ResId::Named(u"ab"), ResId::Named(u"A"), ResId::Ordinal(10)}) EXPECT_TRUE(file->HasType(type));
+  for (const ResId& type : {ResId::Named(u"B"), ResId::Named(u"ABC"), ResId::Ordinal(0x41)}) EXPECT_FALSE(file->HasType(type));
 }
 
 TEST_F(ResFileTest, TruncationIsRefusedExceptAtAnEntryBoundary) {

@@ -57,6 +57,51 @@ TEST_F(WindowHandlesTest, AStoredHandleIsAWindowForAnotherProcessUntilDestroyed)
   EXPECT_EQ(Probe(Root() / "machine", "is " + std::to_string(read[0])), "0 0");
 }
 
+// A window destroyed with its children takes every row of the tree with it (in one go), so another
+// process sees none of them live once DestroyWindow returns.
+TEST_F(WindowHandlesTest, ADestroyedTreeIsGoneForAnotherProcessToo) {
+  HWND parent = CreateWindowExW(0, u"#32770", u"Page", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(parent, nullptr);
+  std::vector<HWND> tree{parent};
+  for (int i = 0; i < 3; ++i) {
+    tree.push_back(CreateWindowExW(0, u"Button", u"b", WS_CHILD, 0, 0, 5, 5, tree.back(), nullptr, nullptr, nullptr));
+    ASSERT_NE(tree.back(), nullptr);
+  }
+  auto probe = [&](HWND w) { return Probe(Root() / "machine", "is " + std::to_string(reinterpret_cast<std::uintptr_t>(w))); };
+  for (HWND w : tree) EXPECT_EQ(probe(w).substr(0, 2), "1 ");
+  DestroyWindow(parent);
+  for (HWND w : tree) {
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_EQ(probe(w), "0 0");
+  }
+}
+
+// A reservation hands its handles out in order to windows of its instance only, and gives back the
+// ones left unused, which no other process then sees live; later windows take values beyond them.
+TEST_F(WindowHandlesTest, AReservationHandsOutItsHandlesInOrderAndGivesBackTheRest) {
+  auto make = [](std::uintptr_t instance) {
+    HWND w = CreateWindowExW(0, u"#32770", u"w", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr,
+                             reinterpret_cast<HINSTANCE>(instance), nullptr);
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(w));
+  };
+  std::uint32_t first = 0, second = 0, other = 0;
+  {
+    qv::user::WindowHandleReservation reserved(4, 0x00050000);
+    first = make(0x00050000);
+    other = make(0x00060000);
+    second = make(0x00050000);
+  }
+  ASSERT_NE(first, 0u);
+  EXPECT_EQ(second, first + 4);
+  EXPECT_GT(other, first + 12);  // not one of the reserved four
+  for (std::uint32_t unused : {first + 8, first + 12}) {
+    EXPECT_EQ(Probe(Root() / "machine", "is " + std::to_string(unused)), "0 0");
+    EXPECT_FALSE(IsWindow(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(unused))));
+  }
+  EXPECT_EQ(Probe(Root() / "machine", "is " + std::to_string(second)), "1 " + std::to_string(0x00050000));
+  EXPECT_GT(make(0x00050000), other);
+}
+
 TEST_F(WindowHandlesTest, ProcessesNeverShareAHandleAndAnEndedProcessLeavesNoLiveWindow) {
   HWND mine = CreateWindowExW(0, u"#32770", u"Mine", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   std::string theirs = Probe(Root() / "machine", "make");

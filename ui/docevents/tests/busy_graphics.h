@@ -18,9 +18,11 @@ namespace Qvpf::test {
 class BusyGraphics {
  public:
   explicit BusyGraphics(std::chrono::milliseconds hold = std::chrono::minutes(1)) {
+    // The promise moves into the thread: the constructor may end while set_value is still inside
+    // its notification, which must not find the promise gone.
     std::promise<bool> started;
     std::future<bool> running = started.get_future();
-    thread_ = std::thread([this, hold, &started] {
+    thread_ = std::thread([this, hold, started = std::move(started)]() mutable {
       HDC memory = CreateCompatibleDC(nullptr);
       {
         CPrintDC dc(memory, nullptr, nullptr);

@@ -396,6 +396,20 @@ TEST_F(WMJobGeneratorTest, UnreadableSettingsAndBadPagesGiveEmptyPiecesNeverACra
   }
 }
 
+// An imageable area at the ends of the range, at the highest print quality: its pixels are held
+// at the 32-bit limits and the clip's width and height come out whole, never wrapped.
+TEST_F(WMJobGeneratorTest, AnImageableAreaAtTheEndsOfTheRangeGivesAWholeClip) {
+  model_.values_["wmRepeatOnWholePage"] = "On";
+  const WMArea huge{-2147483647, -2147483647, 2147483647, 2147483647};
+  CWMJobContext context;
+  context.SetJobParameters(&model_, &dm_, printer_, DMORIENT_PORTRAIT, 2970, 2100, huge, 32767, 0);
+  std::string background;
+  context.MakeBackgroundPage(background);
+  context.MakeForegroundPage(background);
+  EXPECT_NE(background.find("-2147483648 -2147483648 4294967295 4294967295 rectclip"), std::string::npos)
+      << background;
+}
+
 TEST_F(WMJobGeneratorTest, TheJobsPaperComesFromTheDevmodeElseItsPaperSizeOption) {
   struct Case {
     const char* name;

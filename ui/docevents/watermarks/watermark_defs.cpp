@@ -563,6 +563,18 @@ HRESULT CWaterMarkUserDef::Load(IDataMgr_UI* dataMgr, const std::u16string& name
   return S_OK;
 }
 
+std::vector<std::string> CWaterMarkUserDef::GetUnreadableValues(const std::u16string& name) {
+  std::vector<std::string> unreadable;
+  WmKey key(SubKeyPath(name), KEY_READ, false);
+  if (!Exists(name) || !key) return unreadable;
+  for (const WmSetting& setting : kWmStoredSettings) {
+    const std::u16string valueName = WideName(setting.name);
+    if (!key.Query(valueName.c_str())) continue;  // missing: an older writer's record, not a damaged one
+    if (!StoredValueOf(key, setting)) unreadable.push_back(setting.name);
+  }
+  return unreadable;
+}
+
 int CWaterMarkUserDef::GetCount() { return static_cast<int>(ScanList().entries.size()); }
 
 int CWaterMarkUserDef::GetCapacity(IDataMgr_UI* dataMgr) {

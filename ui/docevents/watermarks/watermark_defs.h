@@ -131,6 +131,9 @@ class CWaterMarkUserDef {
   virtual HRESULT Enumerate(std::vector<std::u16string>& names);
   virtual HRESULT DeleteKey(const std::u16string& name);
 
+  // The stored values of `name` that Load leaves out although they are there (of another type than
+  // the one written). Empty when the name is not stored.
+  std::vector<std::string> GetUnreadableValues(const std::u16string& name);
   // The stored watermarks that Enumerate leaves out. Delete removes them like any other; Write gives
   // one the first free position.
   std::vector<std::u16string> GetUnlisted();

@@ -6,6 +6,7 @@
 // entries opens and cancels as well.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +20,7 @@
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
+#include "platform/testing/bench_goal.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/dialog_script.h"
 #include "platform/user/recorder.h"
@@ -103,12 +105,18 @@ void BM_DocumentSheetOpenAndCancel(benchmark::State& state) {
     state.SkipWithError("the sample printer could not be installed");
     return;
   }
+  double seconds = 0;
   for (auto _ : state) {
-    if (bench.Open("cancel") != 0) {
+    const auto start = std::chrono::steady_clock::now();
+    const LONG answer = bench.Open("cancel");
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (answer != 0) {
       state.SkipWithError("the sheet did not open and cancel");
-      break;
+      return;
     }
   }
+  // The goal of an opening with every control of the first page bound, in wall time.
+  qv::test::ReportAgainstGoal(state, "ms", seconds * 1000 / static_cast<double>(state.iterations()), 25);
 }
 BENCHMARK(BM_DocumentSheetOpenAndCancel)->Unit(benchmark::kMillisecond);
 
