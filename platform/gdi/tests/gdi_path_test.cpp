@@ -46,7 +46,7 @@ class GdiPathTest : public qv::test::MachineTest {
     EXPECT_GE(n, 0);
     p.points.resize(static_cast<std::size_t>(std::max(n, 0)));
     p.types.resize(p.points.size());
-    if (n > 0) EXPECT_EQ(GetPath(dc_, p.points.data(), p.types.data(), n), n);
+    if (n > 0) { EXPECT_EQ(GetPath(dc_, p.points.data(), p.types.data(), n), n); }
     return p;
   }
   HDC dc_ = nullptr;

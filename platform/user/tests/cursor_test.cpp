@@ -86,7 +86,7 @@ std::vector<UINT> g_seen;
 WNDPROC g_previous = nullptr;
 LRESULT Watch(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_SETCURSOR || msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP) g_seen.push_back(msg);
-  if (msg == WM_SETCURSOR) EXPECT_EQ(lParam, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+  if (msg == WM_SETCURSOR) { EXPECT_EQ(lParam, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)); }
   return CallWindowProcW(g_previous, hwnd, msg, wParam, lParam);
 }
 

@@ -556,7 +556,7 @@ TEST_F(AdvancedTabsTest, FontItemsShowTheSubstitutesAndOnlyChangedOnesAreWritten
   // Reset puts the defaults back and marks every font item for the sheet.
   ASSERT_TRUE(tab.ResetToDefaults());
   for (const auto& item : tab.GetItems())
-    if (item.UserItemID == kFontItemId) EXPECT_TRUE(item.Flags & OPTIF_CHANGED) << Text(item.pName);
+    if (item.UserItemID == kFontItemId) { EXPECT_TRUE(item.Flags & OPTIF_CHANGED) << Text(item.pName); }
   EXPECT_EQ(Item(tab, "Arial").Sel, index(u"Helvetica (Printer)"));
 }
 

@@ -270,7 +270,7 @@ TEST_F(FavoriteSelectorTest, TheChangeMarkFollowsTheComparedSettings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     selector_->ApplyFavorite(u"Mine");
-    if (c.feature) ASSERT_EQ(SetTextValue(&rules_, c.feature, c.value), S_OK);
+    if (c.feature) { ASSERT_EQ(SetTextValue(&rules_, c.feature, c.value), S_OK); }
     selector_->UpdateFromDspInfo(&refresh);
     EXPECT_EQ(Get("IsFavoriteChanged"), c.changed) << selector_->FindChangedFeature();
   }

@@ -410,7 +410,7 @@ TEST_F(FinishingTipsTest, MissingOrOverlongResourceTexts) {
     for (int area = 0; area < kFinishingAreas; ++area) {
       const UINT id = kFinishingFirstTool + static_cast<UINT>(area);
       EXPECT_EQ(tool_.tools[id].text, c.tips[static_cast<std::size_t>(area)]) << area;
-      if (c.tips[static_cast<std::size_t>(area)].empty()) EXPECT_TRUE(Same(tool_.tools[id].rect, RECT{})) << area;
+      if (c.tips[static_cast<std::size_t>(area)].empty()) { EXPECT_TRUE(Same(tool_.tools[id].rect, RECT{})) << area; }
     }
   }
 }

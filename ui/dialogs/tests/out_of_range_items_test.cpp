@@ -146,8 +146,9 @@ TEST_F(OutOfRangeItemsTest, EveryControlAnswersPlainlyAndChangesNothing) {
         // An edit field keeps what the user typed.
         WCHAR text[32] = {};
         GetWindowTextW(window_, text, 32);
-        if (c.send == Send::kComboPick && (GetWindowLongW(window_, GWL_STYLE) & 3) == CBS_DROPDOWN)
+        if (c.send == Send::kComboPick && (GetWindowLongW(window_, GWL_STYLE) & 3) == CBS_DROPDOWN) {
           EXPECT_EQ(std::u16string(text), u"typed");
+        }
         break;
       }
     }

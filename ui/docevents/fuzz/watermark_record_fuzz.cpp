@@ -59,8 +59,9 @@ int g_recordsPainted = 0;
 int FuzzWatermarkRecord(const std::uint8_t* bytes, std::size_t size) {
   if (size > sizeof(Qvpf::WatermarkRecord)) return 0;
   Qvpf::WatermarkRecord record;
-  std::memset(&record, 0, sizeof record);
-  std::memcpy(&record, bytes, size);
+  // The record is plain bytes on disk: any bytes make one, so they are copied in as they come.
+  std::memset(static_cast<void*>(&record), 0, sizeof record);
+  std::memcpy(static_cast<void*>(&record), bytes, size);
   // Glyph outlines of a thousand-point font are as many points as of a small one, only slower.
   record.font.lfHeight %= 1000;
 

@@ -158,7 +158,7 @@ TEST_F(XDriverPsTest, TheResolutionIsThePrintQualityWhenItCountsDots) {
     devmode.dmPrintQuality = c.quality;
     int x = 0, y = 0;
     EXPECT_EQ(driver_.GetResolution(&context, &x, &y), c.known) << c.quality;
-    if (c.known) EXPECT_EQ(x * 10000 + y, c.quality * 10001);
+    if (c.known) { EXPECT_EQ(x * 10000 + y, c.quality * 10001); }
   }
   int x = 0, y = 0;
   EXPECT_FALSE(driver_.GetResolution(&context_, &x, &y));  // no DEVMODE

@@ -239,7 +239,7 @@ class WatermarkPainterTest : public qv::test::MachineTest {
     for (int i = 0; i < 2; ++i) {
       SCOPED_TRACE(i == 0 ? "outer" : "inner");
       EXPECT_EQ(ring[i].curves, curves);
-      if (curves) EXPECT_EQ(ring[i].points.size(), static_cast<std::size_t>(3 * curves + 1));
+      if (curves) { EXPECT_EQ(ring[i].points.size(), static_cast<std::size_t>(3 * curves + 1)); }
       EXPECT_NEAR(ring[i].Left(), expected[i].left + d.dx, 1);
       EXPECT_NEAR(ring[i].Top(), expected[i].top + d.dy, 1);
       EXPECT_NEAR(ring[i].Right(), expected[i].right + d.dx, 1);
