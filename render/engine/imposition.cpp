@@ -734,10 +734,11 @@ int ComputeSheetOffsetTransform(const RenderPageGeometry& geometry, int side, LO
   layout.area[0] += mx, layout.area[2] += mx, layout.area[1] += my, layout.area[3] += my;
   Matrix m;
   if (ComputeLayoutTransform(layout, 0, side, &m) != 0) return -1;
-  // The sheet's printable offsets, in points, for the layouts whose pages the device places from the
-  // paper's corner: an upright booklet outside an N-up cell, a right-bound booklet, and a one-page
-  // sheet that the rotate-180 rule turns.
-  if ((booklet && !turned && !bookletCell) || (booklet && g.bookletBindingSide == 2) || ruleMatched) {
+  // A booklet's sheet needs no move of its own: the layout above already places the sheet from its
+  // imageable origin, which is where the printable offsets would take it (moved again, a sheet stamp
+  // would land one margin further in across and one margin out along). A one-page sheet that the
+  // rotate-180 rule turns keeps the move by the printable offsets it has always had.
+  if (ruleMatched) {
     m[4] += TenthMmToPoints(g.savedPaper.leftOffset);
     m[5] += TenthMmToPoints(g.savedPaper.topOffset);
   }

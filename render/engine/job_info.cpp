@@ -214,7 +214,9 @@ int FillJobInfo(RenderPdev* record) {
   if (job.booklet) s.estimatedSheets = copies * ((state.faceCount + 3) / 4);
   else if (job.poster) s.estimatedSheets = copies * job.posterColumns * job.posterRows * state.sheetCount;
   else if (job.formRegistration == 1) s.estimatedSheets = 0;
-  else if (fax && record->directFax.deviceMode != 1) s.estimatedSheets = state.sheetCount + 1;
+  // The cover sheet goes with each fax the destinations make; without any, the job prints as a copy job.
+  else if (fax && record->directFax.destinations && record->directFax.deviceMode != 1)
+    s.estimatedSheets = state.sheetCount + 1;
   else s.estimatedSheets = copies * state.sheetCount;
   for (uint32_t item : {3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 13u, 17u, 18u, 21u}) s.present[item] = true;
   return 0;

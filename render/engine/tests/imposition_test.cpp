@@ -1003,30 +1003,29 @@ TEST(OffsetPageTransform, MovesUprightOrTurnedStaysFiniteAtTheLongLimitsAndRefus
   EXPECT_EQ(ComputeOffsetPageTransform(record, &m, 10, 10, false), -1);
 }
 
-// A booklet's sheet offset is placed on the whole sheet, as a one-page sheet is, never in a half of
-// the spread; the layouts whose pages the device places from the paper's corner are moved by the
-// printable offsets (50 and 35 tenths: 14.173228 and 9.9212598 points).
-TEST(OffsetPageTransform, ABookletIsPlacedOnTheWholeSheetAndMovedByThePrintableOffsets) {
+// A booklet's sheet offset is placed on the whole sheet exactly as a one-page sheet's is, from the same
+// imageable origin, never in a half of the spread (moved again by the printable offsets, a sheet stamp
+// would land a margin off); inside a booklet's N-up cell it stays in the cell.
+TEST(OffsetPageTransform, ABookletsSheetIsPlacedAsAPlainSheetOutsideItsCells) {
   A4Pdev a4;
   RenderPdev* record = a4.record;
   ASSERT_NE(record, nullptr);
   Matrix plain{};
   ASSERT_EQ(ComputeOffsetPageTransform(record, &plain, 0, 0, false), 0);
-  const float dx = 14.173228f, dy = 9.9212598f;
   std::optional<Matrix> inCell;
   const struct {
     const char* name;
     LONG booklet, bindingSide, bookletNup;
     BOOL sheetDraw, restorePending;
-    bool turned, moved;
+    bool turned;
   } cases[] = {
-      {"upright booklet", 1, 1, 0, FALSE, FALSE, false, true},
-      {"turned booklet", 1, 1, 0, FALSE, FALSE, true, false},
-      {"turned right-bound booklet", 1, 2, 0, FALSE, FALSE, true, true},
-      {"booklet N-up cell", 1, 1, 1, FALSE, FALSE, false, false},
-      {"booklet N-up cell, restore pending", 1, 1, 1, TRUE, TRUE, false, false},
-      {"booklet N-up, sheet-level drawing", 1, 1, 1, TRUE, FALSE, false, true},
-      {"no booklet", 0, 2, 0, FALSE, FALSE, false, false},
+      {"upright booklet", 1, 1, 0, FALSE, FALSE, false},
+      {"turned booklet", 1, 1, 0, FALSE, FALSE, true},
+      {"turned right-bound booklet", 1, 2, 0, FALSE, FALSE, true},
+      {"booklet N-up cell", 1, 1, 1, FALSE, FALSE, false},
+      {"booklet N-up cell, restore pending", 1, 1, 1, TRUE, TRUE, false},
+      {"booklet N-up, sheet-level drawing", 1, 1, 1, TRUE, FALSE, false},
+      {"no booklet", 0, 2, 0, FALSE, FALSE, false},
   };
   for (const auto& c : cases) {
     RenderPageGeometry& g = record->pageGeometry;
@@ -1040,10 +1039,9 @@ TEST(OffsetPageTransform, ABookletIsPlacedOnTheWholeSheetAndMovedByThePrintableO
       // Inside the N-up cell: placed in the cell, neither on the sheet nor moved.
       if (!inCell) inCell = m;
       EXPECT_EQ(m, *inCell) << c.name;
-      EXPECT_NE(m[5], plain[5] + dy) << c.name;
+      EXPECT_NE(m, plain) << c.name;
       continue;
     }
-    if (c.moved) expected[4] += dx, expected[5] += dy;
     ExpectMatrix(m, {expected[0], expected[1], expected[2], expected[3], expected[4], expected[5]}, c.name);
   }
 }

@@ -2180,8 +2180,14 @@ TEST_F(JobSequenceTest, TheJobsSummaryTellsWhatTheJobWas) {
       {"4-up", [](RenderPdev& r) { r.jobSettings.pagesPerSheet = 4, r.pageGeometry.pagesPerSheet = 4; }, {"NUP=4"}},
       {"a form registration", [](RenderPdev& r) { r.jobSettings.formRegistration = 1; },
        {"JOBTYPE=FORMREGISTRATION", "ESTIMATEDSHEETS=0"}},
-      {"a fax: its cover sheet counts", [](RenderPdev& r) { r.directFax.directFax = 1, r.jobSettings.copies = 3; },
+      {"a fax to its destinations: its cover sheet counts",
+       [](RenderPdev& r) {
+         r.directFax.directFax = 1, r.jobSettings.copies = 3;
+         r.directFax.destinations = static_cast<BYTE*>(GlobalAlloc(GPTR, 4));
+       },
        {"ESTIMATEDSHEETS=3"}},
+      {"a fax without destinations counts its copies",
+       [](RenderPdev& r) { r.directFax.directFax = 1, r.jobSettings.copies = 3; }, {"ESTIMATEDSHEETS=6"}},
   };
   for (const auto& c : cases) {
     Job job;
