@@ -182,7 +182,7 @@ void ReadPaperSizes(DddFile& main, DddFile& companion, qv::device::SheetRequest&
   if (largest.widthMm > 0) request.largestSheet = largest;
 }
 
-// The device data's font records, in their order, as the printer holds them resident.
+// The device data's font records, as the printer holds them resident, each at its own number.
 std::vector<qv::device::DeviceFont> DeviceFontsOf(DddFile& main, DddFile& companion) {
   std::vector<qv::device::DeviceFont> fonts;
   constexpr WORD kFontType = 11;

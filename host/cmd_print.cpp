@@ -170,8 +170,8 @@ void RefuseSettingsNoDevmodeCarries(Qvpf::CDeviceModelMgr& manager, const std::v
   for (const auto& pair : pairs) {
     const std::string feature = pair.substr(0, pair.find('='));
     if (qvhost::PlugInStoreOf(manager, feature) > Qvpf::CPrinterDriverSettings::kDevmodeStore)
-      throw qvhost::CommandError{"--set " + qvhost::Field(pair) + ": " + qvhost::Field(feature) +
-                                     " is a printer setting, which a document's DEVMODE does not carry "
+      throw qvhost::CommandError{"--set \"" + qvhost::Field(pair) + "\": \"" + qvhost::Field(feature) +
+                                     "\" is a printer setting, which a document's DEVMODE does not carry "
                                      "(`qvhost model set` changes it for every job)",
                                  2};
   }

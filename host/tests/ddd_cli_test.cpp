@@ -36,7 +36,7 @@ TEST_F(DddCliTest, DumpOfTheInstalledSample) {
   for (const char* line :
        {"companion qvsample.cdd", "first-name \"QV device data\"", "second-name \"QV Office MFP C4500\"",
         "version 1.0.12", "format 8192", "global 7 1", "global 26 0x00400000", "global 27 count 2: 1 2",
-        "global 28 \"qvsample.raw\"", "global 35 \"qvres.dll\"", "index 10 count 4", "index 4 count 4",
+        "global 28 \"qvsample.raw\"", "global 35 \"qvres.dll\"", "index 10 count 5", "index 4 count 4",
         "index 3 count 1", "index 14 count 9", "index 25 count 0"})
     EXPECT_TRUE(Has(lines, line)) << line << "\n" << run.out;
   EXPECT_NE(run.out.find("id 262 companion offset "), std::string::npos) << run.out;

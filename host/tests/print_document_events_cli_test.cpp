@@ -239,12 +239,12 @@ TEST_F(PrintRefusalCliTest, InsideTheHelperProcessAStampedJobIsRefusedWithMessag
   const std::string message111 = "MessageBoxW\t48\t1\t1\tThe job could not be sent to the device.\tCannot Print";
   ASSERT_EQ(Run({"machine", "set", "process.commandline=C:\\Windows\\splwow64.exe 8192"}).status, 0);
   ASSERT_EQ(Run({"settings", "set", "--kind", "1", kPrinter, "Sigmark=On"}).status, 0);
-  auto marking = Run({"print", kPrinter, "--set", "PDLKind=QNT"});
+  auto marking = Run({"print", kPrinter});
   EXPECT_EQ(marking.status, 0) << marking.err;
   EXPECT_NE(marking.out.find("job: 1"), std::string::npos) << marking.out;
   EXPECT_EQ(Run({"calls", "list"}).out.find("MessageBoxW"), std::string::npos);
   ASSERT_EQ(Run({"machine", "tools", "install", "marking"}).status, 0);
-  EXPECT_EQ(Run({"print", kPrinter, "--set", "PDLKind=QNT"}).status, 1);
+  EXPECT_EQ(Run({"print", kPrinter}).status, 1);
   EXPECT_NE(Run({"calls", "list"}).out.find(message111), std::string::npos);
   ASSERT_EQ(Run({"watermark", "select", kPrinter, "Confidential"}).status, 0);
   auto refused = Run({"print", kPrinter});

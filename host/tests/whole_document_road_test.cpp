@@ -36,7 +36,12 @@ struct Cell {
 
 std::vector<Cell> Cells(const Picture& sheet, int pagesPerSheet) {
   if (pagesPerSheet == 1) return {{0, 0, sheet.width, sheet.height}};
-  // Two pages on a portrait sheet lie one above the other.
+  // Two pages lie side by side on the sheet as it reads (the paper turned), one above the other when
+  // it reads upright.
+  if (sheet.width > sheet.height) {
+    const int half = sheet.width / 2;
+    return {{0, 0, half, sheet.height}, {half, 0, sheet.width - half, sheet.height}};
+  }
   const int half = sheet.height / 2;
   return {{0, 0, sheet.width, half}, {0, half, sheet.width, sheet.height - half}};
 }
@@ -83,9 +88,9 @@ class WholeDocumentRoadTest : public qvhost::test::SamplePrinterCliTest {
     }
   }
   // The document's settings on `printer`, with or without its header and footer.
-  void ChooseDocumentSettings(const char* printer, bool headerFooter) {
+  void ChooseDocumentSettings(const char* printer, bool headerFooter, int pagesPerSheet = kDocumentPagesPerSheet) {
     const std::string on = headerFooter ? "On" : "Off";
-    const std::string up = kDocumentPagesPerSheet == 1 ? "None" : std::to_string(kDocumentPagesPerSheet) + "Up";
+    const std::string up = pagesPerSheet == 1 ? "None" : std::to_string(pagesPerSheet) + "Up";
     const auto set = Run({"model", "set", printer, "HFUserNameToPrint=" + on, "HFUserNamePosition=Top",
                           "HFPageNumberToPrint=" + on, "HFPageNumberPosition=Bottom", "Duplex=DuplexLongEdge",
                           "StapleInMenu=Staple1", "MultipleUp=" + up, "pfsst_QPIF_SpecialPages=ON"});
@@ -118,8 +123,11 @@ TEST_F(WholeDocumentRoadTest, TheUnidrvJobCarriesEverySettingAndItsSheetsShowThe
   // The job header: the user for the job-monitor record, the document, duplex and the staple.
   const auto data = Run({"jobs", "show", job, "--data"});
   ASSERT_EQ(data.status, 0) << data.err;
+  // The staple goes at the document's top left: on a 2-up sheet, whose pages read across the turned
+  // paper, that is the paper's bottom left.
+  const char* staple = kDocumentPagesPerSheet == 1 ? "@PJL SET STAPLE=TOPLEFT" : "@PJL SET STAPLE=BOTTOMLEFT";
   for (const char* line : {"@PJL SET JOBATTR=\"@LUNA=jane\"", "@PJL SET JOBATTR=\"@ACNA=Quarterly\"",
-                           "@PJL SET DUPLEX=ON", "@PJL SET BINDING=LONGEDGE", "@PJL SET STAPLE=TOPLEFT"})
+                           "@PJL SET DUPLEX=ON", "@PJL SET BINDING=LONGEDGE", staple})
     EXPECT_NE(data.out.find(line), std::string::npos) << line;
   const auto listed = Run({"jobs", "list"});
   EXPECT_NE(listed.out.find("\tQuarterly\tjane\t"), std::string::npos) << listed.out;
@@ -177,7 +185,8 @@ TEST_F(WholeDocumentRoadTest, TheUnidrvJobCarriesEverySettingAndItsSheetsShowThe
 }
 
 TEST_F(WholeDocumentRoadTest, ThePostScriptJobCarriesTheWatermarkThatGhostscriptDraws) {
-  ChooseDocumentSettings(kPostScript, true);
+  // One page a sheet: the PostScript core lays out N-up pages itself, and this system has no such core.
+  ChooseDocumentSettings(kPostScript, true, 1);
   ASSERT_EQ(Run({"model", "set", kPostScript, "PDLKind=PS"}).status, 0);
   const fs::path ps = root_ / "document.ps";
   const auto printed = Run({"print", kPostScript, "--script", (SamplesBuildDir() / "pages" / "numbered.qvs").string(),

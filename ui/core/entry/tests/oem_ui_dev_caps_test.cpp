@@ -157,7 +157,7 @@ TEST_F(OemUiDevCapsTest, PrinterInitialisationStoresThePapersOfTheDefaultDevmode
   ASSERT_TRUE(Qvpf::GetPrinterDataBytes(printer_, u"DriverSettings\\Capabilities\\DC_PAPERS_LONGTIME", u"Data",
                                         &stored));
   // The sample's papers as an application is given them (DC_PAPERS over the default DEVMODE).
-  const std::vector<WORD> papers{9, 8, 11, 13, 1, 5, 7, 256};
+  const std::vector<WORD> papers{9, 8, 11, 13, 1, 5, 7, 20, 256};
   ASSERT_EQ(stored.size(), 2 * papers.size());
   EXPECT_EQ(std::memcmp(stored.data(), papers.data(), stored.size()), 0);
 }
