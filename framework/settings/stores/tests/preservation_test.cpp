@@ -319,6 +319,53 @@ TEST_F(PreservationTest, AnUnsoundCacheIsNotUsedAndIsWrittenAgain) {
   }
 }
 
+TEST_F(PreservationTest, ALayoutReadOnceIsKeptForItsDescriptionWhileTheIdentityNamesIt) {
+  const std::u16string name = u"FeatureDataCache_PrinterData_Ex";
+  TestStore collected;
+  InitStore(collected, description_);
+  ASSERT_TRUE(SetFeatureDataCacheId(printer_, kKey));
+  const std::vector<BYTE> good = CacheValue(printer_, name);
+  TestStore read;
+  InitStore(read, description_);
+  const auto layoutOf = [](TestStore& store) {
+    std::map<std::string, std::vector<BYTE>> layout;
+    for (const auto& [feature, value] : store.FeatureValues()) {
+      const FeatureStoreEntry& entry = value->Entry();
+      layout[feature] = Qvpf::FeatureStoreEntryBytes(&entry, 1);
+    }
+    return layout;
+  };
+
+  // Damaged past the driver under the same identity: the description's kept layout answers,
+  // unchecked and without a walk, and the value is left as it is.
+  const std::vector<BYTE> damaged(good.begin(), good.end() - 3);
+  ASSERT_TRUE(Qvpf::SetDriverDataBinary(printer_, name, damaged.data(), static_cast<DWORD>(damaged.size())));
+  description_.ResetCounts();
+  TestStore kept;
+  InitStore(kept, description_);
+  EXPECT_EQ(description_.enumNodes + description_.findNodeByValue, 0);
+  EXPECT_EQ(kept.GetDataSize(), kTypesDataSize);
+  EXPECT_EQ(layoutOf(kept), layoutOf(read));
+  EXPECT_EQ(CacheValue(printer_, name), damaged);
+
+  // Another description of the same key reads the value, finds it damaged and collects its own.
+  CountingDescription other(kTypes);
+  other.SetCacheKey(kKey);
+  TestStore fresh;
+  InitStore(fresh, other);
+  EXPECT_GT(other.enumNodes, 0);
+  EXPECT_EQ(CacheValue(printer_, name), good);
+
+  // A new identity: the description's caches are not the printer's any more, and its layout is
+  // collected again.
+  ASSERT_TRUE(SetFeatureDataCacheId(printer_, kKey + 1));
+  description_.ResetCounts();
+  TestStore renamed;
+  InitStore(renamed, description_);
+  EXPECT_GT(description_.enumNodes, 0);
+  EXPECT_EQ(layoutOf(renamed), layoutOf(read));
+}
+
 // The DEVMODE store's row for a description that follows kTypes.
 constexpr const char* kDevmodeDescription = R"(*Feature: Copies
 {
