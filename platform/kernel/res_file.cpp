@@ -1,5 +1,6 @@
 #include "platform/kernel/res_file.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -55,6 +56,7 @@ std::optional<ResFile> ResFile::Parse(std::vector<std::uint8_t> bytes, DWORD* er
     file.entries_.push_back(std::move(entry));
   }
   file.bytes_ = std::move(bytes);
+  file.BuildIndex();
   return file;
 }
 
@@ -72,19 +74,51 @@ std::optional<ResFile> ResFile::Load(const std::string& hostPath, DWORD* error) 
   return Parse(std::move(bytes), error);
 }
 
-bool ResFile::HasType(const ResId& type) const {
-  for (const auto& e : entries_)
-    if (e.type.Matches(type)) return true;
-  return false;
+ResFile::Key ResFile::Key::Of(const ResId& id) {
+  Key key;
+  key.isText = !id.isOrdinal;
+  if (id.isOrdinal) {
+    key.ordinal = id.ordinal;
+    return key;
+  }
+  key.upper = id.UpperName();
+  return key;
 }
+
+void ResFile::BuildIndex() {
+  keys_.reserve(entries_.size());
+  for (const ResEntry& entry : entries_) keys_.emplace_back(Key::Of(entry.type), Key::Of(entry.name));
+  index_.resize(entries_.size());
+  for (std::uint32_t i = 0; i < index_.size(); ++i) index_[i] = i;
+  std::stable_sort(index_.begin(), index_.end(), [&](std::uint32_t a, std::uint32_t b) { return keys_[a] < keys_[b]; });
+}
+
+std::span<const std::uint32_t> ResFile::Candidates(const Key& type, const Key* name) const {
+  const auto before = [&](std::uint32_t entry, int) {
+    const auto& [entryType, entryName] = keys_[entry];
+    if (entryType != type) return entryType < type;
+    return name && entryName < *name;
+  };
+  const auto after = [&](int, std::uint32_t entry) {
+    const auto& [entryType, entryName] = keys_[entry];
+    if (entryType != type) return type < entryType;
+    return name && *name < entryName;
+  };
+  const auto first = std::lower_bound(index_.begin(), index_.end(), 0, before);
+  const auto last = std::upper_bound(first, index_.end(), 0, after);
+  return {first, last};
+}
+
+bool ResFile::HasType(const ResId& type) const { return !Candidates(Key::Of(type), nullptr).empty(); }
 
 const ResEntry* ResFile::Find(const ResId& type, const ResId& name, std::optional<WORD> language,
                               WORD preferred) const {
   const ResEntry* first = nullptr;
   const ResEntry* ofPreferred = nullptr;
   const ResEntry* usEnglish = nullptr;
-  for (const auto& e : entries_) {
-    if (!e.type.Matches(type) || !e.name.Matches(name)) continue;
+  const Key nameKey = Key::Of(name);
+  for (std::uint32_t i : Candidates(Key::Of(type), &nameKey)) {
+    const ResEntry& e = entries_[i];
     if (language) {
       if (e.language == *language) return &e;
       continue;

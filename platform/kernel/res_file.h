@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <compare>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/base/win_types.h"
@@ -57,8 +59,24 @@ class ResFile {
                        WORD preferred = 0x0409) const;
 
  private:
+  // A type or name as looked up: an ordinal, or a text in upper case.
+  struct Key {
+    bool isText = false;
+    WORD ordinal = 0;
+    std::u16string upper;
+    static Key Of(const ResId& id);
+    auto operator<=>(const Key&) const = default;
+  };
+  // Entry numbers sorted by type, then name, each group in file order: a string look-up of a
+  // resource library holding thousands of entries finds its few candidates without a pass over all.
+  void BuildIndex();
+  // The entry numbers of `type` (and `name`, when given), in file order.
+  std::span<const std::uint32_t> Candidates(const Key& type, const Key* name) const;
+
   std::vector<std::uint8_t> bytes_;
   std::vector<ResEntry> entries_;
+  std::vector<std::pair<Key, Key>> keys_;  // per entry
+  std::vector<std::uint32_t> index_;
 };
 
 }  // namespace qv
