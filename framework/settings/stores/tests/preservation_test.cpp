@@ -213,6 +213,13 @@ class PreservationTest : public qv::test::StorePrinterTest {
     ASSERT_TRUE(store.AttachData(blocks_.back().data(), store.GetDataSize()));
   }
 
+  // A store that collects the layout of description_ and writes its cache, which the identity then
+  // makes the description's.
+  void CollectTheDescriptionsCache(TestStore& store) {
+    InitStore(store, description_);
+    ASSERT_TRUE(SetFeatureDataCacheId(printer_, kKey));
+  }
+
   static std::string Get(TestStore& store, const char* feature) {
     LPCSTR text = nullptr;
     return store.GetOptionText(nullptr, feature, &text) == S_OK ? std::string(text) : "<E_FAIL>";
@@ -288,8 +295,7 @@ TEST_F(PreservationTest, ASecondInitWithTheSameIdentityBuildsFromTheCache) {
 TEST_F(PreservationTest, AnUnsoundCacheIsNotUsedAndIsWrittenAgain) {
   const std::u16string name = u"FeatureDataCache_PrinterData_Ex";
   TestStore first;
-  InitStore(first, description_);
-  ASSERT_TRUE(SetFeatureDataCacheId(printer_, kKey));
+  ASSERT_NO_FATAL_FAILURE(CollectTheDescriptionsCache(first));
   const std::vector<BYTE> good = CacheValue(printer_, name);
 
   std::vector<BYTE> extraBytes = good;  // records that do not divide the value
@@ -322,8 +328,7 @@ TEST_F(PreservationTest, AnUnsoundCacheIsNotUsedAndIsWrittenAgain) {
 TEST_F(PreservationTest, ALayoutReadOnceIsKeptForItsDescriptionWhileTheIdentityNamesIt) {
   const std::u16string name = u"FeatureDataCache_PrinterData_Ex";
   TestStore collected;
-  InitStore(collected, description_);
-  ASSERT_TRUE(SetFeatureDataCacheId(printer_, kKey));
+  ASSERT_NO_FATAL_FAILURE(CollectTheDescriptionsCache(collected));
   const std::vector<BYTE> good = CacheValue(printer_, name);
   TestStore read;
   InitStore(read, description_);
