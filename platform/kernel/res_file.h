@@ -3,9 +3,9 @@
 // offset is refused up front and every later lookup stays inside the bytes.
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
-#include <compare>
 #include <optional>
 #include <span>
 #include <string>

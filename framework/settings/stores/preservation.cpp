@@ -123,7 +123,7 @@ bool CPreservation::Init(CDeviceDescription_PlugIn* description, HANDLE printer,
 }
 
 bool CPreservation::ReadCachedLayout(HANDLE printer, const std::u16string& cacheName,
-                                    std::vector<FeatureStoreEntry>& entries) {
+                                     std::vector<FeatureStoreEntry>& entries) {
   const DWORD key = description_->GetCacheKey();
   if (!IsFeatureDataCacheId(printer, key)) return false;
   // A printer whose name cannot be read keeps nothing: its layouts could not be told from another's.
