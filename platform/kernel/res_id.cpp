@@ -16,11 +16,4 @@ bool ResId::Matches(const ResId& other) const {
   return true;
 }
 
-std::u16string ResId::UpperName() const {
-  std::u16string upper;
-  upper.reserve(name.size());
-  for (char16_t c : name) upper.push_back(AsciiUpper(c));
-  return upper;
-}
-
 }  // namespace qv

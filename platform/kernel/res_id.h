@@ -17,8 +17,6 @@ struct ResId {
   static ResId Ordinal(WORD id) { return ResId{true, id, {}}; }
   static ResId Named(std::u16string text) { return ResId{false, 0, std::move(text)}; }
   bool Matches(const ResId& other) const;
-  // The text as Matches compares it: ASCII letters in upper case.
-  std::u16string UpperName() const;
 };
 
 }  // namespace qv
