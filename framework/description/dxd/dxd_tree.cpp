@@ -921,8 +921,13 @@ CParseNode* CDxdTree::AppendSibling() {
 
 CDxdTree::SiblingLookup* CDxdTree::LookupOf(const CParseNode* first) const {
   if (lookups_.empty()) return nullptr;
-  const auto found = lookups_.find(first);
-  return found == lookups_.end() ? nullptr : found->second.get();
+  // Each entry asks for its level's table two or three times: the last answer is kept.
+  if (first != lastLookupLevel_) {
+    const auto found = lookups_.find(first);
+    lastLookup_ = found == lookups_.end() ? nullptr : found->second.get();
+    lastLookupLevel_ = first;
+  }
+  return lastLookup_;
 }
 
 void CDxdTree::IndexNode(SiblingLookup& lookup, CParseNode* node) {
@@ -936,6 +941,7 @@ void CDxdTree::BuildLookup(CParseNode* first) {
   auto lookup = std::make_unique<SiblingLookup>();
   for (CParseNode* node = first; node; node = node->next_) IndexNode(*lookup, node);
   lookups_[first] = std::move(lookup);
+  lastLookupLevel_ = nullptr;
 }
 
 void CDxdTree::StoreValue(CParseNode* node, std::string_view value) {
@@ -1055,6 +1061,7 @@ void CDxdTree::DeleteBlock(CParseNode* node) {
       CParseNode* first = lists.back();
       lists.pop_back();
       lookups_.erase(first);
+      lastLookupLevel_ = nullptr;
       for (CParseNode* n = first; n; n = n->next_) {
         if (n->firstChild_) lists.push_back(n->firstChild_);
       }

@@ -337,6 +337,9 @@ class CDxdTree {
   // First node of each open level, root at the bottom; the back is the current node's level.
   std::vector<CParseNode*> levelStack_;
   std::unordered_map<const CParseNode*, std::unique_ptr<SiblingLookup>> lookups_;
+  // LookupOf's last level and its answer; forgotten whenever a table is made or dropped.
+  mutable const CParseNode* lastLookupLevel_ = nullptr;
+  mutable SiblingLookup* lastLookup_ = nullptr;
 };
 
 namespace Qvpf {

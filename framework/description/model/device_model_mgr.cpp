@@ -859,30 +859,35 @@ void CDeviceModelMgr::ResetFeaturesWithoutValue(int storeKind) {
   CPrinterDriverSettings* settings = plugIn ? plugIn->Settings() : nullptr;
   if (!settings) return;
   // Which store holds a feature does not change while defaults are set: the features of stores the
-  // kind loads from nowhere are picked out first, and then visited in name order.
+  // kind loads from nowhere are picked out first, and then visited in name order. Their objects are
+  // read directly: hundreds of features go through here at every load, and looking each one up by
+  // its name cost as much as reading its value.
   const std::unordered_map<std::string_view, int> stores = settings->StoresOfFeatures();
-  std::vector<std::string> names;
+  std::vector<std::pair<std::string_view, CFeature*>> features;
   for (const auto& [name, object] : registry_) {
     LPCSTR text = object->GetName();
     const auto store = text ? stores.find(text) : stores.end();
-    if (store != stores.end() && CPrinterDriverSettings::LoadMedium(storeKind, store->second) == kMediumNone)
-      names.emplace_back(text);
+    if (store == stores.end() || CPrinterDriverSettings::LoadMedium(storeKind, store->second) != kMediumNone) continue;
+    // The name is what the feature is looked up by: an object registered under another answers for it.
+    if (CFeature* named = name == text ? object : FindFeature(text)) features.emplace_back(text, named);
   }
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
-    std::string current;
-    if (GetCurrentOption(name, current) == S_OK) continue;
-    ResetToDefault(name);
+  std::sort(features.begin(), features.end());
+  for (const auto& [name, object] : features) {
+    LPCSTR current = nullptr;
+    if (object->GetCurrentOption(&current) == S_OK && current) continue;
+    ResetFeatureToDefault(std::string(name), *object);
   }
 }
 
 void CDeviceModelMgr::ResetToDefault(const std::string& feature) {
-  CFeature* object = FindFeature(feature);
-  if (!object) return;
+  if (CFeature* object = FindFeature(feature)) ResetFeatureToDefault(feature, *object);
+}
+
+void CDeviceModelMgr::ResetFeatureToDefault(const std::string& name, CFeature& feature) {
   DWORD type = 0, size = 0;
   BYTE* data = nullptr;
-  if (object->GetAttribute("DefaultOption", &type, &data, &size) != S_OK || !data || type != kADT_ASCII) return;
-  SetCurrentOption(feature, AnswerText(data, size));  // a locked feature may refuse
+  if (feature.GetAttribute("DefaultOption", &type, &data, &size) != S_OK || !data || type != kADT_ASCII) return;
+  SetCurrentOption(name, AnswerText(data, size));  // a locked feature may refuse
 }
 
 void CDeviceModelMgr::ApplyCustomization(const std::string& feature) {

@@ -256,6 +256,8 @@ class CDeviceModelMgr : public IDeviceModelMgr, public IKrwSettingReader {
   // The '%' features of PScript5 and other core features without an object are answered by the
   // core model after initialisation.
   CDeviceModel* CoreFallback();
+  // ResetToDefault of the feature object registered under `name`.
+  void ResetFeatureToDefault(const std::string& name, CFeature& feature);
 
   int storeKind_ = 9;
   HANDLE printer_ = nullptr;

@@ -17,7 +17,9 @@
 #include "framework/settings/stores/attribute_cache_singleton.h"
 #include "framework/settings/stores/doc_prop_path.h"
 #include "framework/settings/stores/feature_data_cache.h"
+#include "framework/settings/stores/kept_store_layouts.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
+#include "framework/settings/stores/printer_read_scope.h"
 #include "platform/base/utf.h"
 #include "platform/kernel/profile.h"
 #include "platform/spooler/printers.h"
@@ -97,14 +99,8 @@ bool CPreservation::Init(CDeviceDescription_PlugIn* description, HANDLE printer,
   const std::optional<std::u16string> cacheName = GetCacheValueNameEx(oemDataType, featureType, featureProperty);
 
   if (cacheName) {
-    std::vector<BYTE> value;
     std::vector<FeatureStoreEntry> entries;
-    bool legacy = false;
-    // A cache in the older form, with records that do not divide the value, or with entries that
-    // do not name this description's features is not used: the layout is built anew.
-    if (ReadFeatureDataCacheValue(printer, *cacheName, description_->GetCacheKey(), value) &&
-        ParseFeatureDataCacheEntries(value.data(), value.size(), entries, &legacy) && !legacy &&
-        FeatureDataCacheFitsDescription(description_, entries)) {
+    if (ReadCachedLayout(printer, *cacheName, entries)) {
       CreateFeatureValues(entries);
       entries_ = entries;
       for (const FeatureStoreEntry& entry : entries) {
@@ -123,6 +119,25 @@ bool CPreservation::Init(CDeviceDescription_PlugIn* description, HANDLE printer,
   CreateFeatureValues(entries);
   entries_ = entries;
   WriteKeywordCache(printer, entries);
+  return true;
+}
+
+bool CPreservation::ReadCachedLayout(HANDLE printer, const std::u16string& cacheName,
+                                     std::vector<FeatureStoreEntry>& entries) {
+  const DWORD key = description_->GetCacheKey();
+  if (!IsFeatureDataCacheId(printer, key)) return false;
+  // A printer whose name cannot be read keeps nothing: its layouts could not be told from another's.
+  const StoreLayoutKey kept{CPrinterReadScope::PrinterName(printer), cacheName, description_->InstanceId(), key};
+  if (!kept.printer.empty() && CKeptStoreLayouts::Instance().Find(kept, entries)) return true;
+  std::vector<BYTE> value;
+  bool legacy = false;
+  // A cache in the older form, with records that do not divide the value, or with entries that do
+  // not name this description's features is not used: the layout is built anew.
+  if (!GetPrinterDataBytes(printer, u"", cacheName, &value) ||
+      !ParseFeatureDataCacheEntries(value.data(), value.size(), entries, &legacy) || legacy ||
+      !FeatureDataCacheFitsDescription(description_, entries))
+    return false;
+  if (!kept.printer.empty()) CKeptStoreLayouts::Instance().Keep(kept, entries);
   return true;
 }
 

@@ -224,6 +224,10 @@ class CPreservation : public ISettingStore {
   const std::vector<FeatureStoreEntry>& Entries() const { return entries_; }
 
  private:
+  // The layout of the printer's cache value `cacheName`, when its identity names the description and
+  // the value fits it: kept from an earlier read of this process, or read and then kept.
+  bool ReadCachedLayout(HANDLE printer, const std::u16string& cacheName, std::vector<FeatureStoreEntry>& entries);
+
   int medium_ = kMediumNone;
   FeatureValueMap featureValues_;
   std::map<std::u16string, std::unique_ptr<CFeatureOnDevmode>> packageFeatures_;

@@ -1,5 +1,7 @@
 #include "framework/settings/stores/printer_read_scope.h"
 
+#include "framework/description/support/printer_identity.h"
+
 namespace Qvpf {
 
 namespace {
@@ -19,6 +21,13 @@ CPrinterReadScope* CPrinterReadScope::For(HANDLE printer) {
   for (CPrinterReadScope* scope = innermostScope; scope; scope = scope->outer_)
     if (scope->printer_ == printer) return scope;
   return nullptr;
+}
+
+std::u16string CPrinterReadScope::PrinterName(HANDLE printer) {
+  CPrinterReadScope* scope = For(printer);
+  if (!scope) return GetPrinterNameLevel4(printer);
+  if (!scope->printerName_) scope->printerName_ = GetPrinterNameLevel4(printer);
+  return *scope->printerName_;
 }
 
 const std::optional<DWORD>* CPrinterReadScope::IdentityValue(std::u16string_view name) const {

@@ -137,6 +137,45 @@ TEST_F(ResFileTest, LooksUpEachTypeAndNameApartAndPrefersLanguagesInOrder) {
   for (const ResId& type : {ResId::Named(u"B"), ResId::Named(u"ABC"), ResId::Ordinal(0x41)}) EXPECT_FALSE(file->HasType(type));
 }
 
+TEST_F(ResFileTest, LanguagesOfOneResourceScatteredThroughTheFileFollowThePreference) {
+  ResBuilder b;
+  b.Add(std::uint16_t{6}, std::uint16_t{1}, {1}, 0x0407)
+      .Add(std::uint16_t{6}, std::uint16_t{2}, {2}, 0x0409)
+      .Add(std::uint16_t{6}, std::uint16_t{1}, {3}, 0x040C)
+      .Add(std::u16string(u"B"), std::uint16_t{1}, {4}, 0x0409)
+      .Add(std::uint16_t{5}, std::uint16_t{1}, {5}, 0x0409)
+      .Add(std::uint16_t{6}, std::uint16_t{1}, {6}, 0x0411)
+      .Add(std::u16string(u"a"), std::uint16_t{1}, {7}, 0x0409);
+  DWORD error = 0;
+  auto file = ResFile::Parse(b.Bytes(), &error);
+  ASSERT_TRUE(file);
+  struct Case {
+    ResId type;
+    std::optional<WORD> language;
+    WORD preferred;
+    int data;  // the first data byte of the entry found; 0 for none
+  };
+  const Case cases[] = {
+      {ResId::Ordinal(6), std::nullopt, 0x040C, 3},  // the preferred language
+      {ResId::Ordinal(6), std::nullopt, 0x0409, 1},  // no US English: the first in the file
+      {ResId::Ordinal(6), WORD{0x0411}, 0x0409, 6},  // the language asked for
+      {ResId::Ordinal(6), WORD{0x0409}, 0x0409, 0},
+      {ResId::Ordinal(5), std::nullopt, 0x0407, 5},
+      {ResId::Named(u"A"), std::nullopt, 0x0409, 7},
+      {ResId::Named(u"b"), std::nullopt, 0x0409, 4},
+      {ResId::Ordinal(7), std::nullopt, 0x0409, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type.ordinal << " " << c.preferred);
+    const auto* found = file->Find(c.type, ResId::Ordinal(1), c.language, c.preferred);
+    EXPECT_EQ(found ? file->Data(*found)[0] : 0, c.data);
+  }
+  for (const ResId& type : {ResId::Ordinal(5), ResId::Ordinal(6), ResId::Named(u"A"), ResId::Named(u"b")})
+    EXPECT_TRUE(file->HasType(type));
+  EXPECT_FALSE(file->HasType(ResId::Named(u"C")));
+  EXPECT_FALSE(file->HasType(ResId::Ordinal(7)));
+}
+
 TEST_F(ResFileTest, TruncationIsRefusedExceptAtAnEntryBoundary) {
   auto bytes = BoundedSampleBytes();
   DWORD error = 0;

@@ -213,6 +213,13 @@ class PreservationTest : public qv::test::StorePrinterTest {
     ASSERT_TRUE(store.AttachData(blocks_.back().data(), store.GetDataSize()));
   }
 
+  // A store that collects the layout of description_ and writes its cache, which the identity then
+  // makes the description's.
+  void CollectTheDescriptionsCache(TestStore& store) {
+    InitStore(store, description_);
+    ASSERT_TRUE(SetFeatureDataCacheId(printer_, kKey));
+  }
+
   static std::string Get(TestStore& store, const char* feature) {
     LPCSTR text = nullptr;
     return store.GetOptionText(nullptr, feature, &text) == S_OK ? std::string(text) : "<E_FAIL>";
@@ -288,8 +295,7 @@ TEST_F(PreservationTest, ASecondInitWithTheSameIdentityBuildsFromTheCache) {
 TEST_F(PreservationTest, AnUnsoundCacheIsNotUsedAndIsWrittenAgain) {
   const std::u16string name = u"FeatureDataCache_PrinterData_Ex";
   TestStore first;
-  InitStore(first, description_);
-  ASSERT_TRUE(SetFeatureDataCacheId(printer_, kKey));
+  ASSERT_NO_FATAL_FAILURE(CollectTheDescriptionsCache(first));
   const std::vector<BYTE> good = CacheValue(printer_, name);
 
   std::vector<BYTE> extraBytes = good;  // records that do not divide the value
@@ -317,6 +323,52 @@ TEST_F(PreservationTest, AnUnsoundCacheIsNotUsedAndIsWrittenAgain) {
     EXPECT_EQ(store.GetDataSize(), kTypesDataSize);
     EXPECT_EQ(CacheValue(printer_, name), good);
   }
+}
+
+TEST_F(PreservationTest, ALayoutReadOnceIsKeptForItsDescriptionWhileTheIdentityNamesIt) {
+  const std::u16string name = u"FeatureDataCache_PrinterData_Ex";
+  TestStore collected;
+  ASSERT_NO_FATAL_FAILURE(CollectTheDescriptionsCache(collected));
+  const std::vector<BYTE> good = CacheValue(printer_, name);
+  TestStore read;
+  InitStore(read, description_);
+  const auto layoutOf = [](TestStore& store) {
+    std::map<std::string, std::vector<BYTE>> layout;
+    for (const auto& [feature, value] : store.FeatureValues()) {
+      const FeatureStoreEntry& entry = value->Entry();
+      layout[feature] = Qvpf::FeatureStoreEntryBytes(&entry, 1);
+    }
+    return layout;
+  };
+
+  // Damaged past the driver under the same identity: the description's kept layout answers,
+  // unchecked and without a walk, and the value is left as it is.
+  const std::vector<BYTE> damaged(good.begin(), good.end() - 3);
+  ASSERT_TRUE(Qvpf::SetDriverDataBinary(printer_, name, damaged.data(), static_cast<DWORD>(damaged.size())));
+  description_.ResetCounts();
+  TestStore kept;
+  InitStore(kept, description_);
+  EXPECT_EQ(description_.enumNodes + description_.findNodeByValue, 0);
+  EXPECT_EQ(kept.GetDataSize(), kTypesDataSize);
+  EXPECT_EQ(layoutOf(kept), layoutOf(read));
+  EXPECT_EQ(CacheValue(printer_, name), damaged);
+
+  // Another description of the same key reads the value, finds it damaged and collects its own.
+  CountingDescription other(kTypes);
+  other.SetCacheKey(kKey);
+  TestStore fresh;
+  InitStore(fresh, other);
+  EXPECT_GT(other.enumNodes, 0);
+  EXPECT_EQ(CacheValue(printer_, name), good);
+
+  // A new identity: the description's caches are not the printer's any more, and its layout is
+  // collected again.
+  ASSERT_TRUE(SetFeatureDataCacheId(printer_, kKey + 1));
+  description_.ResetCounts();
+  TestStore renamed;
+  InitStore(renamed, description_);
+  EXPECT_GT(description_.enumNodes, 0);
+  EXPECT_EQ(layoutOf(renamed), layoutOf(read));
 }
 
 // The DEVMODE store's row for a description that follows kTypes.
