@@ -1039,7 +1039,7 @@ TEST(OffsetPageTransform, ABookletsSheetIsPlacedAsAPlainSheetOutsideItsCells) {
       // Inside the N-up cell: placed in the cell, neither on the sheet nor moved.
       if (!inCell) inCell = m;
       EXPECT_EQ(m, *inCell) << c.name;
-      EXPECT_NE(m, plain) << c.name;
+      EXPECT_NE(m[5], plain[5] + 9.9212598f) << c.name << ": not moved by the top offset (3.5 mm)";
       continue;
     }
     ExpectMatrix(m, {expected[0], expected[1], expected[2], expected[3], expected[4], expected[5]}, c.name);
