@@ -36,14 +36,14 @@ struct Cell {
 
 std::vector<Cell> Cells(const Picture& sheet, int pagesPerSheet) {
   if (pagesPerSheet == 1) return {{0, 0, sheet.width, sheet.height}};
-  // Two pages lie side by side on the sheet as it reads (the paper turned), one above the other when
-  // it reads upright.
+  // Two pages lie side by side on a sheet pictured as it reads; on a sheet pictured upright they lie
+  // turned, one above the other, the first below (the sheet is turned clockwise to read them).
   if (sheet.width > sheet.height) {
     const int half = sheet.width / 2;
     return {{0, 0, half, sheet.height}, {half, 0, sheet.width - half, sheet.height}};
   }
   const int half = sheet.height / 2;
-  return {{0, 0, sheet.width, half}, {0, half, sheet.width, sheet.height - half}};
+  return {{0, half, sheet.width, sheet.height - half}, {0, 0, sheet.width, half}};
 }
 
 // The watermark's box in a cell: around the cell's centre, within 45% of its shorter side.
@@ -185,25 +185,30 @@ TEST_F(WholeDocumentRoadTest, TheUnidrvJobCarriesEverySettingAndItsSheetsShowThe
 }
 
 TEST_F(WholeDocumentRoadTest, ThePostScriptJobCarriesTheWatermarkThatGhostscriptDraws) {
-  // One page a sheet: the PostScript core lays out N-up pages itself, and this system has no such core.
-  ChooseDocumentSettings(kPostScript, true, 1);
+  ChooseDocumentSettings(kPostScript, true);
   ASSERT_EQ(Run({"model", "set", kPostScript, "PDLKind=PS"}).status, 0);
   const fs::path ps = root_ / "document.ps";
   const auto printed = Run({"print", kPostScript, "--script", (SamplesBuildDir() / "pages" / "numbered.qvs").string(),
                             "--document", "Quarterly", "--ps-job", ps.string()});
   ASSERT_EQ(printed.status, 0) << printed.err;
   const std::string text = qvhost::test::ReadAll(ps);
-  EXPECT_NE(text.find("%%Pages: 5"), std::string::npos);
+  const int perSheet = kDocumentPagesPerSheet, sheets = (5 + perSheet - 1) / perSheet;
+  EXPECT_NE(text.find("%%Pages: " + std::to_string(sheets) + "\n"), std::string::npos);
   const fs::path ppm = root_ / "page-%d.ppm";
   const std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r50 -sOutputFile=" + ppm.string() +
                               " " + ps.string() + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << "Ghostscript did not draw " << ps;
-  for (int page = 1; page <= 5; ++page) {
-    SCOPED_TRACE(page);
-    const Picture drawn = qvhost::test::ReadPpm(root_ / ("page-" + std::to_string(page) + ".ppm"));
+  // Each page's watermark in its own cell of the sheet (the last sheet's second cell holds no page).
+  for (int sheet = 1; sheet <= sheets; ++sheet) {
+    SCOPED_TRACE(sheet);
+    const Picture drawn = qvhost::test::ReadPpm(root_ / ("page-" + std::to_string(sheet) + ".ppm"));
     ASSERT_GT(drawn.width, 0);
-    const RedCount red = CountWatermarkRed(drawn, 1);
-    EXPECT_GT(red.inBoxes.front(), 1000);
+    const RedCount red = CountWatermarkRed(drawn, perSheet);
+    const int pages = std::min(perSheet, 5 - (sheet - 1) * perSheet);
+    for (int cell = 0; cell < perSheet; ++cell) {
+      if (cell < pages) EXPECT_GT(red.inBoxes[cell], 1000 / perSheet) << "cell " << cell;
+      else EXPECT_EQ(red.inBoxes[cell], 0) << "cell " << cell;
+    }
     EXPECT_EQ(red.outside, 0);
   }
 }
