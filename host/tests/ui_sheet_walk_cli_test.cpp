@@ -54,6 +54,7 @@ class UiSheetWalkCliTest : public qv::test::MachineTest {
     }
     return names;
   }
+  void CheckThatAChangeOnEachTabReachesTheJobAfterOk(const std::string& printer);
   std::filesystem::path root_;
   qv::test::TempDir pictures_;
 };
@@ -82,35 +83,83 @@ TEST_F(UiSheetWalkCliTest, EveryPageAndDialogOfBothSheetsOpensOnBothCoresWithEve
   EXPECT_NE(both.err.find("excludes"), std::string::npos) << both.err;
 }
 
-// A change scripted on a tab and kept with OK reaches the next job's header on both cores; the
-// same change cancelled leaves the header as it was.
-TEST_F(UiSheetWalkCliTest, AChangeOnEachTabReachesTheJobHeaderAfterOk) {
+// A change scripted on a tab and kept with OK reaches the next job on both cores; the same change
+// cancelled leaves the job as it was. Each case reads the job where its setting goes: the header a job
+// carries, the header of a fax job (the only kind that carries the fax resolution), the header of a
+// job printed through the core (pages per sheet come from the job's own information), or the device
+// attributes the renderer reads (lightness goes to the page's colours, not to the header).
+// One core at a time, so that the two can run side by side.
+void UiSheetWalkCliTest::CheckThatAChangeOnEachTabReachesTheJobAfterOk(const std::string& printer) {
+  enum class Probe { kHeader, kFaxHeader, kPrintedJob, kRenderAttribute };
   struct Case {
-    const char* steps;
-    const char* before;  // the header line the change replaces
-    const char* after;
+    std::string steps;
+    Probe probe;
+    std::string before;  // what the probe shows before the change
+    std::string after;
+    std::string restore;  // puts the defaults back, so that each case starts where the sample does
   };
   const Case cases[] = {
-      {"select:#1018=Short Edge", "@PJL SET BINDING=LONGEDGE", "@PJL SET BINDING=SHORTEDGE"},
-      {"page:Finishing;select:#1040=Top Left", "@PJL SET STAPLE=NONE", "@PJL SET STAPLE=TOPLEFT"},
-      {"page:Advanced;ecb:Document Options/Graphics/Color Mode", "@PJL SET ECONOMODE=ON", "@PJL SET ECONOMODE=OFF"},
+      {"select:#1018=Short Edge", Probe::kHeader, "@PJL SET BINDING=LONGEDGE\\n", "@PJL SET BINDING=SHORTEDGE\\n",
+       "Duplex=DuplexLongEdge"},
+      {"page:Finishing;select:#1040=Top Left", Probe::kHeader, "@PJL SET STAPLE=NONE\\n",
+       "@PJL SET STAPLE=TOPLEFT\\n", "StapleInMenu=Off"},
+      {"page:Advanced;ecb:Document Options/Graphics/Color Mode", Probe::kHeader, "@PJL SET ECONOMODE=ON\\n",
+       "@PJL SET ECONOMODE=OFF\\n", "OutputColor=Gray TonerSave=On"},
+      {"page:Paper/Output;select:#1030=Recycled Paper", Probe::kHeader, "@APSP=NORMAL\"\\n",
+       "@APSP=RECYCLE\"\\n", "PaperType=Plain"},
+      {"page:Layout/Watermark;click:#1234", Probe::kHeader, "@NLPP=1\"\\n", "@NLPP=P4\"\\n", "PageLayout=None"},
+      {"page:Layout/Watermark;select:#1235=4", Probe::kPrintedJob, "@NLPP=1\"\\n", "@NLPP=N4\"\\n",
+       "MultipleUp=None"},
+      {"page:Graphics;check:#1250=0", Probe::kHeader, "@PJL SET ECONOMODE=ON\\n", "@PJL SET ECONOMODE=OFF\\n",
+       "TonerSave=On"},
+      {"page:Fax;select:#1110=Superfine (600 dpi)", Probe::kFaxHeader, "@FARE=FINE\"\\n", "@FARE=ULTRAFINE\"\\n",
+       "FaxResolution=Fine"},
+      {"page:Image Settings;type:#1304=-30", Probe::kRenderAttribute, "277 source model type 2 value 0 ",
+       "277 source model type 2 value -30 ", "LightnessImage=0"},
   };
-  for (const std::string printer : {"QV U", "QV PS"}) {
-    ASSERT_EQ(Run({"model", "set", printer, "Finisher=Installed"}).status, 0);
-    for (const Case& c : cases) {
-      SCOPED_TRACE(printer + " " + c.steps);
-      for (const char* end : {"cancel", "ok"}) {
-        const auto sheet = Run({"ui", "sheet", printer, "--do", std::string(c.steps) + ";" + end});
-        ASSERT_EQ(sheet.status, 0) << sheet.err;
-        EXPECT_EQ(sheet.out.find(" failed"), std::string::npos) << sheet.out;
-        const auto header = Run({"header", printer});
-        ASSERT_EQ(header.status, 0) << header.err;
-        const bool kept = std::string(end) == "ok";
-        EXPECT_NE(header.out.find(std::string(kept ? c.after : c.before) + "\\n"), std::string::npos) << header.out;
-        EXPECT_EQ(header.out.find(std::string(kept ? c.before : c.after) + "\\n"), std::string::npos) << header.out;
+  ASSERT_EQ(Run({"model", "set", printer, "Finisher=Installed"}).status, 0);
+  const auto read = [&](Probe probe) -> std::string {
+    switch (probe) {
+      case Probe::kHeader: return Run({"header", printer}).out;
+      case Probe::kFaxHeader: return Run({"header", printer, "--set", "JobType=Fax"}).out;
+      case Probe::kRenderAttribute: return Run({"render", "attr", printer, "277"}).out;
+      case Probe::kPrintedJob: {
+        const auto printed = Run({"print", printer});
+        EXPECT_EQ(printed.status, 0) << printed.err;
+        const auto at = printed.out.find("job: ");
+        if (at == std::string::npos) return printed.out;
+        const std::string id = printed.out.substr(at + 5, printed.out.find('\n', at) - at - 5);
+        return Run({"jobs", "show", id, "--data"}).out;
       }
     }
+    return "";
+  };
+  for (const Case& c : cases) {
+    // The PostScript core's rendering side is not part of this system: its jobs carry no pages.
+    if (c.probe == Probe::kPrintedJob && printer == "QV PS") continue;
+    SCOPED_TRACE(printer + " " + c.steps);
+    for (const char* end : {"cancel", "ok"}) {
+      const auto sheet = Run({"ui", "sheet", printer, "--do", c.steps + ";" + end});
+      ASSERT_EQ(sheet.status, 0) << sheet.err;
+      EXPECT_EQ(sheet.out.find(" failed"), std::string::npos) << sheet.out;
+      const std::string job = read(c.probe);
+      const bool kept = std::string(end) == "ok";
+      EXPECT_NE(job.find(kept ? c.after : c.before), std::string::npos) << job;
+      EXPECT_EQ(job.find(kept ? c.before : c.after), std::string::npos) << job;
+    }
+    std::vector<std::string> restore{"model", "set", printer};
+    std::istringstream pairs(c.restore);
+    for (std::string pair; pairs >> pair;) restore.push_back(pair);
+    ASSERT_EQ(Run(restore).status, 0) << c.restore;
   }
+}
+
+TEST_F(UiSheetWalkCliTest, AChangeOnEachTabReachesTheJobAfterOkOnTheUnidrvCore) {
+  CheckThatAChangeOnEachTabReachesTheJobAfterOk("QV U");
+}
+
+TEST_F(UiSheetWalkCliTest, AChangeOnEachTabReachesTheJobAfterOkOnThePostScriptCore) {
+  CheckThatAChangeOnEachTabReachesTheJobAfterOk("QV PS");
 }
 
 // What the walk calls a problem, from the controls' records: a visible bound combo box showing
