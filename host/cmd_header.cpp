@@ -135,6 +135,7 @@ void ShowHeader(const std::string& name, const std::vector<std::string>& pairs, 
   // header, through the manager as the plug-in does; without them every stored setting would read
   // as unset.
   manager.LoadSettings(model.Handle(), 4, false, false);
+  for (const std::string& note : qvhost::MissingFeatureNotes(manager)) std::cerr << note << "\n";
   qvhost::SetOptionPairs(manager, pairs);
   // As a job starts, the plug-in resolves the constraints of the job's settings: the output bin the
   // finishing settings imply, then the rules' changes for printing (an enforced job type, say).

@@ -188,6 +188,7 @@ void Show(const std::string& name, const std::vector<std::string>& only) {
                                      "\" (the features: qvhost model show \"" + qvhost::Field(name) + "\")",
                                  2};
   std::cout << "core " << model.CoreName() << "\n";
+  for (const std::string& note : qvhost::MissingFeatureNotes(manager)) std::cout << note << "\n";
   std::set<std::string> shown;
   for (const auto& feature : features) {
     if (!only.empty() && std::find(only.begin(), only.end(), feature) == only.end()) continue;

@@ -50,6 +50,7 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -146,6 +147,19 @@ std::string MessageShownSince(std::size_t from) {
     if (calls[i].function == "MessageBoxW" && calls[i].shown && !calls[i].texts.empty())
       text = qvhost::Field(calls[i].texts[0]);
   return text;
+}
+
+// The saved settings the renderer said the job went without (their features left the description
+// after the printer was installed), once each, as notes beside the job's report.
+void TellUnusedSavedSettings() {
+  std::set<std::u16string> told;
+  for (const auto& call : qv::user::Recorder::Calls()) {
+    if (call.function != "OutputDebugStringW" || call.texts.empty() ||
+        !call.texts[0].starts_with(u"qvrender: the saved setting of ") || !told.insert(call.texts[0]).second)
+      continue;
+    const std::u16string said = call.texts[0].substr(10);
+    std::cerr << "note: " << qvhost::Field(said.substr(0, said.find_last_not_of(u'\n') + 1)) << "\n";
+  }
 }
 
 // A job the driver stopped after asking the user (a file it could not write, Cancel chosen) says so
@@ -679,6 +693,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     DeleteDC(dc);
     auto record = qv::spooler::FindJob(static_cast<DWORD>(job));
     std::cout << "job: " << job << "\n";
+    TellUnusedSavedSettings();
     if (record) std::cout << "spool size: " << record->size << "\n";
     else std::cout << "spool size: unknown (no record of job " << job << ")\n";
     // Jobs the driver started on its own beside the document's (the marked outputs of a job with

@@ -133,6 +133,14 @@ Qvpf::CPrinterDriverSettings* PlugInSettings(Qvpf::CDeviceModelMgr& manager) {
   return plugIn ? plugIn->Settings() : nullptr;
 }
 
+std::vector<std::string> MissingFeatureNotes(Qvpf::CDeviceModelMgr& manager) {
+  std::vector<std::string> notes;
+  if (Qvpf::CPrinterDriverSettings* settings = PlugInSettings(manager))
+    for (const std::string& feature : settings->SettingsOfMissingFeatures())
+      notes.push_back("note: " + Field(Qvpf::CPrinterDriverSettings::UnusedSettingText(feature)));
+  return notes;
+}
+
 int PlugInStoreOf(Qvpf::CDeviceModelMgr& manager, const std::string& feature) {
   auto* object = dynamic_cast<Qvpf::CFeature_PlugIn*>(manager.FindFeature(feature));
   Qvpf::CPrinterDriverSettings* settings = PlugInSettings(manager);

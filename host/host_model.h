@@ -33,6 +33,10 @@ inline std::string StoreKindsThatSave(int store) {
 
 // The settings of the plug-in's model of `manager`; null without one.
 Qvpf::CPrinterDriverSettings* PlugInSettings(Qvpf::CDeviceModelMgr& manager);
+// One "note: ..." line for each saved setting of a feature the description no longer has (renamed
+// or removed after the printer was installed): the job and the sheets go without it, so the user is
+// told which one, once for each command that loads the settings.
+std::vector<std::string> MissingFeatureNotes(Qvpf::CDeviceModelMgr& manager);
 // The setting store that keeps a description feature's value; -1 when none does (the feature stands
 // for a core-driver feature, or the core driver or the public DEVMODE keeps it under its own name).
 int PlugInStoreOf(Qvpf::CDeviceModelMgr& manager, const std::string& feature);

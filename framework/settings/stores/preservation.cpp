@@ -174,7 +174,11 @@ bool CPreservation::LoadPackageFeatures(CDeviceDescription_PlugIn* description,
   for (std::size_t i = 0; i < records.size(); ++i) {
     const std::string name = UnscrambleSettingValue(WideToUtf8(names[i]));
     DxdNodeHandle node;
-    if (name.empty() || description->FindNodeByValue(nullptr, &node, "*Feature:", name.c_str()) != S_OK) continue;
+    if (name.empty()) continue;
+    if (description->FindNodeByValue(nullptr, &node, "*Feature:", name.c_str()) != S_OK) {
+      settingsOfMissingFeatures_.insert(name);
+      continue;
+    }
     // An old record whose element size does not match its type would read past its slot.
     if (FeatureDataTypeElementSize(records[i].type & kFeatureTypeMask) != records[i].elementSize) continue;
     FeatureStoreEntry entry;

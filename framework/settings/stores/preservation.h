@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -174,6 +175,10 @@ class CPreservation : public ISettingStore {
   // could not write, a stored package or layout it did not take. The settings owner reports
   // success whatever its stores did; these lines say what happened.
   const std::vector<std::string>& Problems() const { return problems_; }
+  // The features whose values a package of an older layout holds but the description no longer
+  // has (renamed or removed since the package was written), in name order. Their values cannot be
+  // carried into the new layout; the caller tells the user which settings go unused.
+  const std::set<std::string>& SettingsOfMissingFeatures() const { return settingsOfMissingFeatures_; }
   // Whether a block is attached (the DEVMODE store has none without a private part).
   bool HasBlock() const { return data_ != nullptr; }
   void ClearProblems() { problems_.clear(); }
@@ -245,6 +250,7 @@ class CPreservation : public ISettingStore {
   std::optional<bool> oldLayoutsConvertible_;
   std::vector<std::string> problems_;
   std::size_t problemCount_ = 0;
+  std::set<std::string> settingsOfMissingFeatures_;
   std::vector<FeatureStoreEntry> entries_;
 };
 

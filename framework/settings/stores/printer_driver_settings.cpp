@@ -205,6 +205,20 @@ std::unordered_map<std::string_view, int> CPrinterDriverSettings::StoresOfFeatur
   return stores;
 }
 
+std::set<std::string> CPrinterDriverSettings::SettingsOfMissingFeatures() const {
+  std::set<std::string> names;
+  for (int i = 0; i < kStoreCount; ++i)
+    if (const CPreservation* store = GetStore(i)) names.insert(store->SettingsOfMissingFeatures().begin(),
+                                                              store->SettingsOfMissingFeatures().end());
+  return names;
+}
+
+std::string CPrinterDriverSettings::UnusedSettingText(const std::string& feature) {
+  return "the saved setting of \"" + feature +
+         "\" is not used: the printer's description no longer has that feature (it was renamed or removed after "
+         "the printer was installed); the setting stays stored as it was";
+}
+
 ISettingStore* CPrinterDriverSettings::Store(int index) const {
   return index >= 0 && index < kStoreCount ? stores_[static_cast<std::size_t>(index)].get() : nullptr;
 }

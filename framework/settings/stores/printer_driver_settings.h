@@ -5,7 +5,9 @@
 
 #include <array>
 #include <memory>
+#include <set>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -107,6 +109,10 @@ class CPrinterDriverSettings {
   int FindStoreOf(LPCSTR feature) const;
   // FindStoreOf's answer for every feature some store holds, for a caller that asks of them all.
   std::unordered_map<std::string_view, int> StoresOfFeatures() const;
+  // The saved settings of every store whose feature the description no longer has.
+  std::set<std::string> SettingsOfMissingFeatures() const;
+  // What the user is told of one of them, the same words wherever the settings are loaded.
+  static std::string UnusedSettingText(const std::string& feature);
 
  private:
   void InitStores(CDeviceDescription_PlugIn* description, HANDLE printer);
