@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -656,6 +657,48 @@ TEST_F(ModelCliTest, APrinterWithoutAUsableDescriptionGivesAClearError) {
   auto broken = Run({"model", "show", "Broken"});
   EXPECT_EQ(broken.status, 2);
   EXPECT_EQ(broken.err, "error: description of \"Broken\": lack of close brace\n");
+}
+
+// The installed description edited after install: "Finisher" renamed. The saved finisher cannot be
+// used, and each command that loads the settings names it; reading the settings rewrites nothing in
+// printer data, so the description put back finds the finisher as it was saved.
+TEST_F(ModelCliTest, ASavedSettingWhoseFeatureTheDescriptionLostIsNamedAndKeptWhileOnlyRead) {
+  ASSERT_EQ(Run({"model", "set", "Office", "Finisher=AFinisher"}).status, 0);
+  const std::filesystem::path folder = root_ / "drive_c/Windows/System32/spool/drivers/W32X86/3";
+  std::map<std::filesystem::path, std::string> installed;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "qvsample.dxd" || (name.starts_with("qvsample_") && name.ends_with(".inc")))
+      installed[entry.path()] = qvhost::test::ReadAll(entry.path());
+  }
+  for (const auto& [path, text] : installed)
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        << std::regex_replace(text, std::regex("\\bFinisher\\b"), "FinisherUnit");
+
+  const std::string note =
+      "note: the saved setting of \"Finisher\" is not used: the printer's description no longer has that feature (it "
+      "was renamed or removed after the printer was installed); it stays stored until the printer's settings are "
+      "next rewritten (saved, or their preferences opened by someone who may change them)\n";
+  struct Case {
+    std::vector<std::string> args;
+    bool noteOnStdout;  // else on stderr
+  };
+  const Case cases[] = {
+      {{"model", "show", "Office", "FinisherUnit"}, true},
+      {{"header", "Office"}, false},
+      {{"print", "Office"}, false},
+  };
+  for (const Case& c : cases) {
+    const auto run = Run(c.args);
+    SCOPED_TRACE(c.args[0]);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE((c.noteOnStdout ? run.out : run.err).find(note), std::string::npos) << run.out << run.err;
+  }
+  EXPECT_NE(Run({"model", "show", "Office", "FinisherUnit"}).out.find("\tcurrent=None\t"), std::string::npos);
+
+  for (const auto& [path, text] : installed) std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  const auto back = Run({"model", "show", "Office", "Finisher"});
+  EXPECT_NE(back.out.find("feature Finisher\tFinisher\tcurrent=AFinisher\t"), std::string::npos) << back.out;
 }
 
 }  // namespace

@@ -216,7 +216,8 @@ std::set<std::string> CPrinterDriverSettings::SettingsOfMissingFeatures() const 
 std::string CPrinterDriverSettings::UnusedSettingText(const std::string& feature) {
   return "the saved setting of \"" + feature +
          "\" is not used: the printer's description no longer has that feature (it was renamed or removed after "
-         "the printer was installed); the setting stays stored as it was";
+         "the printer was installed); it stays stored until the printer's settings are next rewritten (saved, or "
+         "their preferences opened by someone who may change them)";
 }
 
 ISettingStore* CPrinterDriverSettings::Store(int index) const {
