@@ -7,6 +7,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/base/memory.h"
 #include "platform/kernel/codepage.h"
+#include "render/plugin/devicedata/ddd_file.h"
 #include "render/plugin/devicedata/ddd_font_record.h"
 #include "render/plugin/devicedata/ddd_object.h"
 #include "render/plugin/devicedata/device_data_record.h"
@@ -240,14 +241,15 @@ WORD LoadDeviceFontData(RenderPdev* record, WORD index, BYTE** data, DWORD* size
 
 WORD FindDeviceFontByNumber(RenderPdev* record, WORD number) {
   if (number == 0) return 0;
-  for (DWORD index = 1; index <= 0xFFFF; ++index) {
+  WORD count = 0;
+  if (DddTypeCount(MainFile(record), kFontObjectType, &count) != 0) return 0;
+  // A record that cannot be loaded is passed over: one damaged font must not hide the fonts after it.
+  for (WORD index = 1; index != 0 && index <= count; ++index) {
     DddObject* font = nullptr;
-    if (DddLoadObject(FALSE, MainFile(record), CompanionFile(record), kFontObjectType, static_cast<WORD>(index),
-                      &font) != 0)
-      return 0;
+    if (DddLoadObject(FALSE, MainFile(record), CompanionFile(record), kFontObjectType, index, &font) != 0) continue;
     const bool found = font->record == number;
     DddFreeObject(&font, kDddOwnType);
-    if (found) return static_cast<WORD>(index);
+    if (found) return index;
   }
   return 0;
 }
