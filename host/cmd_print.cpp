@@ -76,6 +76,7 @@
 #include "platform/kernel/find_file.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/spooler/jobs.h"
+#include "platform/user/message_box.h"
 #include "platform/user/recorder.h"
 #include "ui/docevents/jobdata/job_info_file_name.h"
 
@@ -137,15 +138,23 @@ std::string DrawPages(HDC dc, const qvhost::DrawScript& script, const std::strin
   return "";
 }
 
-// The text of the last message box the driver showed after the first `from` calls recorded; empty
-// when it showed none (what the user was told when the driver refused a job).
+// Whether a box's answer stopped the job: Cancel, Abort or No; and a box that only tells (OK alone),
+// which is how the driver says why it gives up. An OK, Yes or Retry chosen where the box offered
+// more let the job go on: whatever failed later, it was not that box.
+bool AnswerStoppedTheJob(const qv::user::RecordedCall& box) {
+  if ((box.flags & MB_TYPEMASK) == MB_OK) return true;
+  return box.result == IDCANCEL || box.result == IDABORT || box.result == IDNO;
+}
+
+// The text of the last message box the driver showed after the first `from` calls recorded, when
+// its answer stopped the job; empty otherwise or when it showed none (what the user was told when
+// the driver refused a job).
 std::string MessageShownSince(std::size_t from) {
   const std::vector<qv::user::RecordedCall> calls = qv::user::Recorder::Calls();
-  std::string text;
+  const qv::user::RecordedCall* last = nullptr;
   for (std::size_t i = from; i < calls.size(); ++i)
-    if (calls[i].function == "MessageBoxW" && calls[i].shown && !calls[i].texts.empty())
-      text = qvhost::Field(calls[i].texts[0]);
-  return text;
+    if (calls[i].function == "MessageBoxW" && calls[i].shown && !calls[i].texts.empty()) last = &calls[i];
+  return last && AnswerStoppedTheJob(*last) ? qvhost::Field(last->texts[0]) : std::string();
 }
 
 // A job the driver stopped after asking the user (a file it could not write, Cancel chosen) says so
