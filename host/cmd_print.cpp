@@ -34,7 +34,8 @@
 //
 // The document events: every GDI call above reaches the settings plug-in's DocumentEvent, whose
 // escapes reach the renderer. --set FEATURE=OPTION (repeatable) makes the application's DEVMODE the
-// printer's with those options. --events lists, after the other lines, "events:" and per document
+// printer's with those options, each taken through the description's rules as `model set` takes it
+// (the rules' own lines, then the job's). --events lists, after the other lines, "events:" and per document
 // event "  event NAME -> RESULT", under it "    escape 'CODE' in N out M -> RESULT" per ExtEscape
 // made inside it (a relay job's DC and its escapes indented once more). --package-out FILE writes
 // the render data package the renderer received by escape 'jKRS' ("package out: FILE, N bytes"),
@@ -523,7 +524,8 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       "send CODE[:HEXINPUT|:@FILE][,OUTSIZE] after StartDoc, in turn with --package");
   print->add_option("--escape-before", args.escapesBefore,
                     "send CODE[:HEXINPUT|:@FILE][,OUTSIZE] after CreateDC, before StartDoc");
-  print->add_option("--set", args.settings, "the application's DEVMODE with this FEATURE=OPTION (repeatable)");
+  print->add_option("--set", args.settings,
+                    "the application's DEVMODE with FEATURE=OPTION, taken through the rules (repeatable)");
   print->add_flag("--events", args.events, "list the document events and the escapes made inside them");
   print->add_option("--package-out", args.packageOut, "write the render data package the renderer received");
   print->add_option("--ps-job", args.psJob, "write the job as PostScript with the watermark pieces received");
@@ -564,8 +566,22 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     std::vector<BYTE> devmode;
     if (!args.settings.empty()) {
       qvhost::PrinterModel model(args.printer, PRINTER_ACCESS_USE);
-      qvhost::SetOptionPairs(model.Manager(), args.settings);
-      RefuseSettingsNoDevmodeCarries(model.Manager(), args.settings);
+      Qvpf::CDeviceModelMgr& manager = model.Manager();
+      RefuseSettingsNoDevmodeCarries(manager, args.settings);
+      // The options go through the description's rules as the settings pages take them. A printer
+      // setting the rules would move with them would not reach the job, so the change is refused; a
+      // temporary one (a unit of the sheet's) is nothing a job reads, and is only told.
+      qvhost::SetOptionPairsThroughRules(
+          model, args.settings,
+          [&manager](const std::string& feature) {
+            const int store = qvhost::PlugInStoreOf(manager, feature);
+            return store > Qvpf::CPrinterDriverSettings::kDevmodeStore &&
+                           store != Qvpf::CPrinterDriverSettings::kTemporaryStore
+                       ? std::string("a printer setting, which a document's DEVMODE does not carry "
+                                     "(`qvhost model set` changes it for every job)")
+                       : std::string();
+          },
+          "nothing was printed");
       devmode = model.Devmode();
     } else {
       // The DEVMODE a DC made without one gets: the user's own default, else the printer's.
