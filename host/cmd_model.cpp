@@ -365,11 +365,11 @@ struct RuleKeeping {
   std::string nothingDone;
 };
 
-// Whether a rule touches the change (else it is set directly).
-bool RulesTouch(Qvpf::ICstHandler& handler, const Setting& setting) {
+// The level of the rule that touches the change; kCstLevelNormal for none.
+int RuleLevel(Qvpf::ICstHandler& handler, const Setting& setting) {
   Qvpf::CWhyCstInfo why;
   std::unique_ptr<Qvpf::CConstraintAction> action = handler.GetAction(setting.feature, setting.option, why);
-  return action && action->GetLevel() != Qvpf::kCstLevelNormal;
+  return action ? action->GetLevel() : Qvpf::kCstLevelNormal;
 }
 
 // One change through the constraint rules, printing what they do.
@@ -620,7 +620,13 @@ void SetOptionPairsThroughRules(PrinterModel& model, const std::vector<std::stri
   for (const auto& pair : pairs) {
     const auto equals = pair.find('=');
     const Setting setting{pair.substr(0, equals), equals == std::string::npos ? "" : pair.substr(equals + 1)};
-    if (equals == std::string::npos || equals == 0 || !RulesTouch(handler, setting)) {
+    // An option that is already the current one changes nothing, and no rule fires for it.
+    std::string current;
+    if (manager.GetCurrentOption(setting.feature, current) == S_OK && current == setting.option) continue;
+    // A rule that only asks the user to confirm the choice itself (SELECTION) is answered by the
+    // command line's asking for it: the option is set as asked.
+    const int level = equals == std::string::npos || equals == 0 ? Qvpf::kCstLevelNormal : RuleLevel(handler, setting);
+    if (level == Qvpf::kCstLevelNormal || level == Qvpf::kCstLevelSelection) {
       SetOptionPairs(manager, {pair});
       continue;
     }

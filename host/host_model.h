@@ -113,9 +113,10 @@ class PrinterModel {
 // The pairs set in the printer's model as the settings pages set them, over its stored settings: a
 // change a constraint rule touches is carried out by the rule, printing what the rules do as `model
 // set` prints it ("rules: ...", their message boxes, "also changed: F=O (was OLD)"); a change no rule
-// touches as SetOptionPairs sets it. A change the rules refuse is an error ending in "; NOTHING_DONE",
-// and so is one whose rules move a setting for which `whyNotCarried` answers a reason, or a pair that
-// a later change's rules moved back.
+// touches, or one whose rule only asks to confirm the choice itself (the command line asked for it),
+// as SetOptionPairs sets it, and an option already current is left as it is. A change the
+// rules refuse is an error ending in "; NOTHING_DONE", and so is one whose rules move a setting for
+// which `whyNotCarried` answers a reason, or a pair that a later change's rules moved back.
 void SetOptionPairsThroughRules(PrinterModel& model, const std::vector<std::string>& pairs,
                                 const std::function<std::string(const std::string& feature)>& whyNotCarried,
                                 const std::string& nothingDone);
