@@ -144,6 +144,16 @@ class PrintingRoadTest : public qvhost::test::SamplePrinterCliTest {
     return page.out;
   }
   fs::path Scratch(const char* name) const { return root_ / name; }
+  // The first four pages of the numbered pages' script; empty when it holds fewer.
+  fs::path FourNumberedPages() const {
+    const std::string numbered = qvhost::test::ReadAll(SamplesBuildDir() / "pages" / "numbered.qvs");
+    size_t cut = 0;
+    for (int k = 0; k < 4 && cut != std::string::npos; ++k) cut = numbered.find("\npage\n", cut + 1);
+    if (cut == std::string::npos) return {};
+    const fs::path four = Scratch("four.qvs");
+    std::ofstream(four) << numbered.substr(0, cut + 1);
+    return four;
+  }
   // The office page `copies` times over, one page each, its picture named by its full path. Page k
   // is told from the others by a black block beside lines 5k - 5 to 5k - 1.
   fs::path OfficePages(int copies) const {
@@ -568,12 +578,8 @@ TEST_F(PrintingRoadTest, FourPagesFourUpHoldTheirOwnPageInEachCell) {
 // the cell's edges, centred there as its "Center" position says, and nowhere else.
 TEST_F(PrintingRoadTest, AWatermarkOnATwoUpOrFourUpSheetStampsEachCell) {
   ASSERT_EQ(Run({"watermark", "select", kPrinter, "Confidential"}).status, 0);
-  std::string numbered = qvhost::test::ReadAll(SamplesBuildDir() / "pages" / "numbered.qvs");
-  size_t cut = 0;
-  for (int k = 0; k < 4; ++k) cut = numbered.find("\npage\n", cut + 1);
-  ASSERT_NE(cut, std::string::npos);
-  const fs::path four = Scratch("four.qvs");
-  std::ofstream(four) << numbered.substr(0, cut + 1);
+  const fs::path four = FourNumberedPages();
+  ASSERT_FALSE(four.empty());
   // Repeated over the page, the watermark's items past the page's edge are cut off at it rather than
   // printed over the next page.
   const struct {
@@ -643,12 +649,8 @@ TEST_F(PrintingRoadTest, AWatermarkOnATwoUpOrFourUpSheetStampsEachCell) {
 // own light red, the sheet is the one printed with a single watermark, footer included.
 TEST_F(PrintingRoadTest, AWatermarkRepeatedOverABookletPageLeavesTheFooterInItsPlace) {
   ASSERT_EQ(Run({"watermark", "select", kPrinter, "Confidential"}).status, 0);
-  std::string numbered = qvhost::test::ReadAll(SamplesBuildDir() / "pages" / "numbered.qvs");
-  size_t cut = 0;
-  for (int k = 0; k < 4; ++k) cut = numbered.find("\npage\n", cut + 1);
-  ASSERT_NE(cut, std::string::npos);
-  const fs::path four = Scratch("four.qvs");
-  std::ofstream(four) << numbered.substr(0, cut + 1);
+  const fs::path four = FourNumberedPages();
+  ASSERT_FALSE(four.empty());
   std::unique_ptr<Surface> sheets[2];
   int job = 0;
   for (const char* repeat : {"wmRepeatOnWholePage=Off", "wmRepeatOnWholePage=On"}) {
