@@ -239,11 +239,19 @@ WORD LoadDeviceFontData(RenderPdev* record, WORD index, BYTE** data, DWORD* size
   return answer;
 }
 
+// The number of entries of the font index; 0 when it cannot be read. The walks below go through all
+// of them and pass over a record that cannot be loaded: one damaged font must not hide the fonts
+// after it.
+namespace {
+WORD FontObjectCount(RenderPdev* record) {
+  WORD count = 0;
+  return DddTypeCount(MainFile(record), kFontObjectType, &count) == 0 ? count : 0;
+}
+}  // namespace
+
 WORD FindDeviceFontByNumber(RenderPdev* record, WORD number) {
   if (number == 0) return 0;
-  WORD count = 0;
-  if (DddTypeCount(MainFile(record), kFontObjectType, &count) != 0) return 0;
-  // A record that cannot be loaded is passed over: one damaged font must not hide the fonts after it.
+  const WORD count = FontObjectCount(record);
   for (WORD index = 1; index != 0 && index <= count; ++index) {
     DddObject* font = nullptr;
     if (DddLoadObject(FALSE, MainFile(record), CompanionFile(record), kFontObjectType, index, &font) != 0) continue;
@@ -279,15 +287,14 @@ WORD ListDeviceFontIds(RenderPdev* record, const std::vector<std::u16string>* in
   usable->clear();
   all->clear();
   std::string lastName;
-  for (DWORD index = 1; index <= 0xFFFF; ++index) {
+  const WORD count = FontObjectCount(record);
+  for (WORD index = 1; index != 0 && index <= count; ++index) {
     DddObject* font = nullptr;
-    if (DddLoadObject(TRUE, MainFile(record), CompanionFile(record), kFontObjectType, static_cast<WORD>(index), &font) !=
-        0)
-      break;
+    if (DddLoadObject(TRUE, MainFile(record), CompanionFile(record), kFontObjectType, index, &font) != 0) continue;
     DeviceFontInfo info;
     if (InitDeviceFontInfo(DddFontListData(font), &info, DddFontListSize(font))) {
-      all->push_back(static_cast<WORD>(index));
-      if (IsFontNameNew(installed, info, DddObjectName(font), lastName)) usable->push_back(static_cast<WORD>(index));
+      all->push_back(index);
+      if (IsFontNameNew(installed, info, DddObjectName(font), lastName)) usable->push_back(index);
     }
     DddFreeObject(&font, kDddOwnType);
   }

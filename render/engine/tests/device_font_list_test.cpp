@@ -154,8 +154,8 @@ TEST_F(DeviceFontListTest, FontDataIsCopiedOutAndEntriesNameTheirFace) {
 }
 
 // A font object that cannot be loaded (its index entry points past the file) hides none of the
-// fonts after it from a look-up by number.
-TEST_F(DeviceFontListTest, AnUnloadableFontIsPassedOverWhenLookingUpANumber) {
+// fonts after it, from a look-up by number or from the font list.
+TEST_F(DeviceFontListTest, AnUnloadableFontIsPassedOverByTheLookUpAndTheList) {
   ReopenWithUnloadableFont(1);
   DddObject* font = nullptr;
   ASSERT_NE(DddLoadObject(FALSE, &data_.main, &data_.companion, 11, 2, &font), 0);
@@ -164,6 +164,11 @@ TEST_F(DeviceFontListTest, AnUnloadableFontIsPassedOverWhenLookingUpANumber) {
   EXPECT_EQ(FindDeviceFontByNumber(&record_, 103), 3);
   EXPECT_EQ(FindDeviceFontByNumber(&record_, 105), 5);
   EXPECT_EQ(FindDeviceFontByNumber(&record_, 106), 0);
+  const std::vector<std::u16string> installed = {u"Arial"};
+  std::vector<WORD> usable, all;
+  ASSERT_EQ(ListDeviceFontIds(&record_, &installed, &usable, &all), 0);
+  EXPECT_EQ(all, (std::vector<WORD>{1, 3, 4, 5, 0}));
+  EXPECT_EQ(usable, (std::vector<WORD>{1, 5, 0}));
 }
 
 }  // namespace
