@@ -525,7 +525,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   print->add_option("--escape-before", args.escapesBefore,
                     "send CODE[:HEXINPUT|:@FILE][,OUTSIZE] after CreateDC, before StartDoc");
   print->add_option("--set", args.settings,
-                    "the application's DEVMODE with FEATURE=OPTION, taken through the rules (repeatable)");
+                    "the DEVMODE with FEATURE=OPTION, taken through the rules (repeatable)");
   print->add_flag("--events", args.events, "list the document events and the escapes made inside them");
   print->add_option("--package-out", args.packageOut, "write the render data package the renderer received");
   print->add_option("--ps-job", args.psJob, "write the job as PostScript with the watermark pieces received");
