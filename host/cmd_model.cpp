@@ -44,6 +44,7 @@
 // keep, or bytes the model does not read back save nothing.
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <map>
@@ -358,11 +359,26 @@ std::string WhyNotKept(CDeviceModelMgr& manager, const std::string& feature) {
               : ", which a job reads from the doc-property file its DEVMODE names, and no command keeps one");
 }
 
+// What a command makes of the settings the rules move with a change: why one cannot be kept (empty
+// when it can), and the words that end an error (what the command then did not do).
+struct RuleKeeping {
+  std::function<std::string(const std::string& feature)> whyNotKept;
+  std::string nothingDone;
+};
+
+// The level of the rule that touches the change; kCstLevelNormal for none.
+int RuleLevel(Qvpf::ICstHandler& handler, const Setting& setting) {
+  Qvpf::CWhyCstInfo why;
+  std::unique_ptr<Qvpf::CConstraintAction> action = handler.GetAction(setting.feature, setting.option, why);
+  return action ? action->GetLevel() : Qvpf::kCstLevelNormal;
+}
+
 // One change through the constraint rules, printing what they do.
 // Answers the stores whose values the change moved (the DEVMODE's excluded); a rule that moves a
-// setting this command cannot keep refuses the whole change.
+// setting the command cannot keep refuses the whole change.
 std::set<int> SetThroughRules(CDeviceModelMgr& manager, Qvpf::ICstHandler& handler, IResourceHandler& resources,
-                              const std::vector<std::string>& features, const Setting& setting) {
+                              const std::vector<std::string>& features, const Setting& setting,
+                              const RuleKeeping& keeping) {
   Qvpf::CWhyCstInfo why;
   std::unique_ptr<Qvpf::CConstraintAction> action = handler.GetAction(setting.feature, setting.option, why);
   if (!action || action->GetLevel() == Qvpf::kCstLevelNormal) {
@@ -391,8 +407,10 @@ std::set<int> SetThroughRules(CDeviceModelMgr& manager, Qvpf::ICstHandler& handl
   const std::int64_t answer = PrintMessageBoxes(recorded);
   // Only the asking box's answer decides; the others tell the user what happens anyway.
   if (!made && level == Qvpf::kCstLevelSelectionChange && answer != 0 && answer != IDOK && answer != IDYES)
-    throw qvhost::CommandError{pair + " was not made: the user answered " + AnswerName(answer) + "; nothing was saved"};
-  if (!made) throw qvhost::CommandError{pair + " was refused by the driver's rules" + failure + "; nothing was saved"};
+    throw qvhost::CommandError{pair + " was not made: the user answered " + AnswerName(answer) + "; " +
+                               keeping.nothingDone};
+  if (!made)
+    throw qvhost::CommandError{pair + " was refused by the driver's rules" + failure + "; " + keeping.nothingDone};
   std::set<int> moved;
   std::string lost;
   for (const auto& [feature, option] : CurrentOptions(manager, features)) {
@@ -403,12 +421,12 @@ std::set<int> SetThroughRules(CDeviceModelMgr& manager, Qvpf::ICstHandler& handl
               << qvhost::Field(was == before.end() ? std::string("nothing") : was->second) << ")\n";
     if (const int store = PlugInStoreOf(manager, feature); store > CPrinterDriverSettings::kDevmodeStore)
       moved.insert(store);
-    if (const std::string why = WhyNotKept(manager, feature); !why.empty() && lost.empty())
+    if (const std::string why = keeping.whyNotKept(feature); !why.empty() && lost.empty())
       lost = qvhost::Field(feature) + ", " + why;
   }
   // A job would not carry what the rules moved there: the change is not made at all.
   if (!lost.empty())
-    throw qvhost::CommandError{pair + " was refused: the rules also change " + lost + "; nothing was saved"};
+    throw qvhost::CommandError{pair + " was refused: the rules also change " + lost + "; " + keeping.nothingDone};
   return moved;
 }
 
@@ -470,8 +488,10 @@ void Set(const std::string& name, const std::vector<std::string>& pairs) {
   if (!manager.EnsureConstraintHandler() || !manager.GetCstHandler())
     throw qvhost::CommandError{"the constraint rules of \"" + name + "\" could not be loaded; nothing was saved"};
   CResourceHandler resources(manager.GetDescription()->GetFolder());
+  const RuleKeeping keeping{[&manager](const std::string& feature) { return WhyNotKept(manager, feature); },
+                            "nothing was saved"};
   for (const auto& setting : settings)
-    stores.merge(SetThroughRules(manager, *manager.GetCstHandler(), resources, features, setting));
+    stores.merge(SetThroughRules(manager, *manager.GetCstHandler(), resources, features, setting, keeping));
   // A write some model took is not yet a setting the printer keeps: each feature must read back as
   // the option asked for it, or nothing is saved.
   std::vector<std::string> notes;
@@ -582,3 +602,45 @@ const bool registered = qvhost::Register([](CLI::App& app) {
 });
 
 }  // namespace
+
+namespace qvhost {
+
+void SetOptionPairsThroughRules(PrinterModel& model, const std::vector<std::string>& pairs,
+                                const std::function<std::string(const std::string& feature)>& whyNotCarried,
+                                const std::string& nothingDone) {
+  // The rules read the printer's own settings (its installed options) as a job's load gives them.
+  LoadStores(model);
+  CDeviceModelMgr& manager = model.Manager();
+  if (!manager.EnsureConstraintHandler() || !manager.GetCstHandler())
+    throw CommandError{"the constraint rules could not be loaded; " + nothingDone};
+  Qvpf::ICstHandler& handler = *manager.GetCstHandler();
+  std::vector<std::string> features;
+  manager.GetFeatureNames(features);
+  std::unique_ptr<CResourceHandler> resources;
+  const RuleKeeping keeping{whyNotCarried, nothingDone};
+  for (const auto& pair : pairs) {
+    const auto equals = pair.find('=');
+    const Setting setting{pair.substr(0, equals), equals == std::string::npos ? "" : pair.substr(equals + 1)};
+    // An option that is already the current one changes nothing, and no rule fires for it.
+    std::string current;
+    if (manager.GetCurrentOption(setting.feature, current) == S_OK && current == setting.option) continue;
+    // A rule that only asks the user to confirm the choice itself (SELECTION) is answered by the
+    // command line's asking for it: the option is set as asked.
+    const int level = equals == std::string::npos || equals == 0 ? Qvpf::kCstLevelNormal : RuleLevel(handler, setting);
+    if (level == Qvpf::kCstLevelNormal || level == Qvpf::kCstLevelSelection) {
+      SetOptionPairs(manager, {pair});
+      continue;
+    }
+    if (!resources) resources = std::make_unique<CResourceHandler>(manager.GetDescription()->GetFolder());
+    SetThroughRules(manager, handler, *resources, features, setting, keeping);
+  }
+  // A later change's rules may have moved an earlier one back: each must read back as asked.
+  for (const auto& pair : pairs) {
+    const auto equals = pair.find('=');
+    std::string current;
+    if (manager.GetCurrentOption(pair.substr(0, equals), current) != S_OK || current != pair.substr(equals + 1))
+      throw CommandError{Field(pair) + " reads back as \"" + Field(current) + "\"; " + nothingDone, 2};
+  }
+}
+
+}  // namespace qvhost

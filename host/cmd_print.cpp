@@ -34,7 +34,8 @@
 //
 // The document events: every GDI call above reaches the settings plug-in's DocumentEvent, whose
 // escapes reach the renderer. --set FEATURE=OPTION (repeatable) makes the application's DEVMODE the
-// printer's with those options. --events lists, after the other lines, "events:" and per document
+// printer's with those options, each taken through the description's rules as `model set` takes it
+// (the rules' own lines, then the job's). --events lists, after the other lines, "events:" and per document
 // event "  event NAME -> RESULT", under it "    escape 'CODE' in N out M -> RESULT" per ExtEscape
 // made inside it (a relay job's DC and its escapes indented once more). --package-out FILE writes
 // the render data package the renderer received by escape 'jKRS' ("package out: FILE, N bytes"),
@@ -77,6 +78,7 @@
 #include "platform/kernel/find_file.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/spooler/jobs.h"
+#include "platform/user/message_box.h"
 #include "platform/user/recorder.h"
 #include "ui/docevents/jobdata/job_info_file_name.h"
 
@@ -138,15 +140,23 @@ std::string DrawPages(HDC dc, const qvhost::DrawScript& script, const std::strin
   return "";
 }
 
-// The text of the last message box the driver showed after the first `from` calls recorded; empty
-// when it showed none (what the user was told when the driver refused a job).
+// Whether a box's answer stopped the job: Cancel, Abort or No; and a box that only tells (OK alone),
+// which is how the driver says why it gives up. An OK, Yes or Retry chosen where the box offered
+// more let the job go on: whatever failed later, it was not that box.
+bool AnswerStoppedTheJob(const qv::user::RecordedCall& box) {
+  if ((box.flags & MB_TYPEMASK) == MB_OK) return true;
+  return box.result == IDCANCEL || box.result == IDABORT || box.result == IDNO;
+}
+
+// The text of the last message box the driver showed after the first `from` calls recorded, when
+// its answer stopped the job; empty otherwise or when it showed none (what the user was told when
+// the driver refused a job).
 std::string MessageShownSince(std::size_t from) {
   const std::vector<qv::user::RecordedCall> calls = qv::user::Recorder::Calls();
-  std::string text;
+  const qv::user::RecordedCall* last = nullptr;
   for (std::size_t i = from; i < calls.size(); ++i)
-    if (calls[i].function == "MessageBoxW" && calls[i].shown && !calls[i].texts.empty())
-      text = qvhost::Field(calls[i].texts[0]);
-  return text;
+    if (calls[i].function == "MessageBoxW" && calls[i].shown && !calls[i].texts.empty()) last = &calls[i];
+  return last && AnswerStoppedTheJob(*last) ? qvhost::Field(last->texts[0]) : std::string();
 }
 
 // The saved settings the renderer said the job went without (their features left the description
@@ -528,7 +538,8 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       "send CODE[:HEXINPUT|:@FILE][,OUTSIZE] after StartDoc, in turn with --package");
   print->add_option("--escape-before", args.escapesBefore,
                     "send CODE[:HEXINPUT|:@FILE][,OUTSIZE] after CreateDC, before StartDoc");
-  print->add_option("--set", args.settings, "the application's DEVMODE with this FEATURE=OPTION (repeatable)");
+  print->add_option("--set", args.settings,
+                    "the DEVMODE with FEATURE=OPTION, taken through the rules (repeatable)");
   print->add_flag("--events", args.events, "list the document events and the escapes made inside them");
   print->add_option("--package-out", args.packageOut, "write the render data package the renderer received");
   print->add_option("--ps-job", args.psJob, "write the job as PostScript with the watermark pieces received");
@@ -569,8 +580,22 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     std::vector<BYTE> devmode;
     if (!args.settings.empty()) {
       qvhost::PrinterModel model(args.printer, PRINTER_ACCESS_USE);
-      qvhost::SetOptionPairs(model.Manager(), args.settings);
-      RefuseSettingsNoDevmodeCarries(model.Manager(), args.settings);
+      Qvpf::CDeviceModelMgr& manager = model.Manager();
+      RefuseSettingsNoDevmodeCarries(manager, args.settings);
+      // The options go through the description's rules as the settings pages take them. A printer
+      // setting the rules would move with them would not reach the job, so the change is refused; a
+      // temporary one (a unit of the sheet's) is nothing a job reads, and is only told.
+      qvhost::SetOptionPairsThroughRules(
+          model, args.settings,
+          [&manager](const std::string& feature) {
+            const int store = qvhost::PlugInStoreOf(manager, feature);
+            return store > Qvpf::CPrinterDriverSettings::kDevmodeStore &&
+                           store != Qvpf::CPrinterDriverSettings::kTemporaryStore
+                       ? std::string("a printer setting, which a document's DEVMODE does not carry "
+                                     "(`qvhost model set` changes it for every job)")
+                       : std::string();
+          },
+          "nothing was printed");
       devmode = model.Devmode();
     } else {
       // The DEVMODE a DC made without one gets: the user's own default, else the printer's.

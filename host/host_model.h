@@ -1,6 +1,7 @@
 // One printer's device model for the commands that show and change settings.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,5 +113,16 @@ class PrinterModel {
   // Declared after the core, so that the model goes first.
   std::unique_ptr<Qvpf::COpenedPrinter> opened_;
 };
+
+// The pairs set in the printer's model as the settings pages set them, over its stored settings: a
+// change a constraint rule touches is carried out by the rule, printing what the rules do as `model
+// set` prints it ("rules: ...", their message boxes, "also changed: F=O (was OLD)"); a change no rule
+// touches, or one whose rule only asks to confirm the choice itself (the command line asked for it),
+// as SetOptionPairs sets it, and an option already current is left as it is. A change the
+// rules refuse is an error ending in "; NOTHING_DONE", and so is one whose rules move a setting for
+// which `whyNotCarried` answers a reason, or a pair that a later change's rules moved back.
+void SetOptionPairsThroughRules(PrinterModel& model, const std::vector<std::string>& pairs,
+                                const std::function<std::string(const std::string& feature)>& whyNotCarried,
+                                const std::string& nothingDone);
 
 }  // namespace qvhost

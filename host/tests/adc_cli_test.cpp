@@ -141,7 +141,9 @@ TEST_F(AdcCliTest, TheDeviceOptionsDialogs) {
     for (const std::string& part : c.shown) {
       const std::size_t at = sheet.rfind(part.substr(0, part.find('#')));
       EXPECT_NE(at, std::string::npos) << part << "\n" << sheet;
-      if (at != std::string::npos) EXPECT_EQ(sheet.compare(at, part.size(), part), 0) << part << "\n" << sheet;
+      if (at != std::string::npos) {
+        EXPECT_EQ(sheet.compare(at, part.size(), part), 0) << part << "\n" << sheet;
+      }
     }
     const std::string kept = Out({"model", "show", kPrinter, "NetworkAddress", "HardDisk"});
     EXPECT_NE(kept.find("\tNetwork Address\tcurrent=" + std::string(c.address) + "\t"), std::string::npos) << kept;

@@ -62,7 +62,7 @@ TEST_F(HelpCliTest, TheTopHelpSaysWhereToStart) {
   EXPECT_EQ(column("qvhost machine init"), column("qvhost printer add \"$P\" --driver \"$DRIVER\""));
   EXPECT_EQ(column("qvhost machine init"), column("qvhost model show \"$P\" Duplex"));
   // The road is the top help's alone, not repeated under every command's.
-  for (const std::vector<std::string> args : {std::vector<std::string>{"jobs", "--help"}, {"ddd", "dump", "--help"}})
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"jobs", "--help"}, {"ddd", "dump", "--help"}})
     EXPECT_EQ(Run(args).out.find("Start here"), std::string::npos) << args[0];
   for (const char* line : {"  ddd ", "  dxd ", "  ddm "}) {
     const auto at = help.out.find(line);

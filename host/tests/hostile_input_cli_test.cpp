@@ -386,7 +386,9 @@ TEST_F(HostileInputCliTest, JobOfAWriterThatWentAwayIsRemovedWithItsSpoolFile) {
     EXPECT_EQ(list.out.find("Killed"), std::string::npos) << list.out;
     EXPECT_FALSE(fs::exists(spool));
     EXPECT_NE(Run({"jobs", "show", std::to_string(id)}).status, 0);
-    if (!reaped) ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (!reaped) {
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+    }
   }
 }
 

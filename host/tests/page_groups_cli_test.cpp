@@ -54,7 +54,8 @@ class PageGroupsCliTest : public qvhost::test::SamplePrinterCliTest {
 };
 
 // A file the job cannot write asks the user in the installation's words; OK goes on, and Cancel stops
-// the job, the error quoting the box.
+// the job, the error quoting the box. A job that fails later for another reason does not blame a box
+// the user answered OK.
 TEST_F(PageGroupsCliTest, AFileTheJobCannotWriteAsksAndCancelStopsTheJobSayingSo) {
   std::ofstream(root_ / "drive_c" / "file") << "x";
   const std::string workFile =
@@ -70,12 +71,15 @@ TEST_F(PageGroupsCliTest, AFileTheJobCannotWriteAsksAndCancelStopsTheJobSayingSo
     const char* answer;
     std::string error;  // empty when the job prints
     std::string box;    // text and caption as `calls list` shows them
+    const char* printerFault = "";  // "fault.writeprinter"
   } cases[] = {
       {"the page work file, OK", {"--pages", "2", "--set", "ReverseOrder=On"}, "QVP*.tmp:1", "IDOK", "",
        workFile + "\tPrint Work File"},
       {"the page work file, Cancel", {"--pages", "2", "--set", "ReverseOrder=On"}, "QVP*.tmp:1", "IDCANCEL",
        "error: page 1: the job stopped after the driver's message \"" + workFile + "\"\n",
        workFile + "\tPrint Work File"},
+      {"the page work file, OK, then the spooler's write", {"--pages", "2", "--set", "ReverseOrder=On"},
+       "QVP*.tmp:1", "IDOK", "error: EndDoc: write fault (29)\n", workFile + "\tPrint Work File", "2"},
       {"the form's folder, Cancel",
        {"--pages", "1", "--set", "FormRegistration=On", "--set", "FormRegistrationName=LOGO", "--set",
         "FormFolder=C:\\file\\x"},
@@ -85,7 +89,7 @@ TEST_F(PageGroupsCliTest, AFileTheJobCannotWriteAsksAndCancelStopsTheJobSayingSo
   for (const auto& c : cases) {
     ASSERT_EQ(Run({"calls", "clear"}).status, 0);
     ASSERT_EQ(Run({"machine", "set", std::string("fault.writefile=") + (c.fault ? c.fault : ""),
-                   std::string("script.messagebox=") + c.answer})
+                   std::string("fault.writeprinter=") + c.printerFault, std::string("script.messagebox=") + c.answer})
                   .status,
               0);
     std::vector<std::string> args = {"print", printer_};

@@ -143,6 +143,37 @@ TEST_F(PrintCliTest, APrinterSettingInTheDocumentsSettingsIsRefused) {
   EXPECT_EQ(Run({"print", printer, "--set", "TonerSave=Off"}).status, 0);
 }
 
+// A document setting is taken as the settings pages (and `model set`) take it: what the rules change
+// with it is said and reaches the job; a setting the rules refuse prints nothing.
+TEST_F(PrintCliTest, ADocumentSettingGoesThroughTheRulesAsModelSetTakesIt) {
+  const std::string printer = "QV Office MFP C4500";
+  ASSERT_EQ(Run({"printer", "add", printer, "--driver", (SamplesBuildDir() / "driver").string()}).status, 0);
+  const struct {
+    const char* setting;
+    int status;
+    std::string out;  // its beginning
+    std::string err;
+    const char* header;  // a line of the job's header, when a job is made
+  } cases[] = {
+      {"OutputColor=Auto", 0,
+       "rules: OutputColor=Auto changes other settings with it (SILENTCHANGE), because TonerSave=On; the rules ask "
+       "for TonerSave=Off\nalso changed: TonerSave=Off (was On)\njob: 1\n",
+       "", "@PJL SET ECONOMODE=OFF\\n\n"},
+      {"StapleInMenu=Staple1", 1, "rules: StapleInMenu=Staple1 is not allowed (NOTALLOW), because Finisher=None\n",
+       "error: StapleInMenu=Staple1 was refused by the driver's rules; nothing was printed\n", nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto printed = Run({"print", printer, "--set", c.setting});
+    EXPECT_EQ(printed.status, c.status) << c.setting << "\n" << printed.err;
+    EXPECT_EQ(printed.out.substr(0, c.out.size()), c.out) << c.setting;
+    EXPECT_EQ(printed.err, c.err) << c.setting;
+    if (c.header) {
+      EXPECT_NE(Run({"jobs", "show", "1", "--data"}).out.find(c.header), std::string::npos) << c.setting;
+    }
+  }
+  EXPECT_NE(Run({"jobs", "show", "2"}).status, 0) << "the refused setting made no job";
+}
+
 TEST_F(PrintCliTest, TheDdiTraceOfTheSamplePluginFollowsTheJob) {
   const std::string printer = "QV Office MFP C4500";
   ASSERT_EQ(Run({"printer", "add", printer, "--driver", (SamplesBuildDir() / "driver").string()}).status, 0);

@@ -144,6 +144,16 @@ class PrintingRoadTest : public qvhost::test::SamplePrinterCliTest {
     return page.out;
   }
   fs::path Scratch(const char* name) const { return root_ / name; }
+  // The first four pages of the numbered pages' script; empty when it holds fewer.
+  fs::path FourNumberedPages() const {
+    const std::string numbered = qvhost::test::ReadAll(SamplesBuildDir() / "pages" / "numbered.qvs");
+    size_t cut = 0;
+    for (int k = 0; k < 4 && cut != std::string::npos; ++k) cut = numbered.find("\npage\n", cut + 1);
+    if (cut == std::string::npos) return {};
+    const fs::path four = Scratch("four.qvs");
+    std::ofstream(four) << numbered.substr(0, cut + 1);
+    return four;
+  }
   // The office page `copies` times over, one page each, its picture named by its full path. Page k
   // is told from the others by a black block beside lines 5k - 5 to 5k - 1.
   fs::path OfficePages(int copies) const {
@@ -568,12 +578,8 @@ TEST_F(PrintingRoadTest, FourPagesFourUpHoldTheirOwnPageInEachCell) {
 // the cell's edges, centred there as its "Center" position says, and nowhere else.
 TEST_F(PrintingRoadTest, AWatermarkOnATwoUpOrFourUpSheetStampsEachCell) {
   ASSERT_EQ(Run({"watermark", "select", kPrinter, "Confidential"}).status, 0);
-  std::string numbered = qvhost::test::ReadAll(SamplesBuildDir() / "pages" / "numbered.qvs");
-  size_t cut = 0;
-  for (int k = 0; k < 4; ++k) cut = numbered.find("\npage\n", cut + 1);
-  ASSERT_NE(cut, std::string::npos);
-  const fs::path four = Scratch("four.qvs");
-  std::ofstream(four) << numbered.substr(0, cut + 1);
+  const fs::path four = FourNumberedPages();
+  ASSERT_FALSE(four.empty());
   // Repeated over the page, the watermark's items past the page's edge are cut off at it rather than
   // printed over the next page.
   const struct {
@@ -636,6 +642,40 @@ TEST_F(PrintingRoadTest, AWatermarkOnATwoUpOrFourUpSheetStampsEachCell) {
       EXPECT_NEAR((w.top + w.bottom) / 2, (box.top + box.bottom) / 2, slack) << "cell " << k;
     }
   }
+}
+
+// A watermark repeated over a booklet page is placed item by item; the page's footer, drawn after it
+// where the page puts it, must not land where the last item was placed. Away from the watermark's
+// own light red, the sheet is the one printed with a single watermark, footer included.
+TEST_F(PrintingRoadTest, AWatermarkRepeatedOverABookletPageLeavesTheFooterInItsPlace) {
+  ASSERT_EQ(Run({"watermark", "select", kPrinter, "Confidential"}).status, 0);
+  const fs::path four = FourNumberedPages();
+  ASSERT_FALSE(four.empty());
+  std::unique_ptr<Surface> sheets[2];
+  int job = 0;
+  for (const char* repeat : {"wmRepeatOnWholePage=Off", "wmRepeatOnWholePage=On"}) {
+    auto print = Run({"print", kPrinter, "--script", four.string(), "--set", "PageLayout=Booklet", "--set", repeat,
+                      "--set", "HFPageNumberToPrint=On", "--set", "HFPageNumberPosition=Bottom"});
+    ASSERT_EQ(print.status, 0) << print.err;
+    const fs::path png = Scratch("booklet.png");
+    ASSERT_EQ(Run({"jobs", "page", std::to_string(++job), "--dpi", "100", "--png", png.string()}).status, 0);
+    sheets[job - 1] = ReadPicture(png);
+    ASSERT_TRUE(sheets[job - 1]);
+  }
+  const Surface &single = *sheets[0], &repeated = *sheets[1];
+  ASSERT_EQ(single.width, repeated.width);
+  ASSERT_EQ(single.height, repeated.height);
+  const auto red = [](uint32_t p) {
+    const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+    return r > 220 && g > 80 && g < 200 && std::abs(g - b) < 24;
+  };
+  long long differing = 0;
+  for (int y = 0; y < single.height; ++y)
+    for (int x = 0; x < single.width; ++x) {
+      const uint32_t a = At(single, x, y), b = At(repeated, x, y);
+      if (!red(a) && !red(b) && a != b) ++differing;
+    }
+  EXPECT_EQ(differing, 0);
 }
 
 // The mean difference, in block means a channel, between a sheet drawn at `dpi` and the 1-up page

@@ -114,7 +114,9 @@ TEST_F(UiEditBoxesCliTest, TheMarginShiftWidthIsTypedInTheUnitOfTheMachinesMeasu
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.measure) + " " + c.typed);
-    if (*c.measure) ASSERT_EQ(Run({"machine", "set", std::string("locale.LOCALE_IMEASURE=") + c.measure}).status, 0);
+    if (*c.measure) {
+      ASSERT_EQ(Run({"machine", "set", std::string("locale.LOCALE_IMEASURE=") + c.measure}).status, 0);
+    }
     Messages();
     EXPECT_EQ(Control({"--do", "page:3;click:#1049;cancel", "--dialog", std::string("type:#1080=") + c.typed + ";ok"},
                       "SPN_D028_MarginShiftSide1"),

@@ -174,7 +174,7 @@ TEST_F(FavoritesCliTest, ASavedSettingGoesThroughTheDialogsAndComesBackOnLoad) {
 TEST_F(FavoritesCliTest, TheSaveDialogKeepsToTheUsersEntries) {
   std::vector<std::string> fill = {"ui", "favorites", printer_};
   for (const char* name : {"U1", "U2", "U3", "U4", "U5"})
-    for (const std::string step : {std::string("add:") + name, std::string("comment:") + name + "=old"})
+    for (const std::string& step : {std::string("add:") + name, std::string("comment:") + name + "=old"})
       fill.insert(fill.end(), {"--store", step});
   ASSERT_EQ(Run(fill).status, 0);
   auto full = Run({"ui", "favorites", printer_, "--save", "New"});

@@ -70,7 +70,7 @@ void AddCoreOwnFeatures(CoreDescription& out) {
     feature.name = name;
     feature.defaultOption = def;
     feature.uiType = "PickOne";
-    for (const char* o : options) feature.options.push_back(CoreOption{o, {}, {}, {}, {}, {}});
+    for (const char* o : options) feature.options.push_back(CoreOption{o, {}, {}, {}, {}, {}, {}});
     out.features.push_back(std::move(feature));
   };
   add("%Orientation", "Portrait", {"Portrait", "Landscape", "RotatedLandscape"});

@@ -7,6 +7,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/base/memory.h"
 #include "platform/kernel/codepage.h"
+#include "render/plugin/devicedata/ddd_file.h"
 #include "render/plugin/devicedata/ddd_font_record.h"
 #include "render/plugin/devicedata/ddd_object.h"
 #include "render/plugin/devicedata/device_data_record.h"
@@ -238,16 +239,25 @@ WORD LoadDeviceFontData(RenderPdev* record, WORD index, BYTE** data, DWORD* size
   return answer;
 }
 
+// The number of entries of the font index; 0 when it cannot be read. The walks below go through all
+// of them and pass over a record that cannot be loaded: one damaged font must not hide the fonts
+// after it.
+namespace {
+WORD FontObjectCount(RenderPdev* record) {
+  WORD count = 0;
+  return DddTypeCount(MainFile(record), kFontObjectType, &count) == 0 ? count : 0;
+}
+}  // namespace
+
 WORD FindDeviceFontByNumber(RenderPdev* record, WORD number) {
   if (number == 0) return 0;
-  for (DWORD index = 1; index <= 0xFFFF; ++index) {
+  const WORD count = FontObjectCount(record);
+  for (WORD index = 1; index != 0 && index <= count; ++index) {
     DddObject* font = nullptr;
-    if (DddLoadObject(FALSE, MainFile(record), CompanionFile(record), kFontObjectType, static_cast<WORD>(index),
-                      &font) != 0)
-      return 0;
+    if (DddLoadObject(FALSE, MainFile(record), CompanionFile(record), kFontObjectType, index, &font) != 0) continue;
     const bool found = font->record == number;
     DddFreeObject(&font, kDddOwnType);
-    if (found) return static_cast<WORD>(index);
+    if (found) return index;
   }
   return 0;
 }
@@ -277,15 +287,14 @@ WORD ListDeviceFontIds(RenderPdev* record, const std::vector<std::u16string>* in
   usable->clear();
   all->clear();
   std::string lastName;
-  for (DWORD index = 1; index <= 0xFFFF; ++index) {
+  const WORD count = FontObjectCount(record);
+  for (WORD index = 1; index != 0 && index <= count; ++index) {
     DddObject* font = nullptr;
-    if (DddLoadObject(TRUE, MainFile(record), CompanionFile(record), kFontObjectType, static_cast<WORD>(index), &font) !=
-        0)
-      break;
+    if (DddLoadObject(TRUE, MainFile(record), CompanionFile(record), kFontObjectType, index, &font) != 0) continue;
     DeviceFontInfo info;
     if (InitDeviceFontInfo(DddFontListData(font), &info, DddFontListSize(font))) {
-      all->push_back(static_cast<WORD>(index));
-      if (IsFontNameNew(installed, info, DddObjectName(font), lastName)) usable->push_back(static_cast<WORD>(index));
+      all->push_back(index);
+      if (IsFontNameNew(installed, info, DddObjectName(font), lastName)) usable->push_back(index);
     }
     DddFreeObject(&font, kDddOwnType);
   }

@@ -57,8 +57,8 @@ WORD CountDeviceFonts(RenderPdev* record, DWORD* count);
 // font's own number, its record number, which the printer knows it by; its place among the font
 // objects need not be the same.
 WORD LoadDeviceFontData(RenderPdev* record, WORD index, BYTE** data, DWORD* size, WORD* number = nullptr);
-// The index (from 1) of the font object whose number is `number`, walking the objects until the
-// reader reports the end; 0 when none has it.
+// The index (from 1) of the font object whose number is `number`, walking every object of the font
+// index and passing over one that cannot be loaded; 0 when none has it.
 WORD FindDeviceFontByNumber(RenderPdev* record, WORD number);
 void FreeFontData(BYTE* data);
 // False when the font's alternative name equals `lastName` (the last seen, at most 80 bytes, which

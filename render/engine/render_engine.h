@@ -150,6 +150,12 @@ struct PageTransformOps {
   // Moves a point (device pixels) by the current page transform.
   int (*ApplyPageTransform)(RenderPdev* record, float* x, float* y);
 };
+// A stamp's placements move the page matrix: the matrix before the first of them is kept, and put
+// back when the stamp ends (0 with nothing kept, or the writer's answer). Forgetting drops it when
+// a new stamp begins from a matrix of its own.
+void KeepMatrixBeforePlacement(RenderPdev* record);
+int PutBackMatrixAfterPlacement(RenderPdev* record);
+void ForgetMatrixBeforePlacement(RenderPdev* record);
 // The operations in use; never null.
 const PageTransformOps& CurrentPageTransformOps();
 // Puts other operations in place (null restores the page renderer's); answers the earlier ones.

@@ -375,6 +375,10 @@ struct RenderPdev {
   BYTE* variableBlock;
   // The six transform values saved when sheet drawing starts, and a seventh cleared with them.
   LONG sheetTransform[7];
+  // The writer's matrix before a stamp's first placement, put back when the stamp ends, so that
+  // what the page draws after the stamp keeps its own place; held while `placedFromHeld` is set.
+  float placedFrom[6];
+  BOOL placedFromHeld;
   DWORD jobMonitorHandle;  // cleared when the host callback takes the job id
   // The job user strings taken at the job's set-up (security marking hands them back before it runs).
   qv::render::JobUserStrings jobUserStrings;

@@ -156,6 +156,22 @@ const PageTransformOps* g_pageTransformOps = &kSheetPlacement;
 
 }  // namespace
 
+void KeepMatrixBeforePlacement(RenderPdev* record) {
+  if (!record || record->placedFromHeld || !record->output.writer || !OutputStarted(record)) return;
+  qv::render::QntGetMatrix(record->output.writer, record->placedFrom);
+  record->placedFromHeld = TRUE;
+}
+
+int PutBackMatrixAfterPlacement(RenderPdev* record) {
+  if (!record || !record->placedFromHeld) return 0;
+  record->placedFromHeld = FALSE;
+  return SetPageTransform(record, record->placedFrom);
+}
+
+void ForgetMatrixBeforePlacement(RenderPdev* record) {
+  if (record) record->placedFromHeld = FALSE;
+}
+
 const PageTransformOps& CurrentPageTransformOps() { return *g_pageTransformOps; }
 
 const PageTransformOps* SetPageTransformOps(const PageTransformOps* ops) {

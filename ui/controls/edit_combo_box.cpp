@@ -221,7 +221,8 @@ bool CEditComboBox_Favorite::TrimToMaxLength(std::u16string& text) {
     // A surrogate pair goes whole: half of one is no character.
     const bool pair = text.size() >= 2 && text.back() >= 0xDC00 && text.back() <= 0xDFFF &&
                       text[text.size() - 2] >= 0xD800 && text[text.size() - 2] <= 0xDBFF;
-    text.resize(text.size() - (pair ? 2 : 1));
+    text.pop_back();
+    if (pair) text.pop_back();
   }
   return text.size() != before;
 }

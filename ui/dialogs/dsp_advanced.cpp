@@ -48,14 +48,6 @@ constexpr std::array<const char*, 7> kSetupItems = {"OpenMargins",        "OpenM
                                                     "OpenTabStockSetup",  "OpenTabStockSetupMargin",
                                                     "OpenSpecifyFont",    "OpenOutputOption"};
 
-std::u16string LayoutText(IDataMgr_UI* dataMgr, const std::string& layout) {
-  std::u16string library;
-  UINT id = 0;
-  std::u16string text;
-  if (dataMgr->GetResource(layout, "Name", library, id)) dataMgr->LoadStringFromDlls(library, id, text);
-  return text;
-}
-
 std::string ValueOf(IDataMgr_UI* dataMgr, const std::string& feature) {
   std::string value;
   dataMgr->GetValue(feature, value);

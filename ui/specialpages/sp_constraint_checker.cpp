@@ -213,7 +213,16 @@ using Checks = std::vector<Check>;
 
 constexpr const char* kHoles[] = {"2HOLES", "3HOLES", "4HOLES", "COIL"};
 
-Check One(const char* flag, Macro first = kNoMacro, Macro second = kNoMacro) { return {{flag}, first, second}; }
+// A check of `flags` against the lists `first` and `second`, with no mirror.
+Check Tested(std::vector<std::string> flags, Macro first = kNoMacro, Macro second = kNoMacro) {
+  Check check;
+  check.flags = std::move(flags);
+  check.first = first;
+  check.second = second;
+  return check;
+}
+
+Check One(const char* flag, Macro first = kNoMacro, Macro second = kNoMacro) { return Tested({flag}, first, second); }
 
 Checks Together(std::initializer_list<const char*> flags) {
   Check check;
@@ -227,8 +236,8 @@ Checks Punch(const char* prefix, Macro first, Macro second = kNoMacro, const cha
              bool mirrorAlways = false) {
   Checks checks;
   for (int i = 0; i < 4; ++i) {
-    Check check{{std::string(prefix) + kHoles[i]}, static_cast<Macro>(first + i),
-                second == kNoMacro ? kNoMacro : static_cast<Macro>(second + i)};
+    Check check = Tested({std::string(prefix) + kHoles[i]}, static_cast<Macro>(first + i),
+                         second == kNoMacro ? kNoMacro : static_cast<Macro>(second + i));
     if (mirror) check.mirror = std::string(mirror) + kHoles[i];
     check.mirrorAlways = mirrorAlways;
     checks.push_back(std::move(check));
@@ -355,7 +364,7 @@ std::vector<Row> BuildRows() {
       {kException, kNo, kTypeNotIn, false, Output("SP_CNST_6691_", true)},
       {kCover, kBlankNotInserter, kSizeNotIn, false, Output("SP_CNST_6724_", false)},
       {kCover, kNo, kTypeNotIn, false, Output("SP_CNST_6726_", true)},
-      {kAny, kNo, kNeither, false, {Check{{"SP_CNST_6851", "SP_CNST_6852"}, kSmallSizes, kBigSizes}}},
+      {kAny, kNo, kNeither, false, {Tested({"SP_CNST_6851", "SP_CNST_6852"}, kSmallSizes, kBigSizes)}},
       {kCover, kBlankNotInserter, kSizeNotIn, false,
        Punch("SP_CNST_6626_", kLefPunch2, kNoMacro, "SP_CNST_7108_", true)},
       {kCover, kBlankNotInserter, kSizeNotIn, false,

@@ -157,7 +157,9 @@ TEST_F(UiPluginHostTest, DocumentEventsFollowTheApplicationsCallsAndAFailureStop
       EXPECT_EQ(out.startDoc, SP_ERROR);
       EXPECT_EQ(out.startDocError, ERROR_CANCELLED);  // the event's own error
     }
-    if (row.created) EXPECT_EQ(out.escape != DOCUMENTEVENT_FAILURE, row.escaped) << out.escape;
+    if (row.created) {
+      EXPECT_EQ(out.escape != DOCUMENTEVENT_FAILURE, row.escaped) << out.escape;
+    }
     if (row.started) {
       EXPECT_EQ(out.endDoc > 0, row.ended) << out.endDoc;
       if (!row.ended) {
@@ -165,8 +167,11 @@ TEST_F(UiPluginHostTest, DocumentEventsFollowTheApplicationsCallsAndAFailureStop
         EXPECT_EQ(out.endDocError, ERROR_CANCELLED);
       }
     }
-    if (row.abort || row.failing == DOCUMENTEVENT_ENDDOCPRE) EXPECT_FALSE(out.jobLeft) << "the job is aborted";
-    else if (row.started) EXPECT_TRUE(out.jobLeft) << "a finished job stays queued";
+    if (row.abort || row.failing == DOCUMENTEVENT_ENDDOCPRE) {
+      EXPECT_FALSE(out.jobLeft) << "the job is aborted";
+    } else if (row.started) {
+      EXPECT_TRUE(out.jobLeft) << "a finished job stays queued";
+    }
     EXPECT_EQ(out.events, row.events);
   }
 }

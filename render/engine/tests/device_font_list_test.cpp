@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/byte_order.h"
 #include "platform/base/memory.h"
 #include "platform/testing/machine_fixture.h"
 #include "render/engine/device_font_info.h"
 #include "render/engine/tests/device_data_pair.h"
 #include "render/plugin/devicedata/ddd_file.h"
+#include "render/plugin/devicedata/ddd_object.h"
 #include "render/plugin/ddd_writer/ddd_font_record_builder.h"
 #include "render/plugin/ddd_writer/ddd_pair_writer.h"
 #include "render/plugin/devicedata/device_data_record.h"
@@ -49,8 +51,8 @@ class DeviceFontListTest : public MachineTest {
       writer.Add(11, id, body, false, static_cast<WORD>(100 + id));  // numbered apart from their places
       ++id;
     }
-    const dw::PairImage image = writer.Build();
-    OpenPairImage(kPairPath, image, &data_);
+    image_ = writer.Build();
+    OpenPairImage(kPairPath, image_, &data_);
     record_.deviceData = &data_;
     record_.heap = HeapCreate(0, 4096, 0);
   }
@@ -60,6 +62,17 @@ class DeviceFontListTest : public MachineTest {
     MachineTest::TearDown();
   }
 
+  // The pair again with the body offset of the font at `place` (0-based) pointing past the file's
+  // end: that object can no longer be loaded.
+  void ReopenWithUnloadableFont(std::size_t place) {
+    DddClosePair(&data_.main, &data_.companion);
+    dw::PairImage damaged = image_;
+    StoreLE<DWORD>(reinterpret_cast<BYTE*>(damaged.main.data()) + damaged.placements[place].entryOffset + 3,
+                   0x7FFFFFF0);
+    OpenPairImage(kPairPath, damaged, &data_);
+  }
+
+  dw::PairImage image_;
   DeviceDataRecord data_{};
   RenderPdev record_{};
 };
@@ -138,6 +151,24 @@ TEST_F(DeviceFontListTest, FontDataIsCopiedOutAndEntriesNameTheirFace) {
   EXPECT_EQ(LoadDeviceFontData(&record_, 6, &data, &size), 2);
   EXPECT_EQ(data, nullptr);
   EXPECT_EQ(size, 0u);
+}
+
+// A font object that cannot be loaded (its index entry points past the file) hides none of the
+// fonts after it, from a look-up by number or from the font list.
+TEST_F(DeviceFontListTest, AnUnloadableFontIsPassedOverByTheLookUpAndTheList) {
+  ReopenWithUnloadableFont(1);
+  DddObject* font = nullptr;
+  ASSERT_NE(DddLoadObject(FALSE, &data_.main, &data_.companion, 11, 2, &font), 0);
+  EXPECT_EQ(FindDeviceFontByNumber(&record_, 101), 1);
+  EXPECT_EQ(FindDeviceFontByNumber(&record_, 102), 0);
+  EXPECT_EQ(FindDeviceFontByNumber(&record_, 103), 3);
+  EXPECT_EQ(FindDeviceFontByNumber(&record_, 105), 5);
+  EXPECT_EQ(FindDeviceFontByNumber(&record_, 106), 0);
+  const std::vector<std::u16string> installed = {u"Arial"};
+  std::vector<WORD> usable, all;
+  ASSERT_EQ(ListDeviceFontIds(&record_, &installed, &usable, &all), 0);
+  EXPECT_EQ(all, (std::vector<WORD>{1, 3, 4, 5, 0}));
+  EXPECT_EQ(usable, (std::vector<WORD>{1, 5, 0}));
 }
 
 }  // namespace

@@ -245,7 +245,11 @@ bool SheetDrawingAsked(const qv::render::JobSettings& job) {
 ULONG SheetDraw(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
   if (out && outSize == 4) qv::StoreLE<DWORD>(Bytes(out), IsSheetDrawActive(record) ? 1 : 0);
   if (!(in && inSize == 4)) return 1;
-  if (qv::LoadLE<DWORD>(Bytes(in)) != 1) return SetSheetDrawMode(record, FALSE, FALSE) == 0 ? 1 : kRefused;
+  if (qv::LoadLE<DWORD>(Bytes(in)) != 1) {
+    if (PutBackMatrixAfterPlacement(record) != 0) return kRefused;
+    return SetSheetDrawMode(record, FALSE, FALSE) == 0 ? 1 : kRefused;
+  }
+  ForgetMatrixBeforePlacement(record);
   if (SheetDrawingAsked(record->jobSettings)) {
     const RenderPageGeometry& geometry = record->pageGeometry;
     float width = 0, height = 0;
@@ -266,7 +270,11 @@ ULONG SheetDraw(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID
 ULONG EndSheetDraw(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
   if (out && outSize == 4) qv::StoreLE<DWORD>(Bytes(out), record->state.sheetDrawActive ? 1 : 0);
   if (!(in && inSize == 4)) return 1;
-  if (qv::LoadLE<DWORD>(Bytes(in)) != 1) return SetSheetDrawMode(record, FALSE, FALSE) == 0 ? 1 : kRefused;
+  if (qv::LoadLE<DWORD>(Bytes(in)) != 1) {
+    if (PutBackMatrixAfterPlacement(record) != 0) return kRefused;
+    return SetSheetDrawMode(record, FALSE, FALSE) == 0 ? 1 : kRefused;
+  }
+  ForgetMatrixBeforePlacement(record);
   const qv::render::JobSettings& job = record->jobSettings;
   if (job.sheetDrawFlag && job.sheetDrawFront && CurrentPageTransformOps().QntSetMatrix(record, record->sheetTransform))
     return kRefused;
@@ -278,6 +286,8 @@ ULONG SheetPlacement(RenderPdev* record, ULONG inSize, PVOID in) {
   const LONG x = static_cast<LONG>(qv::LoadLE<DWORD>(Bytes(in)));
   const LONG y = static_cast<LONG>(qv::LoadLE<DWORD>(Bytes(in) + 4));
   if (!(record->state.flags & kLogicalPageOpen) && BeginPageIfNeeded(record) != 0) return kRefused;
+  // The stamp's end puts back the matrix it was placed from.
+  KeepMatrixBeforePlacement(record);
   const PageTransformOps& ops = CurrentPageTransformOps();
   const bool restorePath = record->pageGeometry.restorePathFlags != 0;
   if (record->pageGeometry.transformFlag && record->jobSettings.sheetDrawFront && record->state.sheetDrawMode &&

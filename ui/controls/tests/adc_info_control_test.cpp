@@ -234,7 +234,9 @@ TEST_F(AdcInfoControlTest, InstallableOptionRows) {
     EXPECT_EQ(map.count("NotARule"), 0u);
     for (const auto& [feature, option] : c.expected) {
       EXPECT_EQ(EntryOf(map, feature), option) << feature;
-      if (option != "-") EXPECT_EQ(Value(feature), option) << feature << " applied";
+      if (option != "-") {
+        EXPECT_EQ(Value(feature), option) << feature << " applied";
+      }
     }
   }
 }

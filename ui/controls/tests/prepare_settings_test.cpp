@@ -830,7 +830,7 @@ TEST_F(OpeningSampleTest, AJobTypeMissingItsInputsKeepsThePageAndSaysWhatIsMissi
     std::map<std::string, std::string> answers;
     bool leaves;
     std::vector<std::u16string> shown;
-    std::string opened;  // dialog|focused item; empty when none is asked for
+    std::string opened = "";  // dialog|focused item; empty when none is asked for
   } cases[] = {
       {"normal printing", {{"JobType", "NormalPrint"}}, true, {}},
       {"a sample with its user id", {{"JobType", "SamplePrint"}, {"SecurePrintUserID", "jdoe"}}, true, {}},

@@ -671,7 +671,9 @@ TEST_F(OtherDescriptionTest, OkMeasuresAMarkedBillingPasswordAndNamesTheModesOwn
     EXPECT_EQ(Open("DLG_D001_Accounting", steps, &other_), c.named ? IDCANCEL : IDOK);
     const auto texts = MessageTexts();
     ASSERT_EQ(texts.size(), c.named ? 1u : 0u);
-    if (c.named) EXPECT_EQ(texts[0].rfind(std::string(c.named) + " must have 6 digits", 0), 0u) << texts[0];
+    if (c.named) {
+      EXPECT_EQ(texts[0].rfind(std::string(c.named) + " must have 6 digits", 0), 0u) << texts[0];
+    }
   }
   other_.SetCstHandler(cst_.get());
 }

@@ -103,7 +103,9 @@ TEST_F(FormFileTest, TheScannerFindsTheDataBetweenTheStartLineAndTheLastUel) {
     EXPECT_EQ(file.GetDataStart(), c.start) << c.name;
     EXPECT_EQ(file.GetDataEnd(), c.end) << c.name;
     EXPECT_EQ(file.GetDataLength(), c.end - c.start) << c.name;
-    if (c.accepted) EXPECT_EQ(file.GetFileSize(), c.bytes.size()) << c.name;
+    if (c.accepted) {
+      EXPECT_EQ(file.GetFileSize(), c.bytes.size()) << c.name;
+    }
   }
   CQvFormFile missing;
   EXPECT_FALSE(missing.Open(Path("missing.frm"), CQvFile::kModeRead, u".frm"));

@@ -226,7 +226,9 @@ TEST_F(SavedSettingDialogsTest, SaveRefusesWithItsMessageAndFocusOrSavesUnderThe
     SaveAs(c.saved);
     EXPECT_EQ(Open(kSave, c.steps, c.answers), c.answer);
     EXPECT_EQ(Titles(), c.titles);
-    if (c.focus) EXPECT_EQ(FocusAtEnd(), c.focus);
+    if (c.focus) {
+      EXPECT_EQ(FocusAtEnd(), c.focus);
+    }
     std::vector<std::u16string> expected = c.saved;
     if (!c.savedAfter.empty()) expected.push_back(c.savedAfter);
     std::vector<std::u16string> saved = Saved();

@@ -81,7 +81,9 @@ TEST(SeparatorListTest, ParsingAcceptsDigitsAndCommasWithinTheLimits) {
     std::vector<int> numbers;
     const SeparatorListResult result = ParseSeparatorLocations(c.text, numbers);
     EXPECT_EQ(result, c.result) << std::string(c.text.begin(), c.text.end());
-    if (c.result == kSeparatorListValid) EXPECT_EQ(numbers, c.numbers) << std::string(c.text.begin(), c.text.end());
+    if (c.result == kSeparatorListValid) {
+      EXPECT_EQ(numbers, c.numbers) << std::string(c.text.begin(), c.text.end());
+    }
   }
 }
 

@@ -543,7 +543,9 @@ TEST_F(SPListEditingTest, EditsAndTheirUndo) {
     EXPECT_EQ(Run(list, c.operation), c.code);
     EXPECT_EQ(Describe(list.Elements()), c.after);
     // Undo changes nothing after a refusal, so the undo copy shows what was taken.
-    if (c.after == c.start && c.undone == c.start) EXPECT_TRUE(list.UndoCopy().empty());
+    if (c.after == c.start && c.undone == c.start) {
+      EXPECT_TRUE(list.UndoCopy().empty());
+    }
     list.Undo(&data_);
     EXPECT_EQ(Describe(list.Elements()), c.undone);
   }

@@ -7,6 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+// GCC 12 takes a std::function inside std::regex's own compiler for maybe uninitialised when it
+// inlines it at -O1 with the sanitizers: a false report about its library's code, kept out of the
+// build's warnings here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
 #include <string>
 #include <utility>
@@ -117,3 +122,5 @@ inline DescriptionFiles RealShapedDescriptionSet(const std::filesystem::path& fo
 }
 
 }  // namespace qv::bench
+
+#pragma GCC diagnostic pop

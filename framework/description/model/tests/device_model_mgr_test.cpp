@@ -390,7 +390,7 @@ TEST_F(DeviceModelMgrTest, CoreFeaturesNamedRESDLLOrWithPercentAreNeitherListedN
     qv::coredriver::CoreFeature feature;
     feature.name = name;
     feature.defaultOption = "A";
-    feature.options = {{"A", u"A", {}, {}, "", {}}, {"B", u"B", {}, {}, "", {}}};
+    feature.options = {{"A", u"A", {}, {}, "", {}, {}}, {"B", u"B", {}, {}, "", {}, {}}};
     description.features.push_back(feature);
   }
   CDeviceModelMgr* manager = Manager(CoreDriver::FromDescription(description, u"Test"));

@@ -475,7 +475,9 @@ TEST_F(FeatureTest, AnOptionNamedTwiceIsOfferedOnce) {
   qv::coredriver::CoreFeature feature;
   feature.name = "Stapling";
   feature.defaultOption = "None";
-  feature.options = {{"None", u"None", {}, {}, "", {}}, {"Corner", u"Corner", {}, {}, "", {}}, {"None", u"Again", {}, {}, "", {}}};
+  feature.options = {{"None", u"None", {}, {}, "", {}, {}},
+                     {"Corner", u"Corner", {}, {}, "", {}, {}},
+                     {"None", u"Again", {}, {}, "", {}, {}}};
   description.features.push_back(feature);
   CDeviceModelMgr* manager =
       Open(CoreKind::Unidrv, "*Feature: A\n{\n    *Option: X\n}\n", CoreDriver::FromDescription(description, u"Test"));

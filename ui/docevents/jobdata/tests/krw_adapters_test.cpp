@@ -63,7 +63,9 @@ TEST(KrwAdaptersTest, PaperSizeIsTheDdmMapNumberOr256) {
     CDdmAdpt_PaperSizeForKRW adapter(&model);
     LONG value = 0;
     EXPECT_EQ(adapter.GetValue(nullptr, 0, kKrwPaperSizeId, &value), c.hr);
-    if (c.hr == S_OK) EXPECT_EQ(value, c.value);
+    if (c.hr == S_OK) {
+      EXPECT_EQ(value, c.value);
+    }
   }
 }
 
@@ -93,7 +95,9 @@ TEST(KrwAdaptersTest, OutputPaperSizeFollowsThePaperOrNamesItsNumber) {
     CDdmAdpt_OutputPaperSizeForKRW adapter(&model);
     LONG value = 0;
     EXPECT_EQ(adapter.GetValue(nullptr, 0, kKrwOutputPaperSizeId, &value), c.hr);
-    if (c.hr == S_OK) EXPECT_EQ(value, c.value);
+    if (c.hr == S_OK) {
+      EXPECT_EQ(value, c.value);
+    }
   }
 }
 

@@ -266,8 +266,12 @@ TEST_F(KrwLibraryTest, NegativeOrHugeCountsOfTheLibraryFailTheOperation) {
     EXPECT_EQ(handler.CheckConflict(nullptr), c.check);
     INT outputs = 77;
     EXPECT_EQ(handler.ApplySettings({'B'}, {}, &outputs), c.apply);
-    if (!c.apply) EXPECT_EQ(outputs, 77);
-    if (c.dialog == 2) EXPECT_TRUE(handler.IdRecords().empty());
+    if (!c.apply) {
+      EXPECT_EQ(outputs, 77);
+    }
+    if (c.dialog == 2) {
+      EXPECT_TRUE(handler.IdRecords().empty());
+    }
   }
 }
 
@@ -306,7 +310,9 @@ TEST_F(KrwLibraryTest, MissingExportsFailTheOperationsThatNeedThem) {
       if (call.function.starts_with("MessageBox")) warnings.push_back(call.texts.size() > 1 ? call.texts[1] : u"");
     EXPECT_EQ(static_cast<int>(warnings.size()), c.warnings);
     for (const auto& caption : warnings) EXPECT_EQ(caption, u"警告");
-    if (std::string(c.missing).ends_with("GetNumOfIDs")) EXPECT_TRUE(handler.IdRecords().empty());
+    if (std::string(c.missing).ends_with("GetNumOfIDs")) {
+      EXPECT_TRUE(handler.IdRecords().empty());
+    }
     EXPECT_EQ(KrwLib_LoadedModule(), nullptr);
   }
 }
