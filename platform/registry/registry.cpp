@@ -189,18 +189,19 @@ std::atomic<unsigned> g_schemaGeneration{0};
 // Guarded by the machine database's connection lock, which every registry call holds.
 qv::registry::ReadCache g_cache;
 
-// The start of every registry call: the tables are there and the cache holds nothing older than
-// the database.
+// The start of every registry call: the tables are there.
 void BeginCall(MachineDb& db) {
   unsigned generation = qv::Machine::Current().Generation();
-  if (g_schemaGeneration.load() != generation) {
-    DbStatement present(
-        db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('reg_keys', 'reg_values')");
-    if (!present.Step() || present.Int(0) != 2) db.EnsureSchema("registry", kSchema);
-    g_schemaGeneration.store(generation);
-  }
-  g_cache.Follow(db, generation);
+  if (g_schemaGeneration.load() == generation) return;
+  DbStatement present(db,
+                      "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('reg_keys', 'reg_values')");
+  if (!present.Step() || present.Int(0) != 2) db.EnsureSchema("registry", kSchema);
+  g_schemaGeneration.store(generation);
 }
+
+// Called once the call's transaction has begun: the cache is checked against the state that the
+// transaction reads, so that what it answers and what is read anew belong to one state.
+void FollowDatabase(MachineDb& db) { g_cache.Follow(db, qv::Machine::Current().Generation()); }
 
 // Declared first in a call that writes, so that it runs last: whatever the call read before or
 // while writing is dropped from the cache, even when it fails halfway.
@@ -370,6 +371,7 @@ LSTATUS DeleteKey(HKEY hKey, LPCWSTR lpSubKey, bool recursive) {
     std::vector<std::u16string_view> parts;
     if (DWORD e = SplitPath(lpSubKey, parts)) return e;
     qv::Transaction tx(db);
+    FollowDatabase(db);
     std::int64_t base = 0, id = 0;
     REGSAM access = 0;
     if (DWORD e = Resolve(db, hKey, false, base, access)) return e;
@@ -400,6 +402,7 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
     std::vector<std::u16string_view> parts;
     if (DWORD e = SplitPath(OptionalText(lpSubKey), parts)) return e;
     qv::Transaction tx(db);
+    FollowDatabase(db);
     std::int64_t id = 0;
     REGSAM access = 0;
     if (DWORD e = Resolve(db, hKey, true, id, access)) return e;
@@ -431,6 +434,7 @@ LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, HKE
     std::vector<std::u16string_view> parts;
     if (DWORD e = SplitPath(OptionalText(lpSubKey), parts)) return e;
     ReadScope read(db);
+    FollowDatabase(db);
     std::int64_t base = 0, id = 0;
     REGSAM access = 0;
     if (DWORD e = Resolve(db, hKey, false, base, access)) return e;
@@ -456,6 +460,7 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, cons
     WriteNote note;
     BeginCall(db);
     qv::Transaction tx(db);
+    FollowDatabase(db);
     std::int64_t id = 0;
     REGSAM access = 0;
     if (DWORD e = Resolve(db, hKey, true, id, access)) return e;
@@ -483,6 +488,7 @@ LSTATUS ReadOpenKey(HKEY hKey, REGSAM required, Body&& body) {
   return static_cast<LSTATUS>(qv::GuardDbCall([&](MachineDb& db) -> DWORD {
     BeginCall(db);
     ReadScope read(db);
+    FollowDatabase(db);
     std::int64_t id = 0;
     REGSAM access = 0;
     if (DWORD e = Resolve(db, hKey, false, id, access)) return e;
@@ -510,6 +516,7 @@ LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
     WriteNote note;
     BeginCall(db);
     qv::Transaction tx(db);
+    FollowDatabase(db);
     std::int64_t id = 0;
     REGSAM access = 0;
     if (DWORD e = Resolve(db, hKey, false, id, access)) return e;
