@@ -1,5 +1,6 @@
 #include "platform/base/utf.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace qv {
@@ -92,12 +93,24 @@ bool DecodeUtf16(std::u16string_view text, std::size_t& i, char32_t& cp) {
   return false;
 }
 
+// Appends the run of ASCII that starts at text[i] in one step and advances i past it: most text is
+// ASCII, and going code point by code point made the conversions show in every text-heavy path.
+template <class In, class Out>
+void AppendAsciiRun(In text, std::size_t& i, Out& out) {
+  std::size_t end = i;
+  while (end < text.size() && static_cast<std::uint32_t>(text[end]) < 0x80) ++end;
+  out.append(text.begin() + static_cast<std::ptrdiff_t>(i), text.begin() + static_cast<std::ptrdiff_t>(end));
+  i = end;
+}
+
 }  // namespace
 
 bool TryUtf8ToUtf16(std::string_view text, std::u16string& out) {
   std::u16string result;
   result.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
+    AppendAsciiRun(text, i, result);
+    if (i == text.size()) break;
     char32_t cp;
     if (!DecodeUtf8(text, i, cp)) return false;
     AppendUtf16(result, cp);
@@ -110,6 +123,8 @@ std::u16string Utf8ToUtf16(std::string_view text) {
   std::u16string result;
   result.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
+    AppendAsciiRun(text, i, result);
+    if (i == text.size()) break;
     char32_t cp;
     AppendUtf16(result, DecodeUtf8(text, i, cp) ? cp : kReplacement);
   }
@@ -120,6 +135,8 @@ bool TryUtf16ToUtf8(std::u16string_view text, std::string& out) {
   std::string result;
   result.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
+    AppendAsciiRun(text, i, result);
+    if (i == text.size()) break;
     char32_t cp;
     if (!DecodeUtf16(text, i, cp)) return false;
     AppendUtf8(result, cp);
@@ -132,6 +149,8 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   std::string result;
   result.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
+    AppendAsciiRun(text, i, result);
+    if (i == text.size()) break;
     char32_t cp;
     AppendUtf8(result, DecodeUtf16(text, i, cp) ? cp : kReplacement);
   }

@@ -18,6 +18,7 @@
 #include "platform/machine/knobs.h"
 #include "platform/machine/machine.h"
 #include "platform/registry/db_statement.h"
+#include "platform/registry/read_cache.h"
 
 namespace qv::registry {
 
@@ -185,7 +186,11 @@ DWORD SplitPath(std::u16string_view path, std::vector<std::u16string_view>& part
 // read-only machine.db still answers reads.
 std::atomic<unsigned> g_schemaGeneration{0};
 
-void EnsureSchema(MachineDb& db) {
+// Guarded by the machine database's connection lock, which every registry call holds.
+qv::registry::ReadCache g_cache;
+
+// The start of every registry call: the tables are there.
+void BeginCall(MachineDb& db) {
   unsigned generation = qv::Machine::Current().Generation();
   if (g_schemaGeneration.load() == generation) return;
   DbStatement present(db,
@@ -193,6 +198,16 @@ void EnsureSchema(MachineDb& db) {
   if (!present.Step() || present.Int(0) != 2) db.EnsureSchema("registry", kSchema);
   g_schemaGeneration.store(generation);
 }
+
+// Called once the call's transaction has begun: the cache is checked against the state that the
+// transaction reads, so that what it answers and what is read anew belong to one state.
+void FollowDatabase(MachineDb& db) { g_cache.Follow(db, qv::Machine::Current().Generation()); }
+
+// Declared first in a call that writes, so that it runs last: whatever the call read before or
+// while writing is dropped from the cache, even when it fails halfway.
+struct WriteNote {
+  ~WriteNote() { g_cache.NoteWrite(); }
+};
 
 std::int64_t Now() { return static_cast<std::int64_t>(qv::ClockNow()); }
 
@@ -224,18 +239,24 @@ std::u16string CurrentUser() {
 }
 
 std::optional<std::int64_t> FindChild(MachineDb& db, std::int64_t parent, std::u16string_view name) {
-  DbStatement st(db, "SELECT id FROM reg_keys WHERE parent = ? AND fold = ?");
   std::string fold = FoldBytes(name);
+  if (auto cached = g_cache.Child(parent, fold)) return *cached;
+  DbStatement st(db, "SELECT id FROM reg_keys WHERE parent = ? AND fold = ?");
   st.Bind(1, parent).BindBlob(2, fold.data(), fold.size());
-  if (!st.Step()) return std::nullopt;
-  return st.Int(0);
+  std::optional<std::int64_t> id;
+  if (st.Step()) id = st.Int(0);
+  g_cache.PutChild(parent, fold, id);
+  return id;
 }
 
 bool KeyExists(MachineDb& db, std::int64_t id) {
   if (id == kNoKey) return true;
+  if (auto cached = g_cache.Exists(id)) return *cached;
   DbStatement st(db, "SELECT 1 FROM reg_keys WHERE id = ?");
   st.Bind(1, id);
-  return st.Step();
+  const bool exists = st.Step();
+  g_cache.PutExists(id, exists);
+  return exists;
 }
 
 // Moves the last-write time of `id` and of every ancestor to `time`.
@@ -303,19 +324,17 @@ DWORD Walk(MachineDb& db, std::int64_t id, const std::vector<std::u16string_view
   return ERROR_SUCCESS;
 }
 
-struct StoredValue {
-  std::int64_t seq = 0;
-  std::u16string name;
-  DWORD type = REG_NONE;
-  std::vector<std::uint8_t> data;
-};
+using qv::registry::StoredValue;
 
 std::optional<StoredValue> FindValue(MachineDb& db, std::int64_t key, std::u16string_view name) {
-  DbStatement st(db, "SELECT seq, name, type, data FROM reg_values WHERE key = ? AND fold = ?");
   std::string fold = FoldBytes(name);
+  if (auto cached = g_cache.Value(key, fold)) return *cached;
+  DbStatement st(db, "SELECT seq, name, type, data FROM reg_values WHERE key = ? AND fold = ?");
   st.Bind(1, key).BindBlob(2, fold.data(), fold.size());
-  if (!st.Step()) return std::nullopt;
-  return StoredValue{st.Int(0), NameFromBytes(st.Blob(1)), static_cast<DWORD>(st.Int(2)), st.Blob(3)};
+  std::optional<StoredValue> value;
+  if (st.Step()) value = StoredValue{st.Int(0), NameFromBytes(st.Blob(1)), static_cast<DWORD>(st.Int(2)), st.Blob(3)};
+  g_cache.PutValue(key, fold, value);
+  return value;
 }
 
 // Copies a name into a caller's buffer of *lpcch units (terminator included); on success *lpcch is
@@ -347,10 +366,12 @@ std::int64_t ParentOf(MachineDb& db, std::int64_t id) {
 LSTATUS DeleteKey(HKEY hKey, LPCWSTR lpSubKey, bool recursive) {
   if (!lpSubKey) return ERROR_INVALID_PARAMETER;
   return static_cast<LSTATUS>(qv::GuardDbCall([&](MachineDb& db) -> DWORD {
-    EnsureSchema(db);
+    WriteNote note;
+    BeginCall(db);
     std::vector<std::u16string_view> parts;
     if (DWORD e = SplitPath(lpSubKey, parts)) return e;
     qv::Transaction tx(db);
+    FollowDatabase(db);
     std::int64_t base = 0, id = 0;
     REGSAM access = 0;
     if (DWORD e = Resolve(db, hKey, false, base, access)) return e;
@@ -376,10 +397,12 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
   if (!phkResult) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
   return static_cast<LSTATUS>(qv::GuardDbCall([&](MachineDb& db) -> DWORD {
-    EnsureSchema(db);
+    WriteNote note;
+    BeginCall(db);
     std::vector<std::u16string_view> parts;
     if (DWORD e = SplitPath(OptionalText(lpSubKey), parts)) return e;
     qv::Transaction tx(db);
+    FollowDatabase(db);
     std::int64_t id = 0;
     REGSAM access = 0;
     if (DWORD e = Resolve(db, hKey, true, id, access)) return e;
@@ -407,10 +430,11 @@ LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, HKE
   if (!phkResult) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
   return static_cast<LSTATUS>(qv::GuardDbCall([&](MachineDb& db) -> DWORD {
-    EnsureSchema(db);
+    BeginCall(db);
     std::vector<std::u16string_view> parts;
     if (DWORD e = SplitPath(OptionalText(lpSubKey), parts)) return e;
     ReadScope read(db);
+    FollowDatabase(db);
     std::int64_t base = 0, id = 0;
     REGSAM access = 0;
     if (DWORD e = Resolve(db, hKey, false, base, access)) return e;
@@ -433,8 +457,10 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, cons
   std::u16string_view name = OptionalText(lpValueName);
   if (name.size() > qv::registry::kMaxValueNameLength) return ERROR_INVALID_PARAMETER;
   return static_cast<LSTATUS>(qv::GuardDbCall([&](MachineDb& db) -> DWORD {
-    EnsureSchema(db);
+    WriteNote note;
+    BeginCall(db);
     qv::Transaction tx(db);
+    FollowDatabase(db);
     std::int64_t id = 0;
     REGSAM access = 0;
     if (DWORD e = Resolve(db, hKey, true, id, access)) return e;
@@ -460,8 +486,9 @@ namespace {
 template <class Body>
 LSTATUS ReadOpenKey(HKEY hKey, REGSAM required, Body&& body) {
   return static_cast<LSTATUS>(qv::GuardDbCall([&](MachineDb& db) -> DWORD {
-    EnsureSchema(db);
+    BeginCall(db);
     ReadScope read(db);
+    FollowDatabase(db);
     std::int64_t id = 0;
     REGSAM access = 0;
     if (DWORD e = Resolve(db, hKey, false, id, access)) return e;
@@ -486,8 +513,10 @@ LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType
 LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
   std::u16string_view name = OptionalText(lpValueName);
   return static_cast<LSTATUS>(qv::GuardDbCall([&](MachineDb& db) -> DWORD {
-    EnsureSchema(db);
+    WriteNote note;
+    BeginCall(db);
     qv::Transaction tx(db);
+    FollowDatabase(db);
     std::int64_t id = 0;
     REGSAM access = 0;
     if (DWORD e = Resolve(db, hKey, false, id, access)) return e;

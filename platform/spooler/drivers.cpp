@@ -56,7 +56,7 @@ DWORD DriverOfHandle(MachineDb& db, HANDLE handle, store::Driver& out) {
   store::OpenPrinter open;
   if (DWORD e = store::LookupHandle(handle, open)) return e;
   store::EnsureSchema(db);
-  auto printer = store::FindPrinter(db, open.printer);
+  auto printer = store::FindPrinterNames(db, open.printer);
   if (!printer) return ERROR_INVALID_HANDLE;
   auto driver = store::FindDriver(db, printer->driver);
   if (!driver) return ERROR_UNKNOWN_PRINTER_DRIVER;

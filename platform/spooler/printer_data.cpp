@@ -32,7 +32,7 @@ DWORD DataKeyPath(MachineDb& db, HANDLE handle, LPCWSTR keyName, std::u16string&
   store::OpenPrinter open;
   if (DWORD e = store::LookupHandle(handle, open)) return e;
   store::EnsureSchema(db);
-  auto printer = store::FindPrinter(db, open.printer);
+  auto printer = store::FindPrinterNames(db, open.printer);
   if (!printer) return ERROR_INVALID_HANDLE;
   path = store::PrinterKeyPath(printer->name) + u"\\" + keyName;
   access = open.access;

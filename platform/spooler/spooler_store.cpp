@@ -129,6 +129,13 @@ std::optional<Printer> FindPrinter(MachineDb& db, std::int64_t id) {
   return ReadPrinter(st);
 }
 
+std::optional<PrinterNames> FindPrinterNames(MachineDb& db, std::int64_t id) {
+  DbStatement st(db, "SELECT name, driver FROM spl_printers WHERE id = ?");
+  st.Bind(1, id);
+  if (!st.Step()) return std::nullopt;
+  return PrinterNames{FromDb(st.Text(0)), FromDb(st.Text(1))};
+}
+
 std::vector<Printer> AllPrinters(MachineDb& db) {
   DbStatement st(db, (std::string("SELECT ") + kPrinterColumns + " FROM spl_printers ORDER BY id").c_str());
   std::vector<Printer> out;

@@ -53,6 +53,13 @@ std::string Fold(std::u16string_view name);
 
 std::optional<Printer> FindPrinter(MachineDb& db, std::u16string_view name);
 std::optional<Printer> FindPrinter(MachineDb& db, std::int64_t id);
+// A printer's name and driver name only: the calls that need no more (printer data, the driver of a
+// handle) run hundreds of times while a sheet opens, and the whole record carries its DEVMODE.
+struct PrinterNames {
+  std::u16string name;
+  std::u16string driver;
+};
+std::optional<PrinterNames> FindPrinterNames(MachineDb& db, std::int64_t id);
 std::vector<Printer> AllPrinters(MachineDb& db);
 void InsertPrinter(MachineDb& db, const Printer& printer);
 void UpdatePrinter(MachineDb& db, const Printer& printer);

@@ -12,6 +12,7 @@
 #include "platform/base/utf.h"
 #include "platform/kernel/clock.h"
 #include "platform/machine/knobs.h"
+#include "platform/machine/machine.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace {
@@ -399,6 +400,63 @@ TEST_F(RegistryTest, ReadOnlyDatabaseRefusesWritesAndKeepsData) {
   DWORD type = 0;
   EXPECT_EQ(Get(key, u"Kept", &type), WideBytes(u"value"));
   EXPECT_EQ(type, REG_SZ);
+  RegCloseKey(key);
+}
+
+// Reads are answered from what earlier reads found; what another process commits (a second
+// connection to machine.db) is seen by the very next read all the same.
+TEST_F(RegistryTest, ReadsSeeAnotherProcessesCommitsAtOnce) {
+  HKEY key = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Qv");
+  Set(key, u"Shared", REG_SZ, WideBytes(u"old"));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((machine().Root() / "machine.db").c_str(), &other), SQLITE_OK);
+  std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(other, sqlite3_close);
+  struct Step {
+    const char* what;
+    const char* sql;             // the other process's change
+    const char16_t* value;       // then read through `key`
+    LSTATUS expected;
+    std::u16string expectedText;
+  };
+  const Step steps[] = {
+      {"rewritten", "UPDATE reg_values SET data = X'6E00650077000000'", u"Shared", ERROR_SUCCESS, u"new"},
+      // "Shared" renamed "Later": a name read as missing before is found, the old one is gone.
+      {"renamed", "UPDATE reg_values SET name = X'4C0061007400650072', fold = X'004C0041005400450052'", u"Later",
+       ERROR_SUCCESS, u"new"},
+      {"renamed away", "", u"Shared", ERROR_FILE_NOT_FOUND, u""},
+      {"deleted", "DELETE FROM reg_values", u"Later", ERROR_FILE_NOT_FOUND, u""},
+      {"key deleted", "DELETE FROM reg_keys WHERE id > 3", u"Later", ERROR_KEY_DELETED, u""},
+  };
+  // Each name is read once before the change too, so that a stale answer would be at hand.
+  EXPECT_EQ(Get(key, u"Shared"), WideBytes(u"old"));
+  EXPECT_EQ(RegQueryValueExW(key, u"Later", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (*step.sql) ASSERT_EQ(sqlite3_exec(other, step.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    BYTE data[64] = {};
+    DWORD size = sizeof data;
+    EXPECT_EQ(RegQueryValueExW(key, step.value, nullptr, nullptr, data, &size), step.expected);
+    if (step.expected == ERROR_SUCCESS) EXPECT_EQ(Bytes(data, data + size), WideBytes(step.expectedText));
+  }
+  HKEY reopened = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Qv", 0, KEY_READ, &reopened), ERROR_FILE_NOT_FOUND);
+  RegCloseKey(key);
+}
+
+// A write undone by its transaction's rollback is not read afterwards, nor is a key it made.
+TEST_F(RegistryTest, AWriteRolledBackIsNotReadAfterwards) {
+  HKEY key = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Qv");
+  Set(key, u"Shared", REG_SZ, WideBytes(u"old"));
+  {
+    qv::Transaction tx(machine().Db());
+    Set(key, u"Shared", REG_SZ, WideBytes(u"new"));
+    HKEY made = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Qv\\Made");
+    RegCloseKey(made);
+    EXPECT_EQ(Get(key, u"Shared"), WideBytes(u"new"));
+  }
+  EXPECT_EQ(Get(key, u"Shared"), WideBytes(u"old"));
+  HKEY made = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Qv\\Made", 0, KEY_READ, &made), ERROR_FILE_NOT_FOUND);
   RegCloseKey(key);
 }
 

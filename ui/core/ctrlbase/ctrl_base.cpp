@@ -207,11 +207,14 @@ int CCtrlBase::GetDataTypeState(int state) {
 
 bool CCtrlBase::IsFeatureAvailable() {
   if (!dataMgr_) return false;
-  std::vector<std::string> features;
-  if (FAILED(dataMgr_->EnumFeatures(features)) || features.empty()) return false;
+  // The model's own list, looked through where it lies: every control of every page asks, and a
+  // copy of the list for each cost more than the rest of the question.
+  const char** features = nullptr;
+  DWORD count = 0;
+  if (FAILED(dataMgr_->GetFeatureList(&features, &count)) || !features || count == 0) return false;
   const std::string feature = LayoutFeature();
   if (feature.empty()) return false;
-  return std::find(features.begin(), features.end(), feature) != features.end();
+  return std::any_of(features, features + count, [&](const char* name) { return name && feature == name; });
 }
 
 // ---- texts

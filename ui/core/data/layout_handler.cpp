@@ -35,6 +35,7 @@ bool CLayoutHandler::Initialize(CDeviceDescription_PlugIn* description, CDeviceM
 }
 
 void CLayoutHandler::BuildIndex() {
+  itemsOf_.clear();
   records_.clear();
   index_.clear();
   const auto rows = CDXDLayoutAccess::LayoutKeywords();
@@ -161,7 +162,14 @@ bool CLayoutHandler::EnumChildren(const std::string& name, std::list<std::string
 
 bool CLayoutHandler::EnumLayout(const std::string& name, std::list<std::string>& names, bool documentOrder) {
   const CLayoutInfo& info = Find(name);
-  return GetInterpreter(info).EnumLayout(info, names, documentOrder);
+  auto known = itemsOf_.find({&info, documentOrder});
+  if (known == itemsOf_.end()) {
+    LayoutItems items;
+    items.found = GetInterpreter(info).EnumLayout(info, items.names, documentOrder);
+    known = itemsOf_.emplace(std::pair{&info, documentOrder}, std::move(items)).first;
+  }
+  names.insert(names.end(), known->second.names.begin(), known->second.names.end());
+  return known->second.found;
 }
 
 bool CLayoutHandler::GetResource(const std::string& name, const std::string& attribute, std::u16string& library,

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/description/dxd/dxd_access.h"
@@ -79,6 +80,8 @@ class CLayoutHandler : public ILayoutHandler {
   // Every layout nested under `name` in the hierarchies (pre-order, "DOCPROP" entries first), each
   // name once; with `sort`, sorted. Nothing for a name without entries. True.
   bool EnumChildren(const std::string& name, std::list<std::string>& names, bool sort) override;
+  // The items directly inside a layout. The description does not change while the handler lives,
+  // so each layout's list is read from it once: a sheet's tabs walk the same layouts many times.
   bool EnumLayout(const std::string& name, std::list<std::string>& names, bool documentOrder) override;
   bool GetResource(const std::string& name, const std::string& attribute, std::u16string& library, UINT& id) override;
   bool GetFeature(const std::string& name, std::string& feature) override;
@@ -110,6 +113,12 @@ class CLayoutHandler : public ILayoutHandler {
   std::list<LayoutHierarchyEntry> hierarchy_;
   // Positions in the hierarchy list of the entries under each parent name, in list order.
   std::map<std::string, std::vector<const LayoutHierarchyEntry*>> childrenOf_;
+  // What EnumLayout found for a record, by record and order asked.
+  struct LayoutItems {
+    bool found = false;
+    std::list<std::string> names;
+  };
+  std::map<std::pair<const CLayoutInfo*, bool>, LayoutItems> itemsOf_;
 };
 
 }  // namespace Qvpf

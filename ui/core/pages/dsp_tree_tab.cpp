@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "framework/constraints/cst_handler.h"
 #include "framework/description/model/customize_info.h"
@@ -227,8 +228,12 @@ OPTTYPE* CDspTreeTab::MakeSpinType(const std::string& feature) {
 }
 
 OPTTYPE* CDspTreeTab::MakeComboType(const std::string& feature) {
-  std::vector<std::string> options;
-  dataMgr_->EnumOptions(feature, options, 0);
+  // The record of the item being made lists the feature's options already; the combo is built
+  // from that same list, which RefreshSelection later indexes.
+  std::vector<std::string> enumerated;
+  const bool recorded = pending_.record && pending_.record->feature == feature;
+  if (!recorded) dataMgr_->EnumOptions(feature, enumerated, 0);
+  const std::vector<std::string>& options = recorded ? pending_.record->options : enumerated;
   if (options.empty() || options.size() > 0xFFFF) return nullptr;
   pending_.texts.clear();
   for (const auto& option : options) {
@@ -302,11 +307,26 @@ bool CDspTreeTab::FindTree() {
 
 void CDspTreeTab::BuildItems() {
   if (!treeName_.empty()) {
+    // The model's features stay the same while the items are built: listed once for every node.
+    std::vector<std::string> features;
+    dataMgr_->EnumFeatures(features);
+    modelFeatures_.emplace(features.begin(), features.end());
+    struct ForgetOnExit {
+      std::optional<std::unordered_set<std::string>>& features;
+      ~ForgetOnExit() { features.reset(); }
+    } forget{modelFeatures_};
     std::list<std::string> nodes;
     dataMgr_->EnumLayout(treeName_, nodes, true);
     for (const auto& node : nodes) BuildItem(node, false);
   }
   RefreshItems();
+}
+
+bool CDspTreeTab::IsModelFeature(const std::string& feature) {
+  if (modelFeatures_) return modelFeatures_->count(feature) != 0;
+  std::vector<std::string> features;
+  dataMgr_->EnumFeatures(features);
+  return std::find(features.begin(), features.end(), feature) != features.end();
 }
 
 bool CDspTreeTab::BuildItem(const std::string& name, bool force) {
@@ -319,9 +339,7 @@ bool CDspTreeTab::BuildItem(const std::string& name, bool force) {
   TreeItemRecord* record = RecordOf(item);
   bool forceChildren = force;
   if (!record->feature.empty()) {
-    std::vector<std::string> features;
-    dataMgr_->EnumFeatures(features);
-    if (std::find(features.begin(), features.end(), record->feature) == features.end()) {
+    if (!IsModelFeature(record->feature)) {
       pending_ = ItemStore{};
       return true;
     }
@@ -383,11 +401,12 @@ void CDspTreeTab::CollectUnplacedFeatures(std::vector<std::string>& features) {
       // A top-level name the layout index does not hold places nothing.
     }
   }
+  const std::unordered_set<std::string> placedSet(placed.begin(), placed.end());
   std::vector<std::string> all;
   dataMgr_->EnumFeatures(all);
   features.clear();
   for (const auto& feature : all) {
-    if (std::find(placed.begin(), placed.end(), feature) != placed.end()) continue;
+    if (placedSet.count(feature)) continue;
     if (dataMgr_->GetFeatureType(feature) != sheetKind) continue;
     features.push_back(feature);
   }
@@ -399,7 +418,8 @@ void CDspTreeTab::AddDetailItems(const std::vector<std::string>& features) {
   if (level < 0 || level > kMaxTreeLevel) return;
   for (const auto& feature : features) {
     pending_ = ItemStore{};
-    auto record = std::make_unique<TreeItemRecord>();
+    pending_.record = std::make_unique<TreeItemRecord>();
+    TreeItemRecord* record = pending_.record.get();
     record->feature = feature;
     dataMgr_->GetFeatureDisplayName(feature, record->displayName);
     dataMgr_->EnumOptions(feature, record->options, 0);
@@ -408,9 +428,8 @@ void CDspTreeTab::AddDetailItems(const std::vector<std::string>& features) {
     item.Level = static_cast<BYTE>(level);
     item.Flags = OPTIF_CALLBACK;
     item.pOptType = MakeOptType(feature);
-    item.UserData = reinterpret_cast<ULONG_PTR>(record.get());
+    item.UserData = reinterpret_cast<ULONG_PTR>(record);
     item.pName = const_cast<LPWSTR>(record->displayName.c_str());
-    pending_.record = std::move(record);
     AddItem(item);
   }
 }

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/base/win_types.h"
@@ -203,6 +204,10 @@ class CDspTreeTab : public CDspBase {
   int buildDepth_ = 0;
   // The warning switch as read once at the start of RefreshItems; empty outside it.
   std::optional<bool> refreshWarnings_;
+  // The model's feature names while BuildItems runs; empty outside it.
+  std::optional<std::unordered_set<std::string>> modelFeatures_;
+  // Whether the model has `feature` (a node naming another feature makes no item).
+  bool IsModelFeature(const std::string& feature);
 };
 
 // The common sheet's callback of the tree tabs: the tab is the parameter's UserData.

@@ -34,6 +34,13 @@ class CControlData : public CScriptedSheetData {
     for (const auto& [name, row] : features) names.push_back(name);
     return S_OK;
   }
+  HRESULT GetFeatureList(const char*** names, DWORD* count) override {
+    featureList_.clear();
+    for (const auto& [name, row] : features) featureList_.push_back(name.c_str());
+    *names = featureList_.data();
+    *count = static_cast<DWORD>(featureList_.size());
+    return S_OK;
+  }
   bool GetFeature(const std::string& name, std::string& feature) override {
     Row(name, "CLayoutHandler::GetInterpreter()");
     auto it = itemFeatures.find(name);
@@ -91,6 +98,9 @@ class CControlData : public CScriptedSheetData {
     value = it->second;
     return S_OK;
   }
+
+ private:
+  std::vector<const char*> featureList_;  // what GetFeatureList answered last
 };
 
 // The same with whole-number settings beside the text ones: read and written by feature name.
