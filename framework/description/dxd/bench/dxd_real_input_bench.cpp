@@ -29,6 +29,7 @@
 
 #include "framework/description/dxd/bench/counted_heap.h"
 #include "framework/description/dxd/bench/real_shaped_description.h"
+#include "framework/description/dxd/bench/set_on_disk.h"
 #include "framework/description/dxd/dxd_image.h"
 #include "framework/description/dxd/dxd_tree.h"
 #include "platform/base/utf.h"
@@ -98,37 +99,6 @@ PpdClass PpdsOfSize(std::size_t low, std::size_t high, std::size_t most = 96) {
   return ppds;
 }
 
-// One description set written into a machine root's C:\drv.
-class SetOnDisk {
- public:
-  explicit SetOnDisk(const qv::bench::DescriptionFiles& set) : bytes_(set.Size()) {
-    qv::Machine::Open(root_.Path() / "machine");
-    const fs::path folder = qv::Machine::Current().DriveC() / "drv";
-    fs::create_directories(folder);
-    for (const auto* list : {&set.loaded, &set.included})
-      for (const auto& [name, text] : *list) std::ofstream(folder / name, std::ios::binary) << text;
-    for (const auto& [name, text] : set.loaded) loaded_.push_back(u"C:\\drv\\" + qv::Utf8ToUtf16(name));
-  }
-  ~SetOnDisk() { qv::Machine::Close(); }
-  SetOnDisk(const SetOnDisk&) = delete;
-  SetOnDisk& operator=(const SetOnDisk&) = delete;
-
-  std::size_t Bytes() const { return bytes_; }
-  void Parse(CDxdTree& tree) const {
-    for (const auto& path : loaded_) tree.LoadFile(path);
-  }
-  std::uint32_t ParseAndPack() const {
-    CDxdTree tree;
-    Parse(tree);
-    return Qvpf::PackDxdTree(tree.GetRoot()).NodeCount();
-  }
-
- private:
-  qv::test::TempDir root_;
-  std::size_t bytes_ = 0;
-  std::vector<std::u16string> loaded_;
-};
-
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 void RealSideBySide(benchmark::State& state, std::size_t setBytes, std::size_t low, std::size_t high) {
@@ -140,7 +110,7 @@ void RealSideBySide(benchmark::State& state, std::size_t setBytes, std::size_t l
     state.SkipWithError("no description set or no PPD of the class");
     return;
   }
-  const SetOnDisk set(files);
+  const qv::bench::SetOnDisk set(files);
   try {
     if (set.ParseAndPack() == 0) throw std::invalid_argument("empty");
   } catch (const std::exception& e) {
