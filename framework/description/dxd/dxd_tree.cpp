@@ -1118,11 +1118,11 @@ CParseNode* CDxdTree::FindByKeyword(const std::string* keyword) const {
 CParseNode* CDxdTree::FindByKeywordAndValue(const std::string* keyword, std::string_view value) const {
   if (const SiblingLookup* lookup = LookupOf(levelStack_.back())) {
     auto [from, to] = lookup->byEntry.equal_range(EntryHash(keyword, value));
-    std::vector<CParseNode*> matches;
+    matches_.clear();
     for (auto it = from; it != to; ++it) {
-      if (it->second->keyword_ == keyword && it->second->GetValue() == value) matches.push_back(it->second);
+      if (it->second->keyword_ == keyword && it->second->GetValue() == value) matches_.push_back(it->second);
     }
-    return Nearest(matches);
+    return Nearest(matches_);
   }
   for (CParseNode* node = current_;; node = node->prev_) {
     if (node->keyword_ == keyword && node->GetValue() == value) return node;

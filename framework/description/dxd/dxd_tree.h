@@ -343,6 +343,8 @@ class CDxdTree {
   // LookupOf's last level and its answer; forgotten whenever a table is made or dropped.
   mutable const CParseNode* lastLookupLevel_ = nullptr;
   mutable SiblingLookup* lastLookup_ = nullptr;
+  // The matches of a table search, kept so that a search allocates nothing.
+  mutable std::vector<CParseNode*> matches_;
 };
 
 namespace Qvpf {
