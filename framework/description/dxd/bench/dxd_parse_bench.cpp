@@ -71,6 +71,6 @@ void BM_ParseRealShapedSet(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * set.Bytes()));
   state.counters["set_KB"] = static_cast<double>(set.Bytes()) / 1e3;
 }
-BENCHMARK(BM_ParseRealShapedSet)->RangeMultiplier(2)->Range(32 << 10, 2 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseRealShapedSet)->RangeMultiplier(2)->Range(32 << 10, 512 << 10)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -172,6 +172,7 @@ const bool registered = [] {
   for (const Class& c : {Class{"sample_set/ppd_24-128KB", 0, 24 * KB, 128 * KB},
                          Class{nearName, 0, nearLow, nearHigh},
                          Class{"real_shaped_32KB/ppd_24-48KB", 32 * KB, 24 * KB, 48 * KB},
+                         Class{"real_shaped_64KB/ppd_48-96KB", 64 * KB, 48 * KB, 96 * KB},
                          Class{"real_shaped_128KB/ppd_96-192KB", 128 * KB, 96 * KB, 192 * KB},
                          Class{"real_shaped_256KB/ppd_192-384KB", 256 * KB, 192 * KB, 384 * KB},
                          Class{"real_shaped_512KB/ppd_384KB-1MB", 512 * KB, 384 * KB, 1024 * KB}}) {
