@@ -1319,24 +1319,45 @@ DxdImageLayout LayOutDxdImage(const CParseNode* root) {
   std::vector<std::size_t>().swap(distinctHash);
   std::vector<std::pair<std::uint32_t, const CParseNode*>>().swap(queue);
 
-  // Ids follow the ascending byte order of the texts, from 1; each text is hashed once. The first
-  // eight bytes of a text, as one big-endian number (zeros past its end), order it as its bytes do
-  // and settle most comparisons without reading the texts; they are sorted beside the text's index,
-  // so that a comparison reads no other table.
+  // Ids follow the ascending byte order of the texts, from 1; each text is hashed once. Texts are
+  // ordered eight bytes at a time, each eight as one big-endian number (zeros past the text's end)
+  // sorted beside the text's index, so that no comparison reads the texts: first by their first
+  // eight bytes, then each run that agrees on them by the next eight, and so on. Many texts share
+  // long beginnings ("RESDLL.StringRes.1170"), which a comparison of whole texts reads again and
+  // again. In a run that agrees on every byte up to the longest text's end, the shorter texts are
+  // beginnings of the longer ones and come first.
   struct SortKey {
-    std::uint64_t prefix;
+    std::uint64_t digits;
+    std::uint32_t size;
     std::uint32_t text;
   };
-  std::vector<SortKey> keys(distinct.size());
-  for (std::uint32_t i = 0; i < keys.size(); ++i) {
+  const auto digitsAt = [&](std::uint32_t text, std::size_t offset) {
+    const std::string_view bytes = distinct[text];
     std::uint64_t value = 0;
-    for (std::size_t at = 0; at < 8; ++at)
-      value = (value << 8) | (at < distinct[i].size() ? static_cast<unsigned char>(distinct[i][at]) : 0u);
-    keys[i] = {value, i};
+    for (std::size_t at = offset; at < offset + 8; ++at)
+      value = (value << 8) | (at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : 0u);
+    return value;
+  };
+  std::vector<SortKey> keys(distinct.size());
+  for (std::uint32_t i = 0; i < keys.size(); ++i) keys[i] = {0, static_cast<std::uint32_t>(distinct[i].size()), i};
+  struct Run {
+    std::size_t from, to, offset;
+  };
+  std::vector<Run> runs{{0, keys.size(), 0}};
+  while (!runs.empty()) {
+    const Run run = runs.back();
+    runs.pop_back();
+    for (std::size_t i = run.from; i < run.to; ++i) keys[i].digits = digitsAt(keys[i].text, run.offset);
+    std::sort(keys.begin() + static_cast<std::ptrdiff_t>(run.from), keys.begin() + static_cast<std::ptrdiff_t>(run.to),
+              [](const SortKey& a, const SortKey& b) { return a.digits != b.digits ? a.digits < b.digits : a.size < b.size; });
+    for (std::size_t first = run.from; first < run.to;) {
+      std::size_t last = first + 1;
+      bool longer = keys[first].size > run.offset + 8;
+      while (last < run.to && keys[last].digits == keys[first].digits) longer |= keys[last++].size > run.offset + 8;
+      if (last - first > 1 && longer) runs.push_back({first, last, run.offset + 8});
+      first = last;
+    }
   }
-  std::sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
-    return a.prefix != b.prefix ? a.prefix < b.prefix : distinct[a.text] < distinct[b.text];
-  });
   std::vector<std::uint32_t> sorted(keys.size());
   for (std::size_t rank = 0; rank < keys.size(); ++rank) sorted[rank] = keys[rank].text;
   std::vector<SortKey>().swap(keys);

@@ -56,10 +56,13 @@ struct SamplePaths : qv::test::MachineTest {
   using MachineTest::SamplesDir;
 };
 
-// Parse and pack of a real-shaped set of about range(0) bytes; MB/s stays level as the size grows.
+// Parse and pack of a real-shaped set of about range(0) bytes (0: the sample's own set); MB/s stays
+// level as the size grows.
 void BM_ParseRealShapedSet(benchmark::State& state) {
+  const auto bytes = static_cast<std::size_t>(state.range(0));
   const qv::bench::DescriptionFiles files =
-      qv::bench::RealShapedDescriptionSet(SamplePaths::SamplesDir(), static_cast<std::size_t>(state.range(0)));
+      bytes == 0 ? qv::bench::SampleDescriptionSet(SamplePaths::SamplesDir())
+                 : qv::bench::RealShapedDescriptionSet(SamplePaths::SamplesDir(), bytes);
   if (files.loaded.empty()) {
     state.SkipWithError("the sample's description files are missing");
     return;
@@ -71,6 +74,6 @@ void BM_ParseRealShapedSet(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * set.Bytes()));
   state.counters["set_KB"] = static_cast<double>(set.Bytes()) / 1e3;
 }
-BENCHMARK(BM_ParseRealShapedSet)->RangeMultiplier(2)->Range(32 << 10, 512 << 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseRealShapedSet)->Arg(0)->RangeMultiplier(2)->Range(32 << 10, 512 << 10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
