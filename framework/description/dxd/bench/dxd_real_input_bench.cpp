@@ -23,17 +23,13 @@
 #include <ctime>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "framework/description/dxd/bench/counted_heap.h"
 #include "framework/description/dxd/bench/real_shaped_description.h"
 #include "framework/description/dxd/bench/set_on_disk.h"
-#include "framework/description/dxd/dxd_image.h"
 #include "framework/description/dxd/dxd_tree.h"
-#include "platform/base/utf.h"
-#include "platform/machine/machine.h"
 #include "platform/testing/machine_fixture.h"
 
 // libcups marks its PPD functions deprecated; they are the parser being compared with.
