@@ -612,6 +612,86 @@ void CDxdTree::SkipRestOfLine(TokenState state) {
   }
 }
 
+bool CDxdTree::ReadPlainLine() {
+  // Most lines are blanks and words, a brace, a comment or a short quoted value: they are split
+  // here in one pass over the buffer, to the same tokens and read position as the character rules
+  // give. Anything rarer (parentheses, a '%' escape or a line end inside quotes, a quote inside a
+  // word, a NUL byte, a line whose end is not in the buffer yet) is left to them, untouched.
+  const char* const begin = source_->next;
+  const char* const end = source_->end;
+  bool stopped = false;
+  const char* eol = SkipRun<false, '\r', '\n'>(begin, end, stopped);
+  if (!stopped)
+    while (eol != end && *eol != '\r' && *eol != '\n') ++eol;
+  if (eol == end) return false;
+  const auto opensComment = [](const char* at) {
+    // `at` is before the line end, so the byte after it is in the buffer.
+    return (at[0] == '*' && at[1] == '%') || (at[0] == '/' && at[1] == '/');
+  };
+  std::string_view words[3];
+  int count = 0;  // tokens ended by a blank or a closing quote, as tokenIndex_ counts them
+  const char* at = begin;
+  int pushed = -1;
+  const char* resume = nullptr;  // where the next line starts, when not after this line's end
+  while (count < 3) {
+    at = SkipRun<true, ' ', '\t'>(at, eol, stopped);
+    if (!stopped)
+      while (at != eol && (*at == ' ' || *at == '\t')) ++at;
+    if (at == eol || opensComment(at)) break;
+    const char c = *at;
+    if (c == '{' || c == '}') {
+      // A brace stands alone: as the first token it is the line, after a token it is pushed back.
+      if (count == 0) {
+        words[0] = {at, 1};
+      } else {
+        pushed = static_cast<unsigned char>(c);
+      }
+      resume = at + 1;
+      break;
+    }
+    if (c == '(' || c == '\0') return false;
+    if (c == '"') {
+      const char* close = at + 1;
+      while (close != eol && *close != '"' && *close != '%' && *close != '\0') ++close;
+      if (close == eol || *close != '"') return false;
+      words[count++] = {at + 1, static_cast<std::size_t>(close - at - 1)};
+      at = close + 1;
+      continue;
+    }
+    // A word runs to a blank, a brace or a comment; '*' and '/' that open none are part of it.
+    const char* word = at;
+    for (++at;;) {
+      at = SkipRun<false, '"', '(', '{', '}', ' ', '\t', '\r', '\n', '*', '/', '\0'>(at, eol, stopped);
+      if (!stopped)
+        while (at != eol && (kRunOf[static_cast<unsigned char>(*at)] & kRunInToken)) ++at;
+      if (at == eol) break;
+      const char d = *at;
+      if (d == '"' || d == '(' || d == '\0') return false;
+      if ((d != '*' && d != '/') || opensComment(at)) break;
+      ++at;
+    }
+    words[count] = {word, static_cast<std::size_t>(at - word)};
+    if (at == eol || opensComment(at)) break;
+    if (*at == '{' || *at == '}') {
+      pushed = static_cast<unsigned char>(*at);
+      resume = at + 1;
+      break;
+    }
+    ++count;
+  }
+  // ReadLine has emptied the tokens.
+  for (int i = 0; i < 3; ++i)
+    if (!words[i].empty()) tokens_[i].append(words[i].data(), words[i].size());
+  if (!resume) {
+    // Past the third token the rest of the line is ignored. A CR LF line end is taken whole.
+    resume = eol + 1;
+    if (*eol == '\r' && resume != end && *resume == '\n') ++resume;
+  }
+  source_->next = resume;
+  pushBack_ = pushed;
+  return true;
+}
+
 bool CDxdTree::ReadLine() {
   for (auto& token : tokens_) token.clear();
   lineHasNul_ = false;
@@ -619,6 +699,7 @@ bool CDxdTree::ReadLine() {
   nesting_ = 0;
   escape_ = false;
   if (AtEnd()) return false;
+  if (pushBack_ == -1 && ReadPlainLine()) return true;
   TokenState state = TokenState::kBeforeToken;
   for (;;) {
     // Here a byte is waiting: the pushed-back one, or one in the source's buffer.
@@ -863,12 +944,14 @@ std::size_t EntryHash(const std::string* keyword, std::string_view value) {
 }  // namespace
 
 const CDxdTree::Keyword* CDxdTree::InternKeyword(const std::string& keyword) {
-  // A few keywords make up most entries: a small cache by length and two bytes answers them
+  // A few hundred keywords make up the entries: a cache by length and three bytes answers them
   // without hashing the text.
-  const std::size_t slot = keyword.empty() ? 0
-                                           : (keyword.size() * 7 + static_cast<unsigned char>(keyword.back()) +
-                                              static_cast<unsigned char>(keyword[keyword.size() / 2])) %
-                                                 kKeywordCacheSize;
+  const std::size_t size = keyword.size();
+  const std::size_t slot =
+      size == 0 ? 0
+                : (size * 37 + static_cast<unsigned char>(keyword[size > 1 ? 1 : 0]) * 11 +
+                   static_cast<unsigned char>(keyword[size / 2]) * 5 + static_cast<unsigned char>(keyword.back())) %
+                      kKeywordCacheSize;
   if (const Keyword* cached = keywordCache_[slot]; cached && cached->first == keyword) return cached;
   const auto [at, added] = keywords_.try_emplace(keyword);
   if (added) at->second = {IsMergedBlockKeyword(keyword), IsLayoutKeyword(keyword)};
@@ -1035,11 +1118,11 @@ CParseNode* CDxdTree::FindByKeyword(const std::string* keyword) const {
 CParseNode* CDxdTree::FindByKeywordAndValue(const std::string* keyword, std::string_view value) const {
   if (const SiblingLookup* lookup = LookupOf(levelStack_.back())) {
     auto [from, to] = lookup->byEntry.equal_range(EntryHash(keyword, value));
-    std::vector<CParseNode*> matches;
+    matches_.clear();
     for (auto it = from; it != to; ++it) {
-      if (it->second->keyword_ == keyword && it->second->GetValue() == value) matches.push_back(it->second);
+      if (it->second->keyword_ == keyword && it->second->GetValue() == value) matches_.push_back(it->second);
     }
-    return Nearest(matches);
+    return Nearest(matches_);
   }
   for (CParseNode* node = current_;; node = node->prev_) {
     if (node->keyword_ == keyword && node->GetValue() == value) return node;
@@ -1178,9 +1261,29 @@ DxdImageLayout LayOutDxdImage(const CParseNode* root) {
     }
   };
   constexpr std::uint32_t kNoText = 0xFFFFFFFFu;
+  // The tables are sized by one walk of the tree first (its nodes lie mostly in order in the parse
+  // tree's arena, so the walk is quick): grown entry by entry they were copied over and over.
+  std::size_t entryCount = 0, listCount = 1;
+  if (root) {
+    std::vector<const CParseNode*> lists{root->GetNextSibling()};
+    while (!lists.empty()) {
+      const CParseNode* node = lists.back();
+      lists.pop_back();
+      for (; node; node = node->GetNextSibling()) {
+        ++entryCount;
+        if (const CParseNode* block = node->GetFirstChild()) {
+          ++listCount;
+          lists.push_back(block->GetNextSibling());
+        }
+      }
+    }
+  }
+  nodes.reserve(1 + entryCount + listCount);
+  textOf.reserve(2 * (1 + entryCount + listCount));
   nodes.resize(1);
   textOf.resize(2, kNoText);
   std::vector<std::pair<std::uint32_t, const CParseNode*>> queue;
+  queue.reserve(listCount);
   queue.emplace_back(0, root ? root->GetNextSibling() : nullptr);
   // Keywords repeat from entry to entry and are one string each in a parse tree: the last one's
   // index is kept by address.
@@ -1216,22 +1319,48 @@ DxdImageLayout LayOutDxdImage(const CParseNode* root) {
   std::vector<std::size_t>().swap(distinctHash);
   std::vector<std::pair<std::uint32_t, const CParseNode*>>().swap(queue);
 
-  // Ids follow the ascending byte order of the texts, from 1; each text is hashed once. The first
-  // eight bytes of a text, as one big-endian number (zeros past its end), order it as its bytes do
-  // and settle most comparisons without reading the texts.
-  std::vector<std::uint64_t> prefix(distinct.size());
-  for (std::size_t i = 0; i < distinct.size(); ++i) {
+  // Ids follow the ascending byte order of the texts, from 1; each text is hashed once. Texts are
+  // ordered eight bytes at a time, each eight as one big-endian number (zeros past the text's end)
+  // sorted beside the text's index, so that no comparison reads the texts: first by their first
+  // eight bytes, then each run that agrees on them by the next eight, and so on. Many texts share
+  // long beginnings ("RESDLL.StringRes.1170"), which a comparison of whole texts reads again and
+  // again. In a run that agrees on every byte up to the longest text's end, the shorter texts are
+  // beginnings of the longer ones and come first.
+  struct SortKey {
+    std::uint64_t digits;
+    std::uint32_t size;
+    std::uint32_t text;
+  };
+  const auto digitsAt = [&](std::uint32_t text, std::size_t offset) {
+    const std::string_view bytes = distinct[text];
     std::uint64_t value = 0;
-    for (std::size_t at = 0; at < 8; ++at)
-      value = (value << 8) | (at < distinct[i].size() ? static_cast<unsigned char>(distinct[i][at]) : 0u);
-    prefix[i] = value;
+    for (std::size_t at = offset; at < offset + 8; ++at)
+      value = (value << 8) | (at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : 0u);
+    return value;
+  };
+  std::vector<SortKey> keys(distinct.size());
+  for (std::uint32_t i = 0; i < keys.size(); ++i) keys[i] = {0, static_cast<std::uint32_t>(distinct[i].size()), i};
+  struct Run {
+    std::size_t from, to, offset;
+  };
+  std::vector<Run> runs{{0, keys.size(), 0}};
+  while (!runs.empty()) {
+    const Run run = runs.back();
+    runs.pop_back();
+    for (std::size_t i = run.from; i < run.to; ++i) keys[i].digits = digitsAt(keys[i].text, run.offset);
+    std::sort(keys.begin() + static_cast<std::ptrdiff_t>(run.from), keys.begin() + static_cast<std::ptrdiff_t>(run.to),
+              [](const SortKey& a, const SortKey& b) { return a.digits != b.digits ? a.digits < b.digits : a.size < b.size; });
+    for (std::size_t first = run.from; first < run.to;) {
+      std::size_t last = first + 1;
+      bool longer = keys[first].size > run.offset + 8;
+      while (last < run.to && keys[last].digits == keys[first].digits) longer |= keys[last++].size > run.offset + 8;
+      if (last - first > 1 && longer) runs.push_back({first, last, run.offset + 8});
+      first = last;
+    }
   }
-  std::vector<std::uint32_t> sorted(distinct.size());
-  for (std::uint32_t i = 0; i < sorted.size(); ++i) sorted[i] = i;
-  std::sort(sorted.begin(), sorted.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return prefix[a] != prefix[b] ? prefix[a] < prefix[b] : distinct[a] < distinct[b];
-  });
-  std::vector<std::uint64_t>().swap(prefix);
+  std::vector<std::uint32_t> sorted(keys.size());
+  for (std::size_t rank = 0; rank < keys.size(); ++rank) sorted[rank] = keys[rank].text;
+  std::vector<SortKey>().swap(keys);
   std::vector<std::uint16_t> idOf(distinct.size());
   std::vector<std::uint16_t> hashOf(distinct.size());
   layout.texts.reserve(distinct.size());

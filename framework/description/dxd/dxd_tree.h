@@ -295,6 +295,9 @@ class CDxdTree {
   // TakeRun's scan and append once the byte at the read position is known to be of the run (of the
   // kind `bit` of the run table); false, as TakeRun, when no byte was taken.
   bool ScanRun(TokenState state, std::uint8_t bit);
+  // ReadLine for a line of the common shapes whose end is in the buffer; false, with nothing read,
+  // for any other line.
+  bool ReadPlainLine();
   // Reads the rest of a line that has all three tokens: to its line end outside quotes, to the end
   // of the file in quotes (no line end can end it then).
   void SkipRestOfLine(TokenState state);
@@ -310,7 +313,7 @@ class CDxdTree {
   // Declared first, so that it goes last: every node and value of the tree lives in it.
   CDxdArena arena_;
   std::unordered_map<std::string, KeywordKind> keywords_;
-  static constexpr std::size_t kKeywordCacheSize = 16;
+  static constexpr std::size_t kKeywordCacheSize = 256;
   const Keyword* keywordCache_[kKeywordCacheSize] = {};
   std::string tokens_[3];
   int tokenIndex_ = 0;
@@ -340,6 +343,8 @@ class CDxdTree {
   // LookupOf's last level and its answer; forgotten whenever a table is made or dropped.
   mutable const CParseNode* lastLookupLevel_ = nullptr;
   mutable SiblingLookup* lastLookup_ = nullptr;
+  // The matches of a table search, kept so that a search allocates nothing.
+  mutable std::vector<CParseNode*> matches_;
 };
 
 namespace Qvpf {

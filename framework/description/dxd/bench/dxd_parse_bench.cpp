@@ -1,7 +1,8 @@
 // Parsing speed of the description parser over a generated description set: a main file of
 // features with options, comments, quoted and parenthesised values and constraints, and a second
 // file of the set that merges into every feature. Sizes from 256 KB to 2 MB show that the build is
-// linear in the input.
+// linear in the input. Sets shaped as real ones (the sample's text, from 32 KB to 512 KB, parsed and
+// packed from files) show the same on comments, #DEFINE references, includes and long option lists.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -9,6 +10,8 @@
 #include <string>
 
 #include "framework/description/dxd/bench/generated_description.h"
+#include "framework/description/dxd/bench/real_shaped_description.h"
+#include "framework/description/dxd/bench/set_on_disk.h"
 #include "framework/description/dxd/dxd_tree.h"
 #include "platform/machine/machine.h"
 #include "platform/testing/machine_fixture.h"
@@ -48,5 +51,29 @@ void BM_ParseFileSet(benchmark::State& state) {
   qv::Machine::Close();
 }
 BENCHMARK(BM_ParseFileSet)->Unit(benchmark::kMillisecond);
+
+struct SamplePaths : qv::test::MachineTest {
+  using MachineTest::SamplesDir;
+};
+
+// Parse and pack of a real-shaped set of about range(0) bytes (0: the sample's own set); MB/s stays
+// level as the size grows.
+void BM_ParseRealShapedSet(benchmark::State& state) {
+  const auto bytes = static_cast<std::size_t>(state.range(0));
+  const qv::bench::DescriptionFiles files =
+      bytes == 0 ? qv::bench::SampleDescriptionSet(SamplePaths::SamplesDir())
+                 : qv::bench::RealShapedDescriptionSet(SamplePaths::SamplesDir(), bytes);
+  if (files.loaded.empty()) {
+    state.SkipWithError("the sample's description files are missing");
+    return;
+  }
+  const qv::bench::SetOnDisk set(files);
+  std::uint32_t nodes = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(nodes = set.ParseAndPack());
+  state.counters["nodes"] = nodes;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * set.Bytes()));
+  state.counters["set_KB"] = static_cast<double>(set.Bytes()) / 1e3;
+}
+BENCHMARK(BM_ParseRealShapedSet)->Arg(0)->RangeMultiplier(2)->Range(32 << 10, 512 << 10)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -23,16 +23,13 @@
 #include <ctime>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "framework/description/dxd/bench/counted_heap.h"
 #include "framework/description/dxd/bench/real_shaped_description.h"
-#include "framework/description/dxd/dxd_image.h"
+#include "framework/description/dxd/bench/set_on_disk.h"
 #include "framework/description/dxd/dxd_tree.h"
-#include "platform/base/utf.h"
-#include "platform/machine/machine.h"
 #include "platform/testing/machine_fixture.h"
 
 // libcups marks its PPD functions deprecated; they are the parser being compared with.
@@ -98,37 +95,6 @@ PpdClass PpdsOfSize(std::size_t low, std::size_t high, std::size_t most = 96) {
   return ppds;
 }
 
-// One description set written into a machine root's C:\drv.
-class SetOnDisk {
- public:
-  explicit SetOnDisk(const qv::bench::DescriptionFiles& set) : bytes_(set.Size()) {
-    qv::Machine::Open(root_.Path() / "machine");
-    const fs::path folder = qv::Machine::Current().DriveC() / "drv";
-    fs::create_directories(folder);
-    for (const auto* list : {&set.loaded, &set.included})
-      for (const auto& [name, text] : *list) std::ofstream(folder / name, std::ios::binary) << text;
-    for (const auto& [name, text] : set.loaded) loaded_.push_back(u"C:\\drv\\" + qv::Utf8ToUtf16(name));
-  }
-  ~SetOnDisk() { qv::Machine::Close(); }
-  SetOnDisk(const SetOnDisk&) = delete;
-  SetOnDisk& operator=(const SetOnDisk&) = delete;
-
-  std::size_t Bytes() const { return bytes_; }
-  void Parse(CDxdTree& tree) const {
-    for (const auto& path : loaded_) tree.LoadFile(path);
-  }
-  std::uint32_t ParseAndPack() const {
-    CDxdTree tree;
-    Parse(tree);
-    return Qvpf::PackDxdTree(tree.GetRoot()).NodeCount();
-  }
-
- private:
-  qv::test::TempDir root_;
-  std::size_t bytes_ = 0;
-  std::vector<std::u16string> loaded_;
-};
-
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 void RealSideBySide(benchmark::State& state, std::size_t setBytes, std::size_t low, std::size_t high) {
@@ -140,7 +106,7 @@ void RealSideBySide(benchmark::State& state, std::size_t setBytes, std::size_t l
     state.SkipWithError("no description set or no PPD of the class");
     return;
   }
-  const SetOnDisk set(files);
+  const qv::bench::SetOnDisk set(files);
   try {
     if (set.ParseAndPack() == 0) throw std::invalid_argument("empty");
   } catch (const std::exception& e) {
@@ -202,6 +168,7 @@ const bool registered = [] {
   for (const Class& c : {Class{"sample_set/ppd_24-128KB", 0, 24 * KB, 128 * KB},
                          Class{nearName, 0, nearLow, nearHigh},
                          Class{"real_shaped_32KB/ppd_24-48KB", 32 * KB, 24 * KB, 48 * KB},
+                         Class{"real_shaped_64KB/ppd_48-96KB", 64 * KB, 48 * KB, 96 * KB},
                          Class{"real_shaped_128KB/ppd_96-192KB", 128 * KB, 96 * KB, 192 * KB},
                          Class{"real_shaped_256KB/ppd_192-384KB", 256 * KB, 192 * KB, 384 * KB},
                          Class{"real_shaped_512KB/ppd_384KB-1MB", 512 * KB, 384 * KB, 1024 * KB}}) {

@@ -3,6 +3,7 @@
 // so that the parser is timed on what a driver package holds rather than on one repeated pattern.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -99,15 +100,24 @@ inline DescriptionFiles RealShapedDescriptionSet(const std::filesystem::path& fo
     for (const auto& piece : pieces) {
       if (total >= bytes) break;
       std::string renamed = copy == 0 ? piece : std::regex_replace(piece, names, "$1$2" + suffix);
-      for (const auto& [original, included] : includedFiles) {
-        if (renamed.find(original) == std::string::npos) continue;
+      // Only include lines reach the included files (a comment may name one too); each copy's
+      // include line names that copy's own file, counted once where it is included.
+      for (std::size_t at = renamed.find("*INCLUDE:"); at != std::string::npos; at = renamed.find("*INCLUDE:", at + 1)) {
+        if (at != 0 && renamed[at - 1] != '\n') continue;
+        std::size_t start = at + 9;
+        while (start < renamed.size() && (renamed[start] == ' ' || renamed[start] == '\t')) ++start;
+        std::size_t end = start;
+        while (end < renamed.size() && renamed[end] != '\r' && renamed[end] != '\n' && renamed[end] != ' ') ++end;
+        const std::string original = renamed.substr(start, end - start);
+        const auto file = std::find_if(includedFiles.begin(), includedFiles.end(),
+                                       [&](const auto& entry) { return entry.first == original; });
+        if (file == includedFiles.end()) continue;
         // A copy's include is named after the original without its "qvsample_" and ".inc".
         std::string stem = original.substr(0, original.size() - 4);
         if (stem.rfind("qvsample_", 0) == 0) stem.erase(0, 9);
         const std::string name = copy == 0 ? original : stem + suffix + ".inc";
-        for (auto at = renamed.find(original); at != std::string::npos; at = renamed.find(original, at + name.size()))
-          renamed.replace(at, original.size(), name);
-        std::string includedText = copy == 0 ? included : std::regex_replace(included, names, "$1$2" + suffix);
+        renamed.replace(start, original.size(), name);
+        std::string includedText = copy == 0 ? file->second : std::regex_replace(file->second, names, "$1$2" + suffix);
         total += includedText.size();
         set.included.emplace_back(name, std::move(includedText));
       }

@@ -127,6 +127,27 @@ TEST(DxdImageTest, CountsEntriesAndStringsOfTheSmallestDescriptions) {
   EXPECT_EQ(image.GetStringId("missing"), 0);
 }
 
+TEST(DxdImageTest, TextsSharingLongBeginningsGetIdsInByteOrder) {
+  // Texts that agree on 8, 16 or more bytes, end inside or at the end of such a stretch, or differ
+  // only in a byte above 0x7F, met out of order.
+  const std::vector<std::string> values = {
+      "RESDLL.StringRes.1170", "RESDLL.StringRes.117", "RESDLL.StringRes.1171", "RESDLL.StringRes",
+      "RESDLL.StringRes.",     "RESDLL.S",             "RESDLL.",              "RESDLL.StringRes.1170.",
+      "RESDLL.StringRes\xc3",  "RESDLL.StringRes~",    "RESDLL.BitmapRes.200", "RESDLL.StringRes.1170.1170.1170",
+      "RESDLL.StringRes.1170.1170.117",                 "RESDLL.StringRes.1170.1170.1171", "R", "RESDLL.Sz",
+  };
+  std::string text;
+  for (std::size_t i = 0; i < values.size(); ++i) text += "*V" + std::to_string(i) + ": " + values[i] + "\n";
+  const CDxdImage image = PackText(text);
+  ASSERT_TRUE(CDxdImage::Validate(image.Bytes()));
+  for (std::uint32_t id = 1; id + 1 < image.StringCount(); ++id) {
+    const std::string_view text1(image.String(id), image.StringLength(id));
+    const std::string_view text2(image.String(id + 1), image.StringLength(id + 1));
+    EXPECT_LT(text1, text2) << id;
+  }
+  for (const auto& value : values) EXPECT_NE(image.GetStringId(value.c_str()), 0) << value;
+}
+
 TEST(DxdImageTest, RefusesMoreDistinctTextsThanStringIdsCanName) {
   std::string text;
   for (int i = 0; i < 65534; ++i) text += "*Feature: f" + std::to_string(i) + "\n";

@@ -172,6 +172,42 @@ TEST_F(DxdTreeTest, LoadTextMatchesLoadingTheSameFile) {
   EXPECT_EQ(Dump(text), LoadSet({{"a.dxd", text}}, {"a.dxd"}));
 }
 
+// Reads text line by line and answers each line's tokens ("keyword|value|third"), leaving out
+// lines without any.
+class LineReader : public CDxdTree {
+ public:
+  std::vector<std::string> Lines(const std::string& text) {
+    OpenText(u"C:\\dxd\\lines.dxd", text);
+    std::vector<std::string> lines;
+    while (ReadLine()) {
+      if (Token(0).empty() && Token(1).empty() && Token(2).empty()) continue;
+      lines.push_back(Token(0) + "|" + Token(1) + "|" + Token(2));
+    }
+    return lines;
+  }
+};
+
+TEST(DxdLineTest, ALineWithItsEndReadAheadSplitsAsOneReadByteByByte) {
+  // A line whose end is already read is split in one pass; the last line of a file, without a
+  // line end, goes byte by byte through the character rules. Both must give the same tokens and
+  // leave the same for the next line.
+  const char* const lines[] = {
+      "*A: x",          "  *Feature:\tDuplex  ", "*A: x y z w",      "*A: x y z {",      "*A: x {",
+      "*A: x{y",        "{",                     "} *B: 1",          "  }",              "*A: \"q v\" w",
+      "*A: \"\" b",     "*A: \"a%%b\"",          "*A: \"q\"x y",     "*A: ab\"c d\"",    "*A: (1, 2) z",
+      "*A: x // c",     "*A: x*%c",              "*A: a*b/c",        "*A: http://h",     "*% comment",
+      "//",             "*A: 50% )x",            "*A: x y z \"q w\"", "*A: \"x\"\"y\" z", "*A: a\tb",
+      "   ",            "*A: *",                 "*A: x /",          "*A: \"\xc3\xa9\"", "*A: x {*B: y}",
+  };
+  for (const char* line : lines) {
+    LineReader byteByByte;
+    std::vector<std::string> expected = byteByByte.Lines(line);
+    expected.push_back("*Next:|n|");
+    LineReader ahead;
+    EXPECT_EQ(ahead.Lines(std::string(line) + "\r\n*Next: n\r\n"), expected) << line;
+  }
+}
+
 TEST_F(DxdTreeTest, TreeKeepsWhatWasBuiltBeforeAnError) {
   Put("a.dxd", "*A: 1\n*INCLUDE: missing.dxd\n*B: 2\n");
   CDxdTree tree;
