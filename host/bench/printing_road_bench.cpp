@@ -4,7 +4,8 @@
 //   1-page job) / 40, so that the job's start and the plug-in's loading count once, and a page's
 //   millisecond stands well above the job's few milliseconds of jitter;
 // - PrintingRoad/GsPxlcolor: Ghostscript as a process on the page's PostScript twin, same rule;
-// - peak_mb: the largest resident size of `qvhost print` and of gs on the 41-page jobs (wait4);
+// - peak_mb: the largest resident size of `qvhost print` and of gs on the 41-page jobs (GNU time's
+//   report: wait4's would count this process's pages that the forked child held until its exec);
 // - PrintingRoad/QntOverGs: both, one after the other in each repetition, and the ratio of their
 //   medians, so that a shared machine's changing load weighs on both alike;
 // - PrintingRoad/WatermarkedOverGs: the 2-up watermarked job's pages, the page stamped with the
@@ -85,9 +86,16 @@ double OwnCpuSeconds() {
   return CpuSeconds(usage);
 }
 
-// Runs `argv` with its output thrown away; the time and the largest resident size come from wait4.
-ChildRun RunChild(const std::vector<std::string>& argv) {
+// Runs `command` with its output thrown away; the time comes from wait4, the largest resident size
+// from GNU time run in between. A child forked from this process counts in its own peak the pages it
+// shared with this process until its exec (this process's peak, tens of MB), so that wait4's figure
+// is not the command's; time is a small process of its own that forks the command. Its report goes
+// to `report`; a peak of -1 when none came.
+ChildRun RunChild(const std::vector<std::string>& command, const fs::path& report) {
+  std::vector<std::string> argv = {"/usr/bin/time", "-f", "%M", "-o", report.string()};
+  argv.insert(argv.end(), command.begin(), command.end());
   ChildRun run;
+  fs::remove(report);
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -96,7 +104,7 @@ ChildRun RunChild(const std::vector<std::string>& argv) {
     std::vector<char*> raw;
     for (const auto& a : argv) raw.push_back(const_cast<char*>(a.c_str()));
     raw.push_back(nullptr);
-    execvp(raw[0], raw.data());
+    execv(raw[0], raw.data());
     _exit(127);
   }
   int status = 0;
@@ -106,7 +114,14 @@ ChildRun RunChild(const std::vector<std::string>& argv) {
   run.ran = WIFEXITED(status) && WEXITSTATUS(status) != 127;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.cpuSeconds = CpuSeconds(usage);
-  run.peakMb = usage.ru_maxrss / 1024.0;
+  // The last line holds the kilobytes (a failing command's status comes before it).
+  std::string text = ReadText(report);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  try {
+    run.peakMb = std::stod(text.substr(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1)) / 1024.0;
+  } catch (const std::exception&) {
+    run.peakMb = -1;
+  }
   return run;
 }
 
@@ -168,7 +183,9 @@ class Road {
           {"watermark", "select", kWatermarked, "Confidential"}}) {
       std::vector<std::string> argv = {qvhost, "--root", root};
       argv.insert(argv.end(), step.begin(), step.end());
-      if (RunChild(argv).status != 0 && setupError.empty()) setupError = "qvhost " + step[0] + " " + step[1] + " failed";
+      const ChildRun run = RunChild(argv, Root() / "time.txt");
+      if (!run.ran && setupError.empty()) setupError = "GNU time (/usr/bin/time) cannot be run: install the time package";
+      if (run.status != 0 && setupError.empty()) setupError = "qvhost " + step[0] + " " + step[1] + " failed";
     }
     const fs::path pages = Paths::SamplesBuildDir() / "pages";
     // The script's picture by its full path, so that the copies may lie elsewhere.
@@ -358,7 +375,8 @@ PageFigures QntPerPage(Road& road, const char* printer = kPrinter) {
 
 ChildRun Gs(const fs::path& input, const fs::path& output) {
   return RunChild({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pxlcolor", "-r600",
-                   "-sOutputFile=" + output.string(), input.string()});
+                   "-sOutputFile=" + output.string(), input.string()},
+                  output.parent_path() / "time.txt");
 }
 
 // Ghostscript per page on the PostScript twins at `perSheet` pages a sheet.
@@ -369,7 +387,7 @@ PageFigures GsPerPage(Road& road, double* peakMb, int perSheet = 1) {
   for (int i = 0; i < 2; ++i) {
     fs::remove(out);
     const ChildRun run = Gs(road.PostScript(pages[i], perSheet), out);
-    if (!run.ran) return Failed("Ghostscript (gs) cannot be run: install the ghostscript package");
+    if (!run.ran) return Failed("gs or /usr/bin/time cannot be run: install the ghostscript and time packages");
     if (run.status != 0) return Failed("gs failed on the office page's PostScript");
     const std::string pxl = ReadText(out);
     const std::optional<int> found = PxlPages(pxl);
@@ -380,6 +398,7 @@ PageFigures GsPerPage(Road& road, double* peakMb, int perSheet = 1) {
     seconds[i] = run.seconds;
     cpu[i] = run.cpuSeconds;
     bytes[i] = static_cast<double>(pxl.size());
+    if (run.peakMb < 0) return Failed("GNU time gave no peak for gs");
     if (pages[i] == kLongJob) *peakMb = std::max(*peakMb, run.peakMb);
   }
   constexpr double kMore = kLongJob - 1;
@@ -389,8 +408,9 @@ PageFigures GsPerPage(Road& road, double* peakMb, int perSheet = 1) {
 // The largest resident size of `qvhost print` on `printer`, as a process of its own, of the long job.
 double PrintPeakMb(benchmark::State& state, Road& road, const char* printer) {
   const ChildRun peak = RunChild({Paths::QvhostPath().string(), "--root", road.Root().string(), "print", printer,
-                                  "--script", road.Script(kLongJob).string()});
-  if (peak.status != 0) state.SkipWithError("qvhost print as a process failed");
+                                  "--script", road.Script(kLongJob).string()},
+                                 road.Root() / "time.txt");
+  if (peak.status != 0 || peak.peakMb < 0) state.SkipWithError("qvhost print as a process failed");
   return peak.peakMb;
 }
 
