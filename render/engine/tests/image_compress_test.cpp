@@ -200,31 +200,28 @@ TEST_F(ImageCompressTest, TheOwnCoderCanCodeThroughTheWorkFile) {
 // would get coded on its own, whether it repeats the first or differs from it only in its last
 // byte or its shape; a picture that coding does not make smaller stays raw again.
 TEST_F(ImageCompressTest, TheJobsLastCodedImageGivesARepeatOnlyItsOwnCode) {
+  // The first picture is 64 x 48 RGB; the next one holds the same bytes at its own size.
   struct Case {
     const char* name;
-    const char* firstKind;
-    uint16_t firstWidth, firstHeight;
-    uint8_t firstFormat;
     const char* kind;
     uint16_t width, height;
-    uint8_t format;
     bool lastByteChanged;
   };
   const std::vector<Case> cases = {
-      {"the same picture", "photo", 64, 48, kImageFormatRgb, "photo", 64, 48, kImageFormatRgb, false},
-      {"its last byte changed", "photo", 64, 48, kImageFormatRgb, "photo", 64, 48, kImageFormatRgb, true},
-      {"the same bytes turned", "photo", 64, 48, kImageFormatRgb, "photo", 48, 64, kImageFormatRgb, false},
-      {"noise twice", "random", 64, 48, kImageFormatRgb, "random", 64, 48, kImageFormatRgb, false},
+      {"the same picture", "photo", 64, 48, false},
+      {"its last byte changed", "photo", 64, 48, true},
+      {"the same bytes turned", "photo", 48, 64, false},
+      {"noise twice", "random", 64, 48, false},
   };
   for (const Case& c : cases) {
     ImageCodeMemo memo;
-    Image first = MakeImage(c.firstKind, c.firstWidth, c.firstHeight, c.firstFormat);
+    Image first = MakeImage(c.kind, 64, 48, kImageFormatRgb);
     ImageCompressRequest firstRequest = Request(first, kImageMethodRunCode);
     firstRequest.memo = &memo;
     ASSERT_EQ(CompressImage(firstRequest, first.data.data()), kCompressCarriedOut) << c.name;
 
-    Image next = MakeImage(c.kind, c.width, c.height, c.format);
-    next.data = MakeImage(c.firstKind, c.firstWidth, c.firstHeight, c.firstFormat).data;
+    Image next = MakeImage(c.kind, c.width, c.height, kImageFormatRgb);
+    next.data = MakeImage(c.kind, 64, 48, kImageFormatRgb).data;
     if (c.lastByteChanged) next.data.back() ^= 0x55;
     Image alone = next;
     ImageCompressRequest nextRequest = Request(next, kImageMethodRunCode);
