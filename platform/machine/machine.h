@@ -98,6 +98,22 @@ class MachineDb {
   std::uint64_t DataStamp();
   void NoteChange() { ++localChanges_; }
 
+  // Rows this connection changes that no cache keyed on DataStamp reads: a spooling job's page and
+  // byte counts, written at every page's end. Counted apart, they leave DataStamp where it was, so
+  // that each page does not send the font substitutes and the printer look-ups back to the
+  // database. Held around such a write, with Mutex() held.
+  class RowsNoCacheReads {
+   public:
+    explicit RowsNoCacheReads(MachineDb& db);
+    ~RowsNoCacheReads();
+    RowsNoCacheReads(const RowsNoCacheReads&) = delete;
+    RowsNoCacheReads& operator=(const RowsNoCacheReads&) = delete;
+
+   private:
+    MachineDb& db_;
+    std::int64_t before_;
+  };
+
   // Prepared statements are kept by their SQL text and handed out again: preparing costs more than
   // most of the registry's and spooler's queries. TakeStatement answers an idle statement of that
   // text or prepares a new one (nullptr on failure, with the error on the connection);
@@ -113,6 +129,7 @@ class MachineDb {
   std::int64_t lastDataVersion_ = -1;
   std::uint64_t dataStamp_ = 0, dataStampChanges_ = 0;
   std::int64_t dataStampRows_ = 0;
+  std::int64_t rowsNoCacheReads_ = 0;
   std::uint64_t localChanges_ = 0;
   bool readOnly_ = false;
   std::recursive_mutex mutex_;
