@@ -18,7 +18,7 @@
 // ms_per_page is wall time, cpu_ms_per_page processor time (user and system), which a shared
 // machine's load disturbs less.
 // Each job's output is checked: our spool file, and gs's PCL XL stream read operator by operator
-// must hold as many pages as the job; kb_per_page is the output's growth per page. A missing gs, or
+// must hold as many sheets as the job; kb_per_page is the output's growth per page. A missing gs, or
 // output that is not what was asked, is an error of the benchmark, never a silent skip.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
