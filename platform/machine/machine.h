@@ -129,12 +129,12 @@ class MachineDb {
   std::int64_t lastDataVersion_ = -1;
   std::uint64_t dataStamp_ = 0, dataStampChanges_ = 0;
   std::int64_t dataStampRows_ = 0;
-  std::int64_t rowsNoCacheReads_ = 0;
   std::uint64_t localChanges_ = 0;
   bool readOnly_ = false;
   std::recursive_mutex mutex_;
   std::mutex schemaMutex_;
   std::string schemasDone_;
+  std::int64_t rowsNoCacheReads_ = 0;  // changed under RowsNoCacheReads
 };
 
 // One write transaction (BEGIN IMMEDIATE ... COMMIT; a plain BEGIN on a read-only database, whose
