@@ -1,20 +1,24 @@
 // The printing road against Ghostscript, per A4 page at 600 dpi colour:
 // - PrintingRoad/Qnt: the office page printed in this process through `print --script` on the
-//   sample printer of a machine root made once, into the spooler; per page = (an 11-page job - a
-//   1-page job) / 10, so that the job's start and the plug-in's loading count once;
+//   sample printer of a machine root made once, into the spooler; per page = (a 41-page job - a
+//   1-page job) / 40, so that the job's start and the plug-in's loading count once, and a page's
+//   millisecond stands well above the job's few milliseconds of jitter;
 // - PrintingRoad/GsPxlcolor: Ghostscript as a process on the page's PostScript twin, same rule;
-// - peak_mb: the largest resident size of `qvhost print` and of gs on the 11-page jobs (wait4);
+// - peak_mb: the largest resident size of `qvhost print` and of gs on the 41-page jobs (GNU time's
+//   report: wait4's would count this process's pages that the forked child held until its exec);
 // - PrintingRoad/QntOverGs: both, one after the other in each repetition, and the ratio of their
 //   medians, so that a shared machine's changing load weighs on both alike;
-// - PrintingRoad/WatermarkedOverGs: the same with the page stamped with the "Confidential" watermark
-//   on the sheets of the watermarked document (pages per sheet as the road's test prints them);
+// - PrintingRoad/WatermarkedOverGs: the 2-up watermarked job's pages, the page stamped with the
+//   "Confidential" watermark in each cell of the sheets (pages per sheet as the road's test prints
+//   them), against gs on the same sheets: each page scaled into its cell with the watermark's light
+//   red text over it, turned as ours; per page, not per sheet;
 // - PrintingRoad/MemcpyA4Page: the floor, one copy of a 24-bit A4 page at 600 dpi.
 // The goal of a page through the road is at most Ghostscript's time per page (`ratio_goal`).
 // Each per-page figure is the median over the repetitions, with the least and the largest beside it;
 // ms_per_page is wall time, cpu_ms_per_page processor time (user and system), which a shared
 // machine's load disturbs less.
 // Each job's output is checked: our spool file, and gs's PCL XL stream read operator by operator
-// must hold as many pages as the job; kb_per_page is the output's growth per page. A missing gs, or
+// must hold as many sheets as the job; kb_per_page is the output's growth per page. A missing gs, or
 // output that is not what was asked, is an error of the benchmark, never a silent skip.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -82,9 +86,16 @@ double OwnCpuSeconds() {
   return CpuSeconds(usage);
 }
 
-// Runs `argv` with its output thrown away; the time and the largest resident size come from wait4.
-ChildRun RunChild(const std::vector<std::string>& argv) {
+// Runs `command` with its output thrown away; the time comes from wait4, the largest resident size
+// from GNU time run in between. A child forked from this process counts in its own peak the pages it
+// shared with this process until its exec (this process's peak, tens of MB), so that wait4's figure
+// is not the command's; time is a small process of its own that forks the command. Its report goes
+// to `report`; a peak of -1 when none came.
+ChildRun RunChild(const std::vector<std::string>& command, const fs::path& report) {
+  std::vector<std::string> argv = {"/usr/bin/time", "-f", "%M", "-o", report.string()};
+  argv.insert(argv.end(), command.begin(), command.end());
   ChildRun run;
+  fs::remove(report);
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -93,7 +104,7 @@ ChildRun RunChild(const std::vector<std::string>& argv) {
     std::vector<char*> raw;
     for (const auto& a : argv) raw.push_back(const_cast<char*>(a.c_str()));
     raw.push_back(nullptr);
-    execvp(raw[0], raw.data());
+    execv(raw[0], raw.data());
     _exit(127);
   }
   int status = 0;
@@ -103,11 +114,24 @@ ChildRun RunChild(const std::vector<std::string>& argv) {
   run.ran = WIFEXITED(status) && WEXITSTATUS(status) != 127;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.cpuSeconds = CpuSeconds(usage);
-  run.peakMb = usage.ru_maxrss / 1024.0;
+  // The last line holds the kilobytes (a failing command's status comes before it).
+  std::string text = ReadText(report);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  try {
+    run.peakMb = std::stod(text.substr(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1)) / 1024.0;
+  } catch (const std::exception&) {
+    run.peakMb = -1;
+  }
   return run;
 }
 
-// A machine root with the sample printer in colour, and the page scripts of 1 and 11 pages, made once.
+static_assert(qvhost::test::kWatermarkPagesPerSheet == 2, "Ghostscript's twin of the watermarked document is 2-up");
+
+// Pages of the long job; the short one has one page.
+constexpr int kLongJob = 41;
+
+// A machine root with the sample printer in colour, and the page scripts and PostScript twins of 1
+// and kLongJob pages, made once.
 class Road {
  public:
   static Road& Get() {
@@ -116,7 +140,11 @@ class Road {
   }
   const fs::path& Root() const { return dir_.Path(); }
   fs::path Script(int pages) const { return dir_.Path() / ("office-" + std::to_string(pages) + ".qvs"); }
-  fs::path PostScript(int pages) const { return dir_.Path() / ("office-" + std::to_string(pages) + ".ps"); }
+  // The PostScript twin of the job of `pages` pages at `perSheet` pages a sheet; the N-up sheets carry
+  // the watermark in each cell.
+  fs::path PostScript(int pages, int perSheet = 1) const {
+    return dir_.Path() / ("office-" + std::to_string(pages) + "-" + std::to_string(perSheet) + "up.ps");
+  }
   std::string setupError;
 
   // Prints the script of `pages` pages on `printer` in this process; the job is removed afterwards.
@@ -155,7 +183,9 @@ class Road {
           {"watermark", "select", kWatermarked, "Confidential"}}) {
       std::vector<std::string> argv = {qvhost, "--root", root};
       argv.insert(argv.end(), step.begin(), step.end());
-      if (RunChild(argv).status != 0 && setupError.empty()) setupError = "qvhost " + step[0] + " " + step[1] + " failed";
+      const ChildRun run = RunChild(argv, Root() / "time.txt");
+      if (!run.ran && setupError.empty()) setupError = "GNU time (/usr/bin/time) cannot be run: install the time package";
+      if (run.status != 0 && setupError.empty()) setupError = "qvhost " + step[0] + " " + step[1] + " failed";
     }
     const fs::path pages = Paths::SamplesBuildDir() / "pages";
     // The script's picture by its full path, so that the copies may lie elsewhere.
@@ -165,7 +195,7 @@ class Road {
       page.replace(at, image.size(), "image \"" + (pages / "gradient256.png").string() + "\"");
     const std::string ps = ReadText(pages / "office-page.ps");
     const size_t body = ps.find('\n', ps.find("setpagedevice")) + 1;
-    for (int n : {1, 11}) {
+    for (int n : {1, kLongJob}) {
       std::string script = page, postscript = ps.substr(0, body);
       for (int i = 0; i < n; ++i) {
         if (i) script += "page\n" + page.substr(page.find("font "));
@@ -173,11 +203,28 @@ class Road {
       }
       WriteText(Script(n), script);
       WriteText(PostScript(n), postscript);
+      WriteText(PostScript(n, 2), WatermarkedTwoUp(ps.substr(body), n));
     }
     qv::coredriver::InstallPrinterEventSink();
     qv::coredriver::InstallDeviceCapabilitiesSink();
     qv::coredriver::InstallDriverDefaultDevmodeSource();
     qv::Machine::Open(Root());
+  }
+
+  // A4 pages two to a landscape A4 sheet, each scaled into its half and stamped with "CONFIDENTIAL"
+  // as the sample's watermark draws it: bold, 72 points on the page, turned 45 degrees about the
+  // page's centre, red lightened to half density, over the page's content.
+  static std::string WatermarkedTwoUp(std::string page, int pages) {
+    page.erase(page.rfind("showpage"));
+    std::string out = "%!PS\n<< /PageSize [842 595] >> setpagedevice\n"
+                      "/stamp { /Helvetica-Bold findfont 72 scalefont setfont 1 0.5 0.5 setrgbcolor\n"
+                      "  297.5 421 translate 45 rotate (CONFIDENTIAL) dup stringwidth pop -2 div -26 moveto show } def\n";
+    for (int i = 0; i < pages; ++i) {
+      out += "gsave " + std::string(i % 2 ? "421" : "0") + " 0 translate 0.7071 dup scale\n" + page +
+             "stamp grestore\n";
+      if (i % 2 || i + 1 == pages) out += "showpage\n";
+    }
+    return out;
   }
 
   // The commands are made once (they keep their options in static storage); each run parses anew.
@@ -313,49 +360,57 @@ struct RoadSpreads {
 PageFigures Failed(std::string why) { return {0, 0, 0, std::move(why)}; }
 
 PageFigures QntPerPage(Road& road, const char* printer = kPrinter) {
-  std::optional<double> eleven, one;
+  std::optional<double> longer, one;
   double cpu[3] = {OwnCpuSeconds(), 0, 0};
-  const double elevenSeconds = Seconds([&] { eleven = road.PrintInProcess(printer, 11); });
+  const double longSeconds = Seconds([&] { longer = road.PrintInProcess(printer, kLongJob); });
   cpu[1] = OwnCpuSeconds();
   const double oneSeconds = Seconds([&] { one = road.PrintInProcess(printer, 1); });
   cpu[2] = OwnCpuSeconds();
-  if (!eleven || !one || !road.setupError.empty()) return Failed("the print failed: " + road.setupError);
-  if (*eleven <= *one) return Failed("the 11-page job's spool file is no larger than the 1-page job's");
-  return {(elevenSeconds - oneSeconds) / 10, ((cpu[1] - cpu[0]) - (cpu[2] - cpu[1])) / 10, (*eleven - *one) / 10, ""};
+  if (!longer || !one || !road.setupError.empty()) return Failed("the print failed: " + road.setupError);
+  if (*longer <= *one) return Failed("the long job's spool file is no larger than the 1-page job's");
+  constexpr double kMore = kLongJob - 1;
+  return {(longSeconds - oneSeconds) / kMore, ((cpu[1] - cpu[0]) - (cpu[2] - cpu[1])) / kMore,
+          (*longer - *one) / kMore, ""};
 }
 
 ChildRun Gs(const fs::path& input, const fs::path& output) {
   return RunChild({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pxlcolor", "-r600",
-                   "-sOutputFile=" + output.string(), input.string()});
+                   "-sOutputFile=" + output.string(), input.string()},
+                  output.parent_path() / "time.txt");
 }
 
-PageFigures GsPerPage(Road& road, double* peakMb) {
+// Ghostscript per page on the PostScript twins at `perSheet` pages a sheet.
+PageFigures GsPerPage(Road& road, double* peakMb, int perSheet = 1) {
   const fs::path out = road.Root() / "gs.pxl";
   double bytes[2] = {0, 0}, seconds[2] = {0, 0}, cpu[2] = {0, 0};
-  const int pages[2] = {11, 1};
+  const int pages[2] = {kLongJob, 1};
   for (int i = 0; i < 2; ++i) {
     fs::remove(out);
-    const ChildRun run = Gs(road.PostScript(pages[i]), out);
-    if (!run.ran) return Failed("Ghostscript (gs) cannot be run: install the ghostscript package");
+    const ChildRun run = Gs(road.PostScript(pages[i], perSheet), out);
+    if (!run.ran) return Failed("gs or /usr/bin/time cannot be run: install the ghostscript and time packages");
     if (run.status != 0) return Failed("gs failed on the office page's PostScript");
     const std::string pxl = ReadText(out);
     const std::optional<int> found = PxlPages(pxl);
-    if (found != pages[i])
-      return Failed("gs wrote " + (found ? std::to_string(*found) + " pages" : std::string("no whole PCL XL stream")) +
-                    " for " + std::to_string(pages[i]));
+    const int sheets = (pages[i] + perSheet - 1) / perSheet;
+    if (found != sheets)
+      return Failed("gs wrote " + (found ? std::to_string(*found) + " sheets" : std::string("no whole PCL XL stream")) +
+                    " for " + std::to_string(sheets));
     seconds[i] = run.seconds;
     cpu[i] = run.cpuSeconds;
     bytes[i] = static_cast<double>(pxl.size());
-    if (pages[i] == 11) *peakMb = std::max(*peakMb, run.peakMb);
+    if (run.peakMb < 0) return Failed("GNU time gave no peak for gs");
+    if (pages[i] == kLongJob) *peakMb = std::max(*peakMb, run.peakMb);
   }
-  return {(seconds[0] - seconds[1]) / 10, (cpu[0] - cpu[1]) / 10, (bytes[0] - bytes[1]) / 10, ""};
+  constexpr double kMore = kLongJob - 1;
+  return {(seconds[0] - seconds[1]) / kMore, (cpu[0] - cpu[1]) / kMore, (bytes[0] - bytes[1]) / kMore, ""};
 }
 
-// The largest resident size of `qvhost print` on `printer`, as a process of its own, of the 11-page job.
+// The largest resident size of `qvhost print` on `printer`, as a process of its own, of the long job.
 double PrintPeakMb(benchmark::State& state, Road& road, const char* printer) {
   const ChildRun peak = RunChild({Paths::QvhostPath().string(), "--root", road.Root().string(), "print", printer,
-                                  "--script", road.Script(11).string()});
-  if (peak.status != 0) state.SkipWithError("qvhost print as a process failed");
+                                  "--script", road.Script(kLongJob).string()},
+                                 road.Root() / "time.txt");
+  if (peak.status != 0 || peak.peakMb < 0) state.SkipWithError("qvhost print as a process failed");
   return peak.peakMb;
 }
 
@@ -379,14 +434,15 @@ void GsPxlcolor(benchmark::State& state) {
   state.counters["peak_mb"] = peakMb;
 }
 
-// The road on `printer` against Ghostscript, one after the other in each repetition.
-void OverGs(benchmark::State& state, const char* printer) {
+// The road on `printer` against Ghostscript on the same sheets (`perSheet` pages each), one after
+// the other in each repetition.
+void OverGs(benchmark::State& state, const char* printer, int perSheet) {
   Road& road = Road::Get();
   Spread ours, theirs, oursCpu, theirsCpu;
   double peakMb = 0;
   for (auto _ : state) {
     const PageFigures q = QntPerPage(road, printer);
-    const PageFigures g = q.error.empty() ? GsPerPage(road, &peakMb) : PageFigures{};
+    const PageFigures g = q.error.empty() ? GsPerPage(road, &peakMb, perSheet) : PageFigures{};
     if (!q.error.empty() || !g.error.empty()) {
       state.SkipWithError((q.error.empty() ? g.error : q.error).c_str());
       return;
@@ -400,7 +456,7 @@ void OverGs(benchmark::State& state, const char* printer) {
   // ratio is that of the medians.
   qv::test::ReportAgainstGoal(state, "ratio", ours.Median() / theirs.Median(), 1, false);
   state.counters["cpu_ratio"] = oursCpu.Median() / theirsCpu.Median();
-  // The peaks of the 11-page job as processes of their own.
+  // The peaks of the long job as processes of their own.
   state.counters["qnt_peak_mb"] = PrintPeakMb(state, road, printer);
   state.counters["gs_peak_mb"] = peakMb;
   ours.Report(state, "qnt_ms_per_page", 1000);
@@ -424,8 +480,8 @@ void MemcpyA4Page(benchmark::State& state) {
 
 BENCHMARK(Qnt)->Name("PrintingRoad/Qnt")->Unit(benchmark::kMillisecond);
 BENCHMARK(GsPxlcolor)->Name("PrintingRoad/GsPxlcolor")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(OverGs, plain, kPrinter)->Name("PrintingRoad/QntOverGs")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(OverGs, watermarked, kWatermarked)
+BENCHMARK_CAPTURE(OverGs, plain, kPrinter, 1)->Name("PrintingRoad/QntOverGs")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OverGs, watermarked, kWatermarked, qvhost::test::kWatermarkPagesPerSheet)
     ->Name("PrintingRoad/WatermarkedOverGs")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(MemcpyA4Page)->Name("PrintingRoad/MemcpyA4Page")->Unit(benchmark::kMillisecond);

@@ -110,6 +110,9 @@ bool RealisedFont::Open(const FaceChoice& face) {
   }
   face_handle_ = handle;
   face_ = face;
+  for (auto& index : firstIndexes_) index.store(kNoIndexYet, std::memory_order_relaxed);
+  glyphCount_ = handle->num_glyphs > 0 ? static_cast<unsigned>(handle->num_glyphs) : 0;
+  madeGlyphs_ = std::make_unique<std::atomic<const Glyph*>[]>(glyphCount_);
   return true;
 }
 
@@ -149,6 +152,8 @@ FaceUnits RealisedFont::Units() const {
 }
 
 unsigned RealisedFont::IndexOf(char32_t c) {
+  if (c < firstIndexes_.size())
+    if (const unsigned known = firstIndexes_[c].load(std::memory_order_acquire); known != kNoIndexYet) return known;
   std::lock_guard lock(FreeTypeMutex());
   if (auto it = indexes_.find(c); it != indexes_.end()) return it->second;
   auto face = static_cast<FT_Face>(face_handle_);
@@ -156,10 +161,13 @@ unsigned RealisedFont::IndexOf(char32_t c) {
   if (request_.logFont.lfCharSet == SYMBOL_CHARSET_VALUE && c < 0x100) index = FT_Get_Char_Index(face, 0xF000 + c);
   if (index == 0) index = FT_Get_Char_Index(face, c);
   indexes_[c] = index;
+  if (c < firstIndexes_.size()) firstIndexes_[c].store(index, std::memory_order_release);
   return index;
 }
 
 const Glyph& RealisedFont::GlyphAt(unsigned index) {
+  if (index < glyphCount_)
+    if (const Glyph* made = madeGlyphs_[index].load(std::memory_order_acquire)) return *made;
   std::lock_guard lock(FreeTypeMutex());
   auto face = static_cast<FT_Face>(face_handle_);
   if (index >= static_cast<unsigned>(face->num_glyphs)) index = 0;
@@ -191,6 +199,7 @@ const Glyph& RealisedFont::GlyphAt(unsigned index) {
     }
   }
   cache_[index] = std::move(glyph);
+  if (index < glyphCount_) madeGlyphs_[index].store(cache_[index].get(), std::memory_order_release);
   return *cache_[index];
 }
 

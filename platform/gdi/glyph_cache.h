@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -94,6 +95,12 @@ class RealisedFont {
   int ascent_ = 0, descent_ = 0, averageWidth_ = 0, maxWidth_ = 0;
   std::vector<std::unique_ptr<Glyph>> cache_;  // by glyph index
   std::map<char32_t, unsigned> indexes_;
+  // Every character of every string asks for its index and its glyph: the glyphs made and the
+  // indexes of the first 256 characters are also found here without taking the FreeType lock.
+  static constexpr unsigned kNoIndexYet = ~0u;
+  std::array<std::atomic<unsigned>, 256> firstIndexes_;
+  unsigned glyphCount_ = 0;
+  std::unique_ptr<std::atomic<const Glyph*>[]> madeGlyphs_;  // by glyph index, below glyphCount_
 };
 
 // The realised font of a request, shared while anyone holds it and kept in a small cache.

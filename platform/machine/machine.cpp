@@ -182,13 +182,20 @@ std::uint64_t MachineDb::ChangeStamp() {
 
 std::uint64_t MachineDb::DataStamp() {
   const std::uint64_t changes = ChangeStamp();
-  const std::int64_t ownRows = sqlite3_total_changes64(db_);
+  const std::int64_t ownRows = sqlite3_total_changes64(db_) - rowsNoCacheReads_;
   if (changes != dataStampChanges_ || ownRows != dataStampRows_) {
     dataStampChanges_ = changes;
     dataStampRows_ = ownRows;
     ++dataStamp_;
   }
   return dataStamp_;
+}
+
+MachineDb::RowsNoCacheReads::RowsNoCacheReads(MachineDb& db)
+    : db_(db), before_(sqlite3_total_changes64(db.db_)) {}
+
+MachineDb::RowsNoCacheReads::~RowsNoCacheReads() {
+  db_.rowsNoCacheReads_ += sqlite3_total_changes64(db_.db_) - before_;
 }
 
 void MachineDb::Exec(const char* sql) {

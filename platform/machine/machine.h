@@ -98,6 +98,22 @@ class MachineDb {
   std::uint64_t DataStamp();
   void NoteChange() { ++localChanges_; }
 
+  // Rows this connection changes that no cache keyed on DataStamp reads: a spooling job's page and
+  // byte counts, written at every page's end. Counted apart, they leave DataStamp where it was, so
+  // that each page does not send the font substitutes and the printer look-ups back to the
+  // database. Held around such a write, with Mutex() held.
+  class RowsNoCacheReads {
+   public:
+    explicit RowsNoCacheReads(MachineDb& db);
+    ~RowsNoCacheReads();
+    RowsNoCacheReads(const RowsNoCacheReads&) = delete;
+    RowsNoCacheReads& operator=(const RowsNoCacheReads&) = delete;
+
+   private:
+    MachineDb& db_;
+    std::int64_t before_;
+  };
+
   // Prepared statements are kept by their SQL text and handed out again: preparing costs more than
   // most of the registry's and spooler's queries. TakeStatement answers an idle statement of that
   // text or prepares a new one (nullptr on failure, with the error on the connection);
@@ -118,6 +134,7 @@ class MachineDb {
   std::recursive_mutex mutex_;
   std::mutex schemaMutex_;
   std::string schemasDone_;
+  std::int64_t rowsNoCacheReads_ = 0;  // changed under RowsNoCacheReads
 };
 
 // One write transaction (BEGIN IMMEDIATE ... COMMIT; a plain BEGIN on a read-only database, whose

@@ -215,6 +215,8 @@ void UpdateProgress(MachineDb& db, const OpenJob& job, std::optional<DWORD> stat
         .Bind(4, job.id)
         .Run();
   } else {
+    // A page's progress: nothing cached reads it.
+    const MachineDb::RowsNoCacheReads progress(db);
     DbStatement(db, "UPDATE jobs SET pages = ?, size = ? WHERE id = ?")
         .Bind(1, job.pages)
         .Bind(2, static_cast<std::int64_t>(job.size))

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include <jpeglib.h>
@@ -42,23 +43,40 @@ bool WriteAt(WorkFile* file, int32_t offset, const void* data, uint32_t length) 
 
 // ---- own coder -------------------------------------------------------------------------------
 
+// The outcome of the own coder on `data`: kCompressOk with the code over the data, or
+// kCompressNotSmaller with the data untouched.
+int UseRunCode(const ImageCompressRequest& r, uint8_t* data, const std::optional<std::vector<uint8_t>>& code) {
+  if (!code) return kCompressNotSmaller;
+  std::memcpy(data, code->data(), code->size());
+  *r.size = static_cast<uint32_t>(code->size());
+  *r.method = kImageMethodRunCode;
+  return kCompressOk;
+}
+
 int RunCodeInMemory(const ImageCompressRequest& r, uint8_t* data) {
   const uint32_t raw = *r.size;
+  if (r.memo)
+    if (auto known = r.memo->Find(r.width, r.height, data, raw)) return UseRunCode(r, data, *known);
   std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[raw]);
   if (!out) return RunCodeThroughWorkFile(r, data);
   auto coder = ImageRunCoder::Create(r.width, r.height, r.bitsPerPixel);
   if (!coder) return kCompressNoCoder;
+  auto notSmaller = [&] {
+    if (r.memo) r.memo->Keep(r.width, r.height, data, raw, nullptr, std::nullopt);
+    return kCompressNotSmaller;
+  };
   const std::size_t line = LineBytes(r);
   std::size_t used = 0;
   for (uint32_t y = 0; y < r.height; ++y) {
     const long n = coder->CodeLine(data + line * y, out.get() + used, raw - used);
-    if (n < 0) return kCompressNotSmaller;
+    if (n < 0) return notSmaller();
     used += static_cast<std::size_t>(n);
   }
   const long n = coder->Finish(out.get() + used, raw - used);
-  if (n < 0) return kCompressNotSmaller;
+  if (n < 0) return notSmaller();
   used += static_cast<std::size_t>(n);
-  if (used >= raw) return kCompressNotSmaller;
+  if (used >= raw) return notSmaller();
+  if (r.memo) r.memo->Keep(r.width, r.height, data, raw, out.get(), used);
   std::memcpy(data, out.get(), used);
   *r.size = static_cast<uint32_t>(used);
   *r.method = kImageMethodRunCode;

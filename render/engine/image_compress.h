@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/win_types.h"
+#include "render/engine/image_code_memo.h"
 #include "render/engine/render_pdev.h"
 #include "render/engine/sink/work_file.h"
 
@@ -46,6 +47,7 @@ struct ImageCompressRequest {
   const uint8_t* greyMap = nullptr;  // 256 grey levels by palette index (format 10)
   uint16_t paletteEntrySize = 0, paletteEntries = 0, paletteBytes = 0;
   OutsideCompressor outside;
+  ImageCodeMemo* memo = nullptr;  // the job's last own-coded image, to code a repeated one once
 };
 
 // Chooses and carries out the compression of `data` (the request's raw size in bytes). Answers

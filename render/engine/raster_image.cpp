@@ -239,6 +239,7 @@ bool Compress(RenderPdev* record, ImageHeader& h, std::vector<uint8_t>& data, ui
   r.paletteEntries = h.paletteEntries;
   r.paletteBytes = h.paletteLength;
   r.outside = OutsideOf(record);
+  r.memo = record->output.imageSpool ? &record->output.imageSpool->lastCoded : nullptr;
   if (data.empty()) return true;
   if (CompressImage(r, data.data()) == kCompressHardFailure) return false;
   h.sampleLength = size;

@@ -365,6 +365,27 @@ TEST_F(JobsTest, WritesFailOnceTheJobsPrinterIsRemovedHereOrElsewhere) {
   }
 }
 
+// A page's progress, written at every page's end, is read by no cache: it leaves the machine's data
+// stamp where it was, so that the caches keyed on it (the printer look-up of every write, the font
+// substitutes of every string) are not sent back to the database each page. The job's end moves it.
+TEST_F(JobsTest, APagesProgressLeavesTheDataStampAndTheJobsEndMovesIt) {
+  auto stamp = [this] {
+    std::lock_guard lock(machine().Db().Mutex());
+    return machine().Db().DataStamp();
+  };
+  ASSERT_NE(Start(printer_, u"Pages"), 0u);
+  for (int page = 1; page <= 2; ++page) {
+    ASSERT_TRUE(StartPagePrinter(printer_));
+    ASSERT_TRUE(Write(printer_, "page"));
+    const auto before = stamp();
+    ASSERT_TRUE(EndPagePrinter(printer_));
+    EXPECT_EQ(stamp(), before) << "page " << page;
+  }
+  const auto before = stamp();
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  EXPECT_NE(stamp(), before);
+}
+
 TEST_F(JobsTest, TheSpoolerFaultKnobRefusesTheCallsItNamesAndNoOthers) {
   machine().SetKnob(qv::spooler::kFaultSpoolerKnob, "StartPagePrinter,GetPrinterW:5");
   const DWORD job = Start(printer_, u"doc");

@@ -2,6 +2,7 @@
 // back of each, and that a failing compressor leaves the raw image whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -193,6 +194,65 @@ TEST_F(ImageCompressTest, TheOwnCoderCanCodeThroughTheWorkFile) {
   const Bytes before = noise.data;
   EXPECT_EQ(RunCodeThroughWorkFile(Request(noise, 8), noise.data.data()), kCompressNotSmaller);
   EXPECT_EQ(noise.data, before);
+}
+
+// A job codes a repeated picture once: each image, after a first one, gets exactly the bytes it
+// would get coded on its own, whether it repeats the first or differs from it only in its last
+// byte or its shape; a picture that coding does not make smaller stays raw again.
+TEST_F(ImageCompressTest, TheJobsLastCodedImageGivesARepeatOnlyItsOwnCode) {
+  // The first picture is 64 x 48 RGB; the next one holds the same bytes at its own size.
+  struct Case {
+    const char* name;
+    const char* kind;
+    uint16_t width, height;
+    bool lastByteChanged;
+  };
+  const std::vector<Case> cases = {
+      {"the same picture", "photo", 64, 48, false},
+      {"its last byte changed", "photo", 64, 48, true},
+      {"the same bytes turned", "photo", 48, 64, false},
+      {"noise twice", "random", 64, 48, false},
+  };
+  for (const Case& c : cases) {
+    ImageCodeMemo memo;
+    Image first = MakeImage(c.kind, 64, 48, kImageFormatRgb);
+    ImageCompressRequest firstRequest = Request(first, kImageMethodRunCode);
+    firstRequest.memo = &memo;
+    ASSERT_EQ(CompressImage(firstRequest, first.data.data()), kCompressCarriedOut) << c.name;
+
+    Image next = MakeImage(c.kind, c.width, c.height, kImageFormatRgb);
+    next.data = MakeImage(c.kind, 64, 48, kImageFormatRgb).data;
+    if (c.lastByteChanged) next.data.back() ^= 0x55;
+    Image alone = next;
+    ImageCompressRequest nextRequest = Request(next, kImageMethodRunCode);
+    nextRequest.memo = &memo;
+    ASSERT_EQ(CompressImage(nextRequest, next.data.data()), kCompressCarriedOut) << c.name;
+    ASSERT_EQ(CompressImage(Request(alone, kImageMethodRunCode), alone.data.data()), kCompressCarriedOut) << c.name;
+    EXPECT_EQ(next.method, alone.method) << c.name;
+    ASSERT_EQ(next.size, alone.size) << c.name;
+    EXPECT_TRUE(std::equal(next.data.begin(), next.data.begin() + next.size, alone.data.begin())) << c.name;
+  }
+}
+
+// The kept code is what a repeat gets, without coding it again (a code kept by hand shows it), and a
+// picture too large to keep is coded each time.
+TEST_F(ImageCompressTest, ARepeatTakesTheKeptCodeAndALargePictureIsNotKept) {
+  Image i = MakeImage("photo", 64, 48, kImageFormatRgb);
+  ImageCodeMemo memo;
+  const Bytes kept = {1, 2, 3, 4, 5};
+  memo.Keep(i.width, i.height, i.data.data(), i.data.size(), kept.data(), kept.size());
+  ImageCompressRequest r = Request(i, kImageMethodRunCode);
+  r.memo = &memo;
+  ASSERT_EQ(CompressImage(r, i.data.data()), kCompressCarriedOut);
+  EXPECT_EQ(i.method, kImageMethodRunCode);
+  EXPECT_EQ(Bytes(i.data.begin(), i.data.begin() + i.size), kept);
+
+  const Bytes large(ImageCodeMemo::kMostKeptBytes + 1, 0x40);
+  memo.Keep(4096, 683, large.data(), large.size(), kept.data(), kept.size());
+  EXPECT_FALSE(memo.Find(4096, 683, large.data(), large.size()));
+  // Nor is the picture before it still taken for a repeat.
+  Image again = MakeImage("photo", 64, 48, kImageFormatRgb);
+  EXPECT_FALSE(memo.Find(again.width, again.height, again.data.data(), again.data.size()));
 }
 
 // The work file failing under the compressors. A JPEG piece that cannot be written, in mid-stream or
