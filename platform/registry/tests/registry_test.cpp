@@ -432,11 +432,15 @@ TEST_F(RegistryTest, ReadsSeeAnotherProcessesCommitsAtOnce) {
   EXPECT_EQ(RegQueryValueExW(key, u"Later", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
-    if (*step.sql) ASSERT_EQ(sqlite3_exec(other, step.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    if (*step.sql) {
+      ASSERT_EQ(sqlite3_exec(other, step.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    }
     BYTE data[64] = {};
     DWORD size = sizeof data;
     EXPECT_EQ(RegQueryValueExW(key, step.value, nullptr, nullptr, data, &size), step.expected);
-    if (step.expected == ERROR_SUCCESS) EXPECT_EQ(Bytes(data, data + size), WideBytes(step.expectedText));
+    if (step.expected == ERROR_SUCCESS) {
+      EXPECT_EQ(Bytes(data, data + size), WideBytes(step.expectedText));
+    }
   }
   HKEY reopened = nullptr;
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Qv", 0, KEY_READ, &reopened), ERROR_FILE_NOT_FOUND);
