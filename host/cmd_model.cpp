@@ -290,7 +290,7 @@ const char* LevelWords(int level) {
     case 1: return "changes other settings with it (SILENTCHANGE)";
     case 2: return "changes other settings with it and tells the user (CHANGE)";
     case 3: return "changes other settings with it once the user agrees (SELECTIONCHANGE)";
-    case 4: return "changes other settings with it once confirmed (SELECTION)";
+    case 4: return "is made once confirmed (SELECTION)";
     case 5: return "is not allowed (NOTALLOW)";
     case 6: return "is refused: the rules only show the option (SHOW)";
     case 7: return "is refused: the rules only show the option checked (CHECKED)";

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/tests/picture_files.h"
 #include "host/tests/qvhost_runner.h"
 
 namespace {
@@ -94,6 +95,50 @@ TEST_F(LayoutWatermarkCliTest, ChoosingAWatermarkShowsItsNameAndThePreviewFollow
   EXPECT_NE(again.out.find("    4 Draft [checked]\n"), std::string::npos) << again.out;
   EXPECT_NE(again.out.find("    11 &Delete [greyed]\n"), std::string::npos) << again.out;
   EXPECT_TRUE(Record(again.out, kLayout, "BMP_T006_BookletFinishingBitmap").ends_with(" bitmaps 40514")) << again.out;
+}
+
+// The preview draws the sheet the settings make: with four pages per sheet, a page in each quarter
+// of the sheet, the first one (its number in red) where the page order starts.
+TEST_F(LayoutWatermarkCliTest, LayoutPreviewDrawsThePagesOnTheSheetInTheirOrder) {
+  ASSERT_EQ(Run({"model", "set", kPrinter, "MultipleUp=4Up"}).status, 0);
+  const struct {
+    const char* order;
+    bool firstOnRight;
+  } cases[] = {{"Regular_Horz", false}, {"Converse_Horz", true}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(Run({"model", "set", kPrinter, std::string("ImageOrder=") + c.order}).status, 0);
+    qv::test::TempDir pictures;
+    auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:Layout/Watermark;cancel", "--png",
+                      pictures.Path().string()});
+    ASSERT_EQ(sheet.status, 0) << sheet.err << sheet.out;
+    const auto page = qvhost::test::ReadPng(pictures.Path() / "TAB_T006_LayoutWatermark.png");
+    ASSERT_GT(page.width, 0) << c.order;
+    // The picture control's box on the page (item 1245); the sheet is its black-edged part.
+    constexpr int kLeft = 192, kTop = 224, kRight = 237, kBottom = 257;
+    int sheetLeft = kRight, sheetTop = kBottom, sheetRight = kLeft, sheetBottom = kTop;
+    const auto is = [&](int x, int y, std::vector<int> colour) { return page.At(x, y) == colour; };
+    for (int y = kTop; y < kBottom; ++y)
+      for (int x = kLeft; x < kRight; ++x)
+        if (is(x, y, {0, 0, 0})) {
+          sheetLeft = std::min(sheetLeft, x), sheetRight = std::max(sheetRight, x);
+          sheetTop = std::min(sheetTop, y), sheetBottom = std::max(sheetBottom, y);
+        }
+    ASSERT_GT(sheetRight - sheetLeft, 8) << c.order;
+    ASSERT_GT(sheetBottom - sheetTop, 8) << c.order;
+    const int midX = (sheetLeft + sheetRight) / 2, midY = (sheetTop + sheetBottom) / 2;
+    // Text lines in every quarter, and red only in the first page's quarter.
+    for (int quarter = 0; quarter < 4; ++quarter) {
+      const bool right = quarter % 2 == 1, bottom = quarter / 2 == 1;
+      int printed = 0, red = 0;
+      for (int y = bottom ? midY + 1 : sheetTop; y <= (bottom ? sheetBottom : midY); ++y)
+        for (int x = right ? midX + 1 : sheetLeft; x <= (right ? sheetRight : midX); ++x) {
+          printed += is(x, y, {0, 90, 220}) || is(x, y, {128, 128, 128});  // colour or grey text lines
+          red += is(x, y, {200, 0, 0});
+        }
+      EXPECT_GT(printed, 0) << c.order << " quarter " << quarter;
+      EXPECT_EQ(red > 0, !bottom && right == c.firstOnRight) << c.order << " quarter " << quarter;
+    }
+  }
 }
 
 // The layout buttons have no "Booklet": with the booklet on, leaving the tab by OK writes it, and a

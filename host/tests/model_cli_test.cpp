@@ -375,6 +375,27 @@ TEST_F(ModelCliTest, RefusedOrUnknownSettingsChangeNothing) {
 // Settings kept outside the DEVMODE are saved where their store says, and the next process shows
 // them: the job's toner saving and job type with the DEVMODE, an installable option with the
 // printer data and the user's copy, the page-description language with the printer data.
+// Faxing on a QNT printer is allowed once confirmed: the rule tells the user and keeps the choice, on
+// the command line and in the sheet, with the sample driver and its direct-fax variant.
+TEST_F(ModelCliTest, FaxIsChosenOnAQntPrinterWithTheRulesNotice) {
+  ASSERT_EQ(Run({"printer", "add", "Office Fax", "--driver", (SamplesBuildDir() / "driver-fax").string()}).status, 0);
+  for (const char* printer : {"Office", "Office Fax"}) {
+    SCOPED_TRACE(printer);
+    ASSERT_EQ(Run({"model", "set", printer, "PDLKind=QNT"}).status, 0);
+    const auto set = Run({"model", "set", printer, "JobType=Fax"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_NE(set.out.find("rules: JobType=Fax is made once confirmed (SELECTION), because PDLKind=QNT\n"),
+              std::string::npos)
+        << set.out;
+    EXPECT_NE(Run({"model", "show", printer, "JobType"}).out.find("current=Fax\t"), std::string::npos);
+
+    ASSERT_EQ(Run({"model", "set", printer, "JobType=NormalPrint"}).status, 0);
+    const auto sheet = Run({"ui", "sheet", printer, "--do", "select:#1028=Fax;ok"});
+    ASSERT_EQ(sheet.status, 0) << sheet.err << sheet.out;
+    EXPECT_NE(Run({"model", "show", printer, "JobType"}).out.find("current=Fax\t"), std::string::npos);
+  }
+}
+
 TEST_F(ModelCliTest, EverySettingIsSavedWhereItsStoreSays) {
   for (const char* printer : {"Office", "Office PS"}) {
     SCOPED_TRACE(printer);

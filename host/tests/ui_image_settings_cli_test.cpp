@@ -50,6 +50,32 @@ TEST_F(UiImageSettingsCliTest, ALightnessTypedInTheDialogIsStoredAndShownByItsPr
   EXPECT_EQ(Current("LightnessAll"), "100");
 }
 
+// The tab's three boxes edit the set the adjust mode uses: the one set for all elements, or the set of
+// the element chosen in the list; a lightness kept with OK reaches the job's colour pipeline.
+TEST_F(UiImageSettingsCliTest, TheTabsBoxesEditTheSetTheAdjustModeUses) {
+  const struct {
+    const char* steps;
+    const char* changed;  // the feature that takes the typed lightness
+    const char* pipeline;  // the job's colour requests
+  } cases[] = {
+      {"page:Image Settings;type:#1304=30;type:#1306=-20;ok", "LightnessAll", "requests 0x20 one-matrix"},
+      {"page:Image Settings;click:#1301;select:#1302=Text;type:#1304=30;ok", "LightnessText",
+       "requests 0x1 text-matrix"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.steps);
+    ASSERT_EQ(Run({"model", "set", kPrinter, "ElementSettingsMode=All", "LightnessAll=0", "LightnessText=0"}).status, 0);
+    const auto run = Run({"ui", "sheet", kPrinter, "--do", c.steps});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find(" failed"), std::string::npos) << run.out;
+    for (const char* feature : {"LightnessAll", "LightnessText", "LightnessImage"})
+      EXPECT_EQ(Current(feature), std::string(feature) == c.changed ? "30" : "0") << feature;
+    const auto pipeline = Run({"render", "colour", kPrinter});
+    ASSERT_EQ(pipeline.status, 0) << pipeline.err;
+    EXPECT_EQ(pipeline.out.substr(0, pipeline.out.find('\n')), c.pipeline) << pipeline.out;
+  }
+}
+
 TEST_F(UiImageSettingsCliTest, ADensityTypedOutOfRangeTellsTheRange) {
   Run({"calls", "clear"});
   const auto run = Run({"ui", "sheet", kPrinter, "--do", "page:Image Settings;click:#1314;cancel", "--dialog",

@@ -2,6 +2,7 @@
 """Writes the sample resource library's pictures: a 16-colour bitmap, a 24-bit bitmap, an icon, and the
 pictures of the bitmap controls (24-bit, with magenta, RGB(255, 0, 255), where the dialog shows through).
 Run it again only to change the pictures; its output is committed beside it."""
+import itertools
 import struct
 from pathlib import Path
 
@@ -158,8 +159,9 @@ def write_pictures():
     write_bmp("logo.bmp", 360, 44, logo_picture)
 
 
-# The layout and graphics previews: one picture per id their tables can choose, showing the id in a
-# 3 x 5 pixel digit font, so that a page picture tells which id was chosen.
+# The layout and graphics previews: one picture per id their tables can choose. The layout previews
+# draw their sheet (layout_pictures); the others show the id in a 3 x 5 pixel digit font, so that a
+# page picture tells which id was chosen.
 DIGITS = ["111101101101111", "010110010010111", "111001111100111", "111001111001111", "101101111001001",
           "111100111001111", "111100111101111", "111001001001001", "111101111101111", "111101111001111"]
 PREVIEW_IDS = ([*range(40028, 40286), *range(40300, 40724), *range(21000, 21080), *range(14000, 14168),
@@ -223,6 +225,204 @@ class Canvas:
 
     def write(self, name):
         write_bmp(name, self.w, self.h, lambda x, y: self.pixels.get((x, y), MAGENTA))
+
+
+# ---- the layout previews (ui/controls/preview_bitmaps.cpp): one 44 x 32 picture per key, drawn from
+# what the key says. The keys are numbered as the tables number them: every combination of the letter
+# sets, the last set varying fastest.
+LAYOUT_W, LAYOUT_H = 44, 32
+PALE_BLUE = (210, 220, 240)
+
+
+def numbered_keys(sets, place, first):
+    keys = {}
+    for number, combination in enumerate(itertools.product(*sets), first):
+        parts = [""] * len(sets)
+        for i, letter in enumerate(combination):
+            parts[place[i]] = letter
+        keys[number] = parts
+    return keys
+
+
+def layout_sheet(canvas, portrait):
+    """The sheet, white with a black edge; answers its inside."""
+    left, top, right, bottom = (12, 1, 31, 30) if portrait else (4, 6, 39, 25)
+    canvas.box(left, top, right, bottom, BLACK, WHITE)
+    return left + 1, top + 1, right - 1, bottom - 1
+
+
+def cells_in_order(area, columns, rows, order):
+    """The cells of a grid over `area`, in the order the pages fill them (N: rows left to right,
+    C: columns top to bottom, R: rows right to left, Q: columns right to left)."""
+    left, top, right, bottom = area
+    w, h = right - left + 1, bottom - top + 1
+
+    def cell(c, r):
+        return (left + c * w // columns, top + r * h // rows,
+                left + (c + 1) * w // columns - 1, top + (r + 1) * h // rows - 1)
+    across = range(columns) if order in ("N", "C") else range(columns - 1, -1, -1)
+    if order in ("N", "R"):
+        return [cell(c, r) for r in range(rows) for c in across]
+    return [cell(c, r) for c in across for r in range(rows)]
+
+
+def page_in_cell(canvas, cell, number, colour, outline, turned):
+    """A page: its text lines in the job's colour, its number where it fits (turned upside down with
+    the image), and its border when the pages are outlined."""
+    left, top, right, bottom = cell
+    ink = PRINTED if colour == "C" else GREY
+    if outline:
+        canvas.box(left, top, right, bottom, BLACK)
+    for y in range(top + 1, bottom):
+        if (y - top) % 2 == 0:
+            for x in range(left + 1, right):
+                canvas.put(x, y, ink)
+    if number < 10 and right - left >= 4 and bottom - top >= 6:
+        x = (left + right) // 2 - 1
+        y = (top + bottom) // 2 - 2
+        for gx in range(3):  # a white pad behind the number keeps it readable over the lines
+            for gy in range(5):
+                canvas.put(x + gx, y + gy, WHITE)
+        glyph = Canvas(3, 5)
+        glyph.digit(0, 0, number)
+        for (gx, gy), c in glyph.pixels.items():
+            canvas.put(x + (2 - gx if turned else gx), y + (4 - gy if turned else gy), RED if number == 1 else c)
+    elif number == 1:  # too small for a number: the first page is marked red
+        canvas.box(left, top, right, bottom, RED)
+
+
+NUP_PAGES = {"1": 1, "2": 2, "4": 4, "6": 6, "8": 8, "9": 9, "A": 16, "C": 32}
+# Columns x rows of the pages on a portrait sheet; a landscape sheet turns the grid.
+NUP_GRID = {1: (1, 1), 2: (1, 2), 4: (2, 2), 6: (2, 3), 8: (2, 4), 9: (3, 3), 16: (4, 4), 32: (4, 8)}
+
+
+def nup_picture(colour, pages, orientation, order, outline, rotation):
+    canvas = Canvas(LAYOUT_W, LAYOUT_H)
+    area = layout_sheet(canvas, orientation == "P")
+    count = NUP_PAGES[pages]
+    columns, rows = NUP_GRID[count]
+    if orientation == "L":
+        columns, rows = rows, columns
+    for number, cell in enumerate(cells_in_order(area, columns, rows, order), 1):
+        page_in_cell(canvas, cell, number, colour, outline == "B" or count == 1, rotation == "R")
+    return canvas
+
+
+def spread(canvas, portrait_pages, pages_per_half, order, colour, outline, turned, first_on_right):
+    """A booklet sheet: two halves either side of the fold, page 1 on the half the binding puts first."""
+    left, top, right, bottom = layout_sheet(canvas, not portrait_pages)
+    if portrait_pages:
+        middle = (left + right) // 2
+        halves = [(left, top, middle - 1, bottom), (middle + 1, top, right, bottom)]
+    else:
+        middle = (top + bottom) // 2
+        halves = [(left, top, right, middle - 1), (left, middle + 1, right, bottom)]
+    if first_on_right:
+        halves.reverse()
+    columns, rows = NUP_GRID[pages_per_half]
+    if not portrait_pages:
+        columns, rows = rows, columns
+    number = 1
+    for half in halves:
+        for cell in cells_in_order(half, columns, rows, order):
+            page_in_cell(canvas, cell, number, colour, outline, turned)
+            number += 1
+    return middle, (left, top, right, bottom)
+
+
+def fold_line(canvas, portrait_pages, middle, inside, staple):
+    left, top, right, bottom = inside
+    for at in range(top if portrait_pages else left, (bottom if portrait_pages else right) + 1):
+        x, y = (middle, at) if portrait_pages else (at, middle)
+        canvas.put(x, y, BLACK if at % 2 == 0 else WHITE)
+    if staple:
+        span = (top, bottom) if portrait_pages else (left, right)
+        for at in (span[0] + (span[1] - span[0]) // 4, span[1] - (span[1] - span[0]) // 4):
+            for d in (-1, 0, 1):
+                canvas.put(middle, at + d, STAPLE) if portrait_pages else canvas.put(at + d, middle, STAPLE)
+
+
+def booklet_picture(colour, finishing, orientation, bind, subsets, staple, rotation, outline):
+    canvas = Canvas(LAYOUT_W, LAYOUT_H)
+    if subsets == "S":  # the next subset's sheet shows behind the first
+        canvas.box(6, 8, 41, 27, BLACK, PALE_BLUE) if orientation == "P" else canvas.box(14, 3, 33, 31, BLACK, PALE_BLUE)
+    middle, inside = spread(canvas, orientation == "P", 1, "N", colour, outline == "B", rotation == "R", bind == "L")
+    if finishing == "H":
+        fold_line(canvas, orientation == "P", middle, inside, staple == "H")
+    return canvas
+
+
+POSTER_TILES = {"2": (2, 2), "3": (3, 3), "4": (4, 4), "12": (1, 2), "13": (1, 3), "14": (1, 4)}
+
+
+def poster_picture(colour, orientation, tiles, crop, rotation):
+    canvas = Canvas(LAYOUT_W, LAYOUT_H)
+    area = layout_sheet(canvas, orientation == "P")
+    page_in_cell(canvas, area, 1, "C" if colour == "CP" else "M", False, rotation == "R")
+    columns, rows = POSTER_TILES[tiles]
+    if orientation == "L":
+        columns, rows = rows, columns
+    left, top, right, bottom = area
+    for c in range(1, columns):
+        x = left + c * (right - left + 1) // columns
+        canvas.line(x, top, x, bottom, STAPLE)
+    for r in range(1, rows):
+        y = top + r * (bottom - top + 1) // rows
+        canvas.line(left, y, right, y, STAPLE)
+    if crop == "C":  # the cut marks outside the sheet's corners
+        for x, y, dx, dy in ((left - 2, top - 2, -1, -1), (right + 2, top - 2, 1, -1), (left - 2, bottom + 2, -1, 1),
+                             (right + 2, bottom + 2, 1, 1)):
+            canvas.put(x, y, BLACK)
+            canvas.put(x + dx, y, BLACK)
+            canvas.put(x, y + dy, BLACK)
+    return canvas
+
+
+def booklet_nup_picture(index):
+    """The booklet with several pages on each half: index = 48 x pages + 12 x order + 6 x orientation
+    + 2 x finishing (0 none, 1 fold and staple, 2 fold) + outlines."""
+    pages = (2, 4, 6, 8)[index // 48]
+    order = "NCRQ"[(index // 12) % 4]
+    portrait = (index // 6) % 2 == 0
+    finishing = (index // 2) % 3
+    canvas = Canvas(LAYOUT_W, LAYOUT_H)
+    middle, inside = spread(canvas, portrait, pages, order, "C", index % 2 == 1, False, True)
+    if finishing:
+        fold_line(canvas, portrait, middle, inside, finishing == 1)
+    return canvas
+
+
+def layout_pictures():
+    pictures = {}
+    sets = [["C", "M"], ["P", "L"], ["B", "H"], ["L", "R"], ["C", "S"], ["N", "H"], ["N", "R"], ["", "B"]]
+    for number, parts in numbered_keys(sets, [0, 2, 1, 3, 4, 5, 6, 7], 40028).items():
+        pictures[number] = booklet_picture(*parts)
+    # The booklet dialog's fold pictures, without and with staples.
+    pictures[40284] = booklet_picture("C", "H", "P", "L", "C", "N", "N", "")
+    pictures[40285] = booklet_picture("C", "H", "P", "L", "C", "H", "N", "")
+    number = 40300
+    for colour in "CM":
+        for pages in NUP_PAGES:
+            orders = ["N"] if pages == "1" else ["N", "R"] if pages == "2" else ["N", "C", "R", "Q"]
+            outlines = ["N"] if pages == "1" else ["N", "B"]
+            for parts in itertools.product([colour], [pages], ["P", "L"], orders, outlines, ["N", "R"]):
+                pictures[number] = nup_picture(*parts)
+                number += 1
+    number = 21000
+    for colour in ("CP", "MB"):
+        for orientation in "PL":
+            for tiles in ("2", "3", "4", "12", "13", "14"):
+                crops = ["N", "C"] if len(tiles) == 1 or tiles == "12" else ["N"]
+                for crop, rotation in itertools.product(crops, ["N", "R"]):
+                    pictures[number] = poster_picture(colour, orientation, tiles, crop, rotation)
+                    number += 1
+    number = 14000
+    for index in range(192):
+        if index < 48 and (index // 12) % 2 == 1:
+            continue  # no 2-up booklet with the pages read top to bottom
+        pictures[number] = booklet_nup_picture(index)
+        number += 1
+    return pictures
 
 
 # The two sheets every staple and punch picture shows: a portrait page, and a landscape page beside it.
@@ -426,7 +626,11 @@ def mix_ids():
 
 def write_previews():
     (HERE / "preview").mkdir(exist_ok=True)
+    layouts = layout_pictures()
     for number in PREVIEW_IDS:
+        if number in layouts:
+            layouts[number].write(f"preview/p{number}.bmp")
+            continue
         w, h, pixel = id_picture(number)
         write_bmp(f"preview/p{number}.bmp", w, h, pixel)
     mix = mix_ids()
