@@ -322,8 +322,12 @@ CFeature_IndependentScaling::CFeature_IndependentScaling(IDeviceModelMgr* manage
     : CFeature_PlugIn(manager, container, name, entry, FALSE) {}
 
 bool CFeature_IndependentScaling::IsShown() {
-  CPreConfigInfo info(manager_ ? manager_->GetPrinterHandle() : nullptr);
-  return info.IsDisplayShown(name_);
+  HANDLE printer = manager_ ? manager_->GetPrinterHandle() : nullptr;
+  if (!shown_ || shownFor_ != printer) {
+    shown_ = CPreConfigInfo(printer).IsDisplayShown(name_);
+    shownFor_ = printer;
+  }
+  return *shown_;
 }
 
 HRESULT CFeature_IndependentScaling::ReadCurrentOption(LPCSTR* option) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,7 @@ class CFeature_SpecifyZoomValue : public CFeature_PlugIn {
 
 // "IndependentScaling": ReadCurrentOption and ReadOptionFromDevmode. Only when the administrator's
 // pre-configuration shows the feature ("display" exactly "SHOW") is the stored value read; else "Off".
+// The pre-configuration is read once per printer handle: a new handle (a new model) sees an edited file.
 class CFeature_IndependentScaling : public CFeature_PlugIn {
  public:
   CFeature_IndependentScaling(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
@@ -132,6 +134,9 @@ class CFeature_IndependentScaling : public CFeature_PlugIn {
 
  private:
   bool IsShown();
+
+  std::optional<bool> shown_;
+  HANDLE shownFor_ = nullptr;
 };
 
 // "wmPreviewInColor": GetFeatureAttribute. The default is "Off" when "ColorSwitch" is "Mono" or

@@ -251,6 +251,7 @@ const std::vector<FormRecord>& CFeature_PaperSize::DescriptionForms() {
 }
 
 void CFeature_PaperSize::BuildDatabaseForms() {
+  databaseFormsStale_ = false;
   DatabaseFormList.clear();
   CForm* forms = CForm::GetInstance(manager_);
   forms->EnumForms(DatabaseFormList, kEnumCommonForms | kEnumLocalForms, false);
@@ -270,7 +271,7 @@ void CFeature_PaperSize::BuildDatabaseForms() {
 }
 
 void CFeature_PaperSize::EnsureDatabaseForms() {
-  if (DatabaseFormList.empty()) BuildDatabaseForms();
+  if (DatabaseFormList.empty() || databaseFormsStale_) BuildDatabaseForms();
 }
 
 bool CFeature_PaperSize::IsOversizedPaperHidden() {
@@ -303,7 +304,10 @@ HRESULT CFeature_PaperSize::GetOptionList(LPCSTR** names, DWORD* count, int flag
   if (!names || !count) return E_INVALIDARG;
   if (flags == 0) flags = 0x1F;
   EnsureDescriptionForms();
-  BuildDatabaseForms();
+  // Every list reads the forms afresh (a form added since shows), but a list of description sizes
+  // only has no use for them: it leaves the rebuild to the next look-up.
+  if (flags & (kListCommon | kListLocal | kListRegistered)) BuildDatabaseForms();
+  else databaseFormsStale_ = true;
   std::vector<LPCSTR> list;
   if (flags & kListFixed) {
     if (IsOversizedPaperHidden()) {

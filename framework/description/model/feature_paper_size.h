@@ -139,6 +139,8 @@ class CFeature_PaperSize : public CFeature_PaperSize_Common {
   LONG customLength_ = 0;
   std::array<std::int32_t, 4> customArea_{};
   std::vector<FormRecord> DatabaseFormList;
+  // Set by a list that skipped the forms' rebuild: the next look-up rebuilds them first.
+  bool databaseFormsStale_ = false;
   std::vector<FormRecord> DescriptionFormList;
 
  private:

@@ -24,6 +24,7 @@
 #include "platform/coredriver/core_driver.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/sync.h"
+#include "platform/kernel/win_path.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
@@ -922,6 +923,23 @@ TEST_F(SpecialFeatureTest, IndependentScalingWithoutPreConfigurationReadsOff) {
                                            static_cast<DWORD>(devmode.size()), "IndependentScaling", &option),
             S_OK);
   EXPECT_STREQ(option, "Off");
+}
+
+// The pre-configuration is read once per model: an administrator's edit shows in the next one.
+TEST_F(SpecialFeatureTest, IndependentScalingFollowsAnEditedPreConfigurationInTheNextModel) {
+  cfg_ = "[DEFAULT]\nIndependentScaling.display=show\n";
+  Open();
+  Set("IndependentScaling", "On");
+  EXPECT_EQ(Current("IndependentScaling"), "On");
+  const auto cfg = qv::HostPathFromWindows(Qvpf::FindDriverFileByExtension(printer_, u".cfg"));
+  ASSERT_TRUE(cfg);
+  std::ofstream(*cfg, std::ios::trunc) << "[DEFAULT]\nIndependentScaling.display=hide\n";
+  Open();
+  EXPECT_EQ(Current("IndependentScaling"), "Off");
+  std::ofstream(*cfg, std::ios::trunc) << "[DEFAULT]\nIndependentScaling.display=show\n";
+  Open();
+  Set("IndependentScaling", "On");
+  EXPECT_EQ(Current("IndependentScaling"), "On");
 }
 
 TEST_F(SpecialFeatureTest, DefaultSourceReadsFormSourceFromTheDevmode) {

@@ -332,6 +332,20 @@ TEST_F(PaperSizeTest, RecordsOfDescriptionSizesComeFromTheSpoolersForms) {
   }
 }
 
+// A form the user adds while the feature lives is found by the next look-up, whichever list was
+// asked for in between.
+TEST_F(PaperSizeTest, AFormAddedLaterIsFoundAfterAListOfDescriptionSizesOnly) {
+  CDeviceModelMgr* manager = Open(CoreKind::Unidrv, kVersion12 + kPaper);
+  AddLocalForm(manager, u"Mine", 200000, 280000);
+  List(manager, 0);
+  EXPECT_EQ(Values<LONG>(manager, "QVL_1", "PaperDimension"), (std::vector<LONG>{200000, 280000}));
+  AddLocalForm(manager, u"Later", 210000, 297000);
+  EXPECT_EQ(List(manager, 0x21), (std::vector<std::string>{"Letter", "A4", "A3"}));
+  // The local forms are numbered in the order of their names.
+  EXPECT_EQ(Values<LONG>(manager, "QVL_1", "PaperDimension"), (std::vector<LONG>{210000, 297000}));
+  EXPECT_EQ(Values<LONG>(manager, "QVL_2", "PaperDimension"), (std::vector<LONG>{200000, 280000}));
+}
+
 TEST_F(PaperSizeTest, PostScriptFixedSizesAnswerTheirAreaInTheListOrderOfTheOthers) {
   // The PPD's A4 area "12 12 583 830" on 595 x 842 points: 12 points from the top, 830 down.
   CDeviceModelMgr* manager = Open(CoreKind::PostScript, kVersion12 + kPaper);
