@@ -624,10 +624,10 @@ void SetOptionPairsThroughRules(PrinterModel& model, const std::vector<std::stri
     // An option that is already the current one changes nothing, and no rule fires for it.
     std::string current;
     if (manager.GetCurrentOption(setting.feature, current) == S_OK && current == setting.option) continue;
-    // A rule that only asks the user to confirm the choice itself (SELECTION) is answered by the
-    // command line's asking for it: the option is set as asked.
+    // Every rule but a plain one is resolved as `model set` resolves it: a SELECTION rule's solution
+    // may move settings too, so the command line's asking does not answer it.
     const int level = equals == std::string::npos || equals == 0 ? Qvpf::kCstLevelNormal : RuleLevel(handler, setting);
-    if (level == Qvpf::kCstLevelNormal || level == Qvpf::kCstLevelSelection) {
+    if (level == Qvpf::kCstLevelNormal) {
       SetOptionPairs(manager, {pair});
       continue;
     }

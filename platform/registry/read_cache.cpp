@@ -13,6 +13,10 @@ std::string EntryKey(std::int64_t id, const std::string& fold) {
   std::memcpy(key.data(), &id, sizeof id);
   return key + fold;
 }
+
+std::size_t KeptBytes(const std::optional<StoredValue>& value) {
+  return value ? value->data.size() + value->name.size() * sizeof(char16_t) : 0;
+}
 }  // namespace
 
 void ReadCache::Follow(MachineDb& db, unsigned machineGeneration) {
@@ -21,16 +25,20 @@ void ReadCache::Follow(MachineDb& db, unsigned machineGeneration) {
   generation_ = machineGeneration;
   changeStamp_ = stamp;
   writesSeen_ = writes_;
-  children_.clear();
-  exists_.clear();
-  values_.clear();
+  Clear();
 }
 
-void ReadCache::MakeRoom() {
-  if (children_.size() + exists_.size() + values_.size() < kMaxEntries) return;
+void ReadCache::Clear() {
   children_.clear();
   exists_.clear();
   values_.clear();
+  keptBytes_ = 0;
+}
+
+void ReadCache::MakeRoom(std::size_t bytes) {
+  if (children_.size() + exists_.size() + values_.size() < kMaxEntries && keptBytes_ + bytes <= kMaxKeptBytes)
+    return;
+  Clear();
 }
 
 std::optional<std::optional<std::int64_t>> ReadCache::Child(std::int64_t parent, const std::string& fold) const {
@@ -62,8 +70,21 @@ std::optional<std::optional<StoredValue>> ReadCache::Value(std::int64_t key, con
 }
 
 void ReadCache::PutValue(std::int64_t key, const std::string& fold, const std::optional<StoredValue>& value) {
-  MakeRoom();
-  values_[EntryKey(key, fold)] = value;
+  const std::string entry = EntryKey(key, fold);
+  const std::size_t bytes = KeptBytes(value);
+  if (bytes > kMaxValueBytes) {
+    // Not kept; an older answer for the same name must not stay either.
+    if (auto it = values_.find(entry); it != values_.end()) {
+      keptBytes_ -= KeptBytes(it->second);
+      values_.erase(it);
+    }
+    return;
+  }
+  MakeRoom(bytes);
+  auto& slot = values_[entry];
+  keptBytes_ -= KeptBytes(slot);
+  slot = value;
+  keptBytes_ += bytes;
 }
 
 }  // namespace qv::registry

@@ -50,7 +50,12 @@ class ReadCache {
   // A process that walks a huge registry keeps a bounded cache: past this many entries it starts
   // over.
   static constexpr std::size_t kMaxEntries = 4096;
-  void MakeRoom();
+  // Values are bounded in bytes too: a large value is read afresh each time rather than held, and
+  // the data kept altogether stays under a few megabytes.
+  static constexpr std::size_t kMaxValueBytes = 64 * 1024;
+  static constexpr std::size_t kMaxKeptBytes = 4 * 1024 * 1024;
+  void MakeRoom(std::size_t bytes = 0);
+  void Clear();
 
   unsigned generation_ = 0;
   std::uint64_t changeStamp_ = 0;
@@ -58,6 +63,7 @@ class ReadCache {
   std::unordered_map<std::string, std::optional<std::int64_t>> children_;
   std::unordered_map<std::int64_t, bool> exists_;
   std::unordered_map<std::string, std::optional<StoredValue>> values_;
+  std::size_t keptBytes_ = 0;
 };
 
 }  // namespace qv::registry

@@ -616,28 +616,35 @@ bool CDxdTree::ReadPlainLine() {
   // Most lines are blanks and words, a brace, a comment or a short quoted value: they are split
   // here in one pass over the buffer, to the same tokens and read position as the character rules
   // give. Anything rarer (parentheses, a '%' escape or a line end inside quotes, a quote inside a
-  // word, a NUL byte, a line whose end is not in the buffer yet) is left to them, untouched.
+  // word, a NUL byte, a token or comment opener cut by the buffer's end) is left to them, untouched.
+  // The line's end is looked for only when the line needs it: a brace or a pushed-back one ends the
+  // split early, and scanning ahead to the line end for it would make a long line of braces cost
+  // its length once per brace.
   const char* const begin = source_->next;
   const char* const end = source_->end;
   bool stopped = false;
-  const char* eol = SkipRun<false, '\r', '\n'>(begin, end, stopped);
-  if (!stopped)
-    while (eol != end && *eol != '\r' && *eol != '\n') ++eol;
-  if (eol == end) return false;
+  const auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
   const auto opensComment = [](const char* at) {
-    // `at` is before the line end, so the byte after it is in the buffer.
+    // The caller has made sure the byte after a '*' or '/' is in the buffer.
     return (at[0] == '*' && at[1] == '%') || (at[0] == '/' && at[1] == '/');
   };
   std::string_view words[3];
   int count = 0;  // tokens ended by a blank or a closing quote, as tokenIndex_ counts them
   const char* at = begin;
+  const char* eol = nullptr;  // the line's end, once a scan has met it
   int pushed = -1;
   const char* resume = nullptr;  // where the next line starts, when not after this line's end
   while (count < 3) {
-    at = SkipRun<true, ' ', '\t'>(at, eol, stopped);
+    at = SkipRun<true, ' ', '\t'>(at, end, stopped);
     if (!stopped)
-      while (at != eol && (*at == ' ' || *at == '\t')) ++at;
-    if (at == eol || opensComment(at)) break;
+      while (at != end && (*at == ' ' || *at == '\t')) ++at;
+    if (at == end) return false;
+    if (isLineEnd(*at)) {
+      eol = at;
+      break;
+    }
+    if ((*at == '*' || *at == '/') && at + 1 == end) return false;
+    if (opensComment(at)) break;
     const char c = *at;
     if (c == '{' || c == '}') {
       // A brace stands alone: as the first token it is the line, after a token it is pushed back.
@@ -652,26 +659,33 @@ bool CDxdTree::ReadPlainLine() {
     if (c == '(' || c == '\0') return false;
     if (c == '"') {
       const char* close = at + 1;
-      while (close != eol && *close != '"' && *close != '%' && *close != '\0') ++close;
-      if (close == eol || *close != '"') return false;
+      while (close != end && *close != '"' && *close != '%' && *close != '\0' && !isLineEnd(*close)) ++close;
+      if (close == end || *close != '"') return false;
       words[count++] = {at + 1, static_cast<std::size_t>(close - at - 1)};
       at = close + 1;
       continue;
     }
-    // A word runs to a blank, a brace or a comment; '*' and '/' that open none are part of it.
+    // A word runs to a blank, a brace, a line end or a comment; '*' and '/' that open none are part
+    // of it. A word that reaches the buffer's end may go on in the next read.
     const char* word = at;
     for (++at;;) {
-      at = SkipRun<false, '"', '(', '{', '}', ' ', '\t', '\r', '\n', '*', '/', '\0'>(at, eol, stopped);
+      at = SkipRun<false, '"', '(', '{', '}', ' ', '\t', '\r', '\n', '*', '/', '\0'>(at, end, stopped);
       if (!stopped)
-        while (at != eol && (kRunOf[static_cast<unsigned char>(*at)] & kRunInToken)) ++at;
-      if (at == eol) break;
+        while (at != end && (kRunOf[static_cast<unsigned char>(*at)] & kRunInToken)) ++at;
+      if (at == end) return false;
       const char d = *at;
       if (d == '"' || d == '(' || d == '\0') return false;
-      if ((d != '*' && d != '/') || opensComment(at)) break;
+      if (d != '*' && d != '/') break;
+      if (at + 1 == end) return false;
+      if (opensComment(at)) break;
       ++at;
     }
     words[count] = {word, static_cast<std::size_t>(at - word)};
-    if (at == eol || opensComment(at)) break;
+    if (isLineEnd(*at)) {
+      eol = at;
+      break;
+    }
+    if (*at == '*' || *at == '/') break;  // the word ended at a comment
     if (*at == '{' || *at == '}') {
       pushed = static_cast<unsigned char>(*at);
       resume = at + 1;
@@ -679,14 +693,21 @@ bool CDxdTree::ReadPlainLine() {
     }
     ++count;
   }
-  // ReadLine has emptied the tokens.
-  for (int i = 0; i < 3; ++i)
-    if (!words[i].empty()) tokens_[i].append(words[i].data(), words[i].size());
   if (!resume) {
-    // Past the third token the rest of the line is ignored. A CR LF line end is taken whole.
+    // Past the third token, or in a comment, the rest of the line is ignored. A CR LF line end is
+    // taken whole.
+    if (!eol) {
+      eol = SkipRun<false, '\r', '\n'>(at, end, stopped);
+      if (!stopped)
+        while (eol != end && !isLineEnd(*eol)) ++eol;
+      if (eol == end) return false;
+    }
     resume = eol + 1;
     if (*eol == '\r' && resume != end && *resume == '\n') ++resume;
   }
+  // ReadLine has emptied the tokens.
+  for (int i = 0; i < 3; ++i)
+    if (!words[i].empty()) tokens_[i].append(words[i].data(), words[i].size());
   source_->next = resume;
   pushBack_ = pushed;
   return true;

@@ -249,7 +249,9 @@ ULONG SheetDraw(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID
     if (PutBackMatrixAfterPlacement(record) != 0) return kRefused;
     return SetSheetDrawMode(record, FALSE, FALSE) == 0 ? 1 : kRefused;
   }
+  // The stamp's end puts back the page's own matrix, as it stands before the stamp moves to its space.
   ForgetMatrixBeforePlacement(record);
+  KeepMatrixBeforePlacement(record);
   if (SheetDrawingAsked(record->jobSettings)) {
     const RenderPageGeometry& geometry = record->pageGeometry;
     float width = 0, height = 0;
@@ -275,6 +277,7 @@ ULONG EndSheetDraw(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PV
     return SetSheetDrawMode(record, FALSE, FALSE) == 0 ? 1 : kRefused;
   }
   ForgetMatrixBeforePlacement(record);
+  KeepMatrixBeforePlacement(record);
   const qv::render::JobSettings& job = record->jobSettings;
   if (job.sheetDrawFlag && job.sheetDrawFront && CurrentPageTransformOps().QntSetMatrix(record, record->sheetTransform))
     return kRefused;

@@ -198,13 +198,21 @@ TEST(DxdLineTest, ALineWithItsEndReadAheadSplitsAsOneReadByteByByte) {
       "*A: x // c",     "*A: x*%c",              "*A: a*b/c",        "*A: http://h",     "*% comment",
       "//",             "*A: 50% )x",            "*A: x y z \"q w\"", "*A: \"x\"\"y\" z", "*A: a\tb",
       "   ",            "*A: *",                 "*A: x /",          "*A: \"\xc3\xa9\"", "*A: x {*B: y}",
+      // Past the 16 bytes a scan takes at once.
+      "*LongKeywordName: a-value-running-well-past-sixteen-bytes  and-a-third-token ignored-rest",
+      "*A: \"a quoted value well past sixteen bytes\" tail-word-past-sixteen-bytes",
+      "*A:                          spaced-out-word                    {",
+      "*Key: a-word-then-a-comment-past-sixteen-bytes*% the comment runs on and on",
   };
   for (const char* line : lines) {
     LineReader byteByByte;
     std::vector<std::string> expected = byteByByte.Lines(line);
     expected.push_back("*Next:|n|");
-    LineReader ahead;
-    EXPECT_EQ(ahead.Lines(std::string(line) + "\r\n*Next: n\r\n"), expected) << line;
+    for (const char* lineEnd : {"\r\n", "\n", "\r"}) {
+      LineReader ahead;
+      EXPECT_EQ(ahead.Lines(std::string(line) + lineEnd + "*Next: n" + lineEnd), expected)
+          << line << " ended by " << (lineEnd[0] == '\n' ? "LF" : lineEnd[1] ? "CR LF" : "CR");
+    }
   }
 }
 
