@@ -114,15 +114,16 @@ void UiSheetWalkCliTest::CheckThatAChangeOnEachTabReachesTheJobAfterOk(const std
        "TonerSave=On"},
       {"page:Fax;select:#1110=Superfine (600 dpi)", Probe::kFaxHeader, "@FARE=FINE\"\\n", "@FARE=ULTRAFINE\"\\n",
        "FaxResolution=Fine"},
-      {"page:Image Settings;type:#1304=-30", Probe::kRenderAttribute, "277 source model type 2 value 0 ",
-       "277 source model type 2 value -30 ", "LightnessImage=0"},
+      // The sample's tab edits the one set of adjustments for all elements by default (attribute 274).
+      {"page:Image Settings;type:#1304=-30", Probe::kRenderAttribute, "274 source model type 2 value 0 ",
+       "274 source model type 2 value -30 ", "LightnessAll=0"},
   };
   ASSERT_EQ(Run({"model", "set", printer, "Finisher=Installed"}).status, 0);
   const auto read = [&](Probe probe) -> std::string {
     switch (probe) {
       case Probe::kHeader: return Run({"header", printer}).out;
       case Probe::kFaxHeader: return Run({"header", printer, "--set", "JobType=Fax"}).out;
-      case Probe::kRenderAttribute: return Run({"render", "attr", printer, "277"}).out;
+      case Probe::kRenderAttribute: return Run({"render", "attr", printer, "274"}).out;
       case Probe::kPrintedJob: {
         const auto printed = Run({"print", printer});
         EXPECT_EQ(printed.status, 0) << printed.err;

@@ -104,7 +104,8 @@ RealisedFont::~RealisedFont() {
 bool RealisedFont::Open(const FaceChoice& face) {
   FT_Face handle = nullptr;
   if (!Library() || FT_New_Face(Library(), face.file.c_str(), 0, &handle) != 0) return false;
-  if (!FT_IS_SCALABLE(handle)) {
+  // A face without glyphs has not even the missing glyph every look-up falls back to.
+  if (!FT_IS_SCALABLE(handle) || handle->num_glyphs <= 0) {
     FT_Done_Face(handle);
     return false;
   }

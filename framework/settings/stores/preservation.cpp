@@ -169,6 +169,7 @@ bool CPreservation::LoadPackageFeatures(CDeviceDescription_PlugIn* description,
   if (records.size() != names.size()) return false;
 
   ReleasePackageFeatures();
+  settingsOfMissingFeatures_.clear();  // each load names what its own package holds
   CDeviceDescription_PlugIn* const own = description_;
   description_ = description;  // the default and order positions come from this description
   for (std::size_t i = 0; i < records.size(); ++i) {

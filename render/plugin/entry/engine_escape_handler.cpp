@@ -242,13 +242,17 @@ bool SheetDrawingAsked(const qv::render::JobSettings& job) {
          (job.pagesPerSheet > 1 && job.sheetDrawBack);
 }
 
+// A stamp's end: the page's matrix back, and sheet drawing off even when the matrix could not be
+// written, so that the rest of the page is not drawn in the stamp's space.
+ULONG EndStamp(RenderPdev* record) {
+  const bool putBack = PutBackMatrixAfterPlacement(record) == 0;
+  return SetSheetDrawMode(record, FALSE, FALSE) == 0 && putBack ? 1 : kRefused;
+}
+
 ULONG SheetDraw(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
   if (out && outSize == 4) qv::StoreLE<DWORD>(Bytes(out), IsSheetDrawActive(record) ? 1 : 0);
   if (!(in && inSize == 4)) return 1;
-  if (qv::LoadLE<DWORD>(Bytes(in)) != 1) {
-    if (PutBackMatrixAfterPlacement(record) != 0) return kRefused;
-    return SetSheetDrawMode(record, FALSE, FALSE) == 0 ? 1 : kRefused;
-  }
+  if (qv::LoadLE<DWORD>(Bytes(in)) != 1) return EndStamp(record);
   // The stamp's end puts back the page's own matrix, as it stands before the stamp moves to its space.
   ForgetMatrixBeforePlacement(record);
   KeepMatrixBeforePlacement(record);
@@ -272,10 +276,7 @@ ULONG SheetDraw(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID
 ULONG EndSheetDraw(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
   if (out && outSize == 4) qv::StoreLE<DWORD>(Bytes(out), record->state.sheetDrawActive ? 1 : 0);
   if (!(in && inSize == 4)) return 1;
-  if (qv::LoadLE<DWORD>(Bytes(in)) != 1) {
-    if (PutBackMatrixAfterPlacement(record) != 0) return kRefused;
-    return SetSheetDrawMode(record, FALSE, FALSE) == 0 ? 1 : kRefused;
-  }
+  if (qv::LoadLE<DWORD>(Bytes(in)) != 1) return EndStamp(record);
   ForgetMatrixBeforePlacement(record);
   KeepMatrixBeforePlacement(record);
   const qv::render::JobSettings& job = record->jobSettings;
