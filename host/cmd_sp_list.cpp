@@ -54,9 +54,9 @@
 #include "host/host_printer.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/specialpages/dialogs/sp_dialog_classes.h"
-#include "ui/specialpages/sp_constraint_checker.h"
-#include "ui/specialpages/sp_constraint_mgr.h"
-#include "ui/specialpages/sp_list_info.h"
+#include "ui/specialpages/special_pages_constraint_checker.h"
+#include "ui/specialpages/special_pages_constraint_mgr.h"
+#include "ui/specialpages/special_pages_list_info.h"
 #include "ui/specialpages/units/length_unit.h"
 
 namespace {

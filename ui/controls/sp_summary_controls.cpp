@@ -21,7 +21,7 @@
 #include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/ctrlbase/sub_class.h"
 #include "ui/core/data/data_mgr.h"
-#include "ui/specialpages/sp_list_info.h"
+#include "ui/specialpages/special_pages_list_info.h"
 
 namespace Qvpf {
 

@@ -20,7 +20,7 @@
 #include "ui/core/data/data_mgr.h"
 #include "ui/dialogs/trimmer_square_fold.h"
 #include "ui/docevents/jobdata/dorrik_loader.h"
-#include "ui/specialpages/sp_list_info.h"
+#include "ui/specialpages/special_pages_list_info.h"
 #include "ui/specialpages/summary/sp_stream_reader.h"
 #include "ui/specialpages/units/length_unit.h"
 

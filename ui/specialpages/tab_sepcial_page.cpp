@@ -4,9 +4,9 @@
 
 #include "ui/core/data/ui_support.h"
 #include "ui/core/pages/dsp_makers.h"
-#include "ui/specialpages/sp_constraint_checker.h"
-#include "ui/specialpages/sp_constraint_mgr.h"
-#include "ui/specialpages/sp_list_info.h"
+#include "ui/specialpages/special_pages_constraint_checker.h"
+#include "ui/specialpages/special_pages_constraint_mgr.h"
+#include "ui/specialpages/special_pages_list_info.h"
 
 namespace Qvpf {
 

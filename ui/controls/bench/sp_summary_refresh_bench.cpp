@@ -13,7 +13,7 @@
 #include "ui/controls/sp_summary_controls.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/control_test_data.h"
-#include "ui/specialpages/sp_list_info.h"
+#include "ui/specialpages/special_pages_list_info.h"
 
 namespace {
 

@@ -37,7 +37,7 @@
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/control_test_data.h"
 #include "ui/core/tests/recording_components.h"
-#include "ui/specialpages/sp_list_info.h"
+#include "ui/specialpages/special_pages_list_info.h"
 
 namespace Qvpf {
 namespace {

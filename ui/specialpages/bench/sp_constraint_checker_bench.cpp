@@ -18,7 +18,7 @@
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 #include "ui/core/data/data_mgr.h"
-#include "ui/specialpages/sp_constraint_checker.h"
+#include "ui/specialpages/special_pages_constraint_checker.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/specialpages/sp_list_info.h"
+#include "ui/specialpages/special_pages_list_info.h"
 #include "ui/specialpages/summary/tools/sp_summary_builder.h"
-#include "ui/specialpages/tests/sp_test_data.h"
+#include "ui/specialpages/tests/special_pages_test_data.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/data/ui_support.h"
 #include "ui/specialpages/dialogs/ui_cmd_default_sp.h"
-#include "ui/specialpages/sp_constraint_checker.h"
-#include "ui/specialpages/sp_list_info.h"
+#include "ui/specialpages/special_pages_constraint_checker.h"
+#include "ui/specialpages/special_pages_list_info.h"
 
 namespace Qvpf {
 

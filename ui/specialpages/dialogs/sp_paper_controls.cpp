@@ -12,7 +12,7 @@
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/specialpages/dialogs/ui_cmd_default_sp.h"
-#include "ui/specialpages/sp_list_info.h"
+#include "ui/specialpages/special_pages_list_info.h"
 
 namespace Qvpf {
 

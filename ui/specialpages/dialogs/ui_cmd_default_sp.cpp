@@ -1,6 +1,6 @@
 #include "ui/specialpages/dialogs/ui_cmd_default_sp.h"
 
-#include "ui/specialpages/sp_list_info.h"
+#include "ui/specialpages/special_pages_list_info.h"
 
 namespace Qvpf {
 

@@ -27,7 +27,7 @@
 #include "ui/specialpages/dialogs/sp_size_dialogs.h"
 #include "ui/specialpages/dialogs/tests/sp_dialog_fixture.h"
 #include "ui/specialpages/dialogs/ui_cmd_default_sp.h"
-#include "ui/specialpages/sp_list_info.h"
+#include "ui/specialpages/special_pages_list_info.h"
 
 namespace Qvpf {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "ui/dialogs/tests/sample_dialog_fixture.h"
 #include "ui/specialpages/dialogs/sp_dialog_classes.h"
-#include "ui/specialpages/sp_list_info.h"
+#include "ui/specialpages/special_pages_list_info.h"
 
 namespace Qvpf::test {
 

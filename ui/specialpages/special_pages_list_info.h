@@ -24,7 +24,7 @@
 
 #include "platform/base/win_types.h"
 #include "ui/core/data/sp_list_access.h"
-#include "ui/specialpages/sp_element.h"
+#include "ui/specialpages/special_pages_element.h"
 #include "ui/specialpages/summary/sp_stream_reader.h"
 
 namespace Qvpf {

@@ -1,4 +1,4 @@
-#include "ui/specialpages/sp_element.h"
+#include "ui/specialpages/special_pages_element.h"
 
 #include <charconv>
 #include <cstdlib>

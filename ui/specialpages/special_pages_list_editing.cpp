@@ -7,7 +7,7 @@
 #include <deque>
 
 #include "ui/core/data/data_mgr.h"
-#include "ui/specialpages/sp_list_info.h"
+#include "ui/specialpages/special_pages_list_info.h"
 
 namespace Qvpf {
 namespace {

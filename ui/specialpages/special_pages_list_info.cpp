@@ -1,4 +1,4 @@
-#include "ui/specialpages/sp_list_info.h"
+#include "ui/specialpages/special_pages_list_info.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/base/utf.h"
 #include "ui/core/data/data_mgr.h"
-#include "ui/specialpages/sp_constraint_mgr.h"
+#include "ui/specialpages/special_pages_constraint_mgr.h"
 
 namespace Qvpf {
 

@@ -1,4 +1,4 @@
-#include "ui/specialpages/sp_list_info.h"
+#include "ui/specialpages/special_pages_list_info.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "ui/core/tests/sample_data_fixture.h"
 #include "ui/specialpages/summary/tools/sp_summary_builder.h"
 #include "ui/specialpages/tab_sepcial_page.h"
-#include "ui/specialpages/tests/sp_test_data.h"
+#include "ui/specialpages/tests/special_pages_test_data.h"
 
 namespace Qvpf {
 namespace {

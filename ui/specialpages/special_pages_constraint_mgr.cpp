@@ -1,10 +1,10 @@
-#include "ui/specialpages/sp_constraint_mgr.h"
+#include "ui/specialpages/special_pages_constraint_mgr.h"
 
 #include <array>
 
 #include "framework/constraints/cst_info.h"
 #include "ui/core/data/data_mgr.h"
-#include "ui/specialpages/sp_element.h"
+#include "ui/specialpages/special_pages_element.h"
 
 namespace Qvpf {
 

@@ -7,7 +7,7 @@
 // A run (`CheckAllElements`) writes "False" into every flag, walks the checks of its table for each
 // element of the sheet's list (list 0) in list order, then sets "SP_CNST_7645" (a cover or insert
 // takes its sheets from the inserter) and "SP_CNST_7031" (the list holds an element). The checks
-// are one table walked by one engine (sp_constraint_checker.cpp); a check:
+// are one table walked by one engine (special_pages_constraint_checker.cpp); a check:
 // - acts only on its kinds (cover: front or back) and when its condition on the element holds;
 // - reads its flag first and goes on only when it reads exactly "False", so a flag the description
 //   lacks (it reads as "") is left alone and a raised flag stays raised for the run; where several
@@ -32,7 +32,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/specialpages/sp_list_info.h"
+#include "ui/specialpages/special_pages_list_info.h"
 
 namespace Qvpf {
 

@@ -1,4 +1,4 @@
-#include "ui/specialpages/sp_constraint_mgr.h"
+#include "ui/specialpages/special_pages_constraint_mgr.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 
 #include "ui/core/pages/dsp_creator.h"
 #include "ui/core/ctrlbase/msg_info.h"
-#include "ui/specialpages/sp_element.h"
-#include "ui/specialpages/sp_list_info.h"
+#include "ui/specialpages/special_pages_element.h"
+#include "ui/specialpages/special_pages_list_info.h"
 #include "ui/specialpages/summary/tools/sp_summary_builder.h"
 #include "ui/specialpages/tab_sepcial_page.h"
-#include "ui/specialpages/tests/sp_test_data.h"
+#include "ui/specialpages/tests/special_pages_test_data.h"
 
 namespace Qvpf {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/specialpages/sp_element.h"
+#include "ui/specialpages/special_pages_element.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/base/utf.h"
-#include "ui/specialpages/tests/sp_test_data.h"
+#include "ui/specialpages/tests/special_pages_test_data.h"
 
 namespace Qvpf {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/specialpages/sp_constraint_checker.h"
+#include "ui/specialpages/special_pages_constraint_checker.h"
 
 #include <algorithm>
 #include <cctype>
