@@ -1,5 +1,6 @@
 #include "render/engine/sheet_draw_state.h"
 
+#include "render/engine/group_replay.h"
 #include "render/engine/render_pdev.h"
 
 BOOL IsSheetDrawActive(const RenderPdev* record) {
@@ -23,12 +24,14 @@ DWORD GetSheetDrawValue(const RenderPdev* record) {
   return job.sheetDrawFront || job.sheetDrawBack ? job.sheetDrawValue : 0;
 }
 
-BOOL PageStampsOnNupSheet(const RenderPdev* record) {
+BOOL PageStampsInPagePlace(const RenderPdev* record) {
   if (!record || record->jobSettings.sheetDrawFront) return FALSE;
+  // A booklet face's page or a poster's page is recorded in its own pixels and placed on replay.
+  if (record->state.recordMode & kRecordPlacedOnReplay) return TRUE;
   const RenderPageGeometry& g = record->pageGeometry;
   return g.pagesPerSheet > 1 && !g.booklet ? TRUE : FALSE;
 }
 
 BOOL KeepsPageStampClip(const RenderPdev* record) {
-  return record && record->state.sheetDrawMode && PageStampsOnNupSheet(record) ? TRUE : FALSE;
+  return record && record->state.sheetDrawMode && PageStampsInPagePlace(record) ? TRUE : FALSE;
 }

@@ -11,9 +11,11 @@ struct RenderPdev;
 BOOL IsSheetDrawActive(const RenderPdev* record);
 // Whether the drawing entries set no clip while sheet-level drawing runs.
 BOOL SkipClipForSheetDraw(const RenderPdev* record);
-// The job's stamps belong to each page (not to the sheet) and its sheets hold several pages in a
-// grid: a page's stamp is then drawn in that page's place on the sheet.
-BOOL PageStampsOnNupSheet(const RenderPdev* record);
+// The job's stamps belong to each page (not to the sheet) and the page has a place of its own on the
+// sheet (a cell of an N-up grid, a booklet face's half, a poster's enlargement over its tiles): a
+// page's stamp, each repeated item too, is then drawn in the page's own space and goes with the page
+// into its place, as the page's drawing does.
+BOOL PageStampsInPagePlace(const RenderPdev* record);
 // While such a stamp is drawn (sheet drawing on), it stays inside the page's place: the sheet
 // placement clips it there, and the drawing entries keep that clip instead of the stamp's own.
 BOOL KeepsPageStampClip(const RenderPdev* record);

@@ -99,7 +99,7 @@ int ResetPlacementClip(RenderPdev* record, BOOL origin) {
     record->clip.clipState = kClipNone;
   }
   // Sheet drawing is switched on after its start's reset.
-  const bool pageStamp = origin ? PageStampsOnNupSheet(record) : KeepsPageStampClip(record);
+  const bool pageStamp = origin ? PageStampsInPagePlace(record) : KeepsPageStampClip(record);
   return pageStamp && OutputStarted(record) ? ClipToPage(record) : 0;
 }
 
