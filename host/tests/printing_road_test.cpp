@@ -60,6 +60,12 @@ bool OnEdge(const Surface& s, int x, int y) {
   return false;
 }
 
+// The watermark's light red as the sample's "Confidential" prints it at its density.
+bool LightRed(uint32_t p) {
+  const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+  return r > 220 && g > 80 && g < 200 && std::abs(g - b) < 24;
+}
+
 struct Area {
   int left, top, right, bottom;  // pixels, right and bottom excluded
   bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
@@ -616,9 +622,7 @@ TEST_F(PrintingRoadTest, AWatermarkOnATwoUpOrFourUpSheetStampsEachCell) {
     long long outside = 0;
     for (int y = 0; y < sheet->height; ++y)
       for (int x = 0; x < sheet->width; ++x) {
-        const uint32_t p = At(*sheet, x, y);
-        const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
-        if (!(r > 220 && g > 80 && g < 200 && std::abs(g - b) < 24)) continue;  // the density's light red
+        if (!LightRed(At(*sheet, x, y))) continue;
         size_t k = 0;
         while (k < boxes.size() && !boxes[k].Contains(x, y)) ++k;
         if (k == boxes.size()) {
@@ -644,6 +648,74 @@ TEST_F(PrintingRoadTest, AWatermarkOnATwoUpOrFourUpSheetStampsEachCell) {
   }
 }
 
+// A watermark repeated over the page stands on each page of a booklet face as on the 1-up page,
+// scaled into its half. Each page is found by its frame (drawn 20 points inside the page): read
+// from the frame's place on the face to the frame's place on the 1-up page, the face's light red
+// lies where the 1-up page has it, and none lies off the pages.
+TEST_F(PrintingRoadTest, AWatermarkRepeatedOverABookletPageStandsAsOnTheOneUpPage) {
+  ASSERT_EQ(Run({"watermark", "select", kPrinter, "Confidential"}).status, 0);
+  const fs::path four = FourNumberedPages();
+  ASSERT_FALSE(four.empty());
+  std::unique_ptr<Surface> pictures[2];
+  int job = 0;
+  for (const char* layout : {"PageLayout=None", "PageLayout=Booklet"}) {
+    auto print = Run({"print", kPrinter, "--script", four.string(), "--set", layout, "--set",
+                      "wmRepeatOnWholePage=On"});
+    ASSERT_EQ(print.status, 0) << print.err;
+    const fs::path png = Scratch("sheet.png");
+    ASSERT_EQ(Run({"jobs", "page", std::to_string(++job), "--dpi", "100", "--png", png.string()}).status, 0);
+    pictures[job - 1] = ReadPicture(png);
+    ASSERT_TRUE(pictures[job - 1]);
+  }
+  const Surface &one = *pictures[0], &face = *pictures[1];
+  ASSERT_GT(face.width, face.height);
+  // The box of the dark frame inside an area.
+  const auto frameIn = [](const Surface& s, const Area& area) {
+    Area box{area.right, area.bottom, area.left, area.top};
+    for (int y = area.top; y < area.bottom; ++y)
+      for (int x = area.left; x < area.right; ++x)
+        if ((At(s, x, y) & 0xE0E0E0) == 0)
+          box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+    return box;
+  };
+  const Area oneFrame = frameIn(one, {0, 0, one.width, one.height});
+  ASSERT_GT(oneFrame.right - oneFrame.left, one.width / 2);
+  std::vector<Area> pages;
+  long long offPages = 0;
+  for (int half = 0; half < 2; ++half) {
+    SCOPED_TRACE("half " + std::to_string(half));
+    const Area frame = frameIn(face, {half * face.width / 2, 0, (half + 1) * face.width / 2, face.height});
+    ASSERT_GT(frame.right - frame.left, face.width / 4);
+    const double sx = static_cast<double>(oneFrame.right - oneFrame.left) / (frame.right - frame.left),
+                 sy = static_cast<double>(oneFrame.bottom - oneFrame.top) / (frame.bottom - frame.top);
+    EXPECT_NEAR(sx, sy, 0.02);
+    // The page around its frame, by the frame's 20 points (555 of them across) and a pixel.
+    const int margin = static_cast<int>(std::ceil(20.0 * (frame.right - frame.left) / 555)) + 1;
+    pages.push_back({frame.left - margin, frame.top - margin, frame.right + margin, frame.bottom + margin});
+    // Inside the frame: the face's light red against the 1-up page's under the scale, where a pixel
+    // either way of the 1-up pixel counts as the same place.
+    long long red = 0, matched = 0, expected = 0;
+    for (int y = frame.top + 2; y < frame.bottom - 2; ++y)
+      for (int x = frame.left + 2; x < frame.right - 2; ++x) {
+        const int x1 = oneFrame.left + static_cast<int>((x - frame.left) * sx),
+                  y1 = oneFrame.top + static_cast<int>((y - frame.top) * sy);
+        bool near = false;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx)
+            near = near || LightRed(At(one, std::clamp(x1 + dx, 0, one.width - 1), std::clamp(y1 + dy, 0, one.height - 1)));
+        expected += LightRed(At(one, x1, y1));
+        if (LightRed(At(face, x, y))) ++red, matched += near;
+      }
+    EXPECT_GT(expected, 3000);
+    EXPECT_NEAR(static_cast<double>(red) / expected, 1.0, 0.15);
+    EXPECT_GT(static_cast<double>(matched) / std::max(red, 1LL), 0.95);
+  }
+  for (int y = 0; y < face.height; ++y)
+    for (int x = 0; x < face.width; ++x)
+      offPages += LightRed(At(face, x, y)) && !pages[0].Contains(x, y) && !pages[1].Contains(x, y);
+  EXPECT_EQ(offPages, 0);
+}
+
 // A watermark repeated over a booklet page is placed item by item; the page's footer, drawn after it
 // where the page puts it, must not land where the last item was placed. Away from the watermark's
 // own light red, the sheet is the one printed with a single watermark, footer included.
@@ -665,15 +737,11 @@ TEST_F(PrintingRoadTest, AWatermarkRepeatedOverABookletPageLeavesTheFooterInItsP
   const Surface &single = *sheets[0], &repeated = *sheets[1];
   ASSERT_EQ(single.width, repeated.width);
   ASSERT_EQ(single.height, repeated.height);
-  const auto red = [](uint32_t p) {
-    const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
-    return r > 220 && g > 80 && g < 200 && std::abs(g - b) < 24;
-  };
   long long differing = 0;
   for (int y = 0; y < single.height; ++y)
     for (int x = 0; x < single.width; ++x) {
       const uint32_t a = At(single, x, y), b = At(repeated, x, y);
-      if (!red(a) && !red(b) && a != b) ++differing;
+      if (!LightRed(a) && !LightRed(b) && a != b) ++differing;
     }
   EXPECT_EQ(differing, 0);
 }
