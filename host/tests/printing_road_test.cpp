@@ -716,6 +716,28 @@ TEST_F(PrintingRoadTest, AWatermarkRepeatedOverABookletPageStandsAsOnTheOneUpPag
   EXPECT_EQ(offPages, 0);
 }
 
+// An application may send the stamps' placement escape itself, outside any stamp. A stamp's end
+// sent later, on the next page of a 2-up sheet, must not take that page back to the first page's
+// place: what page 2 draws after it lies in the right-hand cell.
+TEST_F(PrintingRoadTest, AnApplicationsOwnPlacementIsNotPutBackByALaterStampEnd) {
+  const fs::path script = Scratch("placed.qvs");
+  std::ofstream(script) << "paper A4\npen none\nbrush 255 0 0\nrect 100 100 200 200\n"
+                           "escape 0x5004 0000000000000000\npage\nbrush 0 255 0\nrect 100 400 200 200\n"
+                           "escape 0x5003 00000000\nbrush 0 0 255\nrect 100 100 200 200\n";
+  ASSERT_EQ(Run({"model", "set", kPrinter, "OutputColor=Color"}).status, 0);
+  auto print = Run({"print", kPrinter, "--script", script.string(), "--set", "MultipleUp=2Up"});
+  ASSERT_EQ(print.status, 0) << print.err;
+  const fs::path png = Scratch("placed.png");
+  ASSERT_EQ(Run({"jobs", "page", "1", "--dpi", "40", "--png", png.string()}).status, 0);
+  auto sheet = ReadPicture(png);
+  ASSERT_TRUE(sheet);
+  long long blue[2] = {};
+  for (int y = 0; y < sheet->height; ++y)
+    for (int x = 0; x < sheet->width; ++x) blue[2 * x / sheet->width] += At(*sheet, x, y) == 0x0000FF;
+  EXPECT_EQ(blue[0], 0);
+  EXPECT_GT(blue[1], 1000);
+}
+
 // A watermark repeated over a booklet page is placed item by item; the page's footer, drawn after it
 // where the page puts it, must not land where the last item was placed. Away from the watermark's
 // own light red, the sheet is the one printed with a single watermark, footer included.

@@ -290,8 +290,9 @@ ULONG SheetPlacement(RenderPdev* record, ULONG inSize, PVOID in) {
   const LONG x = static_cast<LONG>(qv::LoadLE<DWORD>(Bytes(in)));
   const LONG y = static_cast<LONG>(qv::LoadLE<DWORD>(Bytes(in) + 4));
   if (!(record->state.flags & kLogicalPageOpen) && BeginPageIfNeeded(record) != 0) return kRefused;
-  // The stamp's end puts back the matrix it was placed from.
-  KeepMatrixBeforePlacement(record);
+  // The stamp's end puts back the matrix it was placed from. A placement outside a stamp (an
+  // application's own escape) keeps none: a later stamp end would put it back on another page.
+  if (record->state.sheetDrawMode || record->state.sheetDrawActive) KeepMatrixBeforePlacement(record);
   const PageTransformOps& ops = CurrentPageTransformOps();
   const bool restorePath = record->pageGeometry.restorePathFlags != 0;
   if (record->pageGeometry.transformFlag && record->jobSettings.sheetDrawFront && record->state.sheetDrawMode &&
