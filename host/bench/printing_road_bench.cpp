@@ -215,7 +215,8 @@ class Road {
   // as the sample's watermark draws it: bold, 72 points on the page, turned 45 degrees about the
   // page's centre, red lightened to half density, over the page's content.
   static std::string WatermarkedTwoUp(std::string page, int pages) {
-    page.erase(page.rfind("showpage"));
+    // A page without its own showpage has none to take out.
+    if (const size_t at = page.rfind("showpage"); at != std::string::npos) page.erase(at);
     std::string out = "%!PS\n<< /PageSize [842 595] >> setpagedevice\n"
                       "/stamp { /Helvetica-Bold findfont 72 scalefont setfont 1 0.5 0.5 setrgbcolor\n"
                       "  297.5 421 translate 45 rotate (CONFIDENTIAL) dup stringwidth pop -2 div -26 moveto show } def\n";

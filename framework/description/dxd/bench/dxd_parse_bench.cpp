@@ -68,6 +68,10 @@ void BM_ParseRealShapedSet(benchmark::State& state) {
     return;
   }
   const qv::bench::SetOnDisk set(files);
+  if (const std::string error = set.LoadError(); !error.empty()) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
   std::uint32_t nodes = 0;
   for (auto _ : state) benchmark::DoNotOptimize(nodes = set.ParseAndPack());
   state.counters["nodes"] = nodes;

@@ -107,10 +107,8 @@ void RealSideBySide(benchmark::State& state, std::size_t setBytes, std::size_t l
     return;
   }
   const qv::bench::SetOnDisk set(files);
-  try {
-    if (set.ParseAndPack() == 0) throw std::invalid_argument("empty");
-  } catch (const std::exception& e) {
-    state.SkipWithError(e.what());
+  if (const std::string error = set.LoadError(); !error.empty()) {
+    state.SkipWithError(error.c_str());
     return;
   }
   const std::size_t treePeak = qv::bench::HeapPeakOf([&set] {

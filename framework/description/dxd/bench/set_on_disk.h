@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -40,6 +41,16 @@ class SetOnDisk {
     CDxdTree tree;
     Parse(tree);
     return Qvpf::PackDxdTree(tree.GetRoot()).NodeCount();
+  }
+  // Why the set does not load (a load's error, or nothing packed); empty when it does. A benchmark
+  // asks this before timing, so that a set that fails is skipped with the reason instead of ending
+  // the run with an uncaught load error.
+  std::string LoadError() const {
+    try {
+      return ParseAndPack() == 0 ? "the description set packs no nodes" : "";
+    } catch (const std::exception& e) {
+      return std::string("the description set does not load: ") + e.what();
+    }
   }
 
  private:
