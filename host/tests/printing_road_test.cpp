@@ -716,6 +716,39 @@ TEST_F(PrintingRoadTest, AWatermarkRepeatedOverABookletPageStandsAsOnTheOneUpPag
   EXPECT_EQ(offPages, 0);
 }
 
+// A watermark repeated over the page moves the page matrix item by item. The matrix the page had
+// before goes out again only when the page draws after it: a page that ends with its watermark
+// ends with the last item drawn, not with a matrix nothing uses (clip and colour settings aside).
+TEST_F(PrintingRoadTest, APageEndsWithItsLastStampItemNotWithAMatrixNothingUses) {
+  ASSERT_EQ(Run({"watermark", "select", kPrinter, "Confidential"}).status, 0);
+  const fs::path four = FourNumberedPages();
+  ASSERT_FALSE(four.empty());
+  int job = 0;
+  for (const char* layout : {"PageLayout=None", "MultipleUp=2Up", "PageLayout=Booklet"}) {
+    SCOPED_TRACE(layout);
+    auto print = Run({"print", kPrinter, "--script", four.string(), "--set", layout, "--set",
+                      "wmRepeatOnWholePage=On"});
+    ASSERT_EQ(print.status, 0) << print.err;
+    const std::vector<std::string> ops = qvhost::test::Lines(Run({"jobs", "ops", std::to_string(++job)}).out);
+    const auto kind = [&](size_t i) {
+      std::istringstream line(ops[i]);
+      std::string offset, k;
+      line >> offset >> k;
+      return k;
+    };
+    int pages = 0;
+    for (size_t i = 0; i < ops.size(); ++i) {
+      if (ops[i].find("EndPage of Logical") == std::string::npos) continue;
+      ++pages;
+      size_t last = i;
+      while (last > 0 && (kind(last) == "EP" || kind(last) == "AM" || kind(last) == "AR" || kind(last) == "AB")) --last;
+      EXPECT_NE(kind(last), "Aa") << "page " << pages;
+      EXPECT_EQ(kind(last), "DM") << "page " << pages << ": the last item's glyphs";
+    }
+    EXPECT_EQ(pages, 4);
+  }
+}
+
 // An application may send the stamps' placement escape itself, outside any stamp. A stamp's end
 // sent later, on the next page of a 2-up sheet, must not take that page back to the first page's
 // place: what page 2 draws after it lies in the right-hand cell.

@@ -232,6 +232,11 @@ int StartPageForDrawing(RenderPdev* record) {
     return -1;
   }
   record->state.flags |= kPageHasDrawing;
+  // What the page draws after a stamp is drawn in the page's own matrix again.
+  if (PayOwedPageMatrix(record) != 0) {
+    record->flags |= kDdiJobError;
+    return -1;
+  }
   if (record->state.sheetDrawActive || record->state.sheetDrawMode) return 0;
   if (!(record->state.flags & kLogicalPageOpen) && BeginPageIfNeeded(record) != 0) {
     record->flags |= kDdiJobError;
@@ -466,6 +471,8 @@ int BeginLogicalPage(RenderPdev* record) {
 
 int EndLogicalPage(RenderPdev* record) {
   if (!Usable(record)) return -1;
+  // The page ends without drawing after its last stamp: the matrix owed back would go unused.
+  SettleOwedPageMatrix(record);
   PageJobState& state = record->state;
   const JobSettings& job = record->jobSettings;
   if (!(state.flags & kLogicalPageOpen)) {

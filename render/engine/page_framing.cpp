@@ -109,6 +109,8 @@ int EndSheetTransform(RenderPdev* record) {
 
 int SetPageTransform(RenderPdev* record, const float matrix[6]) {
   if (!record || !matrix) return -1;
+  // A matrix set now replaces one a stamp's end still owes the page.
+  SettleOwedPageMatrix(record);
   const DWORD open = kJobOpen | kOutputStarted | kSheetOpen;
   if ((record->state.flags & open) != open || !OutputStarted(record)) return 0;
   if (!Records(record, kRecordRangeOpen | kRecordGroupOpen | kRecordTransform))

@@ -150,11 +150,14 @@ struct PageTransformOps {
   // Moves a point (device pixels) by the current page transform.
   int (*ApplyPageTransform)(RenderPdev* record, float* x, float* y);
 };
-// A stamp's placements move the page matrix: the matrix before the first of them is kept, and put
-// back when the stamp ends (0 with nothing kept, or the writer's answer). Forgetting drops it when
-// a new stamp begins from a matrix of its own.
+// A stamp's placements move the page matrix: the matrix before the first of them is kept, and owed
+// back when the stamp ends; the page pays it before it draws again (0 with nothing owed, or the
+// writer's answer). A matrix set meanwhile, or the page's end, settles the debt without it.
+// Forgetting drops the kept one when a new stamp begins from a matrix of its own.
 void KeepMatrixBeforePlacement(RenderPdev* record);
 int PutBackMatrixAfterPlacement(RenderPdev* record);
+int PayOwedPageMatrix(RenderPdev* record);
+void SettleOwedPageMatrix(RenderPdev* record);
 void ForgetMatrixBeforePlacement(RenderPdev* record);
 // The operations in use; never null.
 const PageTransformOps& CurrentPageTransformOps();

@@ -377,8 +377,11 @@ struct RenderPdev {
   LONG sheetTransform[7];
   // The writer's matrix before a stamp's first placement, put back when the stamp ends, so that
   // what the page draws after the stamp keeps its own place; held while `placedFromHeld` is set.
+  // The stamp's end only owes it (`placedFromOwed`): it goes out before the page draws again, and
+  // not at all when the page ends first, as it does after its last stamp.
   float placedFrom[6];
   BOOL placedFromHeld;
+  BOOL placedFromOwed;
   DWORD jobMonitorHandle;  // cleared when the host callback takes the job id
   // The job user strings taken at the job's set-up (security marking hands them back before it runs).
   qv::render::JobUserStrings jobUserStrings;

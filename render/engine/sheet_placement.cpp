@@ -140,7 +140,8 @@ int PlaceSheetOffset(RenderPdev* record, LONG x, LONG y, DWORD bits) {
 int ApplyCurrentPageTransform(RenderPdev* record, float* x, float* y) {
   if (!record || !record->output.writer || !x || !y) return -1;
   float m[6];
-  qv::render::QntGetMatrix(record->output.writer, m);
+  if (record->placedFromOwed) std::copy(record->placedFrom, record->placedFrom + 6, m);
+  else qv::render::QntGetMatrix(record->output.writer, m);
   if (m[0] * m[3] - m[1] * m[2] == 0) return -1;
   const float px = *x, py = *y;
   *x = px * m[0] + py * m[2] + m[4];
@@ -158,14 +159,25 @@ const PageTransformOps* g_pageTransformOps = &kSheetPlacement;
 
 void KeepMatrixBeforePlacement(RenderPdev* record) {
   if (!record || record->placedFromHeld || !record->output.writer || !OutputStarted(record)) return;
-  qv::render::QntGetMatrix(record->output.writer, record->placedFrom);
+  // A matrix still owed is the page's own: the writer holds the last stamp's.
+  if (!record->placedFromOwed) qv::render::QntGetMatrix(record->output.writer, record->placedFrom);
   record->placedFromHeld = TRUE;
 }
 
 int PutBackMatrixAfterPlacement(RenderPdev* record) {
   if (!record || !record->placedFromHeld) return 0;
   record->placedFromHeld = FALSE;
+  record->placedFromOwed = TRUE;
+  return 0;
+}
+
+int PayOwedPageMatrix(RenderPdev* record) {
+  if (!record || !record->placedFromOwed) return 0;
   return SetPageTransform(record, record->placedFrom);
+}
+
+void SettleOwedPageMatrix(RenderPdev* record) {
+  if (record) record->placedFromOwed = FALSE;
 }
 
 void ForgetMatrixBeforePlacement(RenderPdev* record) {
