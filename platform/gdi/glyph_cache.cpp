@@ -112,8 +112,8 @@ bool RealisedFont::Open(const FaceChoice& face) {
   face_handle_ = handle;
   face_ = face;
   for (auto& index : firstIndexes_) index.store(kNoIndexYet, std::memory_order_relaxed);
-  glyphCount_ = handle->num_glyphs > 0 ? static_cast<unsigned>(handle->num_glyphs) : 0;
-  madeGlyphs_ = std::make_unique<std::atomic<const Glyph*>[]>(glyphCount_);
+  glyphCount_ = static_cast<unsigned>(handle->num_glyphs);
+  pages_ = std::make_unique<std::atomic<GlyphPage*>[]>((glyphCount_ + kGlyphsPerPage - 1) / kGlyphsPerPage);
   return true;
 }
 
@@ -166,14 +166,26 @@ unsigned RealisedFont::IndexOf(char32_t c) {
   return index;
 }
 
+std::size_t RealisedFont::GlyphSlotsHeld() const {
+  std::lock_guard lock(FreeTypeMutex());
+  return ownedPages_.size() * kGlyphsPerPage;
+}
+
 const Glyph& RealisedFont::GlyphAt(unsigned index) {
   if (index < glyphCount_)
-    if (const Glyph* made = madeGlyphs_[index].load(std::memory_order_acquire)) return *made;
+    if (const GlyphPage* page = pages_[index / kGlyphsPerPage].load(std::memory_order_acquire))
+      if (const Glyph* made = page->made[index % kGlyphsPerPage].load(std::memory_order_acquire)) return *made;
   std::lock_guard lock(FreeTypeMutex());
   auto face = static_cast<FT_Face>(face_handle_);
-  if (index >= static_cast<unsigned>(face->num_glyphs)) index = 0;
-  if (cache_.size() <= index) cache_.resize(static_cast<std::size_t>(face->num_glyphs));
-  if (cache_[index]) return *cache_[index];
+  if (index >= glyphCount_) index = 0;
+  std::atomic<GlyphPage*>& slot = pages_[index / kGlyphsPerPage];
+  GlyphPage* page = slot.load(std::memory_order_relaxed);
+  if (!page) {
+    page = ownedPages_.emplace_back(std::make_unique<GlyphPage>()).get();
+    slot.store(page, std::memory_order_release);
+  }
+  std::unique_ptr<Glyph>& owned = page->owned[index % kGlyphsPerPage];
+  if (owned) return *owned;
   auto glyph = std::make_unique<Glyph>();
   glyph->index = index;
   if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) {
@@ -199,9 +211,9 @@ const Glyph& RealisedFont::GlyphAt(unsigned index) {
           glyph->pixels[y * b.width + x] = (b.buffer[static_cast<int>(y) * b.pitch + static_cast<int>(x / 8)] >> (7 - x % 8)) & 1;
     }
   }
-  cache_[index] = std::move(glyph);
-  if (index < glyphCount_) madeGlyphs_[index].store(cache_[index].get(), std::memory_order_release);
-  return *cache_[index];
+  owned = std::move(glyph);
+  page->made[index % kGlyphsPerPage].store(owned.get(), std::memory_order_release);
+  return *owned;
 }
 
 ULONG NextFontUniq() {

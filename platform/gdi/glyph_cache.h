@@ -80,6 +80,9 @@ class RealisedFont {
   // The rounded advance of a glyph (what extents add up).
   int Advance(unsigned index) { return static_cast<int>(GlyphAt(index).advance + 0.5); }
   const FontRequest& Request() const { return request_; }
+  // How many glyph places the font holds: whole pages of them, only where a glyph was made, so that
+  // a face of many glyphs costs what its text uses.
+  std::size_t GlyphSlotsHeld() const;
   // Distinct for each realisation in the process (a driver's FONTOBJ iUniq).
   ULONG Uniq() const { return uniq_; }
 
@@ -93,14 +96,23 @@ class RealisedFont {
   double em_ = 11;
   ULONG uniq_ = 0;
   int ascent_ = 0, descent_ = 0, averageWidth_ = 0, maxWidth_ = 0;
-  std::vector<std::unique_ptr<Glyph>> cache_;  // by glyph index
   std::map<char32_t, unsigned> indexes_;
   // Every character of every string asks for its index and its glyph: the glyphs made and the
   // indexes of the first 256 characters are also found here without taking the FreeType lock.
   static constexpr unsigned kNoIndexYet = ~0u;
   std::array<std::atomic<unsigned>, 256> firstIndexes_;
+  // The glyphs made, by index, in pages of kGlyphsPerPage made when a glyph of theirs is first
+  // asked for. A page and a glyph are published (release) only once whole, under the FreeType
+  // lock, and never change or go before the font does; a reader that finds them (acquire) without
+  // the lock therefore sees them whole. Only the page table is made up front.
+  static constexpr unsigned kGlyphsPerPage = 256;
+  struct GlyphPage {
+    std::array<std::atomic<const Glyph*>, kGlyphsPerPage> made{};
+    std::array<std::unique_ptr<Glyph>, kGlyphsPerPage> owned;
+  };
   unsigned glyphCount_ = 0;
-  std::unique_ptr<std::atomic<const Glyph*>[]> madeGlyphs_;  // by glyph index, below glyphCount_
+  std::unique_ptr<std::atomic<GlyphPage*>[]> pages_;
+  std::vector<std::unique_ptr<GlyphPage>> ownedPages_;  // under the FreeType lock
 };
 
 // The realised font of a request, shared while anyone holds it and kept in a small cache.
