@@ -150,6 +150,21 @@ class PrintingRoadTest : public qvhost::test::SamplePrinterCliTest {
     return page.out;
   }
   fs::path Scratch(const char* name) const { return root_ / name; }
+  // Prints `script` with `settings` set for the job and answers its first sheet's picture at
+  // 100 dpi; null, with the failure reported, when either step fails.
+  std::unique_ptr<Surface> PrintedSheet(const fs::path& script, const std::vector<std::string>& settings) {
+    std::vector<std::string> args{"print", kPrinter, "--script", script.string()};
+    for (const std::string& setting : settings) args.insert(args.end(), {"--set", setting});
+    auto print = Run(args);
+    const size_t at = print.out.find("job: ");
+    EXPECT_TRUE(print.status == 0 && at != std::string::npos) << print.err;
+    if (print.status != 0 || at == std::string::npos) return nullptr;
+    const std::string job = print.out.substr(at + 5, print.out.find('\n', at) - at - 5);
+    const fs::path png = Scratch("sheet.png");
+    auto drawn = Run({"jobs", "page", job, "--dpi", "100", "--png", png.string()});
+    EXPECT_EQ(drawn.status, 0) << drawn.err;
+    return drawn.status == 0 ? ReadPicture(png) : nullptr;
+  }
   // The first four pages of the numbered pages' script; empty when it holds fewer.
   fs::path FourNumberedPages() const {
     const std::string numbered = qvhost::test::ReadAll(SamplesBuildDir() / "pages" / "numbered.qvs");
@@ -656,18 +671,10 @@ TEST_F(PrintingRoadTest, AWatermarkRepeatedOverABookletPageStandsAsOnTheOneUpPag
   ASSERT_EQ(Run({"watermark", "select", kPrinter, "Confidential"}).status, 0);
   const fs::path four = FourNumberedPages();
   ASSERT_FALSE(four.empty());
-  std::unique_ptr<Surface> pictures[2];
-  int job = 0;
-  for (const char* layout : {"PageLayout=None", "PageLayout=Booklet"}) {
-    auto print = Run({"print", kPrinter, "--script", four.string(), "--set", layout, "--set",
-                      "wmRepeatOnWholePage=On"});
-    ASSERT_EQ(print.status, 0) << print.err;
-    const fs::path png = Scratch("sheet.png");
-    ASSERT_EQ(Run({"jobs", "page", std::to_string(++job), "--dpi", "100", "--png", png.string()}).status, 0);
-    pictures[job - 1] = ReadPicture(png);
-    ASSERT_TRUE(pictures[job - 1]);
-  }
-  const Surface &one = *pictures[0], &face = *pictures[1];
+  const auto onePage = PrintedSheet(four, {"PageLayout=None", "wmRepeatOnWholePage=On"});
+  const auto booklet = PrintedSheet(four, {"PageLayout=Booklet", "wmRepeatOnWholePage=On"});
+  ASSERT_TRUE(onePage && booklet);
+  const Surface &one = *onePage, &face = *booklet;
   ASSERT_GT(face.width, face.height);
   // The box of the dark frame inside an area.
   const auto frameIn = [](const Surface& s, const Area& area) {
@@ -757,12 +764,7 @@ TEST_F(PrintingRoadTest, AnApplicationsOwnPlacementIsNotPutBackByALaterStampEnd)
   std::ofstream(script) << "paper A4\npen none\nbrush 255 0 0\nrect 100 100 200 200\n"
                            "escape 0x5004 0000000000000000\npage\nbrush 0 255 0\nrect 100 400 200 200\n"
                            "escape 0x5003 00000000\nbrush 0 0 255\nrect 100 100 200 200\n";
-  ASSERT_EQ(Run({"model", "set", kPrinter, "OutputColor=Color"}).status, 0);
-  auto print = Run({"print", kPrinter, "--script", script.string(), "--set", "MultipleUp=2Up"});
-  ASSERT_EQ(print.status, 0) << print.err;
-  const fs::path png = Scratch("placed.png");
-  ASSERT_EQ(Run({"jobs", "page", "1", "--dpi", "40", "--png", png.string()}).status, 0);
-  auto sheet = ReadPicture(png);
+  const auto sheet = PrintedSheet(script, {"OutputColor=Color", "MultipleUp=2Up"});
   ASSERT_TRUE(sheet);
   long long blue[2] = {};
   for (int y = 0; y < sheet->height; ++y)
@@ -779,15 +781,10 @@ TEST_F(PrintingRoadTest, AWatermarkRepeatedOverABookletPageLeavesTheFooterInItsP
   const fs::path four = FourNumberedPages();
   ASSERT_FALSE(four.empty());
   std::unique_ptr<Surface> sheets[2];
-  int job = 0;
-  for (const char* repeat : {"wmRepeatOnWholePage=Off", "wmRepeatOnWholePage=On"}) {
-    auto print = Run({"print", kPrinter, "--script", four.string(), "--set", "PageLayout=Booklet", "--set", repeat,
-                      "--set", "HFPageNumberToPrint=On", "--set", "HFPageNumberPosition=Bottom"});
-    ASSERT_EQ(print.status, 0) << print.err;
-    const fs::path png = Scratch("booklet.png");
-    ASSERT_EQ(Run({"jobs", "page", std::to_string(++job), "--dpi", "100", "--png", png.string()}).status, 0);
-    sheets[job - 1] = ReadPicture(png);
-    ASSERT_TRUE(sheets[job - 1]);
+  for (int k = 0; k < 2; ++k) {
+    sheets[k] = PrintedSheet(four, {"PageLayout=Booklet", k ? "wmRepeatOnWholePage=On" : "wmRepeatOnWholePage=Off",
+                                    "HFPageNumberToPrint=On", "HFPageNumberPosition=Bottom"});
+    ASSERT_TRUE(sheets[k]);
   }
   const Surface &single = *sheets[0], &repeated = *sheets[1];
   ASSERT_EQ(single.width, repeated.width);
