@@ -242,8 +242,8 @@ bool SheetDrawingAsked(const qv::render::JobSettings& job) {
          (job.pagesPerSheet > 1 && job.sheetDrawBack);
 }
 
-// A stamp's end: the page's matrix back, and sheet drawing off even when the matrix could not be
-// written, so that the rest of the page is not drawn in the stamp's space.
+// A stamp's end: the page's matrix owed back (it goes out before the page draws again, so the rest
+// of the page is not drawn in the stamp's space), and sheet drawing off.
 ULONG EndStamp(RenderPdev* record) {
   const bool putBack = PutBackMatrixAfterPlacement(record) == 0;
   return SetSheetDrawMode(record, FALSE, FALSE) == 0 && putBack ? 1 : kRefused;
