@@ -258,12 +258,13 @@ TEST_F(DoceventsCliTest, StampTellsEachPagesStepsAndTheJob) {
   ASSERT_EQ(ops.status, 0) << ops.err;
   // Asking for the page record does not count the page: the job tells its two pages.
   EXPECT_NE(ops.out.find("QVJOBINFO LOGICALPAGES=2\""), std::string::npos) << ops.out;
-  // Each page is stamped twice (here, then at its end in the job): after each footer the page's own
-  // matrix is put back, so that the watermark drawn next is not moved by the footer's placement.
+  // Each page is stamped twice (here, then at its end in the job): the watermark drawn after a footer
+  // is drawn in the page's own matrix again, not moved by the footer's placement. After the page's
+  // last footer nothing is drawn, and no matrix goes out for nothing.
   const std::vector<std::array<double, 6>> matrices = PageMatrices(ops.out);
-  ASSERT_EQ(matrices.size(), 10u);
-  for (std::size_t page : {2u, 4u, 7u, 9u}) EXPECT_EQ(matrices[page], matrices[page < 5 ? 0 : 5]) << page;
-  for (std::size_t footer : {1u, 3u, 6u, 8u}) {
+  ASSERT_EQ(matrices.size(), 8u);
+  for (std::size_t page : {2u, 4u, 6u}) EXPECT_EQ(matrices[page], matrices[0]) << page;
+  for (std::size_t footer : {1u, 3u, 5u, 7u}) {
     EXPECT_GT(matrices[footer][5], 0) << footer;
     EXPECT_LT(matrices[footer][5], 72) << footer;
     EXPECT_GT(matrices[footer][4], 200) << footer;
@@ -285,13 +286,13 @@ TEST_F(DoceventsCliTest, StampTellsEachPagesStepsAndTheJob) {
   const auto turnedOps = Run({"jobs", "ops", across.back().substr(5)});
   ASSERT_EQ(turnedOps.status, 0) << turnedOps.err;
   const std::vector<std::array<double, 6>> turned = PageMatrices(turnedOps.out);
-  ASSERT_EQ(turned.size(), 5u);  // the page's, then a footer and the page's put back, twice
+  ASSERT_EQ(turned.size(), 4u);  // the page's and a footer, twice
   for (std::size_t footer : {1u, 3u}) {
     EXPECT_GT(turned[footer][4], 700) << "the right of a 792-point page";
     EXPECT_GT(turned[footer][5], 0);
     EXPECT_LT(turned[footer][5], 72);
   }
-  for (std::size_t page : {2u, 4u}) EXPECT_EQ(turned[page], turned[0]) << page;
+  EXPECT_EQ(turned[2], turned[0]);
 }
 
 TEST_F(DoceventsCliTest, StampRefusesNoPagesAndAnUnknownPrinter) {
