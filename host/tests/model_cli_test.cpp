@@ -682,7 +682,7 @@ TEST_F(ModelCliTest, APrinterWithoutAUsableDescriptionGivesAClearError) {
 
 // The installed description edited after install: "Finisher" renamed. The saved finisher cannot be
 // used, and each command that loads the settings names it; reading the settings rewrites nothing in
-// printer data, so the description put back finds the finisher as it was saved.
+// printer data nor per user, so the description put back finds the finisher as it was saved.
 TEST_F(ModelCliTest, ASavedSettingWhoseFeatureTheDescriptionLostIsNamedAndKeptWhileOnlyRead) {
   ASSERT_EQ(Run({"model", "set", "Office", "Finisher=AFinisher"}).status, 0);
   const std::filesystem::path folder = root_ / "drive_c/Windows/System32/spool/drivers/W32X86/3";
@@ -720,6 +720,8 @@ TEST_F(ModelCliTest, ASavedSettingWhoseFeatureTheDescriptionLostIsNamedAndKeptWh
   for (const auto& [path, text] : installed) std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
   const auto back = Run({"model", "show", "Office", "Finisher"});
   EXPECT_NE(back.out.find("feature Finisher\tFinisher\tcurrent=AFinisher\t"), std::string::npos) << back.out;
+  // The loads under the edited description rewrote no per-user copy either: nothing is missing now.
+  EXPECT_EQ(back.out.find("note:"), std::string::npos) << back.out;
 }
 
 }  // namespace

@@ -146,7 +146,11 @@ bool CPreservation_UserDriverSettings::ReadPrinterPackage(DWORD size, BYTE* buff
 }
 
 bool CPreservation_UserDriverSettings::ReadUserPackage(DWORD size, BYTE* buffer) {
-  if (GetDescription() && IsUserCacheIdStale(GetDescription()->GetCacheKey())) return false;
+  if (GetDescription() && IsUserCacheIdStale(GetDescription()->GetCacheKey())) {
+    if (convertedUser_.size() != size) return false;
+    std::copy(convertedUser_.begin(), convertedUser_.end(), buffer);
+    return true;
+  }
   return ReadPackageFrom(kMediumUser, names_.package, size, buffer);
 }
 
@@ -280,6 +284,7 @@ bool CPreservation_UserDriverSettings::WriteUserPackage() {
   const bool ok = XorByteScramble(block.data(), static_cast<int>(size), scrambled.data(), &written) &&
                   WritePerUserBinaryBuffer(GetPrinter(), section_, names_.package, scrambled.data(), size);
   NoteWrite(ok, "per-user package " + WideToUtf8(section_) + "\\" + WideToUtf8(names_.package));
+  if (!convertedUser_.empty()) convertedUser_.assign(block.begin(), block.begin() + size);
   if (!ok || !GetDescription()) return ok;
   // The per-user copy names its own layout (the printer data may still hold an older one that could
   // not be rewritten), so that it can be converted after the description changes. The identity
@@ -406,7 +411,12 @@ void CPreservation_UserDriverSettings::FlushPending(bool identityWritten) {
   }
   if (!pendingUser_.empty()) {
     ApplyPendingValues(pendingUser_);
-    WriteUserPackage();
+    // The per-user copy follows the printer's layout: while the printer still names the older
+    // description (one who may only read it opened it after the description changed), rewriting
+    // the copy would drop the settings the older layout holds and leave it under a layout the
+    // printer does not have. It is converted again, from the same stored copy, on the next load.
+    if (identityWritten) WriteUserPackage();
+    else convertedUser_.assign(block.begin(), block.begin() + size);
   }
 }
 

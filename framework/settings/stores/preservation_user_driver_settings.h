@@ -37,7 +37,7 @@ class CPreservation_UserDriverSettings : public CPreservation {
   // The base, then which copy is newer.
   void PrepareLoad(HANDLE printer, int medium, int storeKind) override;
   // The converted printer-data values are written only with the identity (else kept for this
-  // process); the converted per-user values are written per user.
+  // process); the converted per-user values likewise only once the printer names the new layout.
   void FlushPending(bool identityWritten) override;
   void ResetStates() override;
   // Values reach their media only as packages: true, nothing written.
@@ -104,6 +104,9 @@ class CPreservation_UserDriverSettings : public CPreservation {
   std::map<std::u16string, std::u16string> pendingPrinter_;
   std::map<std::u16string, std::u16string> pendingUser_;
   std::vector<BYTE> converted_;
+  // The per-user copy converted to the new layout while the printer could not take it: this
+  // process's per-user values (the stored copy stays in its older layout).
+  std::vector<BYTE> convertedUser_;
 };
 
 }  // namespace Qvpf
