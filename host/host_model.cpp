@@ -137,7 +137,8 @@ std::vector<std::string> MissingFeatureNotes(Qvpf::CDeviceModelMgr& manager) {
   std::vector<std::string> notes;
   if (Qvpf::CPrinterDriverSettings* settings = PlugInSettings(manager))
     for (const std::string& feature : settings->SettingsOfMissingFeatures())
-      notes.push_back("note: " + Field(Qvpf::CPrinterDriverSettings::UnusedSettingText(feature)));
+      notes.push_back("note: " +
+                      Field(Qvpf::CPrinterDriverSettings::UnusedSettingText(feature, settings->IsSettingHeld(feature))));
   return notes;
 }
 

@@ -8,9 +8,9 @@
 
 namespace Qvpf {
 
-std::u16string UnusedSavedSettingLine(std::string_view who, const std::string& feature) {
+std::u16string UnusedSavedSettingLine(std::string_view who, const std::string& feature, bool held) {
   // Feature names are UTF-8: a name outside ASCII keeps its letters.
-  return qv::Utf8ToUtf16(std::string(who) + ": " + CPrinterDriverSettings::UnusedSettingText(feature) + "\n");
+  return qv::Utf8ToUtf16(std::string(who) + ": " + CPrinterDriverSettings::UnusedSettingText(feature, held) + "\n");
 }
 
 void SayUnusedSavedSettings(CDeviceModelMgr& model, std::string_view who) {
@@ -18,7 +18,7 @@ void SayUnusedSavedSettings(CDeviceModelMgr& model, std::string_view who) {
   const CPrinterDriverSettings* settings = plugIn ? plugIn->Settings() : nullptr;
   if (!settings) return;
   for (const std::string& feature : settings->SettingsOfMissingFeatures())
-    OutputDebugStringW(UnusedSavedSettingLine(who, feature).c_str());
+    OutputDebugStringW(UnusedSavedSettingLine(who, feature, settings->IsSettingHeld(feature)).c_str());
 }
 
 }  // namespace Qvpf

@@ -11,8 +11,8 @@
 namespace Qvpf {
 
 // The line `who` says of the unused saved setting of `feature` (UTF-8): "who: the saved setting
-// of ...\n", wide.
-std::u16string UnusedSavedSettingLine(std::string_view who, const std::string& feature);
+// of ...\n", wide; `held` as CPrinterDriverSettings::IsSettingHeld says.
+std::u16string UnusedSavedSettingLine(std::string_view who, const std::string& feature, bool held);
 
 // Says every unused saved setting of the settings `model` loaded, each in a line of its own.
 void SayUnusedSavedSettings(CDeviceModelMgr& model, std::string_view who);
