@@ -144,7 +144,8 @@ bool SetFeatureDataCacheDriverId(HANDLE printer, DWORD driverKey) {
 
 bool IsDescriptionEditedInPlace(HANDLE printer, CDeviceDescription_PlugIn* description) {
   DWORD stored = 0;
-  return description && description->GetDriverKey() != 0 && !IsFeatureDataCacheId(printer, description->GetCacheKey()) &&
+  return description && description->GetDriverKey() != 0 &&
+         !IsFeatureDataCacheId(printer, description->GetCacheKey()) &&
          ReadIdentityValue(printer, kFeatureDataCacheDriverIdName, &stored) && stored == description->GetDriverKey();
 }
 

@@ -276,7 +276,8 @@ void CPreservation_UserDriverSettings::HoldMissingSettings(CDeviceDescription_Pl
     const std::size_t size = std::size_t{record.count} * record.elementSize;
     if (record.offset + size > oldBlock.size()) continue;
     HeldSetting setting{name, record.type, record.elementSize, record.count, {}};
-    setting.value.assign(oldBlock.begin() + record.offset, oldBlock.begin() + static_cast<std::ptrdiff_t>(record.offset + size));
+    const auto first = oldBlock.begin() + record.offset;
+    setting.value.assign(first, first + static_cast<std::ptrdiff_t>(size));
     // The package's value is newer than one held before under the same name.
     std::erase_if(held, [&](const HeldSetting& h) { return h.feature == name; });
     held.push_back(std::move(setting));
