@@ -159,16 +159,19 @@ std::string MessageShownSince(std::size_t from) {
   return last && AnswerStoppedTheJob(*last) ? qvhost::Field(last->texts[0]) : std::string();
 }
 
-// The saved settings the renderer said the job went without (their features left the description
-// after the printer was installed), once each, as notes beside the job's report.
+// The saved settings the driver said the job went without (their features left the description
+// after the printer was installed): the renderer says so on Unidrv, the document events on the
+// PostScript core. Once each, as notes beside the job's report.
 void TellUnusedSavedSettings() {
   std::set<std::u16string> told;
   for (const auto& call : qv::user::Recorder::Calls()) {
-    if (call.function != "OutputDebugStringW" || call.texts.empty() ||
-        !call.texts[0].starts_with(u"qvrender: the saved setting of ") || !told.insert(call.texts[0]).second)
-      continue;
-    const std::u16string said = call.texts[0].substr(10);
-    std::cerr << "note: " << qvhost::Field(said.substr(0, said.find_last_not_of(u'\n') + 1)) << "\n";
+    if (call.function != "OutputDebugStringW" || call.texts.empty()) continue;
+    const std::u16string& text = call.texts[0];
+    const std::size_t colon = text.find(u": the saved setting of ");
+    const std::u16string_view who = std::u16string_view(text).substr(0, colon);
+    if (colon == std::u16string::npos || (who != u"qvrender" && who != u"qvui")) continue;
+    const std::u16string said = text.substr(colon + 2, text.find_last_not_of(u'\n') + 1 - (colon + 2));
+    if (told.insert(said).second) std::cerr << "note: " << qvhost::Field(said) << "\n";
   }
 }
 

@@ -8,6 +8,8 @@
 // steps instead (host/ui_sheet_walk.h): every page in turn, every button that opens a dialog
 // pressed once, each dialog walked alike and cancelled. Prints:
 //   sheet "TITLE" (KIND)       the frame's title and what was opened
+//   note: ...                  each saved setting the sheet opens without (its feature left the
+//                              printer's description), as `qvhost model show` names it
 //   calls:                     what the core asked the plug-in and what it answered, and the
 //                              OEMUIPSPARAM flags it added the plug-in's sheet with
 //   pages added:               each page the plug-in added: its record's size, flags, template
@@ -217,7 +219,20 @@ SheetRun RunSheet(const SheetOptions& o) {
 
 namespace {
 
+// The saved settings the sheet opens without (their features left the description), read before
+// it opens: the opening of someone who may change the settings rewrites those a new driver lacks.
+std::vector<std::string> UnusedSettingNotes(const std::string& printer) {
+  try {
+    qvhost::PrinterModel model(printer, PRINTER_ACCESS_USE);
+    model.Manager().LoadSettings(model.Handle(), 0, false, false);
+    return qvhost::MissingFeatureNotes(model.Manager());
+  } catch (const std::exception&) {
+    return {};  // the sheet itself says why it cannot open
+  }
+}
+
 void OpenSheet(SheetOptions o, bool walk) {
+  const std::vector<std::string> notes = UnusedSettingNotes(o.printer);
   if (walk) {
     qvhost::SheetWalk plan = qvhost::PlanSheetWalk(o.printer, o.device ? "DEVPROP" : "DOCPROP");
     o.steps = std::move(plan.steps);
@@ -231,6 +246,7 @@ void OpenSheet(SheetOptions o, bool walk) {
   std::string kind = o.device ? "device" : o.from == "app" ? "document, application" : "document, printing preferences";
   if (o.noPermission) kind += ", no permission";
   std::cout << "sheet \"" << qvhost::Field(outcome.title) << "\" (" << kind << ")\n";
+  for (const std::string& note : notes) std::cout << note << "\n";
   std::cout << "calls:\n";
   for (const auto& call : outcome.calls) std::cout << "  " << call << "\n";
   std::cout << "pages added:" << "\n";

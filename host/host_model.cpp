@@ -136,8 +136,10 @@ Qvpf::CPrinterDriverSettings* PlugInSettings(Qvpf::CDeviceModelMgr& manager) {
 std::vector<std::string> MissingFeatureNotes(Qvpf::CDeviceModelMgr& manager) {
   std::vector<std::string> notes;
   if (Qvpf::CPrinterDriverSettings* settings = PlugInSettings(manager))
-    for (const std::string& feature : settings->SettingsOfMissingFeatures())
-      notes.push_back("note: " + Field(Qvpf::CPrinterDriverSettings::UnusedSettingText(feature)));
+    for (const std::string& feature : settings->SettingsOfMissingFeatures()) {
+      const bool held = settings->IsSettingHeld(feature);
+      notes.push_back("note: " + Field(Qvpf::CPrinterDriverSettings::UnusedSettingText(feature, held)));
+    }
   return notes;
 }
 

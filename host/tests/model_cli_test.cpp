@@ -680,26 +680,58 @@ TEST_F(ModelCliTest, APrinterWithoutAUsableDescriptionGivesAClearError) {
   EXPECT_EQ(broken.err, "error: description of \"Broken\": lack of close brace\n");
 }
 
-// The installed description edited after install: "Finisher" renamed. The saved finisher cannot be
-// used, and each command that loads the settings names it; reading the settings rewrites nothing in
-// printer data, so the description put back finds the finisher as it was saved.
-TEST_F(ModelCliTest, ASavedSettingWhoseFeatureTheDescriptionLostIsNamedAndKeptWhileOnlyRead) {
-  ASSERT_EQ(Run({"model", "set", "Office", "Finisher=AFinisher"}).status, 0);
-  const std::filesystem::path folder = root_ / "drive_c/Windows/System32/spool/drivers/W32X86/3";
-  std::map<std::filesystem::path, std::string> installed;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name == "qvsample.dxd" || (name.starts_with("qvsample_") && name.ends_with(".inc")))
-      installed[entry.path()] = qvhost::test::ReadAll(entry.path());
+// The sample's description as installed, edited in place after install (the driver stays the
+// same): every installed description file with one feature name replaced, whole words only.
+class InstalledDescription {
+ public:
+  explicit InstalledDescription(const std::filesystem::path& root) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(root / "drive_c/Windows/System32/spool/drivers/W32X86/3")) {
+      const std::string name = entry.path().filename().string();
+      if (name == "qvsample.dxd" || (name.starts_with("qvsample_") && name.ends_with(".inc")))
+        installed_[entry.path()] = qvhost::test::ReadAll(entry.path());
+    }
   }
-  for (const auto& [path, text] : installed)
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        << std::regex_replace(text, std::regex("\\bFinisher\\b"), "FinisherUnit");
+  void Rename(const std::string& from, const std::string& to) {
+    for (const auto& [path, text] : installed_)
+      std::ofstream(path, std::ios::binary | std::ios::trunc)
+          << std::regex_replace(text, std::regex("\\b" + from + "\\b"), to);
+  }
+  void PutBack() {
+    for (const auto& [path, text] : installed_) std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  }
 
-  const std::string note =
-      "note: the saved setting of \"Finisher\" is not used: the printer's description no longer has that feature (it "
-      "was renamed or removed after the printer was installed); it stays stored until the printer's settings are "
-      "next rewritten (saved, or their preferences opened by someone who may change them)\n";
+ private:
+  std::map<std::filesystem::path, std::string> installed_;
+};
+
+// A device option beside the finisher (the same store), as set and as shown.
+constexpr const char* kOtherDeviceOption = "HardDisk=True";
+constexpr const char* kOtherDeviceOptionShown = "feature HardDisk\tHard Disk\tcurrent=True\t";
+
+// `held`: the description was edited where it is installed, and the setting is kept for it; else a
+// new driver's description lacks the feature, and the setting goes at the next rewrite.
+std::string UnusedSettingNote(const std::string& feature, bool held = true) {
+  return "note: the saved setting of \"" + feature +
+         "\" is not used: the printer's description no longer has that feature (it was renamed or removed after the "
+         "printer was installed); " +
+         (held ? "it stays stored, saved settings keep it, and it is used again when the description has that feature "
+                 "again\n"
+               : "it stays stored until the printer's settings are next rewritten (saved, or their preferences opened "
+                 "by someone who may change them)\n");
+}
+
+// The installed description edited after install: "Finisher" renamed. The saved finisher cannot be
+// used, and each command that loads the settings names it, on both cores; reading the settings
+// rewrites nothing in printer data nor per user, so the description put back finds the finisher as
+// it was saved and nothing missing.
+TEST_F(ModelCliTest, ASavedSettingWhoseFeatureTheDescriptionLostIsNamedAndKeptWhileOnlyRead) {
+  for (const char* printer : {"Office", "Office PS"})
+    ASSERT_EQ(Run({"model", "set", printer, "Finisher=AFinisher"}).status, 0);
+  InstalledDescription description(root_);
+  description.Rename("Finisher", "FinisherUnit");
+
+  const std::string psJob = (root_ / "unused.ps").string();
   struct Case {
     std::vector<std::string> args;
     bool noteOnStdout;  // else on stderr
@@ -708,18 +740,87 @@ TEST_F(ModelCliTest, ASavedSettingWhoseFeatureTheDescriptionLostIsNamedAndKeptWh
       {{"model", "show", "Office", "FinisherUnit"}, true},
       {{"header", "Office"}, false},
       {{"print", "Office"}, false},
+      {{"print", "Office PS", "--ps-job", psJob}, false},
   };
   for (const Case& c : cases) {
     const auto run = Run(c.args);
-    SCOPED_TRACE(c.args[0]);
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE((c.noteOnStdout ? run.out : run.err).find(note), std::string::npos) << run.out << run.err;
+    const std::string& said = c.noteOnStdout ? run.out : run.err;
+    EXPECT_NE(said.find(UnusedSettingNote("Finisher")), std::string::npos) << run.out << run.err;
+    // Once, though more than one part of the driver loads the settings.
+    EXPECT_EQ(said.find("note:"), said.rfind("note:")) << said;
   }
   EXPECT_NE(Run({"model", "show", "Office", "FinisherUnit"}).out.find("\tcurrent=None\t"), std::string::npos);
 
-  for (const auto& [path, text] : installed) std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  description.PutBack();
   const auto back = Run({"model", "show", "Office", "Finisher"});
   EXPECT_NE(back.out.find("feature Finisher\tFinisher\tcurrent=AFinisher\t"), std::string::npos) << back.out;
+  EXPECT_EQ(back.out.find("note:"), std::string::npos) << back.out;
+}
+
+// A feature name outside ASCII (UTF-8 in the description) is named with its own letters by the
+// commands and by the driver's job.
+TEST_F(ModelCliTest, AnUnusedSettingOfANonAsciiFeatureIsNamedWithItsLetters) {
+  InstalledDescription description(root_);
+  const std::string name = "Finisseur_\xC3\xA9tag\xC3\xA8re";
+  description.Rename("Finisher", name);
+  ASSERT_EQ(Run({"model", "set", "Office", name + "=AFinisher"}).status, 0);
+  description.Rename("Finisher", "FinisherUnit");
+  EXPECT_NE(Run({"model", "show", "Office", "FinisherUnit"}).out.find(UnusedSettingNote(name)), std::string::npos);
+  const auto job = Run({"print", "Office"});
+  EXPECT_EQ(job.status, 0) << job.err;
+  EXPECT_NE(job.err.find(UnusedSettingNote(name)), std::string::npos) << job.err;
+}
+
+// The installed description edited in place, then the printer opened by someone who may change its
+// settings: the sheet cancelled, another device option saved. The finisher's setting stays stored
+// through both, every load names it as kept, and the description put back has it again beside the
+// option saved meanwhile. (The edited name's own setting, saved with the others, is held in turn.)
+TEST_F(ModelCliTest, AnEditedDescriptionKeepsTheSettingsOfFeaturesItLostThroughSheetsAndSaves) {
+  ASSERT_EQ(Run({"model", "set", "Office", "Finisher=AFinisher"}).status, 0);
+  InstalledDescription description(root_);
+  description.Rename("Finisher", "FinisherUnit");
+
+  const auto sheet = Run({"ui", "sheet", "Office"});  // cancelled
+  EXPECT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_NE(sheet.out.find(UnusedSettingNote("Finisher")), std::string::npos) << sheet.out;
+  const auto saved = Run({"model", "set", "Office", kOtherDeviceOption});
+  EXPECT_EQ(saved.status, 0) << saved.err;
+  EXPECT_NE(Run({"model", "show", "Office"}).out.find(UnusedSettingNote("Finisher")), std::string::npos);
+
+  description.PutBack();
+  const auto back = Run({"model", "show", "Office"});
+  EXPECT_NE(back.out.find("feature Finisher\tFinisher\tcurrent=AFinisher\t"), std::string::npos) << back.out;
+  EXPECT_NE(back.out.find(kOtherDeviceOptionShown), std::string::npos) << back.out;
+  EXPECT_EQ(back.out.find("\"Finisher\""), std::string::npos) << back.out;
+}
+
+// A new driver whose description lacks the feature is no edit: its note says the setting goes, the
+// first rewrite (the sheet opened by someone who may change the settings) drops it, and the old
+// driver installed again finds the finisher at its default.
+TEST_F(ModelCliTest, ANewDriverWithoutTheFeatureDropsItsSettingAtTheFirstRewrite) {
+  ASSERT_EQ(Run({"model", "set", "Office", "Finisher=AFinisher"}).status, 0);
+  qv::test::TempDir newDriver;
+  for (const auto& entry : std::filesystem::directory_iterator(SamplesBuildDir() / "driver"))
+    std::filesystem::copy(entry.path(), newDriver.Path() / entry.path().filename(),
+                          std::filesystem::copy_options::recursive);
+  for (const auto& entry : std::filesystem::directory_iterator(newDriver.Path())) {
+    const std::string name = entry.path().filename().string();
+    if (name != "qvsample.dxd" && !(name.starts_with("qvsample_") && name.ends_with(".inc"))) continue;
+    const std::string text = qvhost::test::ReadAll(entry.path());
+    std::ofstream(entry.path(), std::ios::binary | std::ios::trunc)
+        << std::regex_replace(text, std::regex("\\bFinisher\\b"), "FinisherUnit");
+  }
+  ASSERT_EQ(Run({"printer", "add", "Office 2", "--driver", newDriver.Path().string()}).status, 0);
+
+  EXPECT_NE(Run({"model", "show", "Office"}).out.find(UnusedSettingNote("Finisher", false)), std::string::npos);
+  EXPECT_EQ(Run({"ui", "sheet", "Office"}).status, 0);
+  EXPECT_EQ(Run({"model", "show", "Office"}).out.find("note: the saved setting"), std::string::npos);
+
+  ASSERT_EQ(Run({"printer", "add", "Office 3", "--driver", (SamplesBuildDir() / "driver").string()}).status, 0);
+  EXPECT_NE(Run({"model", "show", "Office", "Finisher"}).out.find("feature Finisher\tFinisher\tcurrent=None\t"),
+            std::string::npos);
 }
 
 }  // namespace

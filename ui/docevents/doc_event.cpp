@@ -10,6 +10,7 @@
 #include "framework/description/model/device_job_helpers.h"
 #include "framework/description/model/dm_lite_access.h"
 #include "framework/description/model/feature_computed.h"
+#include "framework/description/model/unused_settings_notice.h"
 #include "framework/description/support/core_driver_kind.h"
 #include "framework/description/support/device_codes.h"
 #include "framework/description/support/locale_text_helpers.h"
@@ -474,6 +475,9 @@ INT CDocEvent::SetUpModel() {
     if (!model_.IsSettingsLoaded()) {
       model_.LoadSettings(printer_, 4, true, false);
       if (CKrwInfo* marking = model_.GetKrwInfo()) marking->Load(printer_, 4);
+      // On Unidrv the rendering plug-in says which saved settings the job goes without; the
+      // PostScript core renders on its own, so these events are the driver's only say in its jobs.
+      if (hostKind_ == kDocEventHostPScript) SayUnusedSavedSettings(model_, "qvui");
     }
   }
   modelSetUp_ = 1;

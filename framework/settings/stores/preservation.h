@@ -179,6 +179,9 @@ class CPreservation : public ISettingStore {
   // has (renamed or removed since the package was written), in name order. Their values cannot be
   // carried into the new layout; the caller tells the user which settings go unused.
   const std::set<std::string>& SettingsOfMissingFeatures() const { return settingsOfMissingFeatures_; }
+  // Of those, the ones kept stored beside the package (the installed description was edited in
+  // place): they come back when the description has the feature again.
+  const std::set<std::string>& HeldSettings() const { return heldSettings_; }
   // Whether a block is attached (the DEVMODE store has none without a private part).
   bool HasBlock() const { return data_ != nullptr; }
   void ClearProblems() { problems_.clear(); }
@@ -209,6 +212,8 @@ class CPreservation : public ISettingStore {
   // The store's own block as a span, or an empty one.
   std::span<BYTE> OwnBlock() const;
   void NoteProblem(std::string text);
+  // The store keeps `feature`'s setting although the description lacks the feature (see HeldSettings).
+  void NoteHeldSetting(const std::string& feature) { heldSettings_.insert(feature); }
   // Whether the block itself is where the values live (the DEVMODE store's private part), so that
   // an unread value is still a value.
   virtual bool BlockHoldsValues() const { return false; }
@@ -251,6 +256,7 @@ class CPreservation : public ISettingStore {
   std::vector<std::string> problems_;
   std::size_t problemCount_ = 0;
   std::set<std::string> settingsOfMissingFeatures_;
+  std::set<std::string> heldSettings_;
   std::vector<FeatureStoreEntry> entries_;
 };
 

@@ -108,6 +108,7 @@ bool CPreservation_UserDriverSettings::Init(CDeviceDescription_PlugIn* descripti
     }
     const bool ok = CPreservation::Init(description, printer, oemDataType, featureType, featureProperty, writeCache);
     if (!printerConverted) DropUnconvertedPackage();
+    for (int medium : {kMediumPrinterData, kMediumUser}) NoteHeldSettings(description, medium);
     return ok;
   }
   return CPreservation::Init(description, printer, oemDataType, featureType, featureProperty, writeCache);
@@ -146,7 +147,11 @@ bool CPreservation_UserDriverSettings::ReadPrinterPackage(DWORD size, BYTE* buff
 }
 
 bool CPreservation_UserDriverSettings::ReadUserPackage(DWORD size, BYTE* buffer) {
-  if (GetDescription() && IsUserCacheIdStale(GetDescription()->GetCacheKey())) return false;
+  if (GetDescription() && IsUserCacheIdStale(GetDescription()->GetCacheKey())) {
+    if (convertedUser_.size() != size) return false;
+    std::copy(convertedUser_.begin(), convertedUser_.end(), buffer);
+    return true;
+  }
   return ReadPackageFrom(kMediumUser, names_.package, size, buffer);
 }
 
@@ -207,7 +212,105 @@ bool CPreservation_UserDriverSettings::MigratePackage(CDeviceDescription_PlugIn*
   const bool read = !old.empty() && ReadPackageFrom(medium, package, static_cast<DWORD>(old.size()), old.data());
   if (read) CollectPackageTexts(old, medium == kMediumUser ? pendingUser_ : pendingPrinter_);
   ReleasePackageFeatures();
+  // A new driver drops the settings its description lacks; an edit of the installed description
+  // holds them, with those held before.
+  std::vector<HeldSetting> held;
+  if (CopyEditedInPlace(description, medium)) {
+    held = ReadHeldSettings(medium);
+    if (read) HoldMissingSettings(description, names, layout, old, held);
+  }
+  (medium == kMediumUser ? heldUser_ : heldPrinter_) = std::move(held);
   return read;
+}
+
+bool CPreservation_UserDriverSettings::CopyEditedInPlace(CDeviceDescription_PlugIn* description, int medium) {
+  if (medium != kMediumUser) return IsDescriptionEditedInPlace(GetPrinter(), description);
+  std::vector<BYTE> id;
+  return description && description->GetDriverKey() != 0 &&
+         ReadPerUserBinaryList(GetPrinter(), section_, kFeatureDataCacheDriverIdName, id) &&
+         id.size() == sizeof(DWORD) && qv::LoadLE<DWORD>(id.data()) == description->GetDriverKey();
+}
+
+std::vector<HeldSetting> CPreservation_UserDriverSettings::ReadHeldSettings(int medium) {
+  std::vector<BYTE> bytes;
+  const bool stored = medium == kMediumUser ? ReadPerUserBinaryList(GetPrinter(), section_, kHeldSettingsName, bytes)
+                                            : GetPrinterDataBytes(GetPrinter(), section_, kHeldSettingsName, &bytes);
+  std::vector<HeldSetting> held;
+  if (stored && !ParseHeldSettings(bytes, held))
+    NoteProblem("the held settings " + WideToUtf8(section_) + "\\HeldSettings are damaged and not used");
+  return held;
+}
+
+bool CPreservation_UserDriverSettings::WriteHeldSettings(int medium, const std::vector<HeldSetting>& held) {
+  std::vector<BYTE> stored;
+  const bool present = medium == kMediumUser
+                           ? ReadPerUserBinaryList(GetPrinter(), section_, kHeldSettingsName, stored)
+                           : GetPrinterDataBytes(GetPrinter(), section_, kHeldSettingsName, &stored);
+  const std::vector<BYTE> bytes = HeldSettingsBytes(held);
+  if (present ? stored == bytes : held.empty()) return true;
+  const std::string what = (medium == kMediumUser ? "per-user " : "") + WideToUtf8(section_) + "\\HeldSettings";
+  if (held.empty())
+    return NoteWrite(medium == kMediumUser ? DeletePerUserValue(GetPrinter(), section_, kHeldSettingsName)
+                                           : DeletePrinterDataValue(GetPrinter(), section_, kHeldSettingsName),
+                     "(delete) " + what);
+  return NoteWrite(medium == kMediumUser
+                       ? WritePerUserBinary(GetPrinter(), section_, kHeldSettingsName, bytes)
+                       : SetPrinterDataBinary(GetPrinter(), section_, kHeldSettingsName, bytes.data(), bytes.size()),
+                   what);
+}
+
+void CPreservation_UserDriverSettings::HoldMissingSettings(CDeviceDescription_PlugIn* description,
+                                                           const std::vector<std::u16string>& names,
+                                                           const std::vector<BYTE>& layout,
+                                                           const std::vector<BYTE>& oldBlock,
+                                                           std::vector<HeldSetting>& held) {
+  std::vector<FeatureStoreEntry> records;
+  bool legacy = false;
+  if (!ParseFeatureDataCacheEntries(layout.data(), layout.size(), records, &legacy) || records.size() != names.size())
+    return;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const std::string name = UnscrambleSettingValue(WideToUtf8(names[i]));
+    DxdNodeHandle node;
+    if (name.empty() || description->FindNodeByValue(nullptr, &node, "*Feature:", name.c_str()) == S_OK) continue;
+    const FeatureStoreEntry& record = records[i];
+    const std::size_t size = std::size_t{record.count} * record.elementSize;
+    if (record.offset + size > oldBlock.size()) continue;
+    HeldSetting setting{name, record.type, record.elementSize, record.count, {}};
+    const auto first = oldBlock.begin() + record.offset;
+    setting.value.assign(first, first + static_cast<std::ptrdiff_t>(size));
+    // The package's value is newer than one held before under the same name.
+    std::erase_if(held, [&](const HeldSetting& h) { return h.feature == name; });
+    held.push_back(std::move(setting));
+  }
+}
+
+void CPreservation_UserDriverSettings::PutBackHeldSettings(std::vector<HeldSetting>& held) {
+  const std::span<BYTE> block = OwnBlock();
+  CDeviceDescription_PlugIn* description = GetDescription();
+  if (!description) return;
+  std::erase_if(held, [&](const HeldSetting& setting) {
+    DxdNodeHandle node;
+    if (description->FindNodeByValue(nullptr, &node, "*Feature:", setting.feature.c_str()) != S_OK) return false;
+    // The description has the feature again: its value goes into its slot when the form fits,
+    // and is no longer held either way (a slot of another form cannot take it).
+    for (const FeatureStoreEntry& entry : Entries()) {
+      if (entry.nodeIndex != node.index) continue;
+      if (entry.type == setting.type && entry.elementSize == setting.elementSize && entry.count == setting.count &&
+          entry.offset + setting.value.size() <= block.size())
+        std::copy(setting.value.begin(), setting.value.end(), block.begin() + entry.offset);
+    }
+    return true;
+  });
+}
+
+void CPreservation_UserDriverSettings::NoteHeldSettings(CDeviceDescription_PlugIn* description, int medium) {
+  const std::optional<std::vector<HeldSetting>>& converted = medium == kMediumUser ? heldUser_ : heldPrinter_;
+  const std::vector<HeldSetting> held = converted ? *converted : ReadHeldSettings(medium);
+  for (const HeldSetting& setting : held) {
+    DxdNodeHandle node;
+    if (description->FindNodeByValue(nullptr, &node, "*Feature:", setting.feature.c_str()) != S_OK)
+      NoteHeldSetting(setting.feature);
+  }
 }
 
 void CPreservation_UserDriverSettings::DeleteObsoleteValuesOf(HANDLE printer, int medium) {
@@ -280,6 +383,7 @@ bool CPreservation_UserDriverSettings::WriteUserPackage() {
   const bool ok = XorByteScramble(block.data(), static_cast<int>(size), scrambled.data(), &written) &&
                   WritePerUserBinaryBuffer(GetPrinter(), section_, names_.package, scrambled.data(), size);
   NoteWrite(ok, "per-user package " + WideToUtf8(section_) + "\\" + WideToUtf8(names_.package));
+  if (!convertedUser_.empty()) convertedUser_.assign(block.begin(), block.begin() + size);
   if (!ok || !GetDescription()) return ok;
   // The per-user copy names its own layout (the printer data may still hold an older one that could
   // not be rewritten), so that it can be converted after the description changes. The identity
@@ -298,7 +402,11 @@ bool CPreservation_UserDriverSettings::WriteUserPackage() {
                     layoutWritten;
   std::vector<BYTE> ownKey(sizeof(DWORD));
   qv::StoreLE<DWORD>(ownKey.data(), key);
-  NoteWrite(layoutWritten && WritePerUserBinary(GetPrinter(), section_, kFeatureDataCacheIdName, ownKey),
+  std::vector<BYTE> driverKey(sizeof(DWORD));
+  qv::StoreLE<DWORD>(driverKey.data(), GetDescription()->GetDriverKey());
+  NoteWrite(layoutWritten && WritePerUserBinary(GetPrinter(), section_, kFeatureDataCacheIdName, ownKey) &&
+                (GetDescription()->GetDriverKey() == 0 ||
+                 WritePerUserBinary(GetPrinter(), section_, kFeatureDataCacheDriverIdName, driverKey)),
             "the per-user layout of " + WideToUtf8(section_));
   return ok;
 }
@@ -393,9 +501,12 @@ void CPreservation_UserDriverSettings::FlushPending(bool identityWritten) {
   if (!pendingPrinter_.empty()) {
     if (package_ == PackageState::kUnreadable) package_ = PackageState::kNotTried;
     ApplyPendingValues(pendingPrinter_);
+    if (heldPrinter_) PutBackHeldSettings(*heldPrinter_);
     if (identityWritten) {
-      NoteWrite(WritePackage(section_, names_.package, block.data(), size),
-                "the converted package " + WideToUtf8(section_) + "\\" + WideToUtf8(names_.package));
+      if (NoteWrite(WritePackage(section_, names_.package, block.data(), size),
+                    "the converted package " + WideToUtf8(section_) + "\\" + WideToUtf8(names_.package)) &&
+          heldPrinter_)
+        WriteHeldSettings(kMediumPrinterData, *heldPrinter_);
     } else {
       // Written under the old identity, the package would be read as the old layout: it is kept in
       // memory as this process's package instead, and the old one is converted again next time.
@@ -406,7 +517,16 @@ void CPreservation_UserDriverSettings::FlushPending(bool identityWritten) {
   }
   if (!pendingUser_.empty()) {
     ApplyPendingValues(pendingUser_);
-    WriteUserPackage();
+    if (heldUser_) PutBackHeldSettings(*heldUser_);
+    // The per-user copy follows the printer's layout: while the printer still names the older
+    // description (one who may only read it opened it after the description changed), rewriting
+    // the copy would drop the settings the older layout holds and leave it under a layout the
+    // printer does not have. It is converted again, from the same stored copy, on the next load.
+    if (identityWritten) {
+      if (WriteUserPackage() && heldUser_) WriteHeldSettings(kMediumUser, *heldUser_);
+    } else {
+      convertedUser_.assign(block.begin(), block.begin() + size);
+    }
   }
 }
 

@@ -5,13 +5,17 @@
 // per-user copy in the same section of the printer's per-user key; "UpdateTime" (a SYSTEMTIME,
 // 16 bytes) in both says which copy is newer, and with medium 6 the newer copy wins. A user who
 // cannot write printer data keeps the values in the per-user copy only, and they win next time.
-// Packages of an older layout are converted by feature name, in printer data and per user.
+// Packages of an older layout are converted by feature name, in printer data and per user. After
+// an edit of the installed description (not a new driver), the settings of features it no longer
+// has are held beside the converted package and put back when the description has them again.
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/settings/stores/held_settings.h"
 #include "framework/settings/stores/preservation.h"
 
 namespace Qvpf {
@@ -37,7 +41,7 @@ class CPreservation_UserDriverSettings : public CPreservation {
   // The base, then which copy is newer.
   void PrepareLoad(HANDLE printer, int medium, int storeKind) override;
   // The converted printer-data values are written only with the identity (else kept for this
-  // process); the converted per-user values are written per user.
+  // process); the converted per-user values likewise only once the printer names the new layout.
   void FlushPending(bool identityWritten) override;
   void ResetStates() override;
   // Values reach their media only as packages: true, nothing written.
@@ -84,6 +88,22 @@ class CPreservation_UserDriverSettings : public CPreservation {
   // The block, scrambled, as the per-user package; then, unless the per-user layout identity is
   // already the description's key, the store's own keyword cache, layout records and that key.
   bool WriteUserPackage();
+  // Whether `medium`'s copy is of a description edited in place (see IsDescriptionEditedInPlace;
+  // the per-user copy keeps its own driver fingerprint beside its layout identity).
+  bool CopyEditedInPlace(CDeviceDescription_PlugIn* description, int medium);
+  std::vector<HeldSetting> ReadHeldSettings(int medium);
+  // An empty list deletes the value.
+  bool WriteHeldSettings(int medium, const std::vector<HeldSetting>& held);
+  // Adds to `held` the settings the older package keeps of features `description` lacks.
+  void HoldMissingSettings(CDeviceDescription_PlugIn* description, const std::vector<std::u16string>& names,
+                           const std::vector<BYTE>& layout, const std::vector<BYTE>& oldBlock,
+                           std::vector<HeldSetting>& held);
+  // Held values of features the store has now go into the block (when their form fits the
+  // feature's slot) and leave the list.
+  void PutBackHeldSettings(std::vector<HeldSetting>& held);
+  // The held settings of the copy the store goes by (`medium`'s converted list, else what is stored)
+  // that the description still lacks are named as held.
+  void NoteHeldSettings(CDeviceDescription_PlugIn* description, int medium);
   bool WriteTimeStamp(bool perUser);
   // The printer-data text of the feature: its section, then "DriverSettings" (a tray feature under
   // its translated name on devices of device-code group 1 or 2), then, with `withDefault`, the default.
@@ -104,6 +124,13 @@ class CPreservation_UserDriverSettings : public CPreservation {
   std::map<std::u16string, std::u16string> pendingPrinter_;
   std::map<std::u16string, std::u16string> pendingUser_;
   std::vector<BYTE> converted_;
+  // The per-user copy converted to the new layout while the printer could not take it: this
+  // process's per-user values (the stored copy stays in its older layout).
+  std::vector<BYTE> convertedUser_;
+  // The held settings that go with the converted package of printer data (per user); none when no
+  // package was converted in this process.
+  std::optional<std::vector<HeldSetting>> heldPrinter_;
+  std::optional<std::vector<HeldSetting>> heldUser_;
 };
 
 }  // namespace Qvpf

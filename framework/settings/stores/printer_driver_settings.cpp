@@ -173,6 +173,7 @@ void CPrinterDriverSettings::InitStores(CDeviceDescription_PlugIn* description, 
   // Converted values are written only under the identity of the layout they were converted to;
   // without it they stay in memory (a later process converts the old package again).
   const bool identityWritten = SetFeatureDataCacheId(printer, description->GetCacheKey());
+  if (identityWritten) SetFeatureDataCacheDriverId(printer, description->GetDriverKey());
   for (int i : {kPrinterDataStore, kDeviceOptionsStore, kDeviceCommunicationStore})
     stores_[static_cast<std::size_t>(i)]->FlushPending(identityWritten);
 }
@@ -208,16 +209,27 @@ std::unordered_map<std::string_view, int> CPrinterDriverSettings::StoresOfFeatur
 std::set<std::string> CPrinterDriverSettings::SettingsOfMissingFeatures() const {
   std::set<std::string> names;
   for (int i = 0; i < kStoreCount; ++i)
-    if (const CPreservation* store = GetStore(i)) names.insert(store->SettingsOfMissingFeatures().begin(),
-                                                              store->SettingsOfMissingFeatures().end());
+    if (const CPreservation* store = GetStore(i)) {
+      names.insert(store->SettingsOfMissingFeatures().begin(), store->SettingsOfMissingFeatures().end());
+      names.insert(store->HeldSettings().begin(), store->HeldSettings().end());
+    }
   return names;
 }
 
-std::string CPrinterDriverSettings::UnusedSettingText(const std::string& feature) {
+bool CPrinterDriverSettings::IsSettingHeld(const std::string& feature) const {
+  for (int i = 0; i < kStoreCount; ++i)
+    if (const CPreservation* store = GetStore(i); store && store->HeldSettings().count(feature)) return true;
+  return false;
+}
+
+std::string CPrinterDriverSettings::UnusedSettingText(const std::string& feature, bool held) {
   return "the saved setting of \"" + feature +
          "\" is not used: the printer's description no longer has that feature (it was renamed or removed after "
-         "the printer was installed); it stays stored until the printer's settings are next rewritten (saved, or "
-         "their preferences opened by someone who may change them)";
+         "the printer was installed); " +
+         (held ? std::string("it stays stored, saved settings keep it, and it is used again when the description has "
+                             "that feature again")
+               : std::string("it stays stored until the printer's settings are next rewritten (saved, or their "
+                             "preferences opened by someone who may change them)"));
 }
 
 ISettingStore* CPrinterDriverSettings::Store(int index) const {

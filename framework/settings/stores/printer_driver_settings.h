@@ -111,8 +111,11 @@ class CPrinterDriverSettings {
   std::unordered_map<std::string_view, int> StoresOfFeatures() const;
   // The saved settings of every store whose feature the description no longer has.
   std::set<std::string> SettingsOfMissingFeatures() const;
-  // What the user is told of one of them, the same words wherever the settings are loaded.
-  static std::string UnusedSettingText(const std::string& feature);
+  // Whether a store keeps the feature's setting stored for the description to have it again.
+  bool IsSettingHeld(const std::string& feature) const;
+  // What the user is told of one of them, the same words wherever the settings are loaded; `held`
+  // as IsSettingHeld says.
+  static std::string UnusedSettingText(const std::string& feature, bool held);
 
  private:
   void InitStores(CDeviceDescription_PlugIn* description, HANDLE printer);

@@ -9,6 +9,7 @@
 #include "framework/description/dxd/dxd_singleton.h"
 #include "framework/description/model/device_job_helpers.h"
 #include "framework/description/model/device_model_plug_in.h"
+#include "framework/description/model/unused_settings_notice.h"
 #include "framework/description/support/core_driver_kind.h"
 #include "framework/description/support/log.h"
 #include "framework/settings/devmode/device_model_mgr_ddm.h"
@@ -31,19 +32,6 @@
 
 namespace Qvpf {
 namespace {
-
-// A saved setting whose feature the description lost (edited after the printer was installed) goes
-// without it in the job: the debug output names it, as it names the other reasons a job differs
-// from what its settings asked.
-void SayUnusedSavedSettings(CDeviceModelMgr& model) {
-  auto* plugIn = dynamic_cast<CDeviceModel_PlugIn*>(model.Models().GetModel(kPlugInModelId));
-  CPrinterDriverSettings* settings = plugIn ? plugIn->Settings() : nullptr;
-  if (!settings) return;
-  for (const std::string& feature : settings->SettingsOfMissingFeatures()) {
-    const std::string text = "qvrender: " + CPrinterDriverSettings::UnusedSettingText(feature) + "\n";
-    OutputDebugStringW(std::u16string(text.begin(), text.end()).c_str());
-  }
-}
 
 constexpr DWORD kHandlerForRenderer = 1;
 constexpr DWORD kInfoBytes = 4;
@@ -224,7 +212,7 @@ bool COemUni3::SetUpPdev(COemPDEVUni& pdev, const DEVOBJ& devobj) {
   model->SetPrinterHandle(devobj.hPrinter);
   if (FAILED(model->Initialize(0))) return false;
   model->LoadSettings(devobj.hPrinter, 4, false, false);
-  SayUnusedSavedSettings(*model);
+  SayUnusedSavedSettings(*model, "qvrender");
   return true;
 }
 

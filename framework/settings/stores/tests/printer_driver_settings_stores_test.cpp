@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -535,6 +536,44 @@ TEST_F(UpgradeTest, PackagesMigrateByNameAndNothingElseChanges) {
   for (int i = 0; i < CPrinterDriverSettings::kStoreCount; ++i)
     EXPECT_EQ(settings->GetStore(i)->Problems(), std::vector<std::string>{}) << i;
 }
+
+// Saved under the old description and driver (fingerprint 7), then opened under the new
+// description with the driver fingerprint `driverAfter`, one device option saved, and opened again
+// under the old description: Gone2, which the new description lacks, then reads `gone2Back`.
+class DescriptionChangeTest : public UpgradeTest {
+ protected:
+  void SaveAcrossTheChange(DWORD driverAfter, const char* gone2Back) {
+    const bool held = driverAfter == 7;
+    before_.SetDriverKey(7);
+    after_.SetDriverKey(driverAfter);
+    SaveUnderTheOldDescription();
+    {
+      auto settings = Open(after_);
+      EXPECT_EQ(settings->GetStore(7)->HeldSettings().count("Gone2"), held ? 1u : 0u);
+      EXPECT_EQ(settings->IsSettingHeld("Gone2"), held);
+      settings->LoadSettings(printer_, 0);
+      Set(*settings, "Keep2", "k3");
+      EXPECT_TRUE(settings->SaveSettings(printer_, 0));
+    }
+    // The old description again, on the driver now installed.
+    before_.SetDriverKey(driverAfter);
+    auto settings = Open(before_);
+    settings->LoadSettings(printer_, 0);
+    EXPECT_EQ(Get(*settings, "Gone2"), gone2Back);
+    EXPECT_EQ(Get(*settings, "Keep2"), "k3");
+    // Gone2 is held no more; the new description's own Added2 is held in turn.
+    EXPECT_EQ(settings->GetStore(7)->HeldSettings(), std::set<std::string>{"Added2"});
+    for (int i = 0; i < CPrinterDriverSettings::kStoreCount; ++i)
+      EXPECT_EQ(settings->GetStore(i)->Problems(), std::vector<std::string>{}) << i;
+  }
+};
+
+// The description edited where it is installed (the driver's other files unchanged): the setting
+// of the feature it lost is held through a save of the other options and comes back with it.
+TEST_F(DescriptionChangeTest, AnEditInPlaceHoldsTheSettingOfALostFeature) { SaveAcrossTheChange(7, "gone2"); }
+
+// A new driver whose description lacks the feature drops its setting at the conversion.
+TEST_F(DescriptionChangeTest, ANewDriverDropsTheSettingOfALostFeature) { SaveAcrossTheChange(8, "dflt"); }
 
 // A keyword cache that does not name the old records cannot be converted: the store says so, and
 // the package of the older layout is not read as the new one (its bytes would land in the wrong
