@@ -1236,6 +1236,102 @@ void CDxdTree::MergeImage(const CDxdImage& image, std::uint32_t firstIndex) {
   }
 }
 
+namespace {
+
+// The pack's hash of a text, eight bytes at a time: it only finds equal texts within one pack.
+std::uint64_t PackTextHash(std::string_view text) {
+  constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ull;
+  std::uint64_t hash = text.size() * kMix;
+  const char* at = text.data();
+  std::size_t left = text.size();
+  for (; left >= 8; at += 8, left -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at, 8);
+    hash = std::rotl((hash ^ word) * kMix, 29);
+  }
+  if (left != 0) {
+    // The last bytes are read without a copy byte by byte: a word ending at the text's end, or for
+    // a text of under eight bytes two words that may overlap. Equal texts still read equal words.
+    std::uint64_t word = 0;
+    if (text.size() >= 8) {
+      std::memcpy(&word, text.data() + text.size() - 8, 8);
+      word >>= 8 * (8 - left);
+    } else if (left >= 4) {
+      std::uint32_t low = 0, high = 0;
+      std::memcpy(&low, at, 4);
+      std::memcpy(&high, at + left - 4, 4);
+      word = low | (std::uint64_t{high} << 32);
+    } else {
+      const auto byte = [](char c) { return std::uint64_t{static_cast<unsigned char>(c)}; };
+      word = byte(at[0]) | byte(at[left / 2]) << 8 | byte(at[left - 1]) << 16;
+    }
+    hash = std::rotl((hash ^ word) * kMix, 29);
+  }
+  hash = (hash ^ (hash >> 32)) * kMix;
+  return hash ^ (hash >> 29);
+}
+
+std::uint64_t LoadBigEndian(const char* at) {
+  std::uint64_t value;
+  std::memcpy(&value, at, 8);
+  return std::endian::native == std::endian::little ? __builtin_bswap64(value) : value;
+}
+
+// The eight bytes of `text` from `offset` as one big-endian number, zeros past the text's end,
+// read as whole words where the text allows.
+std::uint64_t BigEndianDigits(std::string_view text, std::size_t offset) {
+  const std::size_t size = text.size();
+  if (offset >= size) return 0;
+  if (offset + 8 <= size) return LoadBigEndian(text.data() + offset);
+  const std::size_t left = size - offset;  // 1 to 7
+  if (size >= 8) return LoadBigEndian(text.data() + size - 8) << (8 * (8 - left));
+  std::uint64_t value = 0;
+  for (std::size_t at = 0; at < left; ++at)
+    value |= std::uint64_t{static_cast<unsigned char>(text[offset + at])} << (56 - 8 * at);
+  return value;
+}
+
+// Index of each keyword's text by the address of the tree's single copy, open addressing.
+class KeywordIndex {
+ public:
+  const std::uint32_t* Find(const std::string* keyword) const {
+    for (std::size_t at = SlotOf(keyword);; at = (at + 1) & (slots_.size() - 1)) {
+      if (slots_[at].keyword == keyword) return &slots_[at].index;
+      if (!slots_[at].keyword) return nullptr;
+    }
+  }
+  void Add(const std::string* keyword, std::uint32_t index) {
+    if (2 * (used_ + 1) > slots_.size()) Grow();
+    Place(keyword, index);
+    ++used_;
+  }
+
+ private:
+  struct Slot {
+    const std::string* keyword = nullptr;
+    std::uint32_t index = 0;
+  };
+  std::size_t SlotOf(const std::string* keyword) const {
+    const auto bits = reinterpret_cast<std::uintptr_t>(keyword);
+    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 40) & (slots_.size() - 1);
+  }
+  void Place(const std::string* keyword, std::uint32_t index) {
+    std::size_t at = SlotOf(keyword);
+    while (slots_[at].keyword) at = (at + 1) & (slots_.size() - 1);
+    slots_[at] = {keyword, index};
+  }
+  void Grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& slot : old)
+      if (slot.keyword) Place(slot.keyword, slot.index);
+  }
+  std::vector<Slot> slots_ = std::vector<Slot>(256);
+  std::size_t used_ = 0;
+};
+
+}  // namespace
+
 namespace Qvpf {
 
 DxdImageLayout LayOutDxdImage(const CParseNode* root) {
@@ -1247,7 +1343,7 @@ DxdImageLayout LayOutDxdImage(const CParseNode* root) {
   std::vector<DxdImageNode>& nodes = layout.nodes;
   std::vector<std::uint32_t> textOf;  // keyword and value of every entry, by index into `distinct`
   std::vector<std::string_view> distinct;
-  std::vector<std::size_t> distinctHash;
+  std::vector<std::uint64_t> distinctHash;
   // The distinct texts by hash, open addressing: a slot holds 1 + an index into `distinct`, 0 when
   // free; the table is kept at most half full.
   std::vector<std::uint32_t> slots(1024, 0);
@@ -1262,7 +1358,7 @@ DxdImageLayout LayOutDxdImage(const CParseNode* root) {
     slots.swap(bigger);
   };
   const auto noteText = [&](std::string_view text) {
-    const std::size_t hash = std::hash<std::string_view>{}(text);
+    const std::uint64_t hash = PackTextHash(text);
     const std::size_t mask = slots.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
       const std::uint32_t slot = slots[at];
@@ -1280,6 +1376,17 @@ DxdImageLayout LayOutDxdImage(const CParseNode* root) {
         return;
       }
     }
+  };
+  // A parse tree holds each keyword text once: a keyword met before is found by its address, and
+  // only its first use is hashed as a text (a value may spell the same text).
+  KeywordIndex keywordIndex;
+  const auto noteKeyword = [&](const std::string& keyword) {
+    if (const std::uint32_t* known = keywordIndex.Find(&keyword)) {
+      textOf.push_back(*known);
+      return;
+    }
+    noteText(keyword);
+    keywordIndex.Add(&keyword, textOf.back());
   };
   constexpr std::uint32_t kNoText = 0xFFFFFFFFu;
   // The tables are sized by one walk of the tree first (its nodes lie mostly in order in the parse
@@ -1306,24 +1413,11 @@ DxdImageLayout LayOutDxdImage(const CParseNode* root) {
   std::vector<std::pair<std::uint32_t, const CParseNode*>> queue;
   queue.reserve(listCount);
   queue.emplace_back(0, root ? root->GetNextSibling() : nullptr);
-  // Keywords repeat from entry to entry and are one string each in a parse tree: the last one's
-  // index is kept by address.
-  const char* lastKeyword = nullptr;
-  std::size_t lastKeywordSize = 0;
-  std::uint32_t lastKeywordIndex = 0;
   for (std::size_t head = 0; head < queue.size(); ++head) {
     auto [owner, node] = queue[head];
     nodes[owner].child = static_cast<std::uint32_t>(nodes.size());
     for (; node; node = node->GetNextSibling()) {
-      const std::string& keyword = node->GetKeyword();
-      if (keyword.data() == lastKeyword && keyword.size() == lastKeywordSize) {
-        textOf.push_back(lastKeywordIndex);
-      } else {
-        noteText(keyword);
-        lastKeyword = keyword.data();
-        lastKeywordSize = keyword.size();
-        lastKeywordIndex = textOf.back();
-      }
+      noteKeyword(node->GetKeyword());
       noteText(node->GetValue());
       nodes.emplace_back();
       if (const CParseNode* block = node->GetFirstChild())
@@ -1337,7 +1431,7 @@ DxdImageLayout LayOutDxdImage(const CParseNode* root) {
   // The look-up of texts and the queue have done their work; their memory goes before the ids are
   // made, which is when the layout holds the most.
   std::vector<std::uint32_t>().swap(slots);
-  std::vector<std::size_t>().swap(distinctHash);
+  std::vector<std::uint64_t>().swap(distinctHash);
   std::vector<std::pair<std::uint32_t, const CParseNode*>>().swap(queue);
 
   // Ids follow the ascending byte order of the texts, from 1; each text is hashed once. Texts are
@@ -1353,11 +1447,7 @@ DxdImageLayout LayOutDxdImage(const CParseNode* root) {
     std::uint32_t text;
   };
   const auto digitsAt = [&](std::uint32_t text, std::size_t offset) {
-    const std::string_view bytes = distinct[text];
-    std::uint64_t value = 0;
-    for (std::size_t at = offset; at < offset + 8; ++at)
-      value = (value << 8) | (at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : 0u);
-    return value;
+    return BigEndianDigits(distinct[text], offset);
   };
   std::vector<SortKey> keys(distinct.size());
   for (std::uint32_t i = 0; i < keys.size(); ++i) keys[i] = {0, static_cast<std::uint32_t>(distinct[i].size()), i};

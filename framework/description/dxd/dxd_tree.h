@@ -41,8 +41,9 @@ class CDxdArena {
 
 // One entry of the description: keyword ("*Feature:", with its '*' and ':'), value and block.
 // The first node of every sibling list carries the parent link; the others reach the parent
-// through their previous-sibling links.
-class CParseNode {
+// through their previous-sibling links. No class derives from it, so that the pack's walk over
+// every node calls its accessors directly.
+class CParseNode final {
  public:
   CParseNode() = default;
   CParseNode(const CParseNode&) = delete;
