@@ -94,6 +94,39 @@ constexpr std::array<std::uint8_t, 256> kRunOf = [] {
   return table;
 }();
 
+// A hash of a text, eight bytes at a time, for the tables of one load or pack (it is never stored).
+std::uint64_t TextHash(std::string_view text) {
+  constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ull;
+  std::uint64_t hash = text.size() * kMix;
+  const char* at = text.data();
+  std::size_t left = text.size();
+  for (; left >= 8; at += 8, left -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at, 8);
+    hash = std::rotl((hash ^ word) * kMix, 29);
+  }
+  if (left != 0) {
+    // The last bytes are read without a copy byte by byte: a word ending at the text's end, or for
+    // a text of under eight bytes two words that may overlap. Equal texts still read equal words.
+    std::uint64_t word = 0;
+    if (text.size() >= 8) {
+      std::memcpy(&word, text.data() + text.size() - 8, 8);
+      word >>= 8 * (8 - left);
+    } else if (left >= 4) {
+      std::uint32_t low = 0, high = 0;
+      std::memcpy(&low, at, 4);
+      std::memcpy(&high, at + left - 4, 4);
+      word = low | (std::uint64_t{high} << 32);
+    } else {
+      const auto byte = [](char c) { return std::uint64_t{static_cast<unsigned char>(c)}; };
+      word = byte(at[0]) | byte(at[left / 2]) << 8 | byte(at[left - 1]) << 16;
+    }
+    hash = std::rotl((hash ^ word) * kMix, 29);
+  }
+  hash = (hash ^ (hash >> 32)) * kMix;
+  return hash ^ (hash >> 29);
+}
+
 bool SamePath(const std::u16string& a, const std::u16string& b) { return CompareNoCaseAsciiW(a, b) == 0; }
 
 }  // namespace
@@ -957,12 +990,49 @@ namespace {
 // get a lookup table.
 constexpr std::uint32_t kLookupThreshold = 24;
 
-std::size_t EntryHash(const std::string* keyword, std::string_view value) {
-  const std::size_t k = std::hash<const void*>{}(keyword);
-  return k ^ (std::hash<std::string_view>{}(value) + 0x9e3779b97f4a7c15ull + (k << 6) + (k >> 2));
+std::uint64_t EntryHash(const std::string* keyword, std::string_view value) {
+  const std::uint64_t k = reinterpret_cast<std::uintptr_t>(keyword) * 0x9E3779B97F4A7C15ull;
+  return TextHash(value) ^ std::rotl(k, 32);
 }
 
 }  // namespace
+
+void CDxdTree::EntryTable::Place(const Slot& slot) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = slot.hash & mask;
+  while (slots_[at].node) at = (at + 1) & mask;
+  slots_[at] = slot;
+}
+
+void CDxdTree::EntryTable::Add(std::uint64_t hash, CParseNode* node) {
+  if (2 * (used_ + 1) > slots_.size()) {
+    std::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2));
+    old.swap(slots_);
+    for (const Slot& slot : old)
+      if (slot.node) Place(slot);
+  }
+  Place({hash, node});
+  ++used_;
+}
+
+void CDxdTree::EntryTable::Remove(std::uint64_t hash, CParseNode* node) {
+  if (slots_.empty()) return;
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t hole = hash & mask;
+  while (slots_[hole].node && slots_[hole].node != node) hole = (hole + 1) & mask;
+  if (!slots_[hole].node) return;
+  // The slots after the hole that would no longer be reached past it move back into it, so that
+  // no search stops early at the empty slot.
+  for (std::size_t at = (hole + 1) & mask; slots_[at].node; at = (at + 1) & mask) {
+    const std::size_t home = slots_[at].hash & mask;
+    if (((at - home) & mask) >= ((at - hole) & mask)) {
+      slots_[hole] = slots_[at];
+      hole = at;
+    }
+  }
+  slots_[hole] = {};
+  --used_;
+}
 
 const CDxdTree::Keyword* CDxdTree::InternKeyword(const std::string& keyword) {
   // A few hundred keywords make up the entries: a cache by length and three bytes answers them
@@ -1038,7 +1108,7 @@ void CDxdTree::IndexNode(SiblingLookup& lookup, CParseNode* node) {
   // Empty keywords never match a search.
   if (node->keyword_->empty()) return;
   lookup.byKeyword[node->keyword_].push_back(node);
-  lookup.byEntry.emplace(EntryHash(node->keyword_, node->GetValue()), node);
+  lookup.byEntry.Add(EntryHash(node->keyword_, node->GetValue()), node);
 }
 
 void CDxdTree::BuildLookup(CParseNode* first) {
@@ -1072,18 +1142,10 @@ void CDxdTree::SetInterned(CParseNode* node, const std::string* keyword, std::st
 
 void CDxdTree::SetValue(CParseNode* node, std::string_view value) {
   SiblingLookup* lookup = node->keyword_->empty() ? nullptr : LookupOf(levelStack_.back());
-  if (lookup) {
-    auto [from, to] = lookup->byEntry.equal_range(EntryHash(node->keyword_, node->GetValue()));
-    for (auto it = from; it != to; ++it) {
-      if (it->second == node) {
-        lookup->byEntry.erase(it);
-        break;
-      }
-    }
-  }
+  if (lookup) lookup->byEntry.Remove(EntryHash(node->keyword_, node->GetValue()), node);
   // The same text costs nothing more; another gets its own copy (the old one stays in the arena).
   if (node->GetValue() != value) StoreValue(node, value);
-  if (lookup) lookup->byEntry.emplace(EntryHash(node->keyword_, node->GetValue()), node);
+  if (lookup) lookup->byEntry.Add(EntryHash(node->keyword_, node->GetValue()), node);
 }
 
 template <typename Range>
@@ -1138,11 +1200,10 @@ CParseNode* CDxdTree::FindByKeyword(const std::string* keyword) const {
 
 CParseNode* CDxdTree::FindByKeywordAndValue(const std::string* keyword, std::string_view value) const {
   if (const SiblingLookup* lookup = LookupOf(levelStack_.back())) {
-    auto [from, to] = lookup->byEntry.equal_range(EntryHash(keyword, value));
     matches_.clear();
-    for (auto it = from; it != to; ++it) {
-      if (it->second->keyword_ == keyword && it->second->GetValue() == value) matches_.push_back(it->second);
-    }
+    lookup->byEntry.ForEach(EntryHash(keyword, value), [&](CParseNode* node) {
+      if (node->keyword_ == keyword && node->GetValue() == value) matches_.push_back(node);
+    });
     return Nearest(matches_);
   }
   for (CParseNode* node = current_;; node = node->prev_) {
@@ -1238,39 +1299,6 @@ void CDxdTree::MergeImage(const CDxdImage& image, std::uint32_t firstIndex) {
 
 namespace {
 
-// The pack's hash of a text, eight bytes at a time: it only finds equal texts within one pack.
-std::uint64_t PackTextHash(std::string_view text) {
-  constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ull;
-  std::uint64_t hash = text.size() * kMix;
-  const char* at = text.data();
-  std::size_t left = text.size();
-  for (; left >= 8; at += 8, left -= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, at, 8);
-    hash = std::rotl((hash ^ word) * kMix, 29);
-  }
-  if (left != 0) {
-    // The last bytes are read without a copy byte by byte: a word ending at the text's end, or for
-    // a text of under eight bytes two words that may overlap. Equal texts still read equal words.
-    std::uint64_t word = 0;
-    if (text.size() >= 8) {
-      std::memcpy(&word, text.data() + text.size() - 8, 8);
-      word >>= 8 * (8 - left);
-    } else if (left >= 4) {
-      std::uint32_t low = 0, high = 0;
-      std::memcpy(&low, at, 4);
-      std::memcpy(&high, at + left - 4, 4);
-      word = low | (std::uint64_t{high} << 32);
-    } else {
-      const auto byte = [](char c) { return std::uint64_t{static_cast<unsigned char>(c)}; };
-      word = byte(at[0]) | byte(at[left / 2]) << 8 | byte(at[left - 1]) << 16;
-    }
-    hash = std::rotl((hash ^ word) * kMix, 29);
-  }
-  hash = (hash ^ (hash >> 32)) * kMix;
-  return hash ^ (hash >> 29);
-}
-
 std::uint64_t LoadBigEndian(const char* at) {
   std::uint64_t value;
   std::memcpy(&value, at, 8);
@@ -1358,7 +1386,7 @@ DxdImageLayout LayOutDxdImage(const CParseNode* root) {
     slots.swap(bigger);
   };
   const auto noteText = [&](std::string_view text) {
-    const std::uint64_t hash = PackTextHash(text);
+    const std::uint64_t hash = TextHash(text);
     const std::size_t mask = slots.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
       const std::uint32_t slot = slots[at];

@@ -219,9 +219,32 @@ class CDxdTree {
   // Sibling lookup for a level too long to search node by node, so that the build stays linear
   // in the size of the input. Keywords are the tree's single copies, so they are keyed by address;
   // entries are found by a hash of keyword and value and then compared.
+  // Nodes by a hash of their keyword and value, open addressing with no allocation per node;
+  // nodes may share a hash.
+  class EntryTable {
+   public:
+    void Add(std::uint64_t hash, CParseNode* node);
+    void Remove(std::uint64_t hash, CParseNode* node);
+    template <typename Visit>
+    void ForEach(std::uint64_t hash, Visit visit) const {
+      if (slots_.empty()) return;
+      const std::size_t mask = slots_.size() - 1;
+      for (std::size_t at = hash & mask; slots_[at].node; at = (at + 1) & mask)
+        if (slots_[at].hash == hash) visit(slots_[at].node);
+    }
+
+   private:
+    struct Slot {
+      std::uint64_t hash = 0;
+      CParseNode* node = nullptr;
+    };
+    void Place(const Slot& slot);
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+  };
   struct SiblingLookup {
     std::unordered_map<const std::string*, std::vector<CParseNode*>> byKeyword;  // in sibling order
-    std::unordered_multimap<std::size_t, CParseNode*> byEntry;
+    EntryTable byEntry;
   };
 
   void Reset();
