@@ -1479,6 +1479,31 @@ DxdImageLayout LayOutDxdImage(const CParseNode* root) {
   };
   std::vector<SortKey> keys(distinct.size());
   for (std::uint32_t i = 0; i < keys.size(); ++i) keys[i] = {0, static_cast<std::uint32_t>(distinct[i].size()), i};
+  // The first run, every text, is ordered by its first eight bytes a byte at a time, least
+  // significant first, each step keeping the order of the one before: a few passes over the keys
+  // instead of a comparison sort's many. Its ties are settled as the comparison does: by size, but
+  // sizes past eight bytes count as one, since those texts are ordered again by their next bytes.
+  constexpr std::size_t kRadixSortFrom = 256;
+  const auto radixSort = [&](std::size_t from, std::size_t to) {
+    const std::size_t n = to - from;
+    std::vector<SortKey> spare(n);
+    SortKey* in = keys.data() + from;
+    SortKey* out = spare.data();
+    for (int pass = 0; pass <= 8; ++pass) {
+      const auto bucketOf = [pass](const SortKey& key) -> std::size_t {
+        if (pass == 0) return std::min<std::uint32_t>(key.size, 9);
+        return static_cast<std::size_t>(key.digits >> (8 * (pass - 1))) & 0xFF;
+      };
+      std::array<std::size_t, 257> start{};
+      for (std::size_t i = 0; i < n; ++i) ++start[bucketOf(in[i]) + 1];
+      // A pass whose keys all fall in one bucket leaves their order as it is.
+      if (std::find(start.begin(), start.end(), n) != start.end()) continue;
+      for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+      for (std::size_t i = 0; i < n; ++i) out[start[bucketOf(in[i])]++] = in[i];
+      std::swap(in, out);
+    }
+    if (in != keys.data() + from) std::copy(in, in + n, keys.data() + from);
+  };
   struct Run {
     std::size_t from, to, offset;
   };
@@ -1487,8 +1512,12 @@ DxdImageLayout LayOutDxdImage(const CParseNode* root) {
     const Run run = runs.back();
     runs.pop_back();
     for (std::size_t i = run.from; i < run.to; ++i) keys[i].digits = digitsAt(keys[i].text, run.offset);
-    std::sort(keys.begin() + static_cast<std::ptrdiff_t>(run.from), keys.begin() + static_cast<std::ptrdiff_t>(run.to),
-              [](const SortKey& a, const SortKey& b) { return a.digits != b.digits ? a.digits < b.digits : a.size < b.size; });
+    if (run.offset == 0 && run.to - run.from >= kRadixSortFrom) {
+      radixSort(run.from, run.to);
+    } else {
+      std::sort(keys.begin() + static_cast<std::ptrdiff_t>(run.from), keys.begin() + static_cast<std::ptrdiff_t>(run.to),
+                [](const SortKey& a, const SortKey& b) { return a.digits != b.digits ? a.digits < b.digits : a.size < b.size; });
+    }
     for (std::size_t first = run.from; first < run.to;) {
       std::size_t last = first + 1;
       bool longer = keys[first].size > run.offset + 8;
