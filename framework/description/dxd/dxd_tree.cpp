@@ -1489,17 +1489,20 @@ DxdImageLayout LayOutDxdImage(const CParseNode* root) {
     std::vector<SortKey> spare(n);
     SortKey* in = keys.data() + from;
     SortKey* out = spare.data();
+    const auto bucketOf = [](const SortKey& key, int pass) -> std::size_t {
+      if (pass == 0) return std::min<std::uint32_t>(key.size, 9);
+      return static_cast<std::size_t>(key.digits >> (8 * (pass - 1))) & 0xFF;
+    };
+    // Every pass's bucket sizes are counted in one read of the keys.
+    std::vector<std::array<std::uint32_t, 257>> starts(9);
+    for (std::size_t i = 0; i < n; ++i)
+      for (int pass = 0; pass <= 8; ++pass) ++starts[pass][bucketOf(in[i], pass) + 1];
     for (int pass = 0; pass <= 8; ++pass) {
-      const auto bucketOf = [pass](const SortKey& key) -> std::size_t {
-        if (pass == 0) return std::min<std::uint32_t>(key.size, 9);
-        return static_cast<std::size_t>(key.digits >> (8 * (pass - 1))) & 0xFF;
-      };
-      std::array<std::size_t, 257> start{};
-      for (std::size_t i = 0; i < n; ++i) ++start[bucketOf(in[i]) + 1];
+      std::array<std::uint32_t, 257>& start = starts[pass];
       // A pass whose keys all fall in one bucket leaves their order as it is.
       if (std::find(start.begin(), start.end(), n) != start.end()) continue;
       for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
-      for (std::size_t i = 0; i < n; ++i) out[start[bucketOf(in[i])]++] = in[i];
+      for (std::size_t i = 0; i < n; ++i) out[start[bucketOf(in[i], pass)]++] = in[i];
       std::swap(in, out);
     }
     if (in != keys.data() + from) std::copy(in, in + n, keys.data() + from);
