@@ -106,8 +106,8 @@ std::uint64_t TextHash(std::string_view text) {
     hash = std::rotl((hash ^ word) * kMix, 29);
   }
   if (left != 0) {
-    // The last bytes are read without a copy byte by byte: a word ending at the text's end, or for
-    // a text of under eight bytes two words that may overlap. Equal texts still read equal words.
+    // The last bytes are read as whole words, not copied one by one: the word ending at the text's
+    // end, or for a text of under eight bytes two that may overlap. Equal texts read equal words.
     std::uint64_t word = 0;
     if (text.size() >= 8) {
       std::memcpy(&word, text.data() + text.size() - 8, 8);
