@@ -216,9 +216,6 @@ class CDxdTree {
     bool Refill() { return next != end || ReadChunk(); }
     bool ReadChunk();
   };
-  // Sibling lookup for a level too long to search node by node, so that the build stays linear
-  // in the size of the input. Keywords are the tree's single copies, so they are keyed by address;
-  // entries are found by a hash of keyword and value and then compared.
   // Nodes by a hash of their keyword and value, open addressing with no allocation per node;
   // nodes may share a hash.
   class EntryTable {
@@ -242,6 +239,9 @@ class CDxdTree {
     std::vector<Slot> slots_;
     std::size_t used_ = 0;
   };
+  // Sibling lookup for a level too long to search node by node, so that the build stays linear
+  // in the size of the input. Keywords are the tree's single copies, so they are keyed by address;
+  // entries are found by a hash of keyword and value and then compared.
   struct SiblingLookup {
     std::unordered_map<const std::string*, std::vector<CParseNode*>> byKeyword;  // in sibling order
     EntryTable byEntry;
