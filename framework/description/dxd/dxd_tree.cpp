@@ -94,6 +94,39 @@ constexpr std::array<std::uint8_t, 256> kRunOf = [] {
   return table;
 }();
 
+// A hash of a text, eight bytes at a time, for the tables of one load or pack (it is never stored).
+std::uint64_t TextHash(std::string_view text) {
+  constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ull;
+  std::uint64_t hash = text.size() * kMix;
+  const char* at = text.data();
+  std::size_t left = text.size();
+  for (; left >= 8; at += 8, left -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at, 8);
+    hash = std::rotl((hash ^ word) * kMix, 29);
+  }
+  if (left != 0) {
+    // The last bytes are read as whole words, not copied one by one: the word ending at the text's
+    // end, or for a text of under eight bytes two that may overlap. Equal texts read equal words.
+    std::uint64_t word = 0;
+    if (text.size() >= 8) {
+      std::memcpy(&word, text.data() + text.size() - 8, 8);
+      word >>= 8 * (8 - left);
+    } else if (left >= 4) {
+      std::uint32_t low = 0, high = 0;
+      std::memcpy(&low, at, 4);
+      std::memcpy(&high, at + left - 4, 4);
+      word = low | (std::uint64_t{high} << 32);
+    } else {
+      const auto byte = [](char c) { return std::uint64_t{static_cast<unsigned char>(c)}; };
+      word = byte(at[0]) | byte(at[left / 2]) << 8 | byte(at[left - 1]) << 16;
+    }
+    hash = std::rotl((hash ^ word) * kMix, 29);
+  }
+  hash = (hash ^ (hash >> 32)) * kMix;
+  return hash ^ (hash >> 29);
+}
+
 bool SamePath(const std::u16string& a, const std::u16string& b) { return CompareNoCaseAsciiW(a, b) == 0; }
 
 }  // namespace
@@ -957,12 +990,49 @@ namespace {
 // get a lookup table.
 constexpr std::uint32_t kLookupThreshold = 24;
 
-std::size_t EntryHash(const std::string* keyword, std::string_view value) {
-  const std::size_t k = std::hash<const void*>{}(keyword);
-  return k ^ (std::hash<std::string_view>{}(value) + 0x9e3779b97f4a7c15ull + (k << 6) + (k >> 2));
+std::uint64_t EntryHash(const std::string* keyword, std::string_view value) {
+  const std::uint64_t k = reinterpret_cast<std::uintptr_t>(keyword) * 0x9E3779B97F4A7C15ull;
+  return TextHash(value) ^ std::rotl(k, 32);
 }
 
 }  // namespace
+
+void CDxdTree::EntryTable::Place(const Slot& slot) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = slot.hash & mask;
+  while (slots_[at].node) at = (at + 1) & mask;
+  slots_[at] = slot;
+}
+
+void CDxdTree::EntryTable::Add(std::uint64_t hash, CParseNode* node) {
+  if (2 * (used_ + 1) > slots_.size()) {
+    std::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2));
+    old.swap(slots_);
+    for (const Slot& slot : old)
+      if (slot.node) Place(slot);
+  }
+  Place({hash, node});
+  ++used_;
+}
+
+void CDxdTree::EntryTable::Remove(std::uint64_t hash, CParseNode* node) {
+  if (slots_.empty()) return;
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t hole = hash & mask;
+  while (slots_[hole].node && slots_[hole].node != node) hole = (hole + 1) & mask;
+  if (!slots_[hole].node) return;
+  // The slots after the hole that would no longer be reached past it move back into it, so that
+  // no search stops early at the empty slot.
+  for (std::size_t at = (hole + 1) & mask; slots_[at].node; at = (at + 1) & mask) {
+    const std::size_t home = slots_[at].hash & mask;
+    if (((at - home) & mask) >= ((at - hole) & mask)) {
+      slots_[hole] = slots_[at];
+      hole = at;
+    }
+  }
+  slots_[hole] = {};
+  --used_;
+}
 
 const CDxdTree::Keyword* CDxdTree::InternKeyword(const std::string& keyword) {
   // A few hundred keywords make up the entries: a cache by length and three bytes answers them
@@ -1038,7 +1108,7 @@ void CDxdTree::IndexNode(SiblingLookup& lookup, CParseNode* node) {
   // Empty keywords never match a search.
   if (node->keyword_->empty()) return;
   lookup.byKeyword[node->keyword_].push_back(node);
-  lookup.byEntry.emplace(EntryHash(node->keyword_, node->GetValue()), node);
+  lookup.byEntry.Add(EntryHash(node->keyword_, node->GetValue()), node);
 }
 
 void CDxdTree::BuildLookup(CParseNode* first) {
@@ -1072,18 +1142,10 @@ void CDxdTree::SetInterned(CParseNode* node, const std::string* keyword, std::st
 
 void CDxdTree::SetValue(CParseNode* node, std::string_view value) {
   SiblingLookup* lookup = node->keyword_->empty() ? nullptr : LookupOf(levelStack_.back());
-  if (lookup) {
-    auto [from, to] = lookup->byEntry.equal_range(EntryHash(node->keyword_, node->GetValue()));
-    for (auto it = from; it != to; ++it) {
-      if (it->second == node) {
-        lookup->byEntry.erase(it);
-        break;
-      }
-    }
-  }
+  if (lookup) lookup->byEntry.Remove(EntryHash(node->keyword_, node->GetValue()), node);
   // The same text costs nothing more; another gets its own copy (the old one stays in the arena).
   if (node->GetValue() != value) StoreValue(node, value);
-  if (lookup) lookup->byEntry.emplace(EntryHash(node->keyword_, node->GetValue()), node);
+  if (lookup) lookup->byEntry.Add(EntryHash(node->keyword_, node->GetValue()), node);
 }
 
 template <typename Range>
@@ -1138,11 +1200,10 @@ CParseNode* CDxdTree::FindByKeyword(const std::string* keyword) const {
 
 CParseNode* CDxdTree::FindByKeywordAndValue(const std::string* keyword, std::string_view value) const {
   if (const SiblingLookup* lookup = LookupOf(levelStack_.back())) {
-    auto [from, to] = lookup->byEntry.equal_range(EntryHash(keyword, value));
     matches_.clear();
-    for (auto it = from; it != to; ++it) {
-      if (it->second->keyword_ == keyword && it->second->GetValue() == value) matches_.push_back(it->second);
-    }
+    lookup->byEntry.ForEach(EntryHash(keyword, value), [&](CParseNode* node) {
+      if (node->keyword_ == keyword && node->GetValue() == value) matches_.push_back(node);
+    });
     return Nearest(matches_);
   }
   for (CParseNode* node = current_;; node = node->prev_) {
@@ -1236,6 +1297,69 @@ void CDxdTree::MergeImage(const CDxdImage& image, std::uint32_t firstIndex) {
   }
 }
 
+namespace {
+
+std::uint64_t LoadBigEndian(const char* at) {
+  std::uint64_t value;
+  std::memcpy(&value, at, 8);
+  return std::endian::native == std::endian::little ? __builtin_bswap64(value) : value;
+}
+
+// The eight bytes of `text` from `offset` as one big-endian number, zeros past the text's end,
+// read as whole words where the text allows.
+std::uint64_t BigEndianDigits(std::string_view text, std::size_t offset) {
+  const std::size_t size = text.size();
+  if (offset >= size) return 0;
+  if (offset + 8 <= size) return LoadBigEndian(text.data() + offset);
+  const std::size_t left = size - offset;  // 1 to 7
+  if (size >= 8) return LoadBigEndian(text.data() + size - 8) << (8 * (8 - left));
+  std::uint64_t value = 0;
+  for (std::size_t at = 0; at < left; ++at)
+    value |= std::uint64_t{static_cast<unsigned char>(text[offset + at])} << (56 - 8 * at);
+  return value;
+}
+
+// Index of each keyword's text by the address of the tree's single copy, open addressing.
+class KeywordIndex {
+ public:
+  const std::uint32_t* Find(const std::string* keyword) const {
+    for (std::size_t at = SlotOf(keyword);; at = (at + 1) & (slots_.size() - 1)) {
+      if (slots_[at].keyword == keyword) return &slots_[at].index;
+      if (!slots_[at].keyword) return nullptr;
+    }
+  }
+  void Add(const std::string* keyword, std::uint32_t index) {
+    if (2 * (used_ + 1) > slots_.size()) Grow();
+    Place(keyword, index);
+    ++used_;
+  }
+
+ private:
+  struct Slot {
+    const std::string* keyword = nullptr;
+    std::uint32_t index = 0;
+  };
+  std::size_t SlotOf(const std::string* keyword) const {
+    const auto bits = reinterpret_cast<std::uintptr_t>(keyword);
+    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 40) & (slots_.size() - 1);
+  }
+  void Place(const std::string* keyword, std::uint32_t index) {
+    std::size_t at = SlotOf(keyword);
+    while (slots_[at].keyword) at = (at + 1) & (slots_.size() - 1);
+    slots_[at] = {keyword, index};
+  }
+  void Grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& slot : old)
+      if (slot.keyword) Place(slot.keyword, slot.index);
+  }
+  std::vector<Slot> slots_ = std::vector<Slot>(256);
+  std::size_t used_ = 0;
+};
+
+}  // namespace
+
 namespace Qvpf {
 
 DxdImageLayout LayOutDxdImage(const CParseNode* root) {
@@ -1247,7 +1371,7 @@ DxdImageLayout LayOutDxdImage(const CParseNode* root) {
   std::vector<DxdImageNode>& nodes = layout.nodes;
   std::vector<std::uint32_t> textOf;  // keyword and value of every entry, by index into `distinct`
   std::vector<std::string_view> distinct;
-  std::vector<std::size_t> distinctHash;
+  std::vector<std::uint64_t> distinctHash;
   // The distinct texts by hash, open addressing: a slot holds 1 + an index into `distinct`, 0 when
   // free; the table is kept at most half full.
   std::vector<std::uint32_t> slots(1024, 0);
@@ -1262,7 +1386,7 @@ DxdImageLayout LayOutDxdImage(const CParseNode* root) {
     slots.swap(bigger);
   };
   const auto noteText = [&](std::string_view text) {
-    const std::size_t hash = std::hash<std::string_view>{}(text);
+    const std::uint64_t hash = TextHash(text);
     const std::size_t mask = slots.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
       const std::uint32_t slot = slots[at];
@@ -1280,6 +1404,17 @@ DxdImageLayout LayOutDxdImage(const CParseNode* root) {
         return;
       }
     }
+  };
+  // A parse tree holds each keyword text once: a keyword met before is found by its address, and
+  // only its first use is hashed as a text (a value may spell the same text).
+  KeywordIndex keywordIndex;
+  const auto noteKeyword = [&](const std::string& keyword) {
+    if (const std::uint32_t* known = keywordIndex.Find(&keyword)) {
+      textOf.push_back(*known);
+      return;
+    }
+    noteText(keyword);
+    keywordIndex.Add(&keyword, textOf.back());
   };
   constexpr std::uint32_t kNoText = 0xFFFFFFFFu;
   // The tables are sized by one walk of the tree first (its nodes lie mostly in order in the parse
@@ -1306,24 +1441,11 @@ DxdImageLayout LayOutDxdImage(const CParseNode* root) {
   std::vector<std::pair<std::uint32_t, const CParseNode*>> queue;
   queue.reserve(listCount);
   queue.emplace_back(0, root ? root->GetNextSibling() : nullptr);
-  // Keywords repeat from entry to entry and are one string each in a parse tree: the last one's
-  // index is kept by address.
-  const char* lastKeyword = nullptr;
-  std::size_t lastKeywordSize = 0;
-  std::uint32_t lastKeywordIndex = 0;
   for (std::size_t head = 0; head < queue.size(); ++head) {
     auto [owner, node] = queue[head];
     nodes[owner].child = static_cast<std::uint32_t>(nodes.size());
     for (; node; node = node->GetNextSibling()) {
-      const std::string& keyword = node->GetKeyword();
-      if (keyword.data() == lastKeyword && keyword.size() == lastKeywordSize) {
-        textOf.push_back(lastKeywordIndex);
-      } else {
-        noteText(keyword);
-        lastKeyword = keyword.data();
-        lastKeywordSize = keyword.size();
-        lastKeywordIndex = textOf.back();
-      }
+      noteKeyword(node->GetKeyword());
       noteText(node->GetValue());
       nodes.emplace_back();
       if (const CParseNode* block = node->GetFirstChild())
@@ -1337,7 +1459,7 @@ DxdImageLayout LayOutDxdImage(const CParseNode* root) {
   // The look-up of texts and the queue have done their work; their memory goes before the ids are
   // made, which is when the layout holds the most.
   std::vector<std::uint32_t>().swap(slots);
-  std::vector<std::size_t>().swap(distinctHash);
+  std::vector<std::uint64_t>().swap(distinctHash);
   std::vector<std::pair<std::uint32_t, const CParseNode*>>().swap(queue);
 
   // Ids follow the ascending byte order of the texts, from 1; each text is hashed once. Texts are
@@ -1353,14 +1475,38 @@ DxdImageLayout LayOutDxdImage(const CParseNode* root) {
     std::uint32_t text;
   };
   const auto digitsAt = [&](std::uint32_t text, std::size_t offset) {
-    const std::string_view bytes = distinct[text];
-    std::uint64_t value = 0;
-    for (std::size_t at = offset; at < offset + 8; ++at)
-      value = (value << 8) | (at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : 0u);
-    return value;
+    return BigEndianDigits(distinct[text], offset);
   };
   std::vector<SortKey> keys(distinct.size());
   for (std::uint32_t i = 0; i < keys.size(); ++i) keys[i] = {0, static_cast<std::uint32_t>(distinct[i].size()), i};
+  // The first run, every text, is ordered by its first eight bytes a byte at a time, least
+  // significant first, each step keeping the order of the one before: a few passes over the keys
+  // instead of a comparison sort's many. Its ties are settled as the comparison does: by size, but
+  // sizes past eight bytes count as one, since those texts are ordered again by their next bytes.
+  constexpr std::size_t kRadixSortFrom = 256;
+  const auto radixSort = [&](std::size_t from, std::size_t to) {
+    const std::size_t n = to - from;
+    std::vector<SortKey> spare(n);
+    SortKey* in = keys.data() + from;
+    SortKey* out = spare.data();
+    const auto bucketOf = [](const SortKey& key, int pass) -> std::size_t {
+      if (pass == 0) return std::min<std::uint32_t>(key.size, 9);
+      return static_cast<std::size_t>(key.digits >> (8 * (pass - 1))) & 0xFF;
+    };
+    // Every pass's bucket sizes are counted in one read of the keys.
+    std::vector<std::array<std::uint32_t, 257>> starts(9);
+    for (std::size_t i = 0; i < n; ++i)
+      for (int pass = 0; pass <= 8; ++pass) ++starts[pass][bucketOf(in[i], pass) + 1];
+    for (int pass = 0; pass <= 8; ++pass) {
+      std::array<std::uint32_t, 257>& start = starts[pass];
+      // A pass whose keys all fall in one bucket leaves their order as it is.
+      if (std::find(start.begin(), start.end(), n) != start.end()) continue;
+      for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+      for (std::size_t i = 0; i < n; ++i) out[start[bucketOf(in[i], pass)]++] = in[i];
+      std::swap(in, out);
+    }
+    if (in != keys.data() + from) std::copy(in, in + n, keys.data() + from);
+  };
   struct Run {
     std::size_t from, to, offset;
   };
@@ -1369,8 +1515,12 @@ DxdImageLayout LayOutDxdImage(const CParseNode* root) {
     const Run run = runs.back();
     runs.pop_back();
     for (std::size_t i = run.from; i < run.to; ++i) keys[i].digits = digitsAt(keys[i].text, run.offset);
-    std::sort(keys.begin() + static_cast<std::ptrdiff_t>(run.from), keys.begin() + static_cast<std::ptrdiff_t>(run.to),
-              [](const SortKey& a, const SortKey& b) { return a.digits != b.digits ? a.digits < b.digits : a.size < b.size; });
+    if (run.offset == 0 && run.to - run.from >= kRadixSortFrom) {
+      radixSort(run.from, run.to);
+    } else {
+      std::sort(keys.begin() + static_cast<std::ptrdiff_t>(run.from), keys.begin() + static_cast<std::ptrdiff_t>(run.to),
+                [](const SortKey& a, const SortKey& b) { return a.digits != b.digits ? a.digits < b.digits : a.size < b.size; });
+    }
     for (std::size_t first = run.from; first < run.to;) {
       std::size_t last = first + 1;
       bool longer = keys[first].size > run.offset + 8;

@@ -41,8 +41,9 @@ class CDxdArena {
 
 // One entry of the description: keyword ("*Feature:", with its '*' and ':'), value and block.
 // The first node of every sibling list carries the parent link; the others reach the parent
-// through their previous-sibling links.
-class CParseNode {
+// through their previous-sibling links. No class derives from it, so that the pack's walk over
+// every node calls its accessors directly.
+class CParseNode final {
  public:
   CParseNode() = default;
   CParseNode(const CParseNode&) = delete;
@@ -215,12 +216,35 @@ class CDxdTree {
     bool Refill() { return next != end || ReadChunk(); }
     bool ReadChunk();
   };
+  // Nodes by a hash of their keyword and value, open addressing with no allocation per node;
+  // nodes may share a hash.
+  class EntryTable {
+   public:
+    void Add(std::uint64_t hash, CParseNode* node);
+    void Remove(std::uint64_t hash, CParseNode* node);
+    template <typename Visit>
+    void ForEach(std::uint64_t hash, Visit visit) const {
+      if (slots_.empty()) return;
+      const std::size_t mask = slots_.size() - 1;
+      for (std::size_t at = hash & mask; slots_[at].node; at = (at + 1) & mask)
+        if (slots_[at].hash == hash) visit(slots_[at].node);
+    }
+
+   private:
+    struct Slot {
+      std::uint64_t hash = 0;
+      CParseNode* node = nullptr;
+    };
+    void Place(const Slot& slot);
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+  };
   // Sibling lookup for a level too long to search node by node, so that the build stays linear
   // in the size of the input. Keywords are the tree's single copies, so they are keyed by address;
   // entries are found by a hash of keyword and value and then compared.
   struct SiblingLookup {
     std::unordered_map<const std::string*, std::vector<CParseNode*>> byKeyword;  // in sibling order
-    std::unordered_multimap<std::size_t, CParseNode*> byEntry;
+    EntryTable byEntry;
   };
 
   void Reset();

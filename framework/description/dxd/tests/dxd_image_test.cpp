@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <random>
 #include <string>
@@ -136,16 +137,27 @@ TEST(DxdImageTest, TextsSharingLongBeginningsGetIdsInByteOrder) {
       "RESDLL.StringRes\xc3",  "RESDLL.StringRes~",    "RESDLL.BitmapRes.200", "RESDLL.StringRes.1170.1170.1170",
       "RESDLL.StringRes.1170.1170.117",                 "RESDLL.StringRes.1170.1170.1171", "R", "RESDLL.Sz",
   };
-  std::string text;
-  for (std::size_t i = 0; i < values.size(); ++i) text += "*V" + std::to_string(i) + ": " + values[i] + "\n";
-  const CDxdImage image = PackText(text);
-  ASSERT_TRUE(CDxdImage::Validate(image.Bytes()));
-  for (std::uint32_t id = 1; id + 1 < image.StringCount(); ++id) {
-    const std::string_view text1(image.String(id), image.StringLength(id));
-    const std::string_view text2(image.String(id + 1), image.StringLength(id + 1));
-    EXPECT_LT(text1, text2) << id;
+  // The same among hundreds of texts (which a description of any size has): short texts that are
+  // beginnings of each other, and longer ones that share their first eight bytes.
+  std::vector<std::string> many = values;
+  for (int i = 0; i < 400; ++i) {
+    std::string shortText;
+    for (int digits = i; digits > 0; digits /= 3) shortText += "ab\xc3"[digits % 3];
+    many.push_back(shortText.empty() ? "-" : shortText);
+    many.push_back("RESDLL.StringRes." + std::to_string((i * 7919) % 1000));
   }
-  for (const auto& value : values) EXPECT_NE(image.GetStringId(value.c_str()), 0) << value;
+  for (const std::vector<std::string>* set : std::array<const std::vector<std::string>*, 2>{&values, &many}) {
+    std::string text;
+    for (std::size_t i = 0; i < set->size(); ++i) text += "*V" + std::to_string(i) + ": " + (*set)[i] + "\n";
+    const CDxdImage image = PackText(text);
+    ASSERT_TRUE(CDxdImage::Validate(image.Bytes()));
+    for (std::uint32_t id = 1; id + 1 < image.StringCount(); ++id) {
+      const std::string_view text1(image.String(id), image.StringLength(id));
+      const std::string_view text2(image.String(id + 1), image.StringLength(id + 1));
+      EXPECT_LT(text1, text2) << id;
+    }
+    for (const auto& value : *set) EXPECT_NE(image.GetStringId(value.c_str()), 0) << value;
+  }
 }
 
 TEST(DxdImageTest, RefusesMoreDistinctTextsThanStringIdsCanName) {

@@ -412,6 +412,19 @@ TEST_F(DxdTreeTest, LongLevelsMergeLikeShortOnes) {
   }
 }
 
+TEST_F(DxdTreeTest, EntriesWhoseValueChangedAreFoundByTheirNewValue) {
+  // Each entry's value is replaced, a block opens on it, and a repeat of the entry clears that
+  // block: the repeat must find the entry by its new value on short and long levels alike.
+  for (int n : {5, 400}) {
+    std::string text, expected;
+    for (int i = 0; i < n; ++i) text += "*K" + std::to_string(i) + ": a\n";
+    for (int i = 0; i < n; ++i) text += "*K" + std::to_string(i) + ": b\n{\n*X: " + std::to_string(i) + "\n}\n";
+    for (int i = 0; i < n; ++i) text += "*K" + std::to_string(i) + ": b\n";
+    for (int i = 0; i < n; ++i) expected += "*K" + std::to_string(i) + ": b\n";
+    EXPECT_EQ(Dump(text), expected) << n << " entries a level";
+  }
+}
+
 TEST_F(DxdTreeTest, DeletingABlockNodeKeepsItsSiblings) {
   CDxdTree tree;
   tree.LoadText("*A: 1\n{\n*X: x\n}\n*B: 2\n*C: 3\n", u"C:\\dxd\\mem.dxd");
