@@ -165,6 +165,27 @@ class PrintingRoadTest : public qvhost::test::SamplePrinterCliTest {
     EXPECT_EQ(drawn.status, 0) << drawn.err;
     return drawn.status == 0 ? ReadPicture(png) : nullptr;
   }
+  // The page matrices of `script` printed 1-up as job 1 and as a 2 x 2 poster as job 2, both with
+  // `settings`; none where a print fails.
+  std::pair<std::vector<std::vector<double>>, std::vector<std::vector<double>>> PrintedPageAndPoster(
+      const fs::path& script, const std::vector<std::string>& settings) {
+    std::vector<std::string> one{"print", kPrinter, "--script", script.string()};
+    for (const std::string& setting : settings) one.insert(one.end(), {"--set", setting});
+    std::vector<std::string> poster = one;
+    poster.insert(poster.end(), {"--set", "PageLayout=Poster", "--set", "PosterMode=2x2"});
+    for (const auto& args : {one, poster}) {
+      auto print = Run(args);
+      EXPECT_EQ(print.status, 0) << print.err;
+      if (print.status != 0) return {};
+    }
+    return {PageMatrices(Run({"jobs", "ops", "1", "--sheets"}).out),
+            PageMatrices(Run({"jobs", "ops", "2", "--sheets"}).out)};
+  }
+  // The four numbered pages with the "Confidential" watermark selected; empty when either fails.
+  fs::path WatermarkedFourPages() {
+    if (Run({"watermark", "select", kPrinter, "Confidential"}).status != 0) return {};
+    return FourNumberedPages();
+  }
   // The first four pages of the numbered pages' script; empty when it holds fewer.
   fs::path FourNumberedPages() const {
     const std::string numbered = qvhost::test::ReadAll(SamplesBuildDir() / "pages" / "numbered.qvs");
@@ -598,8 +619,7 @@ TEST_F(PrintingRoadTest, FourPagesFourUpHoldTheirOwnPageInEachCell) {
 // cells of a 2-up side by side, of a 4-up in two rows) its light red lies inside each cell's page, off
 // the cell's edges, centred there as its "Center" position says, and nowhere else.
 TEST_F(PrintingRoadTest, AWatermarkOnATwoUpOrFourUpSheetStampsEachCell) {
-  ASSERT_EQ(Run({"watermark", "select", kPrinter, "Confidential"}).status, 0);
-  const fs::path four = FourNumberedPages();
+  const fs::path four = WatermarkedFourPages();
   ASSERT_FALSE(four.empty());
   // Repeated over the page, the watermark's items past the page's edge are cut off at it rather than
   // printed over the next page.
@@ -668,8 +688,7 @@ TEST_F(PrintingRoadTest, AWatermarkOnATwoUpOrFourUpSheetStampsEachCell) {
 // read from the frame's place on the face to the frame's place on the 1-up page, the face's light
 // red lies where the 1-up page has it, and none lies off the pages.
 TEST_F(PrintingRoadTest, AWatermarkOnABookletPageStandsAsOnTheOneUpPage) {
-  ASSERT_EQ(Run({"watermark", "select", kPrinter, "Confidential"}).status, 0);
-  const fs::path four = FourNumberedPages();
+  const fs::path four = WatermarkedFourPages();
   ASSERT_FALSE(four.empty());
   const struct {
     const char* repeat;
@@ -736,8 +755,7 @@ TEST_F(PrintingRoadTest, AWatermarkOnABookletPageStandsAsOnTheOneUpPage) {
 // before goes out again only when the page draws after it: a page that ends with its watermark
 // ends with the last item drawn, not with a matrix nothing uses (clip and colour settings aside).
 TEST_F(PrintingRoadTest, APageEndsWithItsLastStampItemNotWithAMatrixNothingUses) {
-  ASSERT_EQ(Run({"watermark", "select", kPrinter, "Confidential"}).status, 0);
-  const fs::path four = FourNumberedPages();
+  const fs::path four = WatermarkedFourPages();
   ASSERT_FALSE(four.empty());
   int job = 0;
   for (const char* layout : {"PageLayout=None", "MultipleUp=2Up", "PageLayout=Booklet"}) {
@@ -786,8 +804,7 @@ TEST_F(PrintingRoadTest, AnApplicationsOwnPlacementIsNotPutBackByALaterStampEnd)
 // where the page puts it, must not land where the last item was placed. Away from the watermark's
 // own light red, the sheet is the one printed with a single watermark, footer included.
 TEST_F(PrintingRoadTest, AWatermarkRepeatedOverABookletPageLeavesTheFooterInItsPlace) {
-  ASSERT_EQ(Run({"watermark", "select", kPrinter, "Confidential"}).status, 0);
-  const fs::path four = FourNumberedPages();
+  const fs::path four = WatermarkedFourPages();
   ASSERT_FALSE(four.empty());
   std::unique_ptr<Surface> sheets[2];
   for (int k = 0; k < 2; ++k) {
@@ -859,13 +876,7 @@ double MeanDifferenceUnderMatrix(const Surface& onePage, const std::vector<doubl
 // cut marks and overlaps lie).
 TEST_F(PrintingRoadTest, APosterOfFourTilesHoldsThePageEnlarged) {
   ASSERT_EQ(Run({"model", "set", kPrinter, "OutputColor=Color"}).status, 0);
-  auto one = Run({"print", kPrinter, "--script", OfficePages(1).string()});
-  auto poster = Run({"print", kPrinter, "--script", OfficePages(1).string(), "--set", "PageLayout=Poster", "--set",
-                     "PosterMode=2x2"});
-  ASSERT_EQ(one.status, 0) << one.err;
-  ASSERT_EQ(poster.status, 0) << poster.err;
-  const auto page = PageMatrices(Run({"jobs", "ops", "1", "--sheets"}).out);
-  const auto tiles = PageMatrices(Run({"jobs", "ops", "2", "--sheets"}).out);
+  const auto [page, tiles] = PrintedPageAndPoster(OfficePages(1), {});
   ASSERT_EQ(page.size(), 1u);
   ASSERT_EQ(tiles.size(), 4u);
   const fs::path onePng = Scratch("one.png");
@@ -894,19 +905,12 @@ TEST_F(PrintingRoadTest, APosterOfFourTilesHoldsThePageEnlarged) {
 // the 1-up page shows it under the tile's page matrix, about as much of it, and none lies on a part of
 // the tile that is off the page (a watermark laid out for the tile's own sheet would be neither).
 TEST_F(PrintingRoadTest, APostersTilesCarryThePagesWatermarkEnlargedWithIt) {
-  ASSERT_EQ(Run({"watermark", "select", kPrinter, "Confidential"}).status, 0);
-  const fs::path four = FourNumberedPages();
+  const fs::path four = WatermarkedFourPages();
   ASSERT_FALSE(four.empty());
   const fs::path first = Scratch("first.qvs");
   const std::string pages = qvhost::test::ReadAll(four);
   std::ofstream(first) << pages.substr(0, pages.find("\npage\n") + 1);
-  auto one = Run({"print", kPrinter, "--script", first.string(), "--set", "wmRepeatOnWholePage=On"});
-  auto poster = Run({"print", kPrinter, "--script", first.string(), "--set", "wmRepeatOnWholePage=On", "--set",
-                     "PageLayout=Poster", "--set", "PosterMode=2x2"});
-  ASSERT_EQ(one.status, 0) << one.err;
-  ASSERT_EQ(poster.status, 0) << poster.err;
-  const auto page = PageMatrices(Run({"jobs", "ops", "1", "--sheets"}).out);
-  const auto tiles = PageMatrices(Run({"jobs", "ops", "2", "--sheets"}).out);
+  const auto [page, tiles] = PrintedPageAndPoster(first, {"wmRepeatOnWholePage=On"});
   ASSERT_EQ(page.size(), 1u);
   ASSERT_EQ(tiles.size(), 4u);
   const int dpi = 100;
