@@ -902,8 +902,8 @@ TEST_F(PrintingRoadTest, APosterOfFourTilesHoldsThePageEnlarged) {
 }
 
 // A poster's tiles carry the page's watermark enlarged with the page: each tile's light red lies where
-// the 1-up page shows it under the tile's page matrix, about as much of it, and none lies on a part of
-// the tile that is off the page (a watermark laid out for the tile's own sheet would be neither).
+// the 1-up page shows it under the tile's page matrix, about as much of it, and none lies where the
+// tile shows no page (a watermark laid out for the tile's own sheet would be neither).
 TEST_F(PrintingRoadTest, APostersTilesCarryThePagesWatermarkEnlargedWithIt) {
   const fs::path four = WatermarkedFourPages();
   ASSERT_FALSE(four.empty());
