@@ -193,12 +193,16 @@ class Road {
     const std::string image = "image gradient256.png";
     if (const size_t at = page.find(image); at != std::string::npos)
       page.replace(at, image.size(), "image \"" + (pages / "gradient256.png").string() + "\"");
+    // Each further page repeats the page from its first font on; a page without one cannot be repeated.
+    const size_t repeatedFrom = page.find("font ");
+    if (repeatedFrom == std::string::npos && setupError.empty())
+      setupError = "the sample page " + (pages / "office-page.qvs").string() + " is missing or holds no \"font \"";
     const std::string ps = ReadText(pages / "office-page.ps");
     const size_t body = ps.find('\n', ps.find("setpagedevice")) + 1;
     for (int n : {1, kLongJob}) {
       std::string script = page, postscript = ps.substr(0, body);
       for (int i = 0; i < n; ++i) {
-        if (i) script += "page\n" + page.substr(page.find("font "));
+        if (i) script += "page\n" + page.substr(std::min(repeatedFrom, page.size()));
         postscript += ps.substr(body);
       }
       WriteText(Script(n), script);

@@ -165,6 +165,27 @@ class PrintingRoadTest : public qvhost::test::SamplePrinterCliTest {
     EXPECT_EQ(drawn.status, 0) << drawn.err;
     return drawn.status == 0 ? ReadPicture(png) : nullptr;
   }
+  // The page matrices of `script` printed 1-up as job 1 and as a 2 x 2 poster as job 2, both with
+  // `settings`; none where a print fails.
+  std::pair<std::vector<std::vector<double>>, std::vector<std::vector<double>>> PrintedPageAndPoster(
+      const fs::path& script, const std::vector<std::string>& settings) {
+    std::vector<std::string> one{"print", kPrinter, "--script", script.string()};
+    for (const std::string& setting : settings) one.insert(one.end(), {"--set", setting});
+    std::vector<std::string> poster = one;
+    poster.insert(poster.end(), {"--set", "PageLayout=Poster", "--set", "PosterMode=2x2"});
+    for (const auto& args : {one, poster}) {
+      auto print = Run(args);
+      EXPECT_EQ(print.status, 0) << print.err;
+      if (print.status != 0) return {};
+    }
+    return {PageMatrices(Run({"jobs", "ops", "1", "--sheets"}).out),
+            PageMatrices(Run({"jobs", "ops", "2", "--sheets"}).out)};
+  }
+  // The four numbered pages with the "Confidential" watermark selected; empty when either fails.
+  fs::path WatermarkedFourPages() {
+    if (Run({"watermark", "select", kPrinter, "Confidential"}).status != 0) return {};
+    return FourNumberedPages();
+  }
   // The first four pages of the numbered pages' script; empty when it holds fewer.
   fs::path FourNumberedPages() const {
     const std::string numbered = qvhost::test::ReadAll(SamplesBuildDir() / "pages" / "numbered.qvs");
@@ -598,8 +619,7 @@ TEST_F(PrintingRoadTest, FourPagesFourUpHoldTheirOwnPageInEachCell) {
 // cells of a 2-up side by side, of a 4-up in two rows) its light red lies inside each cell's page, off
 // the cell's edges, centred there as its "Center" position says, and nowhere else.
 TEST_F(PrintingRoadTest, AWatermarkOnATwoUpOrFourUpSheetStampsEachCell) {
-  ASSERT_EQ(Run({"watermark", "select", kPrinter, "Confidential"}).status, 0);
-  const fs::path four = FourNumberedPages();
+  const fs::path four = WatermarkedFourPages();
   ASSERT_FALSE(four.empty());
   // Repeated over the page, the watermark's items past the page's edge are cut off at it rather than
   // printed over the next page.
@@ -663,78 +683,85 @@ TEST_F(PrintingRoadTest, AWatermarkOnATwoUpOrFourUpSheetStampsEachCell) {
   }
 }
 
-// A watermark repeated over the page stands on each page of a booklet face as on the 1-up page,
-// scaled into its half. Each page is found by its frame (drawn 20 points inside the page): read
-// from the frame's place on the face to the frame's place on the 1-up page, the face's light red
-// lies where the 1-up page has it, and none lies off the pages.
-TEST_F(PrintingRoadTest, AWatermarkRepeatedOverABookletPageStandsAsOnTheOneUpPage) {
-  ASSERT_EQ(Run({"watermark", "select", kPrinter, "Confidential"}).status, 0);
-  const fs::path four = FourNumberedPages();
+// A watermark, repeated over the page or single, stands on each page of a booklet face as on the
+// 1-up page, scaled into its half. Each page is found by its frame (drawn 20 points inside the page):
+// read from the frame's place on the face to the frame's place on the 1-up page, the face's light
+// red lies where the 1-up page has it, and none lies off the pages.
+TEST_F(PrintingRoadTest, AWatermarkOnABookletPageStandsAsOnTheOneUpPage) {
+  const fs::path four = WatermarkedFourPages();
   ASSERT_FALSE(four.empty());
-  const auto onePage = PrintedSheet(four, {"PageLayout=None", "wmRepeatOnWholePage=On"});
-  const auto booklet = PrintedSheet(four, {"PageLayout=Booklet", "wmRepeatOnWholePage=On"});
-  ASSERT_TRUE(onePage && booklet);
-  const Surface &one = *onePage, &face = *booklet;
-  ASSERT_GT(face.width, face.height);
-  // The box of the dark frame inside an area.
-  const auto frameIn = [](const Surface& s, const Area& area) {
-    Area box{area.right, area.bottom, area.left, area.top};
-    for (int y = area.top; y < area.bottom; ++y)
-      for (int x = area.left; x < area.right; ++x)
-        if ((At(s, x, y) & 0xE0E0E0) == 0)
-          box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
-    return box;
-  };
-  const Area oneFrame = frameIn(one, {0, 0, one.width, one.height});
-  ASSERT_GT(oneFrame.right - oneFrame.left, one.width / 2);
-  std::vector<Area> pages;
-  long long offPages = 0;
-  for (int half = 0; half < 2; ++half) {
-    SCOPED_TRACE("half " + std::to_string(half));
-    const Area frame = frameIn(face, {half * face.width / 2, 0, (half + 1) * face.width / 2, face.height});
-    ASSERT_GT(frame.right - frame.left, face.width / 4);
-    const double sx = static_cast<double>(oneFrame.right - oneFrame.left) / (frame.right - frame.left),
-                 sy = static_cast<double>(oneFrame.bottom - oneFrame.top) / (frame.bottom - frame.top);
-    EXPECT_NEAR(sx, sy, 0.02);
-    // The page around its frame, by the frame's 20 points (555 of them across) and a pixel.
-    const int margin = static_cast<int>(std::ceil(20.0 * (frame.right - frame.left) / 555)) + 1;
-    pages.push_back({frame.left - margin, frame.top - margin, frame.right + margin, frame.bottom + margin});
-    // Inside the frame: the face's light red against the 1-up page's under the scale, where a pixel
-    // either way of the 1-up pixel counts as the same place.
-    long long red = 0, matched = 0, expected = 0;
-    for (int y = frame.top + 2; y < frame.bottom - 2; ++y)
-      for (int x = frame.left + 2; x < frame.right - 2; ++x) {
-        const int x1 = oneFrame.left + static_cast<int>((x - frame.left) * sx),
-                  y1 = oneFrame.top + static_cast<int>((y - frame.top) * sy);
-        bool near = false;
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dx = -1; dx <= 1; ++dx)
-            near = near || LightRed(At(one, std::clamp(x1 + dx, 0, one.width - 1), std::clamp(y1 + dy, 0, one.height - 1)));
-        expected += LightRed(At(one, x1, y1));
-        if (LightRed(At(face, x, y))) ++red, matched += near;
-      }
-    EXPECT_GT(expected, 3000);
-    EXPECT_NEAR(static_cast<double>(red) / expected, 1.0, 0.15);
-    EXPECT_GT(static_cast<double>(matched) / std::max(red, 1LL), 0.95);
+  const struct {
+    const char* repeat;
+    long long leastRed;  // the 1-up page's light red inside a frame, sampled at the face's size
+  } cases[] = {{"wmRepeatOnWholePage=On", 3000}, {"wmRepeatOnWholePage=Off", 1000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.repeat);
+    const auto onePage = PrintedSheet(four, {"PageLayout=None", c.repeat});
+    const auto booklet = PrintedSheet(four, {"PageLayout=Booklet", c.repeat});
+    ASSERT_TRUE(onePage && booklet);
+    const Surface &one = *onePage, &face = *booklet;
+    ASSERT_GT(face.width, face.height);
+    // The box of the dark frame inside an area.
+    const auto frameIn = [](const Surface& s, const Area& area) {
+      Area box{area.right, area.bottom, area.left, area.top};
+      for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+          if ((At(s, x, y) & 0xE0E0E0) == 0)
+            box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                   std::max(box.bottom, y + 1)};
+      return box;
+    };
+    const Area oneFrame = frameIn(one, {0, 0, one.width, one.height});
+    ASSERT_GT(oneFrame.right - oneFrame.left, one.width / 2);
+    std::vector<Area> pages;
+    long long offPages = 0;
+    for (int half = 0; half < 2; ++half) {
+      SCOPED_TRACE("half " + std::to_string(half));
+      const Area frame = frameIn(face, {half * face.width / 2, 0, (half + 1) * face.width / 2, face.height});
+      ASSERT_GT(frame.right - frame.left, face.width / 4);
+      const double sx = static_cast<double>(oneFrame.right - oneFrame.left) / (frame.right - frame.left),
+                   sy = static_cast<double>(oneFrame.bottom - oneFrame.top) / (frame.bottom - frame.top);
+      EXPECT_NEAR(sx, sy, 0.02);
+      // The page around its frame, by the frame's 20 points (555 of them across) and a pixel.
+      const int margin = static_cast<int>(std::ceil(20.0 * (frame.right - frame.left) / 555)) + 1;
+      pages.push_back({frame.left - margin, frame.top - margin, frame.right + margin, frame.bottom + margin});
+      // Inside the frame: the face's light red against the 1-up page's under the scale, where a pixel
+      // either way of the 1-up pixel counts as the same place.
+      long long red = 0, matched = 0, expected = 0;
+      for (int y = frame.top + 2; y < frame.bottom - 2; ++y)
+        for (int x = frame.left + 2; x < frame.right - 2; ++x) {
+          const int x1 = oneFrame.left + static_cast<int>((x - frame.left) * sx),
+                    y1 = oneFrame.top + static_cast<int>((y - frame.top) * sy);
+          bool near = false;
+          for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+              near = near ||
+                     LightRed(At(one, std::clamp(x1 + dx, 0, one.width - 1), std::clamp(y1 + dy, 0, one.height - 1)));
+          expected += LightRed(At(one, x1, y1));
+          if (LightRed(At(face, x, y))) ++red, matched += near;
+        }
+      EXPECT_GT(expected, c.leastRed);
+      EXPECT_NEAR(static_cast<double>(red) / expected, 1.0, 0.15);
+      EXPECT_GT(static_cast<double>(matched) / std::max(red, 1LL), 0.95);
+    }
+    for (int y = 0; y < face.height; ++y)
+      for (int x = 0; x < face.width; ++x)
+        offPages += LightRed(At(face, x, y)) && !pages[0].Contains(x, y) && !pages[1].Contains(x, y);
+    EXPECT_EQ(offPages, 0);
   }
-  for (int y = 0; y < face.height; ++y)
-    for (int x = 0; x < face.width; ++x)
-      offPages += LightRed(At(face, x, y)) && !pages[0].Contains(x, y) && !pages[1].Contains(x, y);
-  EXPECT_EQ(offPages, 0);
 }
 
 // A watermark repeated over the page moves the page matrix item by item. The matrix the page had
 // before goes out again only when the page draws after it: a page that ends with its watermark
 // ends with the last item drawn, not with a matrix nothing uses (clip and colour settings aside).
 TEST_F(PrintingRoadTest, APageEndsWithItsLastStampItemNotWithAMatrixNothingUses) {
-  ASSERT_EQ(Run({"watermark", "select", kPrinter, "Confidential"}).status, 0);
-  const fs::path four = FourNumberedPages();
+  const fs::path four = WatermarkedFourPages();
   ASSERT_FALSE(four.empty());
   int job = 0;
   for (const char* layout : {"PageLayout=None", "MultipleUp=2Up", "PageLayout=Booklet"}) {
     SCOPED_TRACE(layout);
-    auto print = Run({"print", kPrinter, "--script", four.string(), "--set", layout, "--set",
-                      "wmRepeatOnWholePage=On"});
+    auto print =
+        Run({"print", kPrinter, "--script", four.string(), "--set", layout, "--set", "wmRepeatOnWholePage=On"});
     ASSERT_EQ(print.status, 0) << print.err;
     const std::vector<std::string> ops = qvhost::test::Lines(Run({"jobs", "ops", std::to_string(++job)}).out);
     const auto kind = [&](size_t i) {
@@ -777,8 +804,7 @@ TEST_F(PrintingRoadTest, AnApplicationsOwnPlacementIsNotPutBackByALaterStampEnd)
 // where the page puts it, must not land where the last item was placed. Away from the watermark's
 // own light red, the sheet is the one printed with a single watermark, footer included.
 TEST_F(PrintingRoadTest, AWatermarkRepeatedOverABookletPageLeavesTheFooterInItsPlace) {
-  ASSERT_EQ(Run({"watermark", "select", kPrinter, "Confidential"}).status, 0);
-  const fs::path four = FourNumberedPages();
+  const fs::path four = WatermarkedFourPages();
   ASSERT_FALSE(four.empty());
   std::unique_ptr<Surface> sheets[2];
   for (int k = 0; k < 2; ++k) {
@@ -804,9 +830,19 @@ TEST_F(PrintingRoadTest, AWatermarkRepeatedOverABookletPageLeavesTheFooterInItsP
 // enlarged page: its glyphs are laid out anew at their size, their advances round otherwise and a
 // word drifts by a few pixels along a line. Only blocks inside the 1-up page's printable area and a
 // quarter inch clear of the sheet's edges count.
+// The 1-up page's pixel that a sheet pixel shows under the sheet's page matrix `matrix`, the 1-up
+// page's being `page`: sheet pixel -> points (y up) -> device pixel -> 1-up points -> 1-up pixel.
+std::pair<int, int> OnePagePixel(const Surface& onePage, const std::vector<double>& page, const Surface& sheet,
+                                 const std::vector<double>& matrix, int dpi, int x, int y) {
+  const double toPixels = dpi / 72.0, sheetHeight = sheet.height / toPixels, pageHeight = onePage.height / toPixels;
+  const double dx = (x / toPixels - matrix[4]) / matrix[0];
+  const double dy = (sheetHeight - y / toPixels - matrix[5]) / matrix[3];
+  return {static_cast<int>(std::floor((page[0] * dx + page[4]) * toPixels)),
+          static_cast<int>(std::floor((pageHeight - (page[3] * dy + page[5])) * toPixels))};
+}
+
 double MeanDifferenceUnderMatrix(const Surface& onePage, const std::vector<double>& page, const Surface& sheet,
                                  const std::vector<double>& matrix, int dpi) {
-  const double toPixels = dpi / 72.0, sheetHeight = sheet.height / toPixels, pageHeight = onePage.height / toPixels;
   const int clear = dpi / 4;
   const int scale = std::max(1, static_cast<int>(std::lround(matrix[0] / page[0])));
   const int block = (scale > 1 ? 8 : 4) * scale;
@@ -819,11 +855,7 @@ double MeanDifferenceUnderMatrix(const Surface& onePage, const std::vector<doubl
       bool inside = true;
       for (int y = by; y < by + block && inside; ++y)
         for (int x = bx; x < bx + block && inside; ++x) {
-          // Sheet pixel -> points (y up) -> device pixel -> 1-up points -> 1-up pixel.
-          const double dx = (x / toPixels - matrix[4]) / matrix[0];
-          const double dy = (sheetHeight - y / toPixels - matrix[5]) / matrix[3];
-          const int x1 = static_cast<int>(std::floor((page[0] * dx + page[4]) * toPixels));
-          const int y1 = static_cast<int>(std::floor((pageHeight - (page[3] * dy + page[5])) * toPixels));
+          const auto [x1, y1] = OnePagePixel(onePage, page, sheet, matrix, dpi, x, y);
           inside = x1 >= clear && y1 >= clear && x1 < onePage.width - clear && y1 < onePage.height - clear;
           if (!inside) break;
           const uint32_t a = At(sheet, x, y), b = At(onePage, x1, y1);
@@ -844,13 +876,7 @@ double MeanDifferenceUnderMatrix(const Surface& onePage, const std::vector<doubl
 // cut marks and overlaps lie).
 TEST_F(PrintingRoadTest, APosterOfFourTilesHoldsThePageEnlarged) {
   ASSERT_EQ(Run({"model", "set", kPrinter, "OutputColor=Color"}).status, 0);
-  auto one = Run({"print", kPrinter, "--script", OfficePages(1).string()});
-  auto poster = Run({"print", kPrinter, "--script", OfficePages(1).string(), "--set", "PageLayout=Poster", "--set",
-                     "PosterMode=2x2"});
-  ASSERT_EQ(one.status, 0) << one.err;
-  ASSERT_EQ(poster.status, 0) << poster.err;
-  const auto page = PageMatrices(Run({"jobs", "ops", "1", "--sheets"}).out);
-  const auto tiles = PageMatrices(Run({"jobs", "ops", "2", "--sheets"}).out);
+  const auto [page, tiles] = PrintedPageAndPoster(OfficePages(1), {});
   ASSERT_EQ(page.size(), 1u);
   ASSERT_EQ(tiles.size(), 4u);
   const fs::path onePng = Scratch("one.png");
@@ -873,6 +899,58 @@ TEST_F(PrintingRoadTest, APosterOfFourTilesHoldsThePageEnlarged) {
     const double mean = MeanDifferenceUnderMatrix(*p1, page[0], *t, placed, 300);
     EXPECT_LE(mean, 3.0) << "tile " << tile;
   }
+}
+
+// A poster's tiles carry the page's watermark enlarged with the page: each tile's light red lies where
+// the 1-up page shows it under the tile's page matrix, about as much of it, and none lies where the
+// tile shows no page (a watermark laid out for the tile's own sheet would be neither).
+TEST_F(PrintingRoadTest, APostersTilesCarryThePagesWatermarkEnlargedWithIt) {
+  const fs::path four = WatermarkedFourPages();
+  ASSERT_FALSE(four.empty());
+  const fs::path first = Scratch("first.qvs");
+  const std::string pages = qvhost::test::ReadAll(four);
+  std::ofstream(first) << pages.substr(0, pages.find("\npage\n") + 1);
+  const auto [page, tiles] = PrintedPageAndPoster(first, {"wmRepeatOnWholePage=On"});
+  ASSERT_EQ(page.size(), 1u);
+  ASSERT_EQ(tiles.size(), 4u);
+  const int dpi = 100;
+  const fs::path onePng = Scratch("one.png");
+  ASSERT_EQ(Run({"jobs", "page", "1", "--dpi", std::to_string(dpi), "--png", onePng.string()}).status, 0);
+  auto p1 = ReadPicture(onePng);
+  ASSERT_TRUE(p1);
+  const Surface& onePage = *p1;
+  const auto redAt = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < onePage.width && y < onePage.height && LightRed(At(onePage, x, y));
+  };
+  long long red = 0, expected = 0;
+  for (int tile = 1; tile <= 4; ++tile) {
+    SCOPED_TRACE("tile " + std::to_string(tile));
+    const fs::path png = Scratch("tile.png");
+    ASSERT_EQ(Run({"jobs", "page", "2", "--sheet", std::to_string(tile), "--dpi", std::to_string(dpi), "--png",
+                   png.string()})
+                  .status,
+              0);
+    auto t = ReadPicture(png);
+    ASSERT_TRUE(t);
+    long long tileRed = 0, matched = 0, offPage = 0;
+    for (int y = 0; y < t->height; ++y)
+      for (int x = 0; x < t->width; ++x) {
+        const auto [x1, y1] = OnePagePixel(onePage, page[0], *t, tiles[tile - 1], dpi, x, y);
+        expected += redAt(x1, y1);
+        if (!LightRed(At(*t, x, y))) continue;
+        ++tileRed;
+        if (x1 < 0 || y1 < 0 || x1 >= onePage.width || y1 >= onePage.height) ++offPage;
+        bool near = false;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) near = near || redAt(x1 + dx, y1 + dy);
+        matched += near;
+      }
+    EXPECT_EQ(offPage, 0);
+    EXPECT_GT(tileRed, 3000);
+    EXPECT_GT(static_cast<double>(matched) / std::max(tileRed, 1LL), 0.95);
+    red += tileRed;
+  }
+  EXPECT_NEAR(static_cast<double>(red) / std::max(expected, 1LL), 1.0, 0.15);
 }
 
 // An 8-page booklet: each face holds, left and right, the pages of the booklet table. Page k is

@@ -5,6 +5,7 @@
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -112,8 +113,8 @@ bool RealisedFont::Open(const FaceChoice& face) {
   face_handle_ = handle;
   face_ = face;
   for (auto& index : firstIndexes_) index.store(kNoIndexYet, std::memory_order_relaxed);
-  glyphCount_ = static_cast<unsigned>(handle->num_glyphs);
-  pages_ = std::make_unique<std::atomic<GlyphPage*>[]>((glyphCount_ + kGlyphsPerPage - 1) / kGlyphsPerPage);
+  glyphCount_ = GlyphsHeld(handle->num_glyphs);
+  pages_ = std::make_unique<std::atomic<GlyphPage*>[]>(glyphCount_ / kGlyphsPerPage + 1);
   return true;
 }
 
@@ -221,6 +222,11 @@ ULONG NextFontUniq() {
   ULONG uniq = ++next;
   if (uniq == 0) uniq = ++next;
   return uniq;
+}
+
+unsigned GlyphsHeld(long faceGlyphs) {
+  constexpr long kMostHeld = 1L << 20;
+  return static_cast<unsigned>(std::clamp(faceGlyphs, 0L, kMostHeld));
 }
 
 std::shared_ptr<RealisedFont> Realise(const FontRequest& request) {

@@ -115,6 +115,11 @@ class RealisedFont {
   std::vector<std::unique_ptr<GlyphPage>> ownedPages_;  // under the FreeType lock
 };
 
+// The glyphs of a face a font keeps places for: the face's own count, held to 2^20 (no real face has
+// more than 65536; a broken one claiming billions would make the page table's size wrap). Glyphs past
+// the places held are drawn as the missing glyph.
+unsigned GlyphsHeld(long faceGlyphs);
+
 // The realised font of a request, shared while anyone holds it and kept in a small cache.
 std::shared_ptr<RealisedFont> Realise(const FontRequest& request);
 

@@ -17,6 +17,7 @@
 #include "render/engine/image_scaler.h"
 #include "render/engine/image_spool.h"
 #include "render/engine/path_output.h"
+#include "render/engine/render_engine.h"
 
 namespace {
 
@@ -743,6 +744,11 @@ int FlushPendingImages(RenderPdev* record, DWORD flag) {
   if (!record) return -1;
   ImageSpool* spool = record->output.imageSpool;
   if (!spool || spool->queue.count == 0) return 0;
+  // The images were queued in the page's matrix, which a stamp's end may still owe the page.
+  if (PayOwedPageMatrix(record) != 0) {
+    DiscardImageQueue(&spool->queue);
+    return -1;
+  }
   // Images that cannot be converted or written are discarded as a failed write, never as success.
   if (ConvertQueuedImages(record->output.colourPipeline, &spool->queue, flag) == 0 && FlushImageQueue(record) == 1)
     return 0;

@@ -49,7 +49,14 @@ int SetPlacedTransform(RenderPdev* record, const Matrix& m, DWORD bits) {
   return result;
 }
 
-// Sheet drawing starts: the writer's matrix is answered (the escape keeps it to put back) and the
+// The page's matrix as it stands: one a stamp's end still owes the page, else the writer's (which
+// holds the last stamp item's until the owed one goes out).
+void PageMatrixNow(const RenderPdev* record, float m[6]) {
+  if (record->placedFromOwed) std::copy(record->placedFrom, record->placedFrom + 6, m);
+  else qv::render::QntGetMatrix(record->output.writer, m);
+}
+
+// Sheet drawing starts: the page's matrix is answered (the escape keeps it to put back) and the
 // stamp's space is set, the page's cell for a page's stamp, else the whole sheet. The sheet's size in
 // device pixels is that of the page the stamp is drawn on; the placement itself comes from the
 // geometry, so the size is only checked.
@@ -57,7 +64,7 @@ int BeginSheetDrawing(RenderPdev* record, float width, float height, LONG transf
   if (!record || !transform || !OutputStarted(record)) return -1;
   if (!std::isfinite(width) || !std::isfinite(height) || !(width > 0) || !(height > 0)) return -1;
   Matrix earlier;
-  qv::render::QntGetMatrix(record->output.writer, earlier.data());
+  PageMatrixNow(record, earlier.data());
   Matrix stamp;
   if (!record->jobSettings.sheetDrawFront) {
     if (LogicalPageMatrix(record, &stamp) != 0 || SetPageTransform(record, stamp.data()) != 0) return -1;
@@ -140,8 +147,7 @@ int PlaceSheetOffset(RenderPdev* record, LONG x, LONG y, DWORD bits) {
 int ApplyCurrentPageTransform(RenderPdev* record, float* x, float* y) {
   if (!record || !record->output.writer || !x || !y) return -1;
   float m[6];
-  if (record->placedFromOwed) std::copy(record->placedFrom, record->placedFrom + 6, m);
-  else qv::render::QntGetMatrix(record->output.writer, m);
+  PageMatrixNow(record, m);
   if (m[0] * m[3] - m[1] * m[2] == 0) return -1;
   const float px = *x, py = *y;
   *x = px * m[0] + py * m[2] + m[4];

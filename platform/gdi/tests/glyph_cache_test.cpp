@@ -21,6 +21,16 @@ class GlyphCacheTest : public qv::test::MachineTest {
   }
 };
 
+// A face's glyph count as the font holds it: its own, but never so many that the page table's size
+// (pages of 256 glyphs, rounded up) wraps round to a few pages while look-ups below the count pass.
+TEST(GlyphsHeldTest, AFaceClaimingBillionsOfGlyphsIsHeldToACountThePageTableCovers) {
+  const struct {
+    long face;
+    unsigned held;
+  } cases[] = {{1, 1}, {256, 256}, {65536, 65536}, {0xFFFFFFFFL, 1u << 20}, {0x7FFFFFFFFFFFFFFFL, 1u << 20}, {-5, 0}};
+  for (const auto& c : cases) EXPECT_EQ(qv::gdi::GlyphsHeld(c.face), c.held) << c.face;
+}
+
 // A font holds places for the glyphs of the pages it made glyphs on, not one for every glyph of its
 // face: 64 cached fonts of a large face would otherwise hold megabytes of empty places.
 TEST_F(GlyphCacheTest, AFontHoldsPlacesOnlyForThePagesOfTheGlyphsItMade) {

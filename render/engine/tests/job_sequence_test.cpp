@@ -718,6 +718,32 @@ TEST_F(JobSequenceTest, SheetDrawingOnATwoUpSheetPlacesThePageStampInItsCell) {
   }
 }
 
+// A stamp's end only owes the page its matrix; the writer keeps the stamp's last item's until the page
+// draws. A stamp that starts before then (a watermark after a footer) keeps the page's matrix to put
+// back at its end, not the footer's last placement.
+TEST_F(JobSequenceTest, ASheetDrawingStartedWhileTheMatrixIsOwedKeepsThePagesMatrix) {
+  const PageTransformOps& ops = CurrentPageTransformOps();
+  Job job;
+  ASSERT_TRUE(job.StartDoc());
+  job.record->jobSettings.sheetDrawFront = 1;
+  ASSERT_TRUE(DrvStartPageImpl(&job.surface));
+  ASSERT_TRUE(job.Draw());
+  qv::render::Matrix page;
+  qv::render::QntGetMatrix(job.record->output.writer, page.data());
+  LONG saved[6] = {};
+  KeepMatrixBeforePlacement(job.record);
+  ASSERT_EQ(ops.SetPageTransform(job.record, 5100, 6600, saved), 0);
+  ASSERT_EQ(ops.ComputeOffsetPageTransform(job.record, 300, 400, 0), 0);
+  ASSERT_EQ(PutBackMatrixAfterPlacement(job.record), 0);
+  qv::render::Matrix placed;
+  qv::render::QntGetMatrix(job.record->output.writer, placed.data());
+  ASSERT_NE(placed, page) << "the footer's placement is still the writer's";
+  ASSERT_EQ(ops.SetPageTransform(job.record, 5100, 6600, saved), 0);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(std::bit_cast<float>(saved[i]), page[i]) << i;
+  ASSERT_TRUE(DrvSendPageImpl(&job.surface));
+  ASSERT_TRUE(job.EndDoc());
+}
+
 // A stamp placed on the sheet of a booklet page while a restore is pending is recorded with its
 // placement's bit, and on replay goes where the page goes: its matrix is the page's, moved by the
 // offset. The clip reset after it reaches the printer with it.

@@ -22,8 +22,10 @@
 #include "render/engine/colour_set.h"
 #include "render/engine/image_scaler.h"
 #include "render/engine/image_spool.h"
+#include "render/engine/page_framing.h"
 #include "render/engine/page_pipeline.h"
 #include "render/engine/raster_image.h"
+#include "render/engine/render_engine.h"
 #include "render/engine/tests/drawing_fixture.h"
 
 namespace {
@@ -492,6 +494,32 @@ TEST_F(RasterImageTest, QueuedImagesGoOutInOrderWhenTheQueueIsFlushed) {
       << images[1];
   EXPECT_NE(images[1].find("method=8"), std::string::npos) << images[1];
   ExpectTurned(WrittenImage(job, 1), 70, 66);
+}
+
+// Images are queued in the page's matrix. A stamp that ends before they go out leaves its last item's
+// matrix in the writer and only owes the page its own: the flush pays it first, so the images are not
+// written in the stamp's space.
+TEST_F(RasterImageTest, QueuedImagesGoOutInThePagesMatrixAStampStillOwes) {
+  DrawingJob job(std::map<uint16_t, int64_t>{{330, 1}});
+  ASSERT_EQ(BeginDrawing(job.record), 1);
+  const float page[6] = {0.12f, 0, 0, -0.12f, 12, 830}, stamp[6] = {0.5f, 0, 0, -0.5f, 300, 400};
+  ASSERT_EQ(SetPageTransform(job.record, page), 0);
+  Marked a(10, 12);
+  EXPECT_EQ(WriteImageQueued(job.record, Blit(a, 1, 2)), 1);
+  KeepMatrixBeforePlacement(job.record);
+  ASSERT_EQ(SetPageTransform(job.record, stamp), 0);
+  ASSERT_EQ(PutBackMatrixAfterPlacement(job.record), 0);
+  EXPECT_EQ(FlushPendingImages(job.record, 1), 0);
+  float now[6];
+  qv::render::QntGetMatrix(job.record->output.writer, now);
+  EXPECT_TRUE(std::equal(now, now + 6, page));
+  const std::vector<std::string> ops = job.Ops();
+  const auto image = std::find_if(ops.begin(), ops.end(), [](const std::string& op) { return op.starts_with("Cq"); });
+  ASSERT_NE(image, ops.end());
+  const auto matrix = std::find_if(std::make_reverse_iterator(image), ops.rend(),
+                                   [](const std::string& op) { return op.starts_with("Aa"); });
+  ASSERT_NE(matrix, ops.rend());
+  EXPECT_NE(matrix->find("matrix=0.12,0,0,-0.12,12,830"), std::string::npos) << *matrix;
 }
 
 // A compression that fails hard (the JPEG read back from the work file comes short) stops the image:
