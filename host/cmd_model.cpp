@@ -70,7 +70,7 @@
 #include "host/host_printer.h"
 #include "platform/user/message_box.h"
 #include "platform/user/recorder.h"
-#include "ui/specialpages/summary/sp_stream_reader.h"
+#include "ui/specialpages/summary/special_pages_stream_reader.h"
 
 namespace {
 

@@ -65,6 +65,7 @@
 #include "host/host_printer.h"
 #include "host/host_ps_job.h"
 #include "host/host_render.h"
+#include "host/stopping_box.h"
 #include "platform/base/byte_order.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/coredriver/core_sheets.h"
@@ -140,23 +141,12 @@ std::string DrawPages(HDC dc, const qvhost::DrawScript& script, const std::strin
   return "";
 }
 
-// Whether a box's answer stopped the job: Cancel, Abort or No; and a box that only tells (OK alone),
-// which is how the driver says why it gives up. An OK, Yes or Retry chosen where the box offered
-// more let the job go on: whatever failed later, it was not that box.
-bool AnswerStoppedTheJob(const qv::user::RecordedCall& box) {
-  if ((box.flags & MB_TYPEMASK) == MB_OK) return true;
-  return box.result == IDCANCEL || box.result == IDABORT || box.result == IDNO;
-}
-
-// The text of the last message box the driver showed after the first `from` calls recorded, when
-// its answer stopped the job; empty otherwise or when it showed none (what the user was told when
-// the driver refused a job).
+// The text of the box whose answer stopped the job, among those the driver showed after the first
+// `from` calls recorded; empty when none did (what the user was told when the driver refused a job).
 std::string MessageShownSince(std::size_t from) {
   const std::vector<qv::user::RecordedCall> calls = qv::user::Recorder::Calls();
-  const qv::user::RecordedCall* last = nullptr;
-  for (std::size_t i = from; i < calls.size(); ++i)
-    if (calls[i].function == "MessageBoxW" && calls[i].shown && !calls[i].texts.empty()) last = &calls[i];
-  return last && AnswerStoppedTheJob(*last) ? qvhost::Field(last->texts[0]) : std::string();
+  const qv::user::RecordedCall* box = qvhost::BoxThatStoppedTheJob(calls, from);
+  return box ? qvhost::Field(box->texts[0]) : std::string();
 }
 
 // The saved settings the driver said the job went without (their features left the description

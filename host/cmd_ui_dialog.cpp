@@ -49,7 +49,7 @@
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/pages/dsp_base.h"
 #include "ui/core/pages/open_dlg_command.h"
-#include "ui/specialpages/dialogs/sp_dialog_classes.h"
+#include "ui/specialpages/dialogs/special_pages_dialog_classes.h"
 
 namespace {
 

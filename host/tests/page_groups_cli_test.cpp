@@ -55,7 +55,7 @@ class PageGroupsCliTest : public qvhost::test::SamplePrinterCliTest {
 
 // A file the job cannot write asks the user in the installation's words; OK goes on, and Cancel stops
 // the job, the error quoting the box. A job that fails later for another reason does not blame a box
-// the user answered OK.
+// the user answered OK, nor does a job stopped at its second box quote its first.
 TEST_F(PageGroupsCliTest, AFileTheJobCannotWriteAsksAndCancelStopsTheJobSayingSo) {
   std::ofstream(root_ / "drive_c" / "file") << "x";
   const std::string workFile =
@@ -85,6 +85,11 @@ TEST_F(PageGroupsCliTest, AFileTheJobCannotWriteAsksAndCancelStopsTheJobSayingSo
         "FormFolder=C:\\file\\x"},
        nullptr, "IDCANCEL", "error: EndDoc: the job stopped after the driver's message \"" + folder + "\"\n",
        folder + "\tCopy to Folder"},
+      {"the page work file, OK, then the form's folder, Cancel",
+       {"--pages", "1", "--set", "FormRegistration=On", "--set", "FormRegistrationName=LOGO", "--set",
+        "FormFolder=C:\\file\\x"},
+       "QVP*.tmp:1", "IDOK,IDCANCEL", "error: EndDoc: the job stopped after the driver's message \"" + folder + "\"\n",
+       workFile + "\tPrint Work File\n" + folder + "\tCopy to Folder"},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(Run({"calls", "clear"}).status, 0);

@@ -199,20 +199,6 @@ LONG IntHypotCeil(LONG x, LONG y) {
   return static_cast<LONG>(std::ceil(length));
 }
 
-WORD CountDeviceFonts(RenderPdev* record, DWORD* count) {
-  if (!count) return 1;
-  *count = 0;
-  for (DWORD index = 1; index <= 0xFFFF; ++index) {
-    DddObject* font = nullptr;
-    if (DddLoadObject(FALSE, MainFile(record), CompanionFile(record), kFontObjectType, static_cast<WORD>(index),
-                      &font) != 0)
-      break;
-    DddFreeObject(&font, kDddOwnType);
-    ++*count;
-  }
-  return 0;
-}
-
 WORD LoadDeviceFontData(RenderPdev* record, WORD index, BYTE** data, DWORD* size, WORD* number) {
   if (!data || !size) return 1;
   *data = nullptr;
@@ -239,27 +225,39 @@ WORD LoadDeviceFontData(RenderPdev* record, WORD index, BYTE** data, DWORD* size
   return answer;
 }
 
-// The number of entries of the font index; 0 when it cannot be read. The walks below go through all
-// of them and pass over a record that cannot be loaded: one damaged font must not hide the fonts
-// after it.
+// Every entry of the font index, in order, passing over a record that cannot be loaded: one damaged
+// font must not hide the fonts after it. `visit(index, font)` returns true to stop the walk; the
+// answer is the index it stopped at, 0 when it went through.
 namespace {
-WORD FontObjectCount(RenderPdev* record) {
-  WORD count = 0;
-  return DddTypeCount(MainFile(record), kFontObjectType, &count) == 0 ? count : 0;
+template <typename Visit>
+WORD WalkFontObjects(RenderPdev* record, BOOL withBody, Visit visit) {
+  WORD objects = 0;
+  if (DddTypeCount(MainFile(record), kFontObjectType, &objects) != 0) return 0;
+  for (WORD index = 1; index != 0 && index <= objects; ++index) {
+    DddObject* font = nullptr;
+    if (DddLoadObject(withBody, MainFile(record), CompanionFile(record), kFontObjectType, index, &font) != 0)
+      continue;
+    const bool stop = visit(index, font);
+    DddFreeObject(&font, kDddOwnType);
+    if (stop) return index;
+  }
+  return 0;
 }
 }  // namespace
 
+WORD CountDeviceFonts(RenderPdev* record, DWORD* count) {
+  if (!count) return 1;
+  *count = 0;
+  WalkFontObjects(record, FALSE, [&](WORD, DddObject*) {
+    ++*count;
+    return false;
+  });
+  return 0;
+}
+
 WORD FindDeviceFontByNumber(RenderPdev* record, WORD number) {
   if (number == 0) return 0;
-  const WORD count = FontObjectCount(record);
-  for (WORD index = 1; index != 0 && index <= count; ++index) {
-    DddObject* font = nullptr;
-    if (DddLoadObject(FALSE, MainFile(record), CompanionFile(record), kFontObjectType, index, &font) != 0) continue;
-    const bool found = font->record == number;
-    DddFreeObject(&font, kDddOwnType);
-    if (found) return index;
-  }
-  return 0;
+  return WalkFontObjects(record, FALSE, [&](WORD, DddObject* font) { return font->record == number; });
 }
 
 void FreeFontData(BYTE* data) {
@@ -287,17 +285,14 @@ WORD ListDeviceFontIds(RenderPdev* record, const std::vector<std::u16string>* in
   usable->clear();
   all->clear();
   std::string lastName;
-  const WORD count = FontObjectCount(record);
-  for (WORD index = 1; index != 0 && index <= count; ++index) {
-    DddObject* font = nullptr;
-    if (DddLoadObject(TRUE, MainFile(record), CompanionFile(record), kFontObjectType, index, &font) != 0) continue;
+  WalkFontObjects(record, TRUE, [&](WORD index, DddObject* font) {
     DeviceFontInfo info;
     if (InitDeviceFontInfo(DddFontListData(font), &info, DddFontListSize(font))) {
       all->push_back(index);
       if (IsFontNameNew(installed, info, DddObjectName(font), lastName)) usable->push_back(index);
     }
-    DddFreeObject(&font, kDddOwnType);
-  }
+    return false;
+  });
   usable->push_back(0);
   all->push_back(0);
   return 0;

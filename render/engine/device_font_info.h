@@ -50,7 +50,8 @@ LONG IntHypotCeil(LONG x, LONG y);
 
 // ---- the device-font list of a record (device-data objects of type 11 from index 1) -----------
 
-// Readable font objects before the first that cannot be loaded. 0 with a zero count for none.
+// The font objects of the font index that can be loaded; one that cannot is passed over. 0 with a
+// zero count for none.
 WORD CountDeviceFonts(RenderPdev* record, DWORD* count);
 // A new global copy (GlobalAlloc) of the font data of object `index`; FreeFontData frees it.
 // 2 when there is no such object, 1 when it carries no font data. `number` (when given) receives the

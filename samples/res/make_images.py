@@ -682,14 +682,14 @@ def keep_own_picture(x, y):
 
 
 def write_special_pages_pictures():
-    write_bmp("sp_up.bmp", 11, 11, arrow_picture(True, BLACK))
-    write_bmp("sp_down.bmp", 11, 11, arrow_picture(False, BLACK))
-    write_bmp("sp_up_off.bmp", 11, 11, arrow_picture(True, GREY))
-    write_bmp("sp_down_off.bmp", 11, 11, arrow_picture(False, GREY))
-    write_bmp("sp_add_covers.bmp", 32, 32, cover_picture)
-    write_bmp("sp_add_inserts.bmp", 32, 32, insert_picture)
-    write_bmp("sp_add_exceptions.bmp", 32, 32, exception_picture)
-    write_bmp("sp_keep_own.bmp", 32, 32, keep_own_picture)
+    write_bmp("special_pages_up.bmp", 11, 11, arrow_picture(True, BLACK))
+    write_bmp("special_pages_down.bmp", 11, 11, arrow_picture(False, BLACK))
+    write_bmp("special_pages_up_off.bmp", 11, 11, arrow_picture(True, GREY))
+    write_bmp("special_pages_down_off.bmp", 11, 11, arrow_picture(False, GREY))
+    write_bmp("special_pages_add_covers.bmp", 32, 32, cover_picture)
+    write_bmp("special_pages_add_inserts.bmp", 32, 32, insert_picture)
+    write_bmp("special_pages_add_exceptions.bmp", 32, 32, exception_picture)
+    write_bmp("special_pages_keep_own.bmp", 32, 32, keep_own_picture)
 
 
 # ---- the image-settings pictures: one 8-bit picture whose palette the preview recolours, by ranges

@@ -26,7 +26,7 @@
 #include "ui/controls/named_edit_boxes.h"
 #include "ui/controls/preview_bitmaps.h"
 #include "ui/controls/radio_buttons.h"
-#include "ui/controls/sp_summary_controls.h"
+#include "ui/controls/special_pages_summary_controls.h"
 #include "ui/controls/static_text.h"
 #include "ui/controls/time_ctrl.h"
 #include "ui/controls/tree_view.h"

@@ -21,7 +21,7 @@
 #include "ui/dialogs/trimmer_square_fold.h"
 #include "ui/docevents/jobdata/dorrik_loader.h"
 #include "ui/specialpages/special_pages_list_info.h"
-#include "ui/specialpages/summary/sp_stream_reader.h"
+#include "ui/specialpages/summary/special_pages_stream_reader.h"
 #include "ui/specialpages/units/length_unit.h"
 
 namespace Qvpf {

@@ -3,7 +3,7 @@
 // written to. CSPListInfoMap holds the process's lists by id: 0 the property sheet's, 1 the
 // saved-settings preview's.
 //
-// The value (layout in ui/specialpages/summary/sp_stream_reader.h) is always 8283 bytes, the room of
+// The value (layout in ui/specialpages/summary/special_pages_stream_reader.h) is always 8283 bytes, the room of
 // two covers, 250 inserts and 250 exceptions. Option keywords go in and out as the "*Value:" numbers
 // of their settings' options (value maps, rebuilt at every load): an unknown keyword is written as
 // 0 and an unknown number read as "". Numbers outside 0..65535 are written as 0. The element count
@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "platform/base/win_types.h"
-#include "ui/core/data/sp_list_access.h"
+#include "ui/core/data/special_pages_list_access.h"
 #include "ui/specialpages/special_pages_element.h"
-#include "ui/specialpages/summary/sp_stream_reader.h"
+#include "ui/specialpages/summary/special_pages_stream_reader.h"
 
 namespace Qvpf {
 

@@ -16,9 +16,9 @@ class CTabSepcialPage : public CDspTab {
   LRESULT OnKillActive(CMsgInfo* message) override;
 };
 
-// Hands the lists (special_pages_list_info.h) to the core's reset commands (ui/core/data/sp_list_access.h) and
-// this tab to the display factory (ui/core/pages/dsp_makers.h). Called by the plug-in's entry,
-// qvhost and fixtures.
+// Hands the lists (special_pages_list_info.h) to the core's reset commands
+// (ui/core/data/special_pages_list_access.h) and this tab to the display factory
+// (ui/core/pages/dsp_makers.h). Called by the plug-in's entry, qvhost and fixtures.
 void RegisterSpecialPagesClasses();
 
 }  // namespace Qvpf

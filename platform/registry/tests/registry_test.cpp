@@ -380,6 +380,43 @@ TEST_F(RegistryTest, HandlesDoNotOutliveTheirMachine) {
   EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, &key), ERROR_CANTOPEN);
 }
 
+// What one machine's reads found is never the answer on another: two machines made alike hold their
+// keys under the same ids and their databases look unchanged to a read, so only the switch of machine
+// tells them apart.
+TEST_F(RegistryTest, ReadsOnAnotherMachineDoNotAnswerFromTheFirstOnesReads) {
+  const std::filesystem::path first = machine().Root(), second = Root() / "other";
+  auto write = [&](const char16_t* value, const char16_t* onlyHere) {
+    HKEY key = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Qv");
+    Set(key, u"Shared", REG_SZ, WideBytes(value));
+    Set(key, onlyHere, REG_SZ, WideBytes(value));
+    RegCloseKey(key);
+  };
+  write(u"first", u"OnlyFirst");
+  qv::Machine::Open(second);
+  write(u"second", u"OnlySecond");
+  const struct {
+    std::filesystem::path root;
+    std::u16string value;
+    const char16_t *present, *missing;
+  } visits[] = {{first, u"first", u"OnlyFirst", u"OnlySecond"},
+                {second, u"second", u"OnlySecond", u"OnlyFirst"},
+                {first, u"first", u"OnlyFirst", u"OnlySecond"}};
+  for (const auto& visit : visits) {
+    SCOPED_TRACE(visit.root.string());
+    qv::Machine::Open(visit.root);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Qv", 0, KEY_READ, &key), ERROR_SUCCESS);
+    // The first read after the switch is the one a stale cache would answer; the second is answered
+    // from this machine's own reads.
+    for (int read = 0; read < 2; ++read) {
+      EXPECT_EQ(Get(key, u"Shared"), WideBytes(visit.value));
+      EXPECT_EQ(Get(key, visit.present), WideBytes(visit.value));
+      EXPECT_EQ(RegQueryValueExW(key, visit.missing, nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+    }
+    RegCloseKey(key);
+  }
+}
+
 TEST_F(RegistryTest, ReadOnlyDatabaseRefusesWritesAndKeepsData) {
   HKEY key = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Qv");
   Set(key, u"Kept", REG_SZ, WideBytes(u"value"));

@@ -154,11 +154,14 @@ TEST_F(DeviceFontListTest, FontDataIsCopiedOutAndEntriesNameTheirFace) {
 }
 
 // A font object that cannot be loaded (its index entry points past the file) hides none of the
-// fonts after it, from a look-up by number or from the font list.
-TEST_F(DeviceFontListTest, AnUnloadableFontIsPassedOverByTheLookUpAndTheList) {
+// fonts after it, from the count, a look-up by number or the font list.
+TEST_F(DeviceFontListTest, AnUnloadableFontIsPassedOverByTheCountTheLookUpAndTheList) {
   ReopenWithUnloadableFont(1);
   DddObject* font = nullptr;
   ASSERT_NE(DddLoadObject(FALSE, &data_.main, &data_.companion, 11, 2, &font), 0);
+  DWORD count = 0;
+  ASSERT_EQ(CountDeviceFonts(&record_, &count), 0);
+  EXPECT_EQ(count, 4u);
   EXPECT_EQ(FindDeviceFontByNumber(&record_, 101), 1);
   EXPECT_EQ(FindDeviceFontByNumber(&record_, 102), 0);
   EXPECT_EQ(FindDeviceFontByNumber(&record_, 103), 3);

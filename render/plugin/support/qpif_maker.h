@@ -29,7 +29,7 @@
 
 #include "framework/jobheader/jcl_maker.h"
 #include "platform/base/win_types.h"
-#include "ui/specialpages/summary/sp_stream_reader.h"
+#include "ui/specialpages/summary/special_pages_stream_reader.h"
 
 namespace Qvpf {
 

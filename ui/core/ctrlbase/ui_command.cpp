@@ -15,7 +15,7 @@
 #include "platform/user/message_box.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/ctrlbase/dsp_info.h"
-#include "ui/core/data/sp_list_access.h"
+#include "ui/core/data/special_pages_list_access.h"
 
 namespace Qvpf {
 

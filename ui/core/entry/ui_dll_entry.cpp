@@ -10,7 +10,7 @@
 #include "ui/core/entry/oem_ui_cf.h"
 #include "ui/core/entry/ui_plugin_state.h"
 #include "ui/core/data/ui_support.h"
-#include "ui/specialpages/dialogs/sp_dialog_classes.h"
+#include "ui/specialpages/dialogs/special_pages_dialog_classes.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/message_box.h"
 #include "ui/core/data/data_mgr.h"
-#include "ui/core/data/sp_list_access.h"
+#include "ui/core/data/special_pages_list_access.h"
 #include "ui/core/pages/dsp_dlg.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/sample_data_fixture.h"

@@ -1,6 +1,6 @@
 #include "ui/dialogs/dialog_classes.h"
 #include "ui/controls/list_view.h"
-#include "ui/controls/sp_summary_controls.h"
+#include "ui/controls/special_pages_summary_controls.h"
 #include "ui/dialogs/favorite_tree.h"
 #include "ui/controls/named_combo_boxes.h"
 #include "ui/controls/named_edit_boxes.h"

@@ -14,7 +14,7 @@
 #include "ui/core/ctrlbase/msg_info.h"
 #include "ui/specialpages/special_pages_element.h"
 #include "ui/specialpages/special_pages_list_info.h"
-#include "ui/specialpages/summary/tools/sp_summary_builder.h"
+#include "ui/specialpages/summary/tools/special_pages_summary_builder.h"
 #include "ui/specialpages/tab_sepcial_page.h"
 #include "ui/specialpages/tests/special_pages_test_data.h"
 

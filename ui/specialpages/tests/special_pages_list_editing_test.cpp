@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ui/specialpages/special_pages_list_info.h"
-#include "ui/specialpages/summary/tools/sp_summary_builder.h"
+#include "ui/specialpages/summary/tools/special_pages_summary_builder.h"
 #include "ui/specialpages/tests/special_pages_test_data.h"
 
 namespace Qvpf {

@@ -11,7 +11,7 @@
 #include "platform/base/utf.h"
 #include "ui/core/ctrlbase/ui_command.h"
 #include "ui/core/tests/sample_data_fixture.h"
-#include "ui/specialpages/summary/tools/sp_summary_builder.h"
+#include "ui/specialpages/summary/tools/special_pages_summary_builder.h"
 #include "ui/specialpages/tab_sepcial_page.h"
 #include "ui/specialpages/tests/special_pages_test_data.h"
 

@@ -21,7 +21,7 @@
 #include "render/plugin/entry/render_job_services.h"
 #include "render/plugin/entry/render_settings_bridge.h"
 #include "render/plugin/entry/tests/render_entry_fixture.h"
-#include "ui/specialpages/summary/tools/sp_summary_builder.h"
+#include "ui/specialpages/summary/tools/special_pages_summary_builder.h"
 
 namespace qv::test {
 namespace {

@@ -1,7 +1,7 @@
 // libFuzzer target: the QPIF job ticket written from a packed "SpecialPagesSummary" value of any
 // bytes and any size, read straight and from the job's setting as the rendering plug-in reads it,
 // in a booklet job and in a plain one. Its seeds are the settings plug-in's summary seeds
-// (ui/specialpages/fuzz/corpus/sp_summary_fuzz), so both plug-ins read the same bytes.
+// (ui/specialpages/fuzz/corpus/special_pages_summary_fuzz), so both plug-ins read the same bytes.
 //
 // A value the reader refuses gives no ticket; a ticket is the XML declaration and elements that
 // all close in order, and the job's header carries that ticket or none.

@@ -14,7 +14,7 @@
 #include "framework/description/support/text_format.h"
 #include "platform/testing/machine_fixture.h"
 #include "render/plugin/support/tests/qpif_ticket_model.h"
-#include "ui/specialpages/summary/tools/sp_summary_builder.h"
+#include "ui/specialpages/summary/tools/special_pages_summary_builder.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "ui/specialpages/summary/tools/sp_summary_builder.h"
+#include "ui/specialpages/summary/tools/special_pages_summary_builder.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

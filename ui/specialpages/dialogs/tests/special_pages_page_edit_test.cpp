@@ -1,5 +1,5 @@
 // The page-list check: what the edit lets through is what the list can parse into pages it keeps.
-#include "ui/specialpages/dialogs/sp_page_edit.h"
+#include "ui/specialpages/dialogs/special_pages_page_edit.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "platform/user/controls.h"
 #include "platform/user/window.h"
 #include "ui/core/ctrlbase/dsp_info.h"
-#include "ui/specialpages/dialogs/tests/sp_dialog_fixture.h"
+#include "ui/specialpages/dialogs/tests/special_pages_dialog_fixture.h"
 
 namespace Qvpf {
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/list_view.h"
 #include "platform/user/window.h"
-#include "ui/controls/sp_summary_controls.h"
+#include "ui/controls/special_pages_summary_controls.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/control_test_data.h"
 #include "ui/specialpages/special_pages_list_info.h"

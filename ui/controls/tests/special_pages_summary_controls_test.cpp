@@ -30,7 +30,7 @@
 #include "platform/user/window.h"
 #include "platform/user/window_paint.h"
 #include "ui/controls/control_classes.h"
-#include "ui/controls/sp_summary_controls.h"
+#include "ui/controls/special_pages_summary_controls.h"
 #include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/ctrlbase/named_controls.h"
 #include "ui/core/data/dialog_opener.h"

@@ -1,7 +1,7 @@
 // The special pages' dialogs over the sample printer, opened as the list's buttons open them and
 // driven by dialog scripts, or their OK called straight where only its decision matters: what they
 // load from the sheet's list, what their OK hands to it, and what the user is told.
-#include "ui/specialpages/dialogs/sp_add_dialogs.h"
+#include "ui/specialpages/dialogs/special_pages_add_dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +23,9 @@
 #include "ui/core/pages/dsp_creator.h"
 #include "ui/core/pages/dsp_makers.h"
 #include "ui/core/pages/open_dlg_command.h"
-#include "ui/specialpages/dialogs/sp_paper_controls.h"
-#include "ui/specialpages/dialogs/sp_size_dialogs.h"
-#include "ui/specialpages/dialogs/tests/sp_dialog_fixture.h"
+#include "ui/specialpages/dialogs/special_pages_paper_controls.h"
+#include "ui/specialpages/dialogs/special_pages_size_dialogs.h"
+#include "ui/specialpages/dialogs/tests/special_pages_dialog_fixture.h"
 #include "ui/specialpages/dialogs/ui_cmd_default_sp.h"
 #include "ui/specialpages/special_pages_list_info.h"
 

@@ -21,7 +21,7 @@
 #include "ui/controls/summary_edit_box.h"
 #include "ui/core/ctrlbase/button.h"
 #include "ui/core/ctrlbase/dsp_info.h"
-#include "ui/specialpages/dialogs/sp_page_edit.h"
+#include "ui/specialpages/dialogs/special_pages_page_edit.h"
 
 namespace Qvpf {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ui/specialpages/summary/sp_stream_reader.h"
+#include "ui/specialpages/summary/special_pages_stream_reader.h"
 
 namespace Qvpf::sp {
 

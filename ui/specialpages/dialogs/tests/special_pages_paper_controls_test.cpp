@@ -1,6 +1,6 @@
 // The special pages' paper controls over the sample printer: the custom size's text, the "NoChange"
 // entry of multi-edit, the "Both" covers' copies, the defaults buttons and the paper summaries.
-#include "ui/specialpages/dialogs/sp_paper_controls.h"
+#include "ui/specialpages/dialogs/special_pages_paper_controls.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "platform/base/utf.h"
 #include "platform/user/recorder.h"
 #include "ui/core/data/system_ui_info.h"
-#include "ui/specialpages/dialogs/tests/sp_dialog_fixture.h"
+#include "ui/specialpages/dialogs/tests/special_pages_dialog_fixture.h"
 
 namespace Qvpf {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/core/data/sp_list_access.h"
+#include "ui/core/data/special_pages_list_access.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "ui/specialpages/dialogs/sp_dialog_classes.h"
+#include "ui/specialpages/dialogs/special_pages_dialog_classes.h"
 
 #include <string_view>
 #include <utility>
@@ -6,11 +6,11 @@
 #include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/pages/dsp_makers.h"
 #include "ui/dialogs/dialog_classes.h"
-#include "ui/specialpages/dialogs/sp_add_dialogs.h"
-#include "ui/specialpages/dialogs/sp_page_edit.h"
-#include "ui/specialpages/dialogs/sp_paper_controls.h"
-#include "ui/specialpages/dialogs/sp_paper_menus.h"
-#include "ui/specialpages/dialogs/sp_size_dialogs.h"
+#include "ui/specialpages/dialogs/special_pages_add_dialogs.h"
+#include "ui/specialpages/dialogs/special_pages_page_edit.h"
+#include "ui/specialpages/dialogs/special_pages_paper_controls.h"
+#include "ui/specialpages/dialogs/special_pages_paper_menus.h"
+#include "ui/specialpages/dialogs/special_pages_size_dialogs.h"
 #include "ui/specialpages/tab_sepcial_page.h"
 
 namespace Qvpf {

@@ -1,4 +1,4 @@
-#include "ui/controls/sp_summary_controls.h"
+#include "ui/controls/special_pages_summary_controls.h"
 
 #include <algorithm>
 #include <atomic>

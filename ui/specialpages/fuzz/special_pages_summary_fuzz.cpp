@@ -19,7 +19,7 @@
 #include "framework/description/model/tests/scripted_model_mgr.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/specialpages/special_pages_list_info.h"
-#include "ui/specialpages/summary/sp_stream_reader.h"
+#include "ui/specialpages/summary/special_pages_stream_reader.h"
 
 namespace {
 

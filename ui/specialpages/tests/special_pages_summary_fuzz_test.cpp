@@ -6,7 +6,7 @@
 #define QV_FUZZ_IN_TESTS
 #include "platform/testing/machine_fixture.h"
 #include "platform/testing/fuzz_rounds.h"
-#include "ui/specialpages/fuzz/sp_summary_fuzz.cpp"
+#include "ui/specialpages/fuzz/special_pages_summary_fuzz.cpp"
 
 namespace Qvpf {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/specialpages/dialogs/sp_page_edit.h"
+#include "ui/specialpages/dialogs/special_pages_page_edit.h"
 
 #include <charconv>
 #include <climits>

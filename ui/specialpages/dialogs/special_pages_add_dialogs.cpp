@@ -1,4 +1,4 @@
-#include "ui/specialpages/dialogs/sp_add_dialogs.h"
+#include "ui/specialpages/dialogs/special_pages_add_dialogs.h"
 
 #include <exception>
 #include <string>

@@ -1,4 +1,4 @@
-#include "ui/specialpages/dialogs/sp_paper_menus.h"
+#include "ui/specialpages/dialogs/special_pages_paper_menus.h"
 
 #include <string_view>
 #include <utility>
@@ -8,7 +8,7 @@
 #include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/data/system_ui_info.h"
-#include "ui/specialpages/dialogs/sp_paper_controls.h"
+#include "ui/specialpages/dialogs/special_pages_paper_controls.h"
 
 namespace Qvpf {
 

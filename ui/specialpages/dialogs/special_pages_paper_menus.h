@@ -1,5 +1,5 @@
 // The select-paper menus of the special pages' dialogs, opened by their buttons and paper summaries.
-// They follow the same three rules as the paper controls (sp_paper_controls.h):
+// They follow the same three rules as the paper controls (special_pages_paper_controls.h):
 // - In multi-edit a paper list leads with its "NoChange" entry, and "MI_SPNoChange" (shown only then)
 //   keeps each page's size, colour and type at once.
 // - Choosing a paper, from a list or from the device's trays, switches both tray-8 inserters off.

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ui/dialogs/tests/sample_dialog_fixture.h"
-#include "ui/specialpages/dialogs/sp_dialog_classes.h"
+#include "ui/specialpages/dialogs/special_pages_dialog_classes.h"
 #include "ui/specialpages/special_pages_list_info.h"
 
 namespace Qvpf::test {

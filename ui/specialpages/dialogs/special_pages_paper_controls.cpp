@@ -1,4 +1,4 @@
-#include "ui/specialpages/dialogs/sp_paper_controls.h"
+#include "ui/specialpages/dialogs/special_pages_paper_controls.h"
 
 #include <string_view>
 #include <vector>

@@ -53,7 +53,7 @@
 #include "host/host_model.h"
 #include "host/host_printer.h"
 #include "ui/core/data/data_mgr.h"
-#include "ui/specialpages/dialogs/sp_dialog_classes.h"
+#include "ui/specialpages/dialogs/special_pages_dialog_classes.h"
 #include "ui/specialpages/special_pages_constraint_checker.h"
 #include "ui/specialpages/special_pages_constraint_mgr.h"
 #include "ui/specialpages/special_pages_list_info.h"

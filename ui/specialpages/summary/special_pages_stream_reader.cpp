@@ -1,7 +1,8 @@
-#include "platform/base/byte_order.h"
-#include "ui/specialpages/summary/sp_stream_reader.h"
+#include "ui/specialpages/summary/special_pages_stream_reader.h"
 
 #include <cstring>
+
+#include "platform/base/byte_order.h"
 
 namespace Qvpf {
 

@@ -1,4 +1,4 @@
-#include "ui/specialpages/dialogs/sp_size_dialogs.h"
+#include "ui/specialpages/dialogs/special_pages_size_dialogs.h"
 
 #include "framework/constraints/cst_message_numbered.h"
 #include "platform/user/dialog.h"

@@ -1,7 +1,7 @@
 // The select-paper menus of the special pages over the sample printer: which class each item gets,
 // what a pick changes (the paper, the inserters, the other cover under "Both", the kept values of
 // multi-edit), and when the summaries open them.
-#include "ui/specialpages/dialogs/sp_paper_menus.h"
+#include "ui/specialpages/dialogs/special_pages_paper_menus.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include "platform/user/window.h"
 #include "ui/core/ctrlbase/menu_creator.h"
 #include "ui/core/data/system_ui_info.h"
-#include "ui/specialpages/dialogs/sp_paper_controls.h"
-#include "ui/specialpages/dialogs/tests/sp_dialog_fixture.h"
+#include "ui/specialpages/dialogs/special_pages_paper_controls.h"
+#include "ui/specialpages/dialogs/tests/special_pages_dialog_fixture.h"
 
 namespace Qvpf {
 namespace {
