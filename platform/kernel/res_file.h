@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,6 +45,11 @@ class ResFile {
 
   // Reads a file from the host; ERROR_FILE_NOT_FOUND / ERROR_READ_FAULT / ERROR_BAD_FORMAT.
   static std::optional<ResFile> Load(const std::string& hostPath, DWORD* error);
+  // Load, kept for the process: a later load of the same file answers the parsed copy while the
+  // file is the one read (same device, inode, size, modification and change time), and reads it
+  // again once it was replaced or rewritten. A resource module is loaded again at every opening of
+  // a sheet, and reading and indexing its megabytes each time cost more than the rest of the load.
+  static std::shared_ptr<const ResFile> LoadShared(const std::string& hostPath, DWORD* error);
 
   // Every entry but the empty first one, in file order.
   const std::vector<ResEntry>& Entries() const { return entries_; }
@@ -57,11 +63,18 @@ class ResFile {
   // English, then whichever comes first.
   const ResEntry* Find(const ResId& type, const ResId& name, std::optional<WORD> language,
                        WORD preferred = 0x0409) const;
+  // The same, asking `preferred` for the interface language only where the name has entries in
+  // more than one language: asking reads the machine's settings, and most names have one entry.
+  const ResEntry* Find(const ResId& type, const ResId& name, std::optional<WORD> language,
+                       WORD (*preferred)()) const;
 
  private:
   // The key an id is looked up by: an ordinal as 0xFFFF and its number (no name starts with 0xFFFF:
   // the file marks an ordinal that way), a name in upper case, as the lookup ignores ASCII case.
   static std::u16string Key(const ResId& id);
+  // The entry among `indexes` (one type and name) that Find answers.
+  const ResEntry* Choose(const std::vector<std::size_t>& indexes, std::optional<WORD> language,
+                         WORD preferred) const;
   void Index();
 
   std::vector<std::uint8_t> bytes_;
