@@ -528,8 +528,9 @@ HMODULE LoadModule(std::u16string_view fileName, DWORD flags, std::u16string_vie
     case FileKind::kUnknown: return Fail(ERROR_BAD_EXE_FORMAT);
     case FileKind::kResources: {
       DWORD error = ERROR_BAD_FORMAT;
-      m->resources = qv::ResFile::LoadShared(hostPath.string(), &error);
-      if (!m->resources) return Fail(error);
+      auto res = qv::ResFile::Load(hostPath.string(), &error);
+      if (!res) return Fail(error);
+      m->resources = std::make_shared<const qv::ResFile>(std::move(*res));
       break;
     }
     case FileKind::kSharedObject: {
@@ -737,10 +738,7 @@ std::shared_ptr<const ResFile> FileResources(std::u16string_view fileName, DWORD
   switch (Sniff(hostPath)) {
     case FileKind::kMissing: return fail(ERROR_FILE_NOT_FOUND);
     case FileKind::kUnknown: return fail(ERROR_BAD_EXE_FORMAT);
-    case FileKind::kResources: {
-      auto kept = ResFile::LoadShared(hostPath.string(), &why);
-      return kept ? kept : fail(why);
-    }
+    case FileKind::kResources: res = ResFile::Load(hostPath.string(), &why); break;
     case FileKind::kSharedObject: {
       auto section = ElfResourceSection(hostPath);
       if (!section) return fail(ERROR_RESOURCE_DATA_NOT_FOUND);

@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <list>
-#include <mutex>
 
 #include "platform/base/win_errors.h"
 #include "platform/kernel/res_reader.h"
@@ -16,41 +14,23 @@ namespace {
 
 std::size_t AlignDword(std::size_t v) { return (v + 3) & ~std::size_t{3}; }
 
-// What tells one content of a file from another without reading it.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  std::int64_t modified = 0, changed = 0;  // nanoseconds
-  bool operator==(const FileIdentity&) const = default;
-};
-
-FileIdentity IdentityOf(const struct stat& st) {
-  auto ns = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
-  return FileIdentity{st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
-}
-
-// A file's bytes and the identity they were read under; ERROR_FILE_NOT_FOUND or ERROR_READ_FAULT.
-struct ReadFile {
-  std::vector<std::uint8_t> bytes;
-  FileIdentity identity;
-};
-std::optional<ReadFile> ReadWhole(const std::string& hostPath, DWORD* error) {
-  auto fail = [error](DWORD why) -> std::optional<ReadFile> {
+// A file's bytes in one read of its size (a resource module holds megabytes, and reading it a
+// character at a time cost more than parsing it); ERROR_FILE_NOT_FOUND or ERROR_READ_FAULT.
+std::optional<std::vector<std::uint8_t>> ReadWhole(const std::string& hostPath, DWORD* error) {
+  auto fail = [error](DWORD why) -> std::optional<std::vector<std::uint8_t>> {
     if (error) *error = why;
     return std::nullopt;
   };
   const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(ERROR_FILE_NOT_FOUND);
   struct stat st {};
-  ReadFile out;
+  std::vector<std::uint8_t> out;
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   if (ok) {
-    out.identity = IdentityOf(st);
-    out.bytes.resize(static_cast<std::size_t>(st.st_size));
+    out.resize(static_cast<std::size_t>(st.st_size));
     std::size_t got = 0;
-    while (ok && got < out.bytes.size()) {
-      const ssize_t n = ::read(fd, out.bytes.data() + got, out.bytes.size() - got);
+    while (ok && got < out.size()) {
+      const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) ok = false;  // cut short while being read, or unreadable
       else got += static_cast<std::size_t>(n);
@@ -59,21 +39,6 @@ std::optional<ReadFile> ReadWhole(const std::string& hostPath, DWORD* error) {
   ::close(fd);
   if (!ok) return fail(ERROR_READ_FAULT);
   return out;
-}
-
-struct KeptFile {
-  std::string hostPath;
-  FileIdentity identity;
-  std::shared_ptr<const ResFile> file;
-};
-
-// The newest few files the process loaded, newest first: a driver has a handful of resource
-// modules, and a process that walks many drivers keeps only the last ones.
-constexpr std::size_t kKeptFiles = 8;
-std::mutex g_keptMutex;
-std::list<KeptFile>& Kept() {
-  static auto* kept = new std::list<KeptFile>;  // never destroyed: modules may load during exit
-  return *kept;
 }
 
 }  // namespace
@@ -127,37 +92,7 @@ std::optional<ResFile> ResFile::Parse(std::vector<std::uint8_t> bytes, DWORD* er
 std::optional<ResFile> ResFile::Load(const std::string& hostPath, DWORD* error) {
   auto read = ReadWhole(hostPath, error);
   if (!read) return std::nullopt;
-  return Parse(std::move(read->bytes), error);
-}
-
-std::shared_ptr<const ResFile> ResFile::LoadShared(const std::string& hostPath, DWORD* error) {
-  struct stat st {};
-  if (::stat(hostPath.c_str(), &st) == 0) {
-    const FileIdentity now = IdentityOf(st);
-    std::lock_guard lock(g_keptMutex);
-    auto& kept = Kept();
-    for (auto it = kept.begin(); it != kept.end(); ++it) {
-      if (it->hostPath != hostPath) continue;
-      if (it->identity != now) {
-        kept.erase(it);
-        break;
-      }
-      kept.splice(kept.begin(), kept, it);
-      return it->file;
-    }
-  }
-  auto read = ReadWhole(hostPath, error);
-  if (!read) return nullptr;
-  const FileIdentity identity = read->identity;
-  auto parsed = Parse(std::move(read->bytes), error);
-  if (!parsed) return nullptr;
-  auto file = std::make_shared<const ResFile>(std::move(*parsed));
-  std::lock_guard lock(g_keptMutex);
-  auto& kept = Kept();
-  std::erase_if(kept, [&](const KeptFile& k) { return k.hostPath == hostPath; });
-  kept.push_front(KeptFile{hostPath, identity, file});
-  if (kept.size() > kKeptFiles) kept.pop_back();
-  return file;
+  return Parse(std::move(*read), error);
 }
 
 std::u16string ResFile::Key(const ResId& id) {

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,11 +44,6 @@ class ResFile {
 
   // Reads a file from the host; ERROR_FILE_NOT_FOUND / ERROR_READ_FAULT / ERROR_BAD_FORMAT.
   static std::optional<ResFile> Load(const std::string& hostPath, DWORD* error);
-  // Load, kept for the process: a later load of the same file answers the parsed copy while the
-  // file is the one read (same device, inode, size, modification and change time), and reads it
-  // again once it was replaced or rewritten. A resource module is loaded again at every opening of
-  // a sheet, and reading and indexing its megabytes each time cost more than the rest of the load.
-  static std::shared_ptr<const ResFile> LoadShared(const std::string& hostPath, DWORD* error);
 
   // Every entry but the empty first one, in file order.
   const std::vector<ResEntry>& Entries() const { return entries_; }

@@ -38,8 +38,6 @@ constexpr const char* kSchema =
     " texts TEXT NOT NULL, flags INTEGER NOT NULL, result INTEGER NOT NULL, shown INTEGER NOT NULL)";
 constexpr char kSeparator = '\x1f';
 
-using Statement = detail::KeptStatement;
-
 MachineDb& Db() {
   MachineDb& db = Machine::Current().Db();
   db.EnsureSchema("user.calls", kSchema);
@@ -79,7 +77,7 @@ void LogCall(LoggedCall call) {
   if (!Machine::IsOpen()) return;
   MachineDb& db = Db();
   Transaction tx(db);
-  Statement st(db, "INSERT INTO user_calls(function, texts, flags, result, shown) VALUES(?, ?, ?, ?, ?)");
+  KeptStatement st(db, "INSERT INTO user_calls(function, texts, flags, result, shown) VALUES(?, ?, ?, ?, ?)");
   st.Text(1, call.function);
   st.Text(2, JoinTexts(call.texts));
   st.Int(3, call.flags);
@@ -99,7 +97,7 @@ std::vector<LoggedCall> MachineLoggedCalls() {
   std::vector<LoggedCall> calls;
   MachineDb& db = Db();
   std::lock_guard lock(db.Mutex());
-  Statement st(db, "SELECT function, texts, flags, result, shown FROM user_calls ORDER BY seq");
+  KeptStatement st(db, "SELECT function, texts, flags, result, shown FROM user_calls ORDER BY seq");
   while (st.Step()) {
     calls.push_back(LoggedCall{st.ColumnText(0), SplitTexts(st.ColumnText(1)), st.ColumnInt(2), st.ColumnInt(3),
                                st.ColumnInt(4) != 0, nullptr});
@@ -115,7 +113,7 @@ void ClearLoggedCalls() {
   if (!Machine::IsOpen()) return;
   MachineDb& db = Db();
   Transaction tx(db);
-  Statement(db, "DELETE FROM user_calls").Step();
+  KeptStatement(db, "DELETE FROM user_calls").Step();
   tx.Commit();
 }
 

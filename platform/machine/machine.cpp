@@ -149,6 +149,34 @@ void MachineDb::ReturnStatement(const char* sql, sqlite3_stmt* statement) {
   else sqlite3_finalize(statement);
 }
 
+KeptStatement::KeptStatement(MachineDb& db, const char* sql) : db_(db), sql_(sql), stmt_(db.TakeStatement(sql)) {
+  if (!stmt_) Fail();
+}
+
+KeptStatement::~KeptStatement() { db_.ReturnStatement(sql_, stmt_); }
+
+void KeptStatement::Text(int index, std::string_view text) {
+  sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+void KeptStatement::Int(int index, std::int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
+
+bool KeptStatement::Step() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc != SQLITE_DONE) Fail();
+  return false;
+}
+
+std::string KeptStatement::ColumnText(int column) {
+  const unsigned char* text = sqlite3_column_text(stmt_, column);
+  return text ? std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(stmt_, column)) : std::string();
+}
+
+std::int64_t KeptStatement::ColumnInt(int column) { return sqlite3_column_int64(stmt_, column); }
+
+void KeptStatement::Fail() { throw std::runtime_error(std::string("machine.db: ") + sqlite3_errmsg(db_.Handle())); }
+
 std::uint64_t MachineDb::ChangeStamp() {
   // SQLite's data version moves only with other connections' commits; this connection's own writes
   // are counted by their writers.
@@ -222,7 +250,7 @@ void MachineDb::EnsureSchema(std::string_view component, const char* ddl) {
       std::size_t begin = at + create.size(), end = begin;
       while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
       std::string name(text.substr(begin, end - begin));
-      detail::KeptStatement present(*this, "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?");
+      KeptStatement present(*this, "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?");
       present.Text(1, name);
       bool found = false;
       try {
@@ -363,7 +391,7 @@ std::optional<std::string> Machine::Knob(std::string_view name) {
     knobsStamp_ = stamp;
   }
   if (auto cached = knobs_.find(name); cached != knobs_.end()) return cached->second;
-  detail::KeptStatement st(*db_, "SELECT value FROM knobs WHERE name = ?");
+  KeptStatement st(*db_, "SELECT value FROM knobs WHERE name = ?");
   st.Text(1, name);
   std::optional<std::string> value;
   if (st.Step()) value = st.ColumnText(0);
@@ -382,7 +410,7 @@ void CheckWritable(MachineDb& db) {
 void Machine::SetKnob(std::string_view name, std::string_view value) {
   CheckWritable(*db_);
   Transaction tx(*db_);
-  detail::KeptStatement st(
+  KeptStatement st(
       *db_, "INSERT INTO knobs(name, value) VALUES(?, ?) ON CONFLICT(name) DO UPDATE SET value = excluded.value");
   st.Text(1, name);
   st.Text(2, value);
@@ -394,7 +422,7 @@ void Machine::SetKnob(std::string_view name, std::string_view value) {
 void Machine::ClearKnob(std::string_view name) {
   CheckWritable(*db_);
   Transaction tx(*db_);
-  detail::KeptStatement st(*db_, "DELETE FROM knobs WHERE name = ?");
+  KeptStatement st(*db_, "DELETE FROM knobs WHERE name = ?");
   st.Text(1, name);
   db_->NoteChange();
   try {
