@@ -1,7 +1,10 @@
 #include "platform/kernel/res_file.h"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/base/win_errors.h"
 #include "platform/kernel/res_reader.h"
@@ -10,6 +13,33 @@ namespace qv {
 namespace {
 
 std::size_t AlignDword(std::size_t v) { return (v + 3) & ~std::size_t{3}; }
+
+// A file's bytes in one read of its size (a resource module holds megabytes, and reading it a
+// character at a time cost more than parsing it); ERROR_FILE_NOT_FOUND or ERROR_READ_FAULT.
+std::optional<std::vector<std::uint8_t>> ReadWhole(const std::string& hostPath, DWORD* error) {
+  auto fail = [error](DWORD why) -> std::optional<std::vector<std::uint8_t>> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(ERROR_FILE_NOT_FOUND);
+  struct stat st {};
+  std::vector<std::uint8_t> out;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (ok) {
+    out.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (ok && got < out.size()) {
+      const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) ok = false;  // cut short while being read, or unreadable
+      else got += static_cast<std::size_t>(n);
+    }
+  }
+  ::close(fd);
+  if (!ok) return fail(ERROR_READ_FAULT);
+  return out;
+}
 
 }  // namespace
 
@@ -60,17 +90,9 @@ std::optional<ResFile> ResFile::Parse(std::vector<std::uint8_t> bytes, DWORD* er
 }
 
 std::optional<ResFile> ResFile::Load(const std::string& hostPath, DWORD* error) {
-  std::ifstream in(hostPath, std::ios::binary);
-  if (!in) {
-    if (error) *error = ERROR_FILE_NOT_FOUND;
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    if (error) *error = ERROR_READ_FAULT;
-    return std::nullopt;
-  }
-  return Parse(std::move(bytes), error);
+  auto read = ReadWhole(hostPath, error);
+  if (!read) return std::nullopt;
+  return Parse(std::move(*read), error);
 }
 
 std::u16string ResFile::Key(const ResId& id) {
@@ -95,12 +117,25 @@ bool ResFile::HasType(const ResId& type) const { return types_.contains(Key(type
 
 const ResEntry* ResFile::Find(const ResId& type, const ResId& name, std::optional<WORD> language,
                               WORD preferred) const {
+  const auto found = byTypeAndName_.find(Key(type) + u'\0' + Key(name));
+  return found == byTypeAndName_.end() ? nullptr : Choose(found->second, language, preferred);
+}
+
+const ResEntry* ResFile::Find(const ResId& type, const ResId& name, std::optional<WORD> language,
+                              WORD (*preferred)()) const {
+  const auto found = byTypeAndName_.find(Key(type) + u'\0' + Key(name));
+  if (found == byTypeAndName_.end()) return nullptr;
+  // A single entry is the answer whatever language is preferred.
+  const bool choice = !language && found->second.size() > 1;
+  return Choose(found->second, language, choice ? preferred() : WORD{0x0409});
+}
+
+const ResEntry* ResFile::Choose(const std::vector<std::size_t>& indexes, std::optional<WORD> language,
+                                WORD preferred) const {
   const ResEntry* first = nullptr;
   const ResEntry* ofPreferred = nullptr;
   const ResEntry* usEnglish = nullptr;
-  const auto found = byTypeAndName_.find(Key(type) + u'\0' + Key(name));
-  if (found == byTypeAndName_.end()) return nullptr;
-  for (const std::size_t index : found->second) {
+  for (const std::size_t index : indexes) {
     const ResEntry& e = entries_[index];
     if (language) {
       if (e.language == *language) return &e;

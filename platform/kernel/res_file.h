@@ -57,11 +57,18 @@ class ResFile {
   // English, then whichever comes first.
   const ResEntry* Find(const ResId& type, const ResId& name, std::optional<WORD> language,
                        WORD preferred = 0x0409) const;
+  // The same, asking `preferred` for the interface language only where the name has entries in
+  // more than one language: asking reads the machine's settings, and most names have one entry.
+  const ResEntry* Find(const ResId& type, const ResId& name, std::optional<WORD> language,
+                       WORD (*preferred)()) const;
 
  private:
   // The key an id is looked up by: an ordinal as 0xFFFF and its number (no name starts with 0xFFFF:
   // the file marks an ordinal that way), a name in upper case, as the lookup ignores ASCII case.
   static std::u16string Key(const ResId& id);
+  // The entry among `indexes` (one type and name) that Find answers.
+  const ResEntry* Choose(const std::vector<std::size_t>& indexes, std::optional<WORD> language,
+                         WORD preferred) const;
   void Index();
 
   std::vector<std::uint8_t> bytes_;

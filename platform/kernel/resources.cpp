@@ -87,7 +87,7 @@ HRSRC Find(HMODULE module, LPCWSTR type, LPCWSTR name, std::optional<WORD> langu
     return nullptr;
   }
   qv::ResId nameId = IdFromArg(name);
-  const qv::ResEntry* entry = file->Find(typeId, nameId, language, GetUserDefaultUILanguage());
+  const qv::ResEntry* entry = file->Find(typeId, nameId, language, &GetUserDefaultUILanguage);
   if (!entry) {
     SetLastError(language && file->Find(typeId, nameId, std::nullopt) ? ERROR_RESOURCE_LANG_NOT_FOUND
                                                                       : ERROR_RESOURCE_NAME_NOT_FOUND);

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/base/utf.h"
+#include "platform/machine/kept_statement.h"
 #include "platform/machine/machine.h"
 
 namespace qv {
@@ -36,34 +37,6 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS user_calls(seq INTEGER PRIMARY KEY AUTOINCREMENT, function TEXT NOT NULL,"
     " texts TEXT NOT NULL, flags INTEGER NOT NULL, result INTEGER NOT NULL, shown INTEGER NOT NULL)";
 constexpr char kSeparator = '\x1f';
-
-class Statement {
- public:
-  Statement(MachineDb& db, const char* sql) : db_(db.Handle()) {
-    if (sqlite3_prepare_v2(db_, sql, -1, &stmt_, nullptr) != SQLITE_OK) Fail();
-  }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  void Text(int index, const std::string& text) {
-    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-  }
-  void Int(int index, std::int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
-  bool Step() {
-    int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc != SQLITE_DONE) Fail();
-    return false;
-  }
-  std::string ColumnText(int column) {
-    const unsigned char* text = sqlite3_column_text(stmt_, column);
-    return text ? std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(stmt_, column)) : std::string();
-  }
-  std::int64_t ColumnInt(int column) { return sqlite3_column_int64(stmt_, column); }
-
- private:
-  [[noreturn]] void Fail() { throw std::runtime_error(std::string("machine.db: ") + sqlite3_errmsg(db_)); }
-  sqlite3* db_;
-  sqlite3_stmt* stmt_ = nullptr;
-};
 
 MachineDb& Db() {
   MachineDb& db = Machine::Current().Db();
@@ -104,7 +77,7 @@ void LogCall(LoggedCall call) {
   if (!Machine::IsOpen()) return;
   MachineDb& db = Db();
   Transaction tx(db);
-  Statement st(db, "INSERT INTO user_calls(function, texts, flags, result, shown) VALUES(?, ?, ?, ?, ?)");
+  KeptStatement st(db, "INSERT INTO user_calls(function, texts, flags, result, shown) VALUES(?, ?, ?, ?, ?)");
   st.Text(1, call.function);
   st.Text(2, JoinTexts(call.texts));
   st.Int(3, call.flags);
@@ -124,7 +97,7 @@ std::vector<LoggedCall> MachineLoggedCalls() {
   std::vector<LoggedCall> calls;
   MachineDb& db = Db();
   std::lock_guard lock(db.Mutex());
-  Statement st(db, "SELECT function, texts, flags, result, shown FROM user_calls ORDER BY seq");
+  KeptStatement st(db, "SELECT function, texts, flags, result, shown FROM user_calls ORDER BY seq");
   while (st.Step()) {
     calls.push_back(LoggedCall{st.ColumnText(0), SplitTexts(st.ColumnText(1)), st.ColumnInt(2), st.ColumnInt(3),
                                st.ColumnInt(4) != 0, nullptr});
@@ -140,7 +113,7 @@ void ClearLoggedCalls() {
   if (!Machine::IsOpen()) return;
   MachineDb& db = Db();
   Transaction tx(db);
-  Statement(db, "DELETE FROM user_calls").Step();
+  KeptStatement(db, "DELETE FROM user_calls").Step();
   tx.Commit();
 }
 

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/machine/kept_statement.h"
+
 namespace qv {
 namespace {
 
@@ -17,23 +19,6 @@ std::mutex g_machineMutex;
 std::unique_ptr<Machine> g_machine;
 unsigned g_generation = 0;
 thread_local int t_transactionDepth = 0;
-
-class Statement {
- public:
-  Statement(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
-      throw std::runtime_error(std::string("machine.db: ") + sqlite3_errmsg(db));
-  }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  sqlite3_stmt* get() { return stmt_; }
-
- private:
-  sqlite3_stmt* stmt_ = nullptr;
-};
-
-}  // namespace
-
-namespace {
 
 bool Writable(const std::filesystem::path& path) { return ::access(path.c_str(), W_OK) == 0; }
 
@@ -164,6 +149,34 @@ void MachineDb::ReturnStatement(const char* sql, sqlite3_stmt* statement) {
   else sqlite3_finalize(statement);
 }
 
+KeptStatement::KeptStatement(MachineDb& db, const char* sql) : db_(db), sql_(sql), stmt_(db.TakeStatement(sql)) {
+  if (!stmt_) Fail();
+}
+
+KeptStatement::~KeptStatement() { db_.ReturnStatement(sql_, stmt_); }
+
+void KeptStatement::Text(int index, std::string_view text) {
+  sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+void KeptStatement::Int(int index, std::int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
+
+bool KeptStatement::Step() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc != SQLITE_DONE) Fail();
+  return false;
+}
+
+std::string KeptStatement::ColumnText(int column) {
+  const unsigned char* text = sqlite3_column_text(stmt_, column);
+  return text ? std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(stmt_, column)) : std::string();
+}
+
+std::int64_t KeptStatement::ColumnInt(int column) { return sqlite3_column_int64(stmt_, column); }
+
+void KeptStatement::Fail() { throw std::runtime_error(std::string("machine.db: ") + sqlite3_errmsg(db_.Handle())); }
+
 std::uint64_t MachineDb::ChangeStamp() {
   // SQLite's data version moves only with other connections' commits; this connection's own writes
   // are counted by their writers.
@@ -237,9 +250,15 @@ void MachineDb::EnsureSchema(std::string_view component, const char* ddl) {
       std::size_t begin = at + create.size(), end = begin;
       while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
       std::string name(text.substr(begin, end - begin));
-      Statement present(db_, "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?");
-      sqlite3_bind_text(present.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
-      if (sqlite3_step(present.get()) == SQLITE_ROW) anyPresent = true;
+      KeptStatement present(*this, "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?");
+      present.Text(1, name);
+      bool found = false;
+      try {
+        found = present.Step();
+      } catch (const std::runtime_error&) {
+        // Unreadable counts as missing: the temporary schema then stands in for it.
+      }
+      if (found) anyPresent = true;
       else missing.push_back(name);
     }
     if (!missing.empty()) {
@@ -372,13 +391,10 @@ std::optional<std::string> Machine::Knob(std::string_view name) {
     knobsStamp_ = stamp;
   }
   if (auto cached = knobs_.find(name); cached != knobs_.end()) return cached->second;
-  Statement st(db_->Handle(), "SELECT value FROM knobs WHERE name = ?");
-  sqlite3_bind_text(st.get(), 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+  KeptStatement st(*db_, "SELECT value FROM knobs WHERE name = ?");
+  st.Text(1, name);
   std::optional<std::string> value;
-  if (sqlite3_step(st.get()) == SQLITE_ROW) {
-    const unsigned char* text = sqlite3_column_text(st.get(), 0);
-    value = std::string(text ? reinterpret_cast<const char*>(text) : "");
-  }
+  if (st.Step()) value = st.ColumnText(0);
   knobs_.emplace(std::string(name), value);
   return value;
 }
@@ -394,23 +410,26 @@ void CheckWritable(MachineDb& db) {
 void Machine::SetKnob(std::string_view name, std::string_view value) {
   CheckWritable(*db_);
   Transaction tx(*db_);
-  Statement st(db_->Handle(),
-               "INSERT INTO knobs(name, value) VALUES(?, ?) ON CONFLICT(name) DO UPDATE SET value = excluded.value");
-  sqlite3_bind_text(st.get(), 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_text(st.get(), 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+  KeptStatement st(
+      *db_, "INSERT INTO knobs(name, value) VALUES(?, ?) ON CONFLICT(name) DO UPDATE SET value = excluded.value");
+  st.Text(1, name);
+  st.Text(2, value);
   db_->NoteChange();
-  if (sqlite3_step(st.get()) != SQLITE_DONE)
-    throw std::runtime_error(std::string("machine.db: ") + sqlite3_errmsg(db_->Handle()));
+  st.Step();
   tx.Commit();
 }
 
 void Machine::ClearKnob(std::string_view name) {
   CheckWritable(*db_);
   Transaction tx(*db_);
-  Statement st(db_->Handle(), "DELETE FROM knobs WHERE name = ?");
-  sqlite3_bind_text(st.get(), 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+  KeptStatement st(*db_, "DELETE FROM knobs WHERE name = ?");
+  st.Text(1, name);
   db_->NoteChange();
-  sqlite3_step(st.get());
+  try {
+    st.Step();
+  } catch (const std::runtime_error&) {
+    // A knob that could not be removed keeps its value, as it would have had it never been set.
+  }
   tx.Commit();
 }
 

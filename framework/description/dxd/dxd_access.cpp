@@ -45,6 +45,12 @@ int CDXDAccess::AppendNodes(const DxdNodeHandle* parent, const std::string& keyw
   // as a lookup by value finds the first.
   std::vector<DxdNodeHandle> matches;
   description_->EnumNodes(parent, keyword.c_str(), matches);
+  // Most layout levels name a keyword once or not at all; the layout index asks every level for
+  // every keyword, so those answers skip the table of values.
+  if (matches.size() <= 1) {
+    for (const DxdNodeHandle& match : matches) nodes.push_back(match);
+    return static_cast<int>(matches.size());
+  }
   std::unordered_map<std::string_view, DxdNodeHandle> first;
   first.reserve(matches.size());
   for (const DxdNodeHandle& match : matches) {

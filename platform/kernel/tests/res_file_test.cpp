@@ -129,9 +129,22 @@ TEST_F(ResFileTest, LooksUpEachTypeAndNameApartAndPrefersLanguagesInOrder) {
       {ResId::Ordinal(10), ResId::Ordinal(7), WORD{0x0411}, 0x0409, 0},
       {ResId::Ordinal(10), ResId::Ordinal(8), std::nullopt, 0x0409, 0},
   };
+  // The overload that asks for the interface language finds the same entries, and asks only where
+  // the name has entries in several languages to choose from.
+  static WORD asked;
+  static int asks;
   for (const Case& c : cases) {
     const auto* e = file->Find(c.type, c.name, c.language, c.preferred);
     EXPECT_EQ(e ? file->Data(*e)[0] : 0, c.data) << &c - cases;
+    asked = c.preferred;
+    asks = 0;
+    e = file->Find(c.type, c.name, c.language, +[]() -> WORD {
+      ++asks;
+      return asked;
+    });
+    EXPECT_EQ(e ? file->Data(*e)[0] : 0, c.data) << &c - cases;
+    const bool choice = !c.language && c.type.isOrdinal && c.name.isOrdinal && c.name.ordinal == 7;
+    EXPECT_EQ(asks, choice ? 1 : 0) << &c - cases;
   }
   for (const ResId& type : {ResId::Named(u"ab"), ResId::Named(u"A"), ResId::Ordinal(10)}) EXPECT_TRUE(file->HasType(type));
   for (const ResId& type : {ResId::Named(u"B"), ResId::Named(u"ABC"), ResId::Ordinal(0x41)}) EXPECT_FALSE(file->HasType(type));
