@@ -394,7 +394,13 @@ std::optional<std::string> Machine::Knob(std::string_view name) {
   KeptStatement st(*db_, "SELECT value FROM knobs WHERE name = ?");
   st.Text(1, name);
   std::optional<std::string> value;
-  if (st.Step()) value = st.ColumnText(0);
+  try {
+    if (st.Step()) value = st.ColumnText(0);
+  } catch (const std::runtime_error&) {
+    // A database that cannot be read now (locked past the wait, an I/O error) has no knob set for
+    // this read: callers fall back to their defaults, and the next read asks again.
+    return std::nullopt;
+  }
   knobs_.emplace(std::string(name), value);
   return value;
 }
