@@ -65,8 +65,18 @@ std::optional<ResFile> ResFile::Load(const std::string& hostPath, DWORD* error) 
     if (error) *error = ERROR_FILE_NOT_FOUND;
     return std::nullopt;
   }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
+  // Read in one piece: a resource library of megabytes read character by character cost more than
+  // everything else its first string took.
+  std::vector<std::uint8_t> bytes;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0) {
+    bytes.resize(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+  }
+  if (in.bad() || size < 0) {
     if (error) *error = ERROR_READ_FAULT;
     return std::nullopt;
   }
