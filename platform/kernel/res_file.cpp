@@ -26,6 +26,12 @@ std::optional<std::vector<std::uint8_t>> ReadWhole(const std::string& hostPath, 
   struct stat st {};
   std::vector<std::uint8_t> out;
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  // A 32-bit module never holds more; a larger file is not a resource library worth reading.
+  constexpr off_t kMostBytes = off_t{1} << 30;
+  if (ok && st.st_size > kMostBytes) {
+    ::close(fd);
+    return fail(ERROR_NOT_ENOUGH_MEMORY);
+  }
   if (ok) {
     out.resize(static_cast<std::size_t>(st.st_size));
     std::size_t got = 0;

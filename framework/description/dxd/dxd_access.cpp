@@ -6,6 +6,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "framework/description/dxd/dxd_children.h"
+
 template <typename Container>
 bool CDXDAccess::AppendValues(const DxdNodeHandle* parent, const std::string& keyword, Container& values, bool prefix) {
   if (!description_) return false;
@@ -108,17 +110,38 @@ int CDXDLayoutAccess::GetNodesOfKind(const DxdNodeHandle* parent, int level, std
 
 bool CDXDLayoutAccess::GetValuesOfKind(const DxdNodeHandle* parent, int level, std::list<std::string>& values,
                                        bool orAbove, bool descriptionOrder) {
-  std::list<std::string> ofKind;
-  for (const auto& row : LayoutKeywords())
-    if (LevelMatches(row.pass, level, orAbove)) GetValueList(parent, row.keyword, ofKind, false);
-  if (!descriptionOrder) {
-    values.splice(values.end(), ofKind);
+  // One pass over the children serves every keyword of the table: a layout with many items is not
+  // read once per keyword.
+  std::vector<DxdChildEntry> children;
+  if (!EnumDxdChildren(Description(), parent, children)) {
+    std::list<std::string> ofKind;
+    for (const auto& row : LayoutKeywords())
+      if (LevelMatches(row.pass, level, orAbove)) GetValueList(parent, row.keyword, ofKind, false);
+    if (!descriptionOrder) {
+      values.splice(values.end(), ofKind);
+      return true;
+    }
+    const std::unordered_set<std::string> wanted(ofKind.begin(), ofKind.end());
+    std::list<std::string> all;
+    GetValueList(parent, "*", all, true);
+    for (auto& value : all)
+      if (wanted.count(value)) values.push_back(std::move(value));
     return true;
   }
-  const std::unordered_set<std::string> wanted(ofKind.begin(), ofKind.end());
-  std::list<std::string> all;
-  GetValueList(parent, "*", all, true);
-  for (auto& value : all)
-    if (wanted.count(value)) values.push_back(std::move(value));
+  std::unordered_map<std::string_view, std::vector<const char*>> byKeyword;
+  for (const auto& child : children) byKeyword[child.keyword].push_back(child.value);
+  std::vector<const char*> ofKind;
+  for (const auto& row : LayoutKeywords()) {
+    if (!LevelMatches(row.pass, level, orAbove)) continue;
+    const auto found = byKeyword.find(row.keyword);
+    if (found != byKeyword.end()) ofKind.insert(ofKind.end(), found->second.begin(), found->second.end());
+  }
+  if (!descriptionOrder) {
+    values.insert(values.end(), ofKind.begin(), ofKind.end());
+    return true;
+  }
+  const std::unordered_set<std::string_view> wanted(ofKind.begin(), ofKind.end());
+  for (const auto& child : children)
+    if (child.keyword[0] == '*' && wanted.count(child.value)) values.emplace_back(child.value);
   return true;
 }

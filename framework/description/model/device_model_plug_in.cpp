@@ -359,8 +359,9 @@ HRESULT CDeviceModel_PlugIn::GetFeatureNameText(const DxdNodeHandle& feature, DW
 
 HRESULT CDeviceModel_PlugIn::GetOptionNameText(const DxdNodeHandle& feature, LPCSTR option, DWORD* type,
                                                std::u16string& text) {
-  if (GetOptionEntryTextW(feature, option, "*rcNameID:", text) != S_OK &&
-      GetOptionEntryTextW(feature, option, "*Name:", text) != S_OK)
+  DxdNodeHandle node;
+  if (FindOption(feature, option, &node) != S_OK) return E_FAIL;
+  if (GetTextW(&node, "*rcNameID:", nullptr, text) != S_OK && GetTextW(&node, "*Name:", nullptr, text) != S_OK)
     return E_FAIL;
   if (type) *type = kADT_UNICODE;
   return S_OK;
@@ -403,13 +404,17 @@ HRESULT CDeviceModel_PlugIn::GetFeatureEntryDisplayName(const DxdNodeHandle& fea
 HRESULT CDeviceModel_PlugIn::GetOptionEntryDisplayName(const DxdNodeHandle& feature, LPCSTR option, DWORD* type,
                                                        BYTE** data, DWORD* size) {
   if (!option || !type || !data || !size) return E_FAIL;
-  const char* name = description_->GetValueOf(&feature);
-  if (!name) return E_FAIL;
-  const std::string key = MakeCacheKey(name, option, "DisplayName");
-  if (FromCache(key, type, data, size)) return S_OK;
-  std::u16string text;
-  if (GetOptionNameText(feature, option, nullptr, text) == S_OK) {
-    StoreWideAndAnswer(key, text, type, data, size);
+  if (!description_->GetValueOf(&feature)) return E_FAIL;
+  auto& names = optionDisplayNames_[feature.index];
+  auto found = names.find(option);
+  if (found == names.end()) {
+    std::u16string text;
+    if (GetOptionNameText(feature, option, nullptr, text) == S_OK) found = names.emplace(option, std::move(text)).first;
+  }
+  if (found != names.end()) {
+    *type = kADT_UNICODE;
+    *data = AnswerBytes(found->second.c_str());
+    *size = static_cast<DWORD>((found->second.size() + 1) * sizeof(char16_t));
     return S_OK;
   }
   // A numeric option displays its own value.

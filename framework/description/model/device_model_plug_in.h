@@ -13,6 +13,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <unordered_map>
 
 #include "framework/description/dxd/data_cache.h"
 #include "framework/description/dxd/resource_handler.h"
@@ -170,6 +171,10 @@ class CDeviceModel_PlugIn : public CDeviceModel {
   std::unique_ptr<CResourceHandler> resources_;
   CDataCache cache_;
   std::set<std::u16string> widePool_;
+  // Option display names found so far, by feature entry, then option name: a sheet asks for every
+  // option's name of each feature it lists, so a name costs a table look-up rather than a cache key.
+  // Answers point into the table; an entry is never replaced.
+  std::unordered_map<DWORD, std::unordered_map<std::string, std::u16string>> optionDisplayNames_;
 };
 
 // Makes model 0 for a device model manager; null when it cannot be made.

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "framework/description/dxd/device_description_plug_in.h"
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/support/number_parse.h"
 #include "framework/description/support/printer_identity.h"
+#include "framework/description/support/size_text_format.h"
 #include "framework/description/support/text_convert.h"
 #include "platform/base/format_message.h"
 #include "platform/base/memory.h"
@@ -190,14 +192,23 @@ std::u16string SelectTextVariant(const std::string& key, const std::u16string& t
 
 std::u16string FormatSizeText(CDeviceDescription_PlugIn* description, const std::u16string& formName, long width,
                               long length, const std::u16string& decimalSeparator) {
-  if (!description) return {};
+  return CSizeTextFormat(description, decimalSeparator).Format(formName, width, length);
+}
+
+CSizeTextFormat::CSizeTextFormat(CDeviceDescription_PlugIn* description, std::u16string decimalSeparator)
+    : decimalSeparator_(std::move(decimalSeparator)) {
+  if (!description) return;
   CResourceHandler resources(description->GetFolder());
-  const bool inches = IsInchMeasurement();
-  const std::u16string pattern = LoadDescriptionString(description, resources, inches ? 50127 : 50126);
-  const std::u16string decimalPattern = LoadDescriptionString(description, resources, 50128);
-  auto tenths = [inches](long micrometres) { return inches ? InchTenths(micrometres) : (micrometres / 1000) * 10; };
-  return FormatWithInserts(pattern, {formName, FormatTenths(tenths(width), decimalPattern, decimalSeparator),
-                                     FormatTenths(tenths(length), decimalPattern, decimalSeparator)});
+  inches_ = IsInchMeasurement();
+  pattern_ = LoadDescriptionString(description, resources, inches_ ? 50127 : 50126);
+  decimalPattern_ = LoadDescriptionString(description, resources, 50128);
+}
+
+std::u16string CSizeTextFormat::Format(const std::u16string& formName, long width, long length) const {
+  if (pattern_.empty()) return {};
+  auto tenths = [this](long micrometres) { return inches_ ? InchTenths(micrometres) : (micrometres / 1000) * 10; };
+  return FormatWithInserts(pattern_, {formName, FormatTenths(tenths(width), decimalPattern_, decimalSeparator_),
+                                      FormatTenths(tenths(length), decimalPattern_, decimalSeparator_)});
 }
 
 bool GetUserTempFolder(std::u16string& folder) {

@@ -9,6 +9,7 @@
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/device_model_mgr_interface.h"
 #include "framework/description/support/locale_text_helpers.h"
+#include "framework/description/support/size_text_format.h"
 #include "framework/description/support/text_format.h"
 #include "framework/settings/stores/current_user_reg_access.h"
 #include "platform/kernel/resources.h"
@@ -173,10 +174,7 @@ void CAbstractForm::AppendForms(std::vector<FormRecord>& list, bool others) {
 
 const std::vector<FormRecord>& CAbstractForm::GetForms(bool) { return forms_; }
 
-std::u16string CAbstractForm::DisplayTextOf(const std::u16string& name, std::int32_t width,
-                                            std::int32_t length) const {
-  return FormatSizeText(description_, name, width, length, decimalComma_);
-}
+CSizeTextFormat CAbstractForm::DisplayTextFormat() const { return CSizeTextFormat(description_, decimalComma_); }
 
 CFormCommon::CFormCommon(DWORD maxForms, HANDLE printer, std::u16string decimalComma,
                          std::vector<std::u16string> printerFormNames, std::unique_ptr<CFormDBAccess> access)
@@ -223,6 +221,7 @@ bool CFormCommon::Reload() {
   forms_.clear();
   registered_.clear();
   if (!read || forms.empty()) return false;
+  const CSizeTextFormat displayText = DisplayTextFormat();
   for (std::size_t i = 0; i < forms.size(); ++i) {
     const SpoolerForm& form = forms[i];
     const DWORD position = static_cast<DWORD>(i + 1);
@@ -231,7 +230,7 @@ bool CFormCommon::Reload() {
     else if (form.flags & FORM_PRINTER) driverForm = IsPrinterFormName(form.name);
     else driverForm = form.name.empty() || form.name.front() != u'\\';
     FormRecord record = RecordOfSpoolerForm(form, position, MakeInternalName(position));
-    record.DisplayText = DisplayTextOf(record.FormName, record.Width, record.Length);
+    record.DisplayText = displayText.Format(record.FormName, record.Width, record.Length);
     if (driverForm && forms_.size() < maxForms_) forms_.push_back(std::move(record));
     else registered_.push_back(std::move(record));
   }
@@ -284,6 +283,7 @@ bool CFormLocal::Reload() {
   CCurrentUserRegAccess key(keyPath_);
   std::vector<std::u16string> subKeys;
   if (!key.EnumSubKeys(subKeys)) return false;
+  const CSizeTextFormat displayText = DisplayTextFormat();
   for (const std::u16string& subKey : subKeys) {
     if (forms_.size() >= maxForms_) break;
     // A key whose name is not a hex-encoded form name is none of this driver's forms.
@@ -299,7 +299,7 @@ bool CFormLocal::Reload() {
     record.FormType = kFormTypeLocal;
     record.OptionName = MakeInternalName(static_cast<DWORD>(forms_.size() + 1));
     record.FormName = DecodeHexW(subKey);
-    record.DisplayText = DisplayTextOf(record.FormName, record.Width, record.Length);
+    record.DisplayText = displayText.Format(record.FormName, record.Width, record.Length);
     forms_.push_back(std::move(record));
   }
   return true;

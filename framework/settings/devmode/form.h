@@ -18,6 +18,8 @@ class CDeviceDescription_PlugIn;
 
 namespace Qvpf {
 
+class CSizeTextFormat;
+
 class IDeviceModelMgr;
 
 // The spooler's form calls (level 1) on one printer handle; each answers the call's result.
@@ -87,8 +89,9 @@ class CAbstractForm {
   void SetDescription(CDeviceDescription_PlugIn* description) { description_ = description; }
 
  protected:
-  // The display text of a form as the user sees it in paper lists.
-  std::u16string DisplayTextOf(const std::u16string& name, std::int32_t width, std::int32_t length) const;
+  // Shapes the display texts of the forms as the user sees them in paper lists; a reload makes one for
+  // all its forms.
+  CSizeTextFormat DisplayTextFormat() const;
 
   std::vector<FormRecord> forms_;
   CDeviceDescription_PlugIn* description_ = nullptr;

@@ -2,6 +2,11 @@
 
 #include <set>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "framework/description/dxd/dxd_children.h"
 
 namespace Qvpf {
 namespace {
@@ -50,12 +55,29 @@ void CLayoutHandler::BuildIndex() {
   };
   for (const auto& row : rows)
     if (row.pass == 1) append(nullptr, row);
+  // A record's children are read once and grouped by keyword for all the keywords of a pass, not
+  // read again for each keyword; as before, a value a keyword repeats names its first child.
+  using Child = DxdChildEntry;
+  std::vector<Child> children;
+  std::unordered_map<std::string_view, std::vector<const Child*>> byKeyword;
+  auto appendGrouped = [&](const CLayoutInfo* parent, const DxdLayoutKeyword& row) {
+    const auto found = byKeyword.find(row.keyword);
+    if (found == byKeyword.end()) return;
+    std::unordered_set<std::string_view> named;
+    for (const Child* child : found->second)
+      if (child->node.index != 0 && named.insert(child->value).second)
+        records_.push_back(std::make_unique<CLayoutInfo>(child->node, parent, &row, std::string(child->value)));
+  };
   // Each pass walks the whole list, including what it appends on the way.
   for (int pass : {2, 3}) {
     for (std::size_t i = 0; i < records_.size(); ++i) {
       const CLayoutInfo* parent = records_[i].get();
+      children.clear();
+      byKeyword.clear();
+      const bool grouped = EnumDxdChildren(access_->Description(), &parent->GetNode(), children);
+      for (const Child& child : children) byKeyword[child.keyword].push_back(&child);
       for (const auto& row : rows)
-        if (row.pass == pass) append(parent, row);
+        if (row.pass == pass) grouped ? appendGrouped(parent, row) : append(parent, row);
     }
   }
   for (const auto& record : records_) index_.try_emplace(record->GetName(), record.get());
