@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <chrono>
 #include <cstring>
+#include <random>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -94,10 +96,25 @@ constexpr std::array<std::uint8_t, 256> kRunOf = [] {
   return table;
 }();
 
+// Chosen once per process: a description cannot be written so that its values all share one hash
+// and turn each table look-up into a walk of every value (nothing the hash decides is ever stored).
+std::uint64_t ProcessHashSeed() {
+  static const std::uint64_t seed = []() -> std::uint64_t {
+    try {
+      std::random_device device;
+      return (std::uint64_t{device()} << 32) ^ device();
+    } catch (const std::exception&) {
+      // No entropy source: the clock still differs from one process to the next.
+      return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+  }();
+  return seed;
+}
+
 // A hash of a text, eight bytes at a time, for the tables of one load or pack (it is never stored).
 std::uint64_t TextHash(std::string_view text) {
   constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ull;
-  std::uint64_t hash = text.size() * kMix;
+  std::uint64_t hash = (text.size() * kMix) ^ ProcessHashSeed();
   const char* at = text.data();
   std::size_t left = text.size();
   for (; left >= 8; at += 8, left -= 8) {
