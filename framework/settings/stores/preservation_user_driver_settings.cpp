@@ -212,23 +212,13 @@ bool CPreservation_UserDriverSettings::MigratePackage(CDeviceDescription_PlugIn*
   const bool read = !old.empty() && ReadPackageFrom(medium, package, static_cast<DWORD>(old.size()), old.data());
   if (read) CollectPackageTexts(old, medium == kMediumUser ? pendingUser_ : pendingPrinter_);
   ReleasePackageFeatures();
-  // A new driver drops the settings its description lacks; an edit of the installed description
-  // holds them, with those held before.
-  std::vector<HeldSetting> held;
-  if (CopyEditedInPlace(description, medium)) {
-    held = ReadHeldSettings(medium);
-    if (read) HoldMissingSettings(description, names, layout, old, held);
-  }
+  // The settings of features the description lacks are held, with those held before, until the
+  // driver's upgrade (store kind 8) drops them: a changed layout alone does not tell an edit of the
+  // installed description from a new driver.
+  std::vector<HeldSetting> held = ReadHeldSettings(medium);
+  if (read) HoldMissingSettings(description, names, layout, old, held);
   (medium == kMediumUser ? heldUser_ : heldPrinter_) = std::move(held);
   return read;
-}
-
-bool CPreservation_UserDriverSettings::CopyEditedInPlace(CDeviceDescription_PlugIn* description, int medium) {
-  if (medium != kMediumUser) return IsDescriptionEditedInPlace(GetPrinter(), description);
-  std::vector<BYTE> id;
-  return description && description->GetDriverKey() != 0 &&
-         ReadPerUserBinaryList(GetPrinter(), section_, kFeatureDataCacheDriverIdName, id) &&
-         id.size() == sizeof(DWORD) && qv::LoadLE<DWORD>(id.data()) == description->GetDriverKey();
 }
 
 std::vector<HeldSetting> CPreservation_UserDriverSettings::ReadHeldSettings(int medium) {
@@ -237,7 +227,7 @@ std::vector<HeldSetting> CPreservation_UserDriverSettings::ReadHeldSettings(int 
                                             : GetPrinterDataBytes(GetPrinter(), section_, kHeldSettingsName, &bytes);
   std::vector<HeldSetting> held;
   if (stored && !ParseHeldSettings(bytes, held))
-    NoteProblem("the held settings " + WideToUtf8(section_) + "\\HeldSettings are damaged and not used");
+    NoteProblem("the held settings " + WideToUtf8(section_) + "\\PackageData_Held are damaged and not used");
   return held;
 }
 
@@ -248,7 +238,7 @@ bool CPreservation_UserDriverSettings::WriteHeldSettings(int medium, const std::
                            : GetPrinterDataBytes(GetPrinter(), section_, kHeldSettingsName, &stored);
   const std::vector<BYTE> bytes = HeldSettingsBytes(held);
   if (present ? stored == bytes : held.empty()) return true;
-  const std::string what = (medium == kMediumUser ? "per-user " : "") + WideToUtf8(section_) + "\\HeldSettings";
+  const std::string what = (medium == kMediumUser ? "per-user " : "") + WideToUtf8(section_) + "\\PackageData_Held";
   if (held.empty())
     return NoteWrite(medium == kMediumUser ? DeletePerUserValue(GetPrinter(), section_, kHeldSettingsName)
                                            : DeletePrinterDataValue(GetPrinter(), section_, kHeldSettingsName),
@@ -402,11 +392,7 @@ bool CPreservation_UserDriverSettings::WriteUserPackage() {
                     layoutWritten;
   std::vector<BYTE> ownKey(sizeof(DWORD));
   qv::StoreLE<DWORD>(ownKey.data(), key);
-  std::vector<BYTE> driverKey(sizeof(DWORD));
-  qv::StoreLE<DWORD>(driverKey.data(), GetDescription()->GetDriverKey());
-  NoteWrite(layoutWritten && WritePerUserBinary(GetPrinter(), section_, kFeatureDataCacheIdName, ownKey) &&
-                (GetDescription()->GetDriverKey() == 0 ||
-                 WritePerUserBinary(GetPrinter(), section_, kFeatureDataCacheDriverIdName, driverKey)),
+  NoteWrite(layoutWritten && WritePerUserBinary(GetPrinter(), section_, kFeatureDataCacheIdName, ownKey),
             "the per-user layout of " + WideToUtf8(section_));
   return ok;
 }
@@ -492,6 +478,21 @@ void CPreservation_UserDriverSettings::PrepareLoad(HANDLE printer, int medium, i
   if (package_ == PackageState::kUnreadable) package_ = PackageState::kNotTried;
   CPreservation::PrepareLoad(printer, medium, storeKind);
   CompareUpdateTimes();
+  if (storeKind == 8)
+    for (int held : {kMediumPrinterData, kMediumUser}) DropHeldSettings(held);
+}
+
+void CPreservation_UserDriverSettings::DropHeldSettings(int medium) {
+  CDeviceDescription_PlugIn* description = GetDescription();
+  if (!description) return;
+  std::vector<HeldSetting> held = ReadHeldSettings(medium);
+  std::erase_if(held, [&](const HeldSetting& setting) {
+    DxdNodeHandle node;
+    if (description->FindNodeByValue(nullptr, &node, "*Feature:", setting.feature.c_str()) == S_OK) return false;
+    ForgetUnusedSetting(setting.feature);
+    return true;
+  });
+  if (WriteHeldSettings(medium, held)) (medium == kMediumUser ? heldUser_ : heldPrinter_) = std::move(held);
 }
 
 void CPreservation_UserDriverSettings::FlushPending(bool identityWritten) {
