@@ -29,7 +29,15 @@ struct HeldSetting {
   bool operator==(const HeldSetting&) const = default;
 };
 
+// A list longer than this, or whose stored form is larger, loses its oldest records: repeated
+// renames cannot grow it forever.
+inline constexpr std::size_t kMaxHeldSettings = 64;
+inline constexpr std::size_t kMaxHeldSettingsBytes = 64 * 1024;
+
+// Records whose name does not fit the 2-byte length are left out.
 std::vector<BYTE> HeldSettingsBytes(const std::vector<HeldSetting>& settings);
+// Drops from the front (the oldest) what is over the bounds above; returns the dropped names.
+std::vector<std::string> BoundHeldSettings(std::vector<HeldSetting>& settings);
 // False (and `settings` empty) for bytes that are not whole records of that form.
 bool ParseHeldSettings(std::span<const BYTE> bytes, std::vector<HeldSetting>& settings);
 

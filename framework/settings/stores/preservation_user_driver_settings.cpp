@@ -217,6 +217,9 @@ bool CPreservation_UserDriverSettings::MigratePackage(CDeviceDescription_PlugIn*
   // installed description from a new driver.
   std::vector<HeldSetting> held = ReadHeldSettings(medium);
   if (read) HoldMissingSettings(description, names, layout, old, held);
+  for (const std::string& dropped : BoundHeldSettings(held))
+    NoteProblem("the held setting of \"" + dropped + "\" is dropped: " + WideToUtf8(section_) +
+                " holds too many settings of features the description no longer has");
   (medium == kMediumUser ? heldUser_ : heldPrinter_) = std::move(held);
   return read;
 }
@@ -233,9 +236,8 @@ std::vector<HeldSetting> CPreservation_UserDriverSettings::ReadHeldSettings(int 
 
 bool CPreservation_UserDriverSettings::WriteHeldSettings(int medium, const std::vector<HeldSetting>& held) {
   std::vector<BYTE> stored;
-  const bool present = medium == kMediumUser
-                           ? ReadPerUserBinaryList(GetPrinter(), section_, kHeldSettingsName, stored)
-                           : GetPrinterDataBytes(GetPrinter(), section_, kHeldSettingsName, &stored);
+  const bool present = medium == kMediumUser ? ReadPerUserBinaryList(GetPrinter(), section_, kHeldSettingsName, stored)
+                                             : GetPrinterDataBytes(GetPrinter(), section_, kHeldSettingsName, &stored);
   const std::vector<BYTE> bytes = HeldSettingsBytes(held);
   if (present ? stored == bytes : held.empty()) return true;
   const std::string what = (medium == kMediumUser ? "per-user " : "") + WideToUtf8(section_) + "\\PackageData_Held";
@@ -261,7 +263,9 @@ void CPreservation_UserDriverSettings::HoldMissingSettings(CDeviceDescription_Pl
   for (std::size_t i = 0; i < records.size(); ++i) {
     const std::string name = UnscrambleSettingValue(WideToUtf8(names[i]));
     DxdNodeHandle node;
-    if (name.empty() || description->FindNodeByValue(nullptr, &node, "*Feature:", name.c_str()) == S_OK) continue;
+    if (name.empty() || name.size() > 0xFFFF ||
+        description->FindNodeByValue(nullptr, &node, "*Feature:", name.c_str()) == S_OK)
+      continue;
     const FeatureStoreEntry& record = records[i];
     const std::size_t size = std::size_t{record.count} * record.elementSize;
     if (record.offset + size > oldBlock.size()) continue;
