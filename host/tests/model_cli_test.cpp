@@ -709,14 +709,14 @@ class InstalledDescription {
 constexpr const char* kOtherDeviceOption = "HardDisk=True";
 constexpr const char* kOtherDeviceOptionShown = "feature HardDisk\tHard Disk\tcurrent=True\t";
 
-// `held`: the description was edited where it is installed, and the setting is kept for it; else a
-// new driver's description lacks the feature, and the setting goes at the next rewrite.
+// `held`: the setting is kept for the description to have the feature again; else it goes at the
+// next rewrite.
 std::string UnusedSettingNote(const std::string& feature, bool held = true) {
   return "note: the saved setting of \"" + feature +
          "\" is not used: the printer's description no longer has that feature (it was renamed or removed after the "
          "printer was installed); " +
          (held ? "it stays stored, saved settings keep it, and it is used again when the description has that feature "
-                 "again\n"
+                 "again, unless the printer's driver is upgraded first\n"
                : "it stays stored until the printer's settings are next rewritten (saved, or their preferences opened "
                  "by someone who may change them)\n");
 }
@@ -796,10 +796,29 @@ TEST_F(ModelCliTest, AnEditedDescriptionKeepsTheSettingsOfFeaturesItLostThroughS
   EXPECT_EQ(back.out.find("\"Finisher\""), std::string::npos) << back.out;
 }
 
-// A new driver whose description lacks the feature is no edit: its note says the setting goes, the
-// first rewrite (the sheet opened by someone who may change the settings) drops it, and the old
-// driver installed again finds the finisher at its default.
-TEST_F(ModelCliTest, ANewDriverWithoutTheFeatureDropsItsSettingAtTheFirstRewrite) {
+// The edited description's held setting survives the driver's files written again unchanged (a
+// second printer added from the same driver folder puts the original description back with new file
+// times): the finisher is Office's again, and held again when the edit is made again.
+TEST_F(ModelCliTest, AnotherPrinterAddedFromTheSameDriverKeepsTheHeldSetting) {
+  ASSERT_EQ(Run({"model", "set", "Office", "Finisher=AFinisher"}).status, 0);
+  InstalledDescription description(root_);
+  description.Rename("Finisher", "FinisherUnit");
+  ASSERT_EQ(Run({"model", "set", "Office", kOtherDeviceOption}).status, 0);
+
+  ASSERT_EQ(Run({"printer", "add", "Office 2", "--driver", (SamplesBuildDir() / "driver").string()}).status, 0);
+  const auto back = Run({"model", "show", "Office"});
+  EXPECT_NE(back.out.find("feature Finisher\tFinisher\tcurrent=AFinisher\t"), std::string::npos) << back.out;
+  EXPECT_NE(back.out.find(kOtherDeviceOptionShown), std::string::npos) << back.out;
+
+  description.Rename("Finisher", "FinisherUnit");
+  ASSERT_EQ(Run({"model", "set", "Office", "HardDisk=False"}).status, 0);
+  EXPECT_NE(Run({"model", "show", "Office"}).out.find(UnusedSettingNote("Finisher")), std::string::npos);
+}
+
+// A new driver whose description lacks the feature, installed without the driver's upgrade event:
+// its files alone do not say it is new, so the setting is held through a rewrite as for an edit, and
+// the old driver installed again finds the finisher as it was saved.
+TEST_F(ModelCliTest, ANewDriverInstalledWithoutTheUpgradeEventHoldsTheSettingLikeAnEdit) {
   ASSERT_EQ(Run({"model", "set", "Office", "Finisher=AFinisher"}).status, 0);
   qv::test::TempDir newDriver;
   for (const auto& entry : std::filesystem::directory_iterator(SamplesBuildDir() / "driver"))
@@ -814,12 +833,11 @@ TEST_F(ModelCliTest, ANewDriverWithoutTheFeatureDropsItsSettingAtTheFirstRewrite
   }
   ASSERT_EQ(Run({"printer", "add", "Office 2", "--driver", newDriver.Path().string()}).status, 0);
 
-  EXPECT_NE(Run({"model", "show", "Office"}).out.find(UnusedSettingNote("Finisher", false)), std::string::npos);
   EXPECT_EQ(Run({"ui", "sheet", "Office"}).status, 0);
-  EXPECT_EQ(Run({"model", "show", "Office"}).out.find("note: the saved setting"), std::string::npos);
+  EXPECT_NE(Run({"model", "show", "Office"}).out.find(UnusedSettingNote("Finisher")), std::string::npos);
 
   ASSERT_EQ(Run({"printer", "add", "Office 3", "--driver", (SamplesBuildDir() / "driver").string()}).status, 0);
-  EXPECT_NE(Run({"model", "show", "Office", "Finisher"}).out.find("feature Finisher\tFinisher\tcurrent=None\t"),
+  EXPECT_NE(Run({"model", "show", "Office", "Finisher"}).out.find("feature Finisher\tFinisher\tcurrent=AFinisher\t"),
             std::string::npos);
 }
 

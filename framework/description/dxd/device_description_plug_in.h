@@ -78,11 +78,6 @@ class CDeviceDescription_PlugIn {
   virtual bool SplitList(const char* text, std::vector<std::string>& items);
   virtual void SetCacheKey(DWORD key) { cacheKey_ = key; }
   virtual DWORD GetCacheKey() const { return cacheKey_; }
-  // The fingerprint of the driver's other files (its plug-ins and core data, not the description
-  // files): a description whose cache key changed while this did not was edited where it is
-  // installed, not replaced by a new driver. 0 when unknown.
-  void SetDriverKey(DWORD key) { driverKey_ = key; }
-  DWORD GetDriverKey() const { return driverKey_; }
   // Keeps the path up to and including its last '\'.
   virtual void SetFolder(std::u16string_view path);
   virtual const std::u16string& GetFolder() const { return folder_; }
@@ -95,7 +90,6 @@ class CDeviceDescription_PlugIn {
 
   std::u16string folder_;
   DWORD cacheKey_ = 0;
-  DWORD driverKey_ = 0;
   std::uint64_t instanceId_ = NextInstanceId();
 };
 

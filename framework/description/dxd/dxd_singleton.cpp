@@ -186,19 +186,6 @@ bool DecodeStamp(std::span<const std::uint8_t> bytes, CacheStamp& stamp) {
   return readList(setCount, stamp.setFiles) && readList(includedCount, stamp.included) && at == bytes.size();
 }
 
-// The driver's files other than its description (set, includes, pre-configuration, caches): what a
-// new driver replaces and an edit of the installed description leaves alone.
-DWORD DriverKeyOf(const CDxdFileInfo& files) {
-  static constexpr std::u16string_view kDescriptionFamily[] = {u".dxd", u".dxdb", u".dxds", u".dxdt",
-                                                               u".dxdc", u".inc",  u".cfg"};
-  std::vector<std::u16string> paths;
-  for (const auto& file : files.GetDependentFiles())
-    if (std::none_of(std::begin(kDescriptionFamily), std::end(kDescriptionFamily),
-                     [&](std::u16string_view extension) { return HasExtensionW(file, extension); }))
-      paths.push_back(file);
-  return paths.empty() ? 0 : KeyOf(StatFiles(paths));
-}
-
 }  // namespace
 
 CCriticalSection2& Qvpf::DescriptionCacheLock() {
@@ -320,7 +307,6 @@ std::unique_ptr<CDeviceDescription_PlugIn> CDXDSingleton::Load(HANDLE printer) {
   }
   description->SetFolder(files.GetFilePath(0));
   description->SetCacheKey(key);
-  description->SetDriverKey(DriverKeyOf(files));
   return description;
 }
 

@@ -135,20 +135,6 @@ bool SetFeatureDataCacheId(HANDLE printer, DWORD key) {
   return WriteIdentityValue(printer, kFeatureDataCacheIdName, key);
 }
 
-bool SetFeatureDataCacheDriverId(HANDLE printer, DWORD driverKey) {
-  DWORD stored = 0;
-  if (driverKey == 0 || (ReadIdentityValue(printer, kFeatureDataCacheDriverIdName, &stored) && stored == driverKey))
-    return true;
-  return WriteIdentityValue(printer, kFeatureDataCacheDriverIdName, driverKey);
-}
-
-bool IsDescriptionEditedInPlace(HANDLE printer, CDeviceDescription_PlugIn* description) {
-  DWORD stored = 0;
-  return description && description->GetDriverKey() != 0 &&
-         !IsFeatureDataCacheId(printer, description->GetCacheKey()) &&
-         ReadIdentityValue(printer, kFeatureDataCacheDriverIdName, &stored) && stored == description->GetDriverKey();
-}
-
 bool ReadFeatureDataCacheValue(HANDLE printer, std::u16string_view name, DWORD key, std::vector<BYTE>& value) {
   if (!IsFeatureDataCacheId(printer, key)) return false;
   return GetPrinterDataBytes(printer, u"", name, &value);

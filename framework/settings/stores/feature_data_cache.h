@@ -23,8 +23,6 @@ namespace Qvpf {
 
 inline constexpr char16_t kFeatureDataCacheIdName[] = u"FeatureDataCache_ID";
 inline constexpr char16_t kFeatureDataCacheIdCheckName[] = u"FeatureDataCache_ID_Check";
-// The driver fingerprint (CDeviceDescription_PlugIn::GetDriverKey) the identity was written with.
-inline constexpr char16_t kFeatureDataCacheDriverIdName[] = u"FeatureDataCache_DriverID";
 
 inline constexpr WORD kFeatureDataCacheVersion = 1;
 inline constexpr BYTE kFeatureDataCacheHeaderSize = 8;
@@ -67,13 +65,6 @@ bool IsFeatureDataCacheValid(HANDLE printer);
 // printer has written its cache value: a store initialised before that for a new description leaves
 // the old identity and its check value agreeing, so that the old packages can still be converted.
 bool SetFeatureDataCacheId(HANDLE printer, DWORD key);
-// After the identity: the driver fingerprint beside it (nothing for 0, the fingerprint unknown).
-bool SetFeatureDataCacheDriverId(HANDLE printer, DWORD driverKey);
-// Whether the description differs from the one the printer's layouts were written for only by its
-// own files, edited where they are installed: the identity names another description while the
-// driver fingerprint it was written with is this description's (known, non-zero). A new driver
-// (other plug-ins or core data) or a printer whose identity has no fingerprint beside it is not.
-bool IsDescriptionEditedInPlace(HANDLE printer, CDeviceDescription_PlugIn* description);
 
 // The whole cache value, only when the printer's identity is the key.
 bool ReadFeatureDataCacheValue(HANDLE printer, std::u16string_view name, DWORD key, std::vector<BYTE>& value);

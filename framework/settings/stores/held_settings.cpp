@@ -9,6 +9,7 @@ namespace Qvpf {
 std::vector<BYTE> HeldSettingsBytes(const std::vector<HeldSetting>& settings) {
   std::vector<BYTE> bytes;
   for (const HeldSetting& held : settings) {
+    if (held.feature.size() > 0xFFFF) continue;
     const std::size_t at = bytes.size();
     bytes.resize(at + 2 + held.feature.size() + 4);
     qv::StoreLE<WORD>(bytes.data() + at, static_cast<WORD>(held.feature.size()));
@@ -20,6 +21,16 @@ std::vector<BYTE> HeldSettingsBytes(const std::vector<HeldSetting>& settings) {
     bytes.insert(bytes.end(), held.value.begin(), held.value.end());
   }
   return bytes;
+}
+
+std::vector<std::string> BoundHeldSettings(std::vector<HeldSetting>& settings) {
+  std::vector<std::string> dropped;
+  while (!settings.empty() &&
+         (settings.size() > kMaxHeldSettings || HeldSettingsBytes(settings).size() > kMaxHeldSettingsBytes)) {
+    dropped.push_back(std::move(settings.front().feature));
+    settings.erase(settings.begin());
+  }
+  return dropped;
 }
 
 bool ParseHeldSettings(std::span<const BYTE> bytes, std::vector<HeldSetting>& settings) {

@@ -1,7 +1,8 @@
-// Held settings: the values a store kept of features its description no longer has because the
-// installed description was edited in place (renamed or removed a feature). They are stored beside
-// the store's package, in the store's own section as REG_BINARY "HeldSettings", so that saving the
-// other settings keeps them and the description put back finds them again.
+// Held settings: the values a store kept of features its description no longer has (a feature
+// renamed or removed since the package was written), until the driver's upgrade drops them. They
+// are stored beside the store's package, in the store's own section as REG_BINARY
+// "PackageData_Held" (part of its package data, apart from the features' own text values), so that
+// saving the other settings keeps them and the description put back finds them again.
 //
 // Form, little-endian, records one after another: name length (2 bytes), the name (UTF-8), the
 // data type byte (as in the layout cache), element size (1 byte), element count (2 bytes), then
@@ -16,7 +17,7 @@
 
 namespace Qvpf {
 
-inline constexpr char16_t kHeldSettingsName[] = u"HeldSettings";
+inline constexpr char16_t kHeldSettingsName[] = u"PackageData_Held";
 
 struct HeldSetting {
   std::string feature;
@@ -28,7 +29,15 @@ struct HeldSetting {
   bool operator==(const HeldSetting&) const = default;
 };
 
+// A list longer than this, or whose stored form is larger, loses its oldest records: repeated
+// renames cannot grow it forever.
+inline constexpr std::size_t kMaxHeldSettings = 64;
+inline constexpr std::size_t kMaxHeldSettingsBytes = 64 * 1024;
+
+// Records whose name does not fit the 2-byte length are left out.
 std::vector<BYTE> HeldSettingsBytes(const std::vector<HeldSetting>& settings);
+// Drops from the front (the oldest) what is over the bounds above; returns the dropped names.
+std::vector<std::string> BoundHeldSettings(std::vector<HeldSetting>& settings);
 // False (and `settings` empty) for bytes that are not whole records of that form.
 bool ParseHeldSettings(std::span<const BYTE> bytes, std::vector<HeldSetting>& settings);
 

@@ -214,6 +214,11 @@ class CPreservation : public ISettingStore {
   void NoteProblem(std::string text);
   // The store keeps `feature`'s setting although the description lacks the feature (see HeldSettings).
   void NoteHeldSetting(const std::string& feature) { heldSettings_.insert(feature); }
+  // The setting of `feature` is no longer stored: it goes from SettingsOfMissingFeatures and HeldSettings.
+  void ForgetUnusedSetting(const std::string& feature) {
+    heldSettings_.erase(feature);
+    settingsOfMissingFeatures_.erase(feature);
+  }
   // Whether the block itself is where the values live (the DEVMODE store's private part), so that
   // an unread value is still a value.
   virtual bool BlockHoldsValues() const { return false; }

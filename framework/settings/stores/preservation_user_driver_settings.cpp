@@ -212,23 +212,16 @@ bool CPreservation_UserDriverSettings::MigratePackage(CDeviceDescription_PlugIn*
   const bool read = !old.empty() && ReadPackageFrom(medium, package, static_cast<DWORD>(old.size()), old.data());
   if (read) CollectPackageTexts(old, medium == kMediumUser ? pendingUser_ : pendingPrinter_);
   ReleasePackageFeatures();
-  // A new driver drops the settings its description lacks; an edit of the installed description
-  // holds them, with those held before.
-  std::vector<HeldSetting> held;
-  if (CopyEditedInPlace(description, medium)) {
-    held = ReadHeldSettings(medium);
-    if (read) HoldMissingSettings(description, names, layout, old, held);
-  }
+  // The settings of features the description lacks are held, with those held before, until the
+  // driver's upgrade (store kind 8) drops them: a changed layout alone does not tell an edit of the
+  // installed description from a new driver.
+  std::vector<HeldSetting> held = ReadHeldSettings(medium);
+  if (read) HoldMissingSettings(description, names, layout, old, held);
+  for (const std::string& dropped : BoundHeldSettings(held))
+    NoteProblem("the held setting of \"" + dropped + "\" is dropped: " + WideToUtf8(section_) +
+                " holds too many settings of features the description no longer has");
   (medium == kMediumUser ? heldUser_ : heldPrinter_) = std::move(held);
   return read;
-}
-
-bool CPreservation_UserDriverSettings::CopyEditedInPlace(CDeviceDescription_PlugIn* description, int medium) {
-  if (medium != kMediumUser) return IsDescriptionEditedInPlace(GetPrinter(), description);
-  std::vector<BYTE> id;
-  return description && description->GetDriverKey() != 0 &&
-         ReadPerUserBinaryList(GetPrinter(), section_, kFeatureDataCacheDriverIdName, id) &&
-         id.size() == sizeof(DWORD) && qv::LoadLE<DWORD>(id.data()) == description->GetDriverKey();
 }
 
 std::vector<HeldSetting> CPreservation_UserDriverSettings::ReadHeldSettings(int medium) {
@@ -237,18 +230,17 @@ std::vector<HeldSetting> CPreservation_UserDriverSettings::ReadHeldSettings(int 
                                             : GetPrinterDataBytes(GetPrinter(), section_, kHeldSettingsName, &bytes);
   std::vector<HeldSetting> held;
   if (stored && !ParseHeldSettings(bytes, held))
-    NoteProblem("the held settings " + WideToUtf8(section_) + "\\HeldSettings are damaged and not used");
+    NoteProblem("the held settings " + WideToUtf8(section_) + "\\PackageData_Held are damaged and not used");
   return held;
 }
 
 bool CPreservation_UserDriverSettings::WriteHeldSettings(int medium, const std::vector<HeldSetting>& held) {
   std::vector<BYTE> stored;
-  const bool present = medium == kMediumUser
-                           ? ReadPerUserBinaryList(GetPrinter(), section_, kHeldSettingsName, stored)
-                           : GetPrinterDataBytes(GetPrinter(), section_, kHeldSettingsName, &stored);
+  const bool present = medium == kMediumUser ? ReadPerUserBinaryList(GetPrinter(), section_, kHeldSettingsName, stored)
+                                             : GetPrinterDataBytes(GetPrinter(), section_, kHeldSettingsName, &stored);
   const std::vector<BYTE> bytes = HeldSettingsBytes(held);
   if (present ? stored == bytes : held.empty()) return true;
-  const std::string what = (medium == kMediumUser ? "per-user " : "") + WideToUtf8(section_) + "\\HeldSettings";
+  const std::string what = (medium == kMediumUser ? "per-user " : "") + WideToUtf8(section_) + "\\PackageData_Held";
   if (held.empty())
     return NoteWrite(medium == kMediumUser ? DeletePerUserValue(GetPrinter(), section_, kHeldSettingsName)
                                            : DeletePrinterDataValue(GetPrinter(), section_, kHeldSettingsName),
@@ -271,7 +263,9 @@ void CPreservation_UserDriverSettings::HoldMissingSettings(CDeviceDescription_Pl
   for (std::size_t i = 0; i < records.size(); ++i) {
     const std::string name = UnscrambleSettingValue(WideToUtf8(names[i]));
     DxdNodeHandle node;
-    if (name.empty() || description->FindNodeByValue(nullptr, &node, "*Feature:", name.c_str()) == S_OK) continue;
+    if (name.empty() || name.size() > 0xFFFF ||
+        description->FindNodeByValue(nullptr, &node, "*Feature:", name.c_str()) == S_OK)
+      continue;
     const FeatureStoreEntry& record = records[i];
     const std::size_t size = std::size_t{record.count} * record.elementSize;
     if (record.offset + size > oldBlock.size()) continue;
@@ -402,11 +396,7 @@ bool CPreservation_UserDriverSettings::WriteUserPackage() {
                     layoutWritten;
   std::vector<BYTE> ownKey(sizeof(DWORD));
   qv::StoreLE<DWORD>(ownKey.data(), key);
-  std::vector<BYTE> driverKey(sizeof(DWORD));
-  qv::StoreLE<DWORD>(driverKey.data(), GetDescription()->GetDriverKey());
-  NoteWrite(layoutWritten && WritePerUserBinary(GetPrinter(), section_, kFeatureDataCacheIdName, ownKey) &&
-                (GetDescription()->GetDriverKey() == 0 ||
-                 WritePerUserBinary(GetPrinter(), section_, kFeatureDataCacheDriverIdName, driverKey)),
+  NoteWrite(layoutWritten && WritePerUserBinary(GetPrinter(), section_, kFeatureDataCacheIdName, ownKey),
             "the per-user layout of " + WideToUtf8(section_));
   return ok;
 }
@@ -492,6 +482,21 @@ void CPreservation_UserDriverSettings::PrepareLoad(HANDLE printer, int medium, i
   if (package_ == PackageState::kUnreadable) package_ = PackageState::kNotTried;
   CPreservation::PrepareLoad(printer, medium, storeKind);
   CompareUpdateTimes();
+  if (storeKind == 8)
+    for (int held : {kMediumPrinterData, kMediumUser}) DropHeldSettings(held);
+}
+
+void CPreservation_UserDriverSettings::DropHeldSettings(int medium) {
+  CDeviceDescription_PlugIn* description = GetDescription();
+  if (!description) return;
+  std::vector<HeldSetting> held = ReadHeldSettings(medium);
+  std::erase_if(held, [&](const HeldSetting& setting) {
+    DxdNodeHandle node;
+    if (description->FindNodeByValue(nullptr, &node, "*Feature:", setting.feature.c_str()) == S_OK) return false;
+    ForgetUnusedSetting(setting.feature);
+    return true;
+  });
+  if (WriteHeldSettings(medium, held)) (medium == kMediumUser ? heldUser_ : heldPrinter_) = std::move(held);
 }
 
 void CPreservation_UserDriverSettings::FlushPending(bool identityWritten) {

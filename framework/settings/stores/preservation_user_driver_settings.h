@@ -5,9 +5,10 @@
 // per-user copy in the same section of the printer's per-user key; "UpdateTime" (a SYSTEMTIME,
 // 16 bytes) in both says which copy is newer, and with medium 6 the newer copy wins. A user who
 // cannot write printer data keeps the values in the per-user copy only, and they win next time.
-// Packages of an older layout are converted by feature name, in printer data and per user. After
-// an edit of the installed description (not a new driver), the settings of features it no longer
-// has are held beside the converted package and put back when the description has them again.
+// Packages of an older layout are converted by feature name, in printer data and per user; the
+// settings of features the description no longer has are held beside the converted package (the
+// description may have been edited where it is installed) and put back when it has them again,
+// until the driver's upgrade (store kind 8) drops them.
 #pragma once
 
 #include <map>
@@ -88,12 +89,11 @@ class CPreservation_UserDriverSettings : public CPreservation {
   // The block, scrambled, as the per-user package; then, unless the per-user layout identity is
   // already the description's key, the store's own keyword cache, layout records and that key.
   bool WriteUserPackage();
-  // Whether `medium`'s copy is of a description edited in place (see IsDescriptionEditedInPlace;
-  // the per-user copy keeps its own driver fingerprint beside its layout identity).
-  bool CopyEditedInPlace(CDeviceDescription_PlugIn* description, int medium);
   std::vector<HeldSetting> ReadHeldSettings(int medium);
   // An empty list deletes the value.
   bool WriteHeldSettings(int medium, const std::vector<HeldSetting>& held);
+  // The driver was upgraded: the held settings of `medium` whose features the description lacks go.
+  void DropHeldSettings(int medium);
   // Adds to `held` the settings the older package keeps of features `description` lacks.
   void HoldMissingSettings(CDeviceDescription_PlugIn* description, const std::vector<std::u16string>& names,
                            const std::vector<BYTE>& layout, const std::vector<BYTE>& oldBlock,

@@ -173,7 +173,6 @@ void CPrinterDriverSettings::InitStores(CDeviceDescription_PlugIn* description, 
   // Converted values are written only under the identity of the layout they were converted to;
   // without it they stay in memory (a later process converts the old package again).
   const bool identityWritten = SetFeatureDataCacheId(printer, description->GetCacheKey());
-  if (identityWritten) SetFeatureDataCacheDriverId(printer, description->GetDriverKey());
   for (int i : {kPrinterDataStore, kDeviceOptionsStore, kDeviceCommunicationStore})
     stores_[static_cast<std::size_t>(i)]->FlushPending(identityWritten);
 }
@@ -227,7 +226,7 @@ std::string CPrinterDriverSettings::UnusedSettingText(const std::string& feature
          "\" is not used: the printer's description no longer has that feature (it was renamed or removed after "
          "the printer was installed); " +
          (held ? std::string("it stays stored, saved settings keep it, and it is used again when the description has "
-                             "that feature again")
+                             "that feature again, unless the printer's driver is upgraded first")
                : std::string("it stays stored until the printer's settings are next rewritten (saved, or their "
                              "preferences opened by someone who may change them)"));
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -40,6 +41,31 @@ TEST(HeldSettingsTest, DamagedBytesGiveNoRecords) {
     std::vector<HeldSetting> read = {HeldSetting{}};
     EXPECT_FALSE(Qvpf::ParseHeldSettings(c.bytes, read)) << c.what;
     EXPECT_TRUE(read.empty()) << c.what;
+  }
+}
+
+// A name too long for its length field is left out rather than written with a cut length (which
+// would make the whole stored list unreadable); a list over its bounds loses its oldest records.
+TEST(HeldSettingsTest, ListsStayReadableAndBounded) {
+  std::vector<HeldSetting> withLongName = kHeld;
+  withLongName.insert(withLongName.begin() + 1, HeldSetting{std::string(0x10000, 'N'), 0x83, 1, 1, {'x'}});
+  std::vector<HeldSetting> read;
+  ASSERT_TRUE(Qvpf::ParseHeldSettings(Qvpf::HeldSettingsBytes(withLongName), read));
+  EXPECT_EQ(read, kHeld);
+
+  struct Case {
+    std::size_t count, valueSize, kept;
+  };
+  for (const Case& c : {Case{64, 8, 64}, Case{70, 8, 64}, Case{40, 4000, 16}}) {
+    std::vector<HeldSetting> held;
+    for (std::size_t i = 0; i < c.count; ++i)
+      held.push_back(
+          {"F" + std::to_string(i), 0x83, 1, static_cast<WORD>(c.valueSize), std::vector<BYTE>(c.valueSize)});
+    const std::vector<std::string> dropped = Qvpf::BoundHeldSettings(held);
+    ASSERT_EQ(held.size(), c.kept) << c.count;
+    EXPECT_EQ(dropped.size(), c.count - c.kept);
+    EXPECT_EQ(held.back().feature, "F" + std::to_string(c.count - 1));
+    if (!dropped.empty()) EXPECT_EQ(dropped.front(), "F0");
   }
 }
 

@@ -537,26 +537,24 @@ TEST_F(UpgradeTest, PackagesMigrateByNameAndNothingElseChanges) {
     EXPECT_EQ(settings->GetStore(i)->Problems(), std::vector<std::string>{}) << i;
 }
 
-// Saved under the old description and driver (fingerprint 7), then opened under the new
-// description with the driver fingerprint `driverAfter`, one device option saved, and opened again
-// under the old description: Gone2, which the new description lacks, then reads `gone2Back`.
+// Saved under the old description, then opened under the new one: one device option saved (kind 0,
+// or the driver's upgrade, kind 8, loading and saving every store), and opened again under the old
+// description: Gone2, which the new description lacks, then reads `gone2Back`.
 class DescriptionChangeTest : public UpgradeTest {
  protected:
-  void SaveAcrossTheChange(DWORD driverAfter, const char* gone2Back) {
-    const bool held = driverAfter == 7;
-    before_.SetDriverKey(7);
-    after_.SetDriverKey(driverAfter);
+  void SaveAcrossTheChange(bool upgraded, const char* gone2Back) {
+    const int kind = upgraded ? 8 : 0;
     SaveUnderTheOldDescription();
     {
       auto settings = Open(after_);
-      EXPECT_EQ(settings->GetStore(7)->HeldSettings().count("Gone2"), held ? 1u : 0u);
-      EXPECT_EQ(settings->IsSettingHeld("Gone2"), held);
-      settings->LoadSettings(printer_, 0);
+      EXPECT_EQ(settings->GetStore(7)->HeldSettings().count("Gone2"), 1u);
+      settings->LoadSettings(printer_, kind);
+      EXPECT_EQ(settings->IsSettingHeld("Gone2"), !upgraded);
+      EXPECT_EQ(settings->SettingsOfMissingFeatures().count("Gone2"), upgraded ? 0u : 1u);
       Set(*settings, "Keep2", "k3");
-      EXPECT_TRUE(settings->SaveSettings(printer_, 0));
+      EXPECT_TRUE(settings->SaveSettings(printer_, kind));
     }
-    // The old description again, on the driver now installed.
-    before_.SetDriverKey(driverAfter);
+    // The old description again.
     auto settings = Open(before_);
     settings->LoadSettings(printer_, 0);
     EXPECT_EQ(Get(*settings, "Gone2"), gone2Back);
@@ -568,12 +566,12 @@ class DescriptionChangeTest : public UpgradeTest {
   }
 };
 
-// The description edited where it is installed (the driver's other files unchanged): the setting
-// of the feature it lost is held through a save of the other options and comes back with it.
-TEST_F(DescriptionChangeTest, AnEditInPlaceHoldsTheSettingOfALostFeature) { SaveAcrossTheChange(7, "gone2"); }
+// A layout change alone (the description edited where it is installed, or a new one copied in):
+// the setting of the feature it lost is held through a save of the other options and comes back.
+TEST_F(DescriptionChangeTest, AChangedDescriptionHoldsTheSettingOfALostFeature) { SaveAcrossTheChange(false, "gone2"); }
 
-// A new driver whose description lacks the feature drops its setting at the conversion.
-TEST_F(DescriptionChangeTest, ANewDriverDropsTheSettingOfALostFeature) { SaveAcrossTheChange(8, "dflt"); }
+// The driver's upgrade drops the settings the new description lacks.
+TEST_F(DescriptionChangeTest, TheDriversUpgradeDropsTheSettingOfALostFeature) { SaveAcrossTheChange(true, "dflt"); }
 
 // A keyword cache that does not name the old records cannot be converted: the store says so, and
 // the package of the older layout is not read as the new one (its bytes would land in the wrong
