@@ -433,6 +433,10 @@ void CPreservation_UserDriverSettings::SaveAll(HANDLE printer, int medium) {
     if (read) AdoptUnreadValues(stored);
   }
   CPreservation::SaveAll(printer, medium);
+  // The driver's upgrade (its settings loaded and saved as store kind 8) drops the held settings of
+  // features the new description lacks; a load alone, such as a display, writes nothing.
+  if (GetStoreKind() == 8)
+    for (int held : {kMediumPrinterData, kMediumUser}) DropHeldSettings(held);
   if (package_ == PackageState::kUnreadable) package_ = PackageState::kNotTried;
   const std::span<BYTE> block = OwnBlock();
   const DWORD size = GetDataSize();
@@ -482,21 +486,23 @@ void CPreservation_UserDriverSettings::PrepareLoad(HANDLE printer, int medium, i
   if (package_ == PackageState::kUnreadable) package_ = PackageState::kNotTried;
   CPreservation::PrepareLoad(printer, medium, storeKind);
   CompareUpdateTimes();
-  if (storeKind == 8)
-    for (int held : {kMediumPrinterData, kMediumUser}) DropHeldSettings(held);
 }
 
 void CPreservation_UserDriverSettings::DropHeldSettings(int medium) {
   CDeviceDescription_PlugIn* description = GetDescription();
   if (!description) return;
   std::vector<HeldSetting> held = ReadHeldSettings(medium);
+  std::vector<std::string> dropped;
   std::erase_if(held, [&](const HeldSetting& setting) {
     DxdNodeHandle node;
     if (description->FindNodeByValue(nullptr, &node, "*Feature:", setting.feature.c_str()) == S_OK) return false;
-    ForgetUnusedSetting(setting.feature);
+    dropped.push_back(setting.feature);
     return true;
   });
-  if (WriteHeldSettings(medium, held)) (medium == kMediumUser ? heldUser_ : heldPrinter_) = std::move(held);
+  // Until the shorter list is written the settings are still stored, and still named as held.
+  if (!WriteHeldSettings(medium, held)) return;
+  for (const std::string& feature : dropped) ForgetUnusedSetting(feature);
+  (medium == kMediumUser ? heldUser_ : heldPrinter_) = std::move(held);
 }
 
 void CPreservation_UserDriverSettings::FlushPending(bool identityWritten) {

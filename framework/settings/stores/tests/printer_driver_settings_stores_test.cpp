@@ -549,10 +549,12 @@ class DescriptionChangeTest : public UpgradeTest {
       auto settings = Open(after_);
       EXPECT_EQ(settings->GetStore(7)->HeldSettings().count("Gone2"), 1u);
       settings->LoadSettings(printer_, kind);
-      EXPECT_EQ(settings->IsSettingHeld("Gone2"), !upgraded);
-      EXPECT_EQ(settings->SettingsOfMissingFeatures().count("Gone2"), upgraded ? 0u : 1u);
+      // A load alone drops nothing: the setting is still stored.
+      EXPECT_TRUE(settings->IsSettingHeld("Gone2"));
       Set(*settings, "Keep2", "k3");
       EXPECT_TRUE(settings->SaveSettings(printer_, kind));
+      EXPECT_EQ(settings->IsSettingHeld("Gone2"), !upgraded);
+      EXPECT_EQ(settings->SettingsOfMissingFeatures().count("Gone2"), upgraded ? 0u : 1u);
     }
     // The old description again.
     auto settings = Open(before_);
