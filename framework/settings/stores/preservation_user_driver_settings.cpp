@@ -289,9 +289,20 @@ void CPreservation_UserDriverSettings::PutBackHeldSettings(std::vector<HeldSetti
     // and is no longer held either way (a slot of another form cannot take it).
     for (const FeatureStoreEntry& entry : Entries()) {
       if (entry.nodeIndex != node.index) continue;
-      if (entry.type == setting.type && entry.elementSize == setting.elementSize && entry.count == setting.count &&
-          entry.offset + setting.value.size() <= block.size())
-        std::copy(setting.value.begin(), setting.value.end(), block.begin() + entry.offset);
+      if (entry.type != setting.type || entry.elementSize != setting.elementSize || entry.count != setting.count ||
+          entry.offset + setting.value.size() > block.size())
+        continue;
+      // A choice is held as its option number: one the feature's options no longer have is no
+      // choice of the user's, so the default stays.
+      const auto value = FeatureValues().find(setting.feature);
+      const char* option = nullptr;
+      if ((entry.type & kFeaturePickOneBit) && value != FeatureValues().end() &&
+          !value->second->GetValue(setting.value, &option)) {
+        NoteProblem("the held setting of \"" + setting.feature +
+                    "\" could not be used: the feature has no such option now; its default is kept");
+        continue;
+      }
+      std::copy(setting.value.begin(), setting.value.end(), block.begin() + entry.offset);
     }
     return true;
   });
