@@ -815,6 +815,24 @@ TEST_F(ModelCliTest, AnotherPrinterAddedFromTheSameDriverKeepsTheHeldSetting) {
   EXPECT_NE(Run({"model", "show", "Office"}).out.find(UnusedSettingNote("Finisher")), std::string::npos);
 }
 
+// A display of the settings as the driver's upgrade loads them (store kind 8) writes nothing (with
+// the user's handle a write would fail, and the display with it): the held finisher is still named,
+// and the description put back has it again.
+TEST_F(ModelCliTest, ShowingTheUpgradesStoreKindKeepsTheHeldSetting) {
+  ASSERT_EQ(Run({"model", "set", "Office", "Finisher=AFinisher"}).status, 0);
+  InstalledDescription description(root_);
+  description.Rename("Finisher", "FinisherUnit");
+  ASSERT_EQ(Run({"model", "set", "Office", kOtherDeviceOption}).status, 0);
+
+  const auto shown = Run({"settings", "show", "Office", "--kind", "8"});
+  EXPECT_EQ(shown.status, 0) << shown.out << shown.err;
+  EXPECT_EQ(shown.out.find("could not write"), std::string::npos) << shown.out;
+  EXPECT_NE(Run({"model", "show", "Office"}).out.find(UnusedSettingNote("Finisher")), std::string::npos);
+  description.PutBack();
+  const auto back = Run({"model", "show", "Office", "Finisher"});
+  EXPECT_NE(back.out.find("feature Finisher\tFinisher\tcurrent=AFinisher\t"), std::string::npos) << back.out;
+}
+
 // A new driver whose description lacks the feature, installed without the driver's upgrade event:
 // its files alone do not say it is new, so the setting is held through a rewrite as for an edit, and
 // the old driver installed again finds the finisher as it was saved.

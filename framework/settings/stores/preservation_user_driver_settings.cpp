@@ -289,9 +289,20 @@ void CPreservation_UserDriverSettings::PutBackHeldSettings(std::vector<HeldSetti
     // and is no longer held either way (a slot of another form cannot take it).
     for (const FeatureStoreEntry& entry : Entries()) {
       if (entry.nodeIndex != node.index) continue;
-      if (entry.type == setting.type && entry.elementSize == setting.elementSize && entry.count == setting.count &&
-          entry.offset + setting.value.size() <= block.size())
-        std::copy(setting.value.begin(), setting.value.end(), block.begin() + entry.offset);
+      if (entry.type != setting.type || entry.elementSize != setting.elementSize || entry.count != setting.count ||
+          entry.offset + setting.value.size() > block.size())
+        continue;
+      // A choice is held as its option number: one the feature's options no longer have is no
+      // choice of the user's, so the default stays.
+      const auto value = FeatureValues().find(setting.feature);
+      const char* option = nullptr;
+      if ((entry.type & kFeaturePickOneBit) && value != FeatureValues().end() &&
+          !value->second->GetValue(setting.value, &option)) {
+        NoteProblem("the held setting of \"" + setting.feature +
+                    "\" could not be used: the feature has no such option now; its default is kept");
+        continue;
+      }
+      std::copy(setting.value.begin(), setting.value.end(), block.begin() + entry.offset);
     }
     return true;
   });
@@ -433,6 +444,10 @@ void CPreservation_UserDriverSettings::SaveAll(HANDLE printer, int medium) {
     if (read) AdoptUnreadValues(stored);
   }
   CPreservation::SaveAll(printer, medium);
+  // The driver's upgrade (its settings loaded and saved as store kind 8) drops the held settings of
+  // features the new description lacks; a load alone, such as a display, writes nothing.
+  if (GetStoreKind() == 8)
+    for (int held : {kMediumPrinterData, kMediumUser}) DropHeldSettings(held);
   if (package_ == PackageState::kUnreadable) package_ = PackageState::kNotTried;
   const std::span<BYTE> block = OwnBlock();
   const DWORD size = GetDataSize();
@@ -482,21 +497,23 @@ void CPreservation_UserDriverSettings::PrepareLoad(HANDLE printer, int medium, i
   if (package_ == PackageState::kUnreadable) package_ = PackageState::kNotTried;
   CPreservation::PrepareLoad(printer, medium, storeKind);
   CompareUpdateTimes();
-  if (storeKind == 8)
-    for (int held : {kMediumPrinterData, kMediumUser}) DropHeldSettings(held);
 }
 
 void CPreservation_UserDriverSettings::DropHeldSettings(int medium) {
   CDeviceDescription_PlugIn* description = GetDescription();
   if (!description) return;
   std::vector<HeldSetting> held = ReadHeldSettings(medium);
+  std::vector<std::string> dropped;
   std::erase_if(held, [&](const HeldSetting& setting) {
     DxdNodeHandle node;
     if (description->FindNodeByValue(nullptr, &node, "*Feature:", setting.feature.c_str()) == S_OK) return false;
-    ForgetUnusedSetting(setting.feature);
+    dropped.push_back(setting.feature);
     return true;
   });
-  if (WriteHeldSettings(medium, held)) (medium == kMediumUser ? heldUser_ : heldPrinter_) = std::move(held);
+  // Until the shorter list is written the settings are still stored, and still named as held.
+  if (!WriteHeldSettings(medium, held)) return;
+  for (const std::string& feature : dropped) ForgetUnusedSetting(feature);
+  (medium == kMediumUser ? heldUser_ : heldPrinter_) = std::move(held);
 }
 
 void CPreservation_UserDriverSettings::FlushPending(bool identityWritten) {

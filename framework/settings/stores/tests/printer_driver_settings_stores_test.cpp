@@ -549,10 +549,12 @@ class DescriptionChangeTest : public UpgradeTest {
       auto settings = Open(after_);
       EXPECT_EQ(settings->GetStore(7)->HeldSettings().count("Gone2"), 1u);
       settings->LoadSettings(printer_, kind);
-      EXPECT_EQ(settings->IsSettingHeld("Gone2"), !upgraded);
-      EXPECT_EQ(settings->SettingsOfMissingFeatures().count("Gone2"), upgraded ? 0u : 1u);
+      // A load alone drops nothing: the setting is still stored.
+      EXPECT_TRUE(settings->IsSettingHeld("Gone2"));
       Set(*settings, "Keep2", "k3");
       EXPECT_TRUE(settings->SaveSettings(printer_, kind));
+      EXPECT_EQ(settings->IsSettingHeld("Gone2"), !upgraded);
+      EXPECT_EQ(settings->SettingsOfMissingFeatures().count("Gone2"), upgraded ? 0u : 1u);
     }
     // The old description again.
     auto settings = Open(before_);
@@ -572,6 +574,47 @@ TEST_F(DescriptionChangeTest, AChangedDescriptionHoldsTheSettingOfALostFeature) 
 
 // The driver's upgrade drops the settings the new description lacks.
 TEST_F(DescriptionChangeTest, TheDriversUpgradeDropsTheSettingOfALostFeature) { SaveAcrossTheChange(true, "dflt"); }
+
+// A device option whose feature "Tray" is a choice among options (held as the option's number).
+std::string TrayDescription(const char* options) {
+  return std::string("*Feature: Keep2\n{\n    *OEMDataType: EXTERNAL_PRINTERDATA\n    *DataType: CHAR(8)\n"
+                     "    *DefaultOption: dflt\n}\n") +
+         (*options ? std::string("*Feature: Tray\n{\n    *OEMDataType: EXTERNAL_PRINTERDATA\n    *InputType: PickOne\n"
+                                 "    *DataType: WORD\n    *DefaultOption: Upper\n") +
+                         options + "}\n"
+                   : std::string());
+}
+
+// The held choice of a lost feature, the feature back with fewer options: the held option is gone,
+// so the default stays and the store names the setting it could not use.
+TEST_F(SettingsOwnerTest, AHeldChoiceTheReturningFeatureNoLongerOffersKeepsTheDefault) {
+  CountingDescription withTray{TrayDescription("    *Option: Upper\n    *Option: Lower\n    *Option: Manual\n")};
+  CountingDescription without{TrayDescription("")};
+  CountingDescription fewer{TrayDescription("    *Option: Upper\n    *Option: Lower\n")};
+  withTray.SetCacheKey(0x2001);
+  without.SetCacheKey(0x2002);
+  fewer.SetCacheKey(0x2003);
+  {
+    auto settings = Open(withTray);
+    settings->LoadSettings(printer_, 0);
+    Set(*settings, "Tray", "Manual");
+    settings->SaveSettings(printer_, 0);
+  }
+  {
+    auto settings = Open(without);
+    settings->LoadSettings(printer_, 0);
+    Set(*settings, "Keep2", "k2");
+    settings->SaveSettings(printer_, 0);
+    ASSERT_TRUE(settings->IsSettingHeld("Tray"));
+  }
+  auto settings = Open(fewer);
+  settings->LoadSettings(printer_, 0);
+  EXPECT_EQ(Get(*settings, "Tray"), "Upper");
+  EXPECT_EQ(Get(*settings, "Keep2"), "k2");
+  const auto& problems = settings->GetStore(7)->Problems();
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("\"Tray\" could not be used"), std::string::npos) << problems[0];
+}
 
 // A keyword cache that does not name the old records cannot be converted: the store says so, and
 // the package of the older layout is not read as the new one (its bytes would land in the wrong
