@@ -686,9 +686,9 @@ def write_special_pages_pictures():
     write_bmp("special_pages_down.bmp", 11, 11, arrow_picture(False, BLACK))
     write_bmp("special_pages_up_off.bmp", 11, 11, arrow_picture(True, GREY))
     write_bmp("special_pages_down_off.bmp", 11, 11, arrow_picture(False, GREY))
-    write_bmp("special_pages_add_covers.bmp", 32, 32, cover_picture)
-    write_bmp("special_pages_add_inserts.bmp", 32, 32, insert_picture)
-    write_bmp("special_pages_add_exceptions.bmp", 32, 32, exception_picture)
+    write_bmp("add_covers_button.bmp", 32, 32, cover_picture)
+    write_bmp("add_inserts_button.bmp", 32, 32, insert_picture)
+    write_bmp("add_exceptions_button.bmp", 32, 32, exception_picture)
     write_bmp("special_pages_keep_own.bmp", 32, 32, keep_own_picture)
 
 
