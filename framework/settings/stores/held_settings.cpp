@@ -23,13 +23,24 @@ std::vector<BYTE> HeldSettingsBytes(const std::vector<HeldSetting>& settings) {
   return bytes;
 }
 
+namespace {
+
+// The bytes one record takes in the stored form (none for a name the form cannot hold).
+std::size_t StoredSize(const HeldSetting& held) {
+  return held.feature.size() > 0xFFFF ? 0 : 2 + held.feature.size() + 4 + held.value.size();
+}
+
+}  // namespace
+
 std::vector<std::string> BoundHeldSettings(std::vector<HeldSetting>& settings) {
+  std::size_t total = 0;
+  for (const HeldSetting& held : settings) total += StoredSize(held);
+  std::size_t drop = 0;
+  while (drop < settings.size() && (settings.size() - drop > kMaxHeldSettings || total > kMaxHeldSettingsBytes))
+    total -= StoredSize(settings[drop++]);
   std::vector<std::string> dropped;
-  while (!settings.empty() &&
-         (settings.size() > kMaxHeldSettings || HeldSettingsBytes(settings).size() > kMaxHeldSettingsBytes)) {
-    dropped.push_back(std::move(settings.front().feature));
-    settings.erase(settings.begin());
-  }
+  for (std::size_t i = 0; i < drop; ++i) dropped.push_back(std::move(settings[i].feature));
+  settings.erase(settings.begin(), settings.begin() + static_cast<std::ptrdiff_t>(drop));
   return dropped;
 }
 
