@@ -391,10 +391,11 @@ std::optional<std::string> Machine::Knob(std::string_view name) {
     knobsStamp_ = stamp;
   }
   if (auto cached = knobs_.find(name); cached != knobs_.end()) return cached->second;
-  KeptStatement st(*db_, "SELECT value FROM knobs WHERE name = ?");
-  st.Text(1, name);
   std::optional<std::string> value;
   try {
+    // Preparing reads the schema too, and fails as the read would.
+    KeptStatement st(*db_, "SELECT value FROM knobs WHERE name = ?");
+    st.Text(1, name);
     if (st.Step()) value = st.ColumnText(0);
   } catch (const std::runtime_error&) {
     // A database that cannot be read now (locked past the wait, an I/O error) has no knob set for

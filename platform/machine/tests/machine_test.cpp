@@ -3,6 +3,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/testing/machine_fixture.h"
 
@@ -54,6 +61,60 @@ TEST_F(MachineRootTest, KnobReadsSeeEveryChange) {
   EXPECT_EQ(machine().Knob("user"), "bob");
   machine().ClearKnob("locale");
   EXPECT_FALSE(machine().Knob("locale").has_value());
+}
+
+// Refuses reads of the knobs table from the connection's next statement on, as a database that
+// cannot answer (locked, failing storage) does; other tables and pragmas stay readable.
+int RefuseKnobReads(void*, int action, const char* table, const char*, const char*, const char*) {
+  return action == SQLITE_READ && table && std::string_view(table) == "knobs" ? SQLITE_DENY : SQLITE_OK;
+}
+
+// A knob read the database cannot answer is no knob for that read: the caller takes its default,
+// nothing throws, and the next read after the database answers again sees the knob. Both on the
+// connection's first read of a knob (its statement prepared then) and with the statement kept.
+TEST_F(MachineRootTest, AKnobReadTheDatabaseCannotAnswerIsNoKnobForThatReadOnly) {
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "kept statement" : "first read");
+    machine().SetKnob("user", "alice");
+    qv::Machine::Open(machine().Root());
+    if (kept) {
+      EXPECT_FALSE(machine().Knob("locale").has_value());
+    }
+    sqlite3* db = machine().Db().Handle();
+    sqlite3_set_authorizer(db, RefuseKnobReads, nullptr);
+    std::optional<std::string> refused = "unread";
+    EXPECT_NO_THROW(refused = machine().Knob("user"));
+    EXPECT_FALSE(refused.has_value());
+    sqlite3_set_authorizer(db, nullptr, nullptr);
+    EXPECT_EQ(machine().Knob("user"), "alice");
+  }
+}
+
+// Another process holding the write lock past this connection's wait: knob reads go on with what
+// was committed, a knob write fails with a clear error and changes nothing, and once the lock is
+// given up writes pass again.
+TEST_F(MachineRootTest, AWriteLockHeldPastTheWaitFailsWritesClearlyAndLeavesReads) {
+  machine().SetKnob("user", "alice");
+  sqlite3_busy_timeout(machine().Db().Handle(), 20);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((machine().Root() / "machine.db").c_str(), &other), SQLITE_OK);
+  std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(other, sqlite3_close);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE knobs SET value = 'uncommitted'", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(machine().Knob("user"), "alice");
+  for (const auto& write : std::vector<std::function<void()>>{[&] { machine().SetKnob("user", "bob"); },
+                                                              [&] { machine().ClearKnob("user"); }}) {
+    try {
+      write();
+      ADD_FAILURE() << "a write under another process's lock passed";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("locked"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(machine().Knob("user"), "alice");
+  }
+  ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+  machine().SetKnob("user", "bob");
+  EXPECT_EQ(machine().Knob("user"), "bob");
 }
 
 TEST(MachineRoot, UnusableRootIsAClearError) {
