@@ -159,6 +159,58 @@ TEST_F(TextOutTest, MissingStylesAreMadeAndBrokenFilesFallBackToDejaVuSans) {
   qv::gdi::SetDiagnosticSink(nullptr);
 }
 
+// A CID-keyed face that claims `glyphs` glyphs: glyph 0 (the missing glyph) a square of 300 units
+// from (100, 100), every other glyph empty. Its glyph map lies in a hole of the file, so a claim of
+// billions writes a few hundred bytes.
+void WriteFaceClaiming(const std::filesystem::path& file, std::uint32_t glyphs) {
+  // hsbw 0 500; rmoveto 100 100; rlineto 300 0, 0 300, -300 0; closepath; endchar
+  const std::string square = "\x8B\xF8\x88\x0D\xEF\xEF\x15\xF7\xC0\x8B\x05\x8B\xF7\xC0\x05\xFB\xC0\x8B\x05\x09\x0E";
+  const std::string count = std::to_string(glyphs);
+  const std::string text =
+      "%!PS-Adobe-3.0 Resource-CIDFont\n/CIDFontName /QvMany def\n/CIDFontType 0 def\n"
+      "/FontMatrix [1 0 0 1 0 0] def\n/FontBBox [0 0 1000 1000] def\n/FDBytes 0 def\n/GDBytes 1 def\n"
+      "/CIDMapOffset " + std::to_string(square.size()) + " def\n/CIDCount " + count + " def\n"
+      "/FDArray 1 array\ndup 0\n%ADOBeginFontDict\n14 dict begin\n/FontMatrix [0.001 0 0 0.001 0 0] def\n"
+      "/Private 14 dict begin\n/lenIV -1 def\n/SubrCount 0 def\n/SDBytes 1 def\n/SubrMapOffset 0 def\nend def\n"
+      "end\n%ADOEndFontDict\nput\n(Binary) " + count + " StartData " + square +
+      // The map: glyph 0 spans the square, glyph 1 starts past it; the rest read zero (empty).
+      std::string(1, '\0') + static_cast<char>(square.size());
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+  std::filesystem::resize_file(file, text.size() - 2 + glyphs + 1);
+}
+
+// A face claiming more glyphs than a font keeps places for (2^20) draws and measures on the road
+// as any face: glyphs up to the places held are its own, those past them are answered by the
+// missing glyph, and nothing reads outside the page table however many glyphs are claimed.
+TEST_F(TextOutTest, AFaceClaimingMoreGlyphsThanAreHeldDrawsTheMissingGlyphPastThem) {
+  constexpr UINT kHeld = 1u << 20;
+  const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+  for (const std::uint32_t claimed : {kHeld + 256, 0x7FFFFFFFu}) {
+    SCOPED_TRACE(claimed);
+    const auto folder = Root() / ("fonts" + std::to_string(claimed));
+    WriteFaceClaiming(folder / "dejavu" / "DejaVuSans.ttf", claimed);
+    machine().SetKnob(qv::gdi::kFontFolderKnob, folder.string());
+    Use(Font(u"Many Glyphs", -40));
+    PatBlt(dc_, 0, 0, 120, 80, WHITENESS);
+    EXPECT_TRUE(TextOutW(dc_, 10, 10, u"A", 1));  // no character map: the missing glyph
+    const RECT square = Ink(RGB(0, 0, 0));
+    EXPECT_EQ(square.right - square.left, 12);
+    const WORD glyphs[] = {1, 5, 0xFFFF};
+    EXPECT_TRUE(ExtTextOutW(dc_, 10, 10, ETO_GLYPH_INDEX, nullptr, reinterpret_cast<LPCWSTR>(glyphs), 3, nullptr));
+    struct Case {
+      UINT index;
+      bool missing;  // answered by the square of glyph 0
+    } cases[] = {{0, true}, {5, false}, {kHeld - 1, false}, {kHeld, true}, {kHeld + 5, true}, {0xFFFFFFFFu, true}};
+    for (const Case& c : cases) {
+      GLYPHMETRICS metrics{};
+      EXPECT_EQ(GetGlyphOutlineW(dc_, c.index, GGO_METRICS | GGO_GLYPH_INDEX, &metrics, 0, nullptr, &identity), 0u)
+          << c.index;
+      EXPECT_EQ(metrics.gmBlackBoxX, c.missing ? 12u : 1u) << c.index;
+    }
+  }
+}
+
 TEST_F(TextOutTest, WindowDcsMeasureByTheModelAndBitmapsByTheFace) {
   const LOGFONTW dialog = Font(u"MS Shell Dlg", -11);
   HFONT font = CreateFontIndirectW(&dialog);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/base/utf.h"
@@ -280,6 +281,9 @@ TEST_F(ModulesTest, ReportsWhyAModuleCannotBeLoaded) {
   Write(u"C:\\Data\\cut.dll", Prefix(SampleLibrary(), 100));
   Write(u"C:\\Data\\cutelf.dll", Prefix(FakeModule(), 300));
   Write(u"C:\\Data\\sig.dll", Prefix(SampleLibrary(), 32) + "\x01");
+  // A resource file over a gigabyte (a hole after its signature) is refused before it is read.
+  Write(u"C:\\Data\\huge.dll", Prefix(SampleLibrary(), 32));
+  fs::resize_file(*qv::HostPathFromWindows(u"C:\\Data\\huge.dll"), (std::uintmax_t{1} << 30) + 1);
   std::u16string longName = u"C:\\" + std::u16string(300, u'a') + u".dll";
   struct Case {
     std::u16string name;
@@ -297,12 +301,20 @@ TEST_F(ModulesTest, ReportsWhyAModuleCannotBeLoaded) {
       {u"C:\\Data\\cutelf.dll", 0, ERROR_BAD_EXE_FORMAT},
       {u"C:\\Data\\cut.dll", 0, ERROR_BAD_FORMAT},
       {u"C:\\Data\\sig.dll", 0, ERROR_BAD_FORMAT},
+      {u"C:\\Data\\huge.dll", 0, ERROR_NOT_ENOUGH_MEMORY},
       {u"C:\\Data\\notes.dll", 0x00000002, ERROR_INVALID_PARAMETER},  // a flag the loader does not offer
   };
   for (const auto& c : cases) {
     SetLastError(0);
     EXPECT_EQ(LoadLibraryExW(c.name.c_str(), nullptr, c.flags), nullptr) << qv::Utf16ToUtf8(c.name);
     EXPECT_EQ(GetLastError(), c.error) << qv::Utf16ToUtf8(c.name);
+  }
+  // Read as data (a version query) the resource files are refused alike.
+  for (const auto& [name, error] : {std::pair{u"C:\\Data\\cut.dll", ERROR_BAD_FORMAT},
+                                    std::pair{u"C:\\Data\\huge.dll", ERROR_NOT_ENOUGH_MEMORY}}) {
+    DWORD why = 0;
+    EXPECT_EQ(qv::FileResources(name, &why), nullptr) << qv::Utf16ToUtf8(name);
+    EXPECT_EQ(why, error) << qv::Utf16ToUtf8(name);
   }
   EXPECT_EQ(LoadLibraryW(nullptr), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);

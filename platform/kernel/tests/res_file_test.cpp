@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/base/win_errors.h"
 #include "platform/kernel/tests/res_builder.h"
@@ -276,6 +280,67 @@ TEST_F(ResFileTest, LoadReportsAMissingFile) {
   DWORD error = 0;
   EXPECT_FALSE(ResFile::Load("/nonexistent/qvres.dll", &error));
   EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
+}
+
+// A file on disk is read in one piece of the size it has when opened. Each file it cannot use is
+// refused with its own error, before anything is read past its end or a gigabyte is allocated.
+TEST_F(ResFileTest, LoadRefusesEachFileItCannotUseWithItsError) {
+  ResBuilder b;
+  b.Add(std::uint16_t{10}, std::uint16_t{1}, {1, 2, 3, 4, 5, 6, 7, 8});
+  const std::vector<std::uint8_t> good = b.Bytes();
+  auto cut = [&](std::size_t size) { return std::vector<std::uint8_t>(good.begin(), good.begin() + size); };
+  auto pastTheEnd = good;
+  pastTheEnd[qv::kResSignatureSize] = 0x40;  // the entry's data size: 64 bytes where 8 follow
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t size;  // the file's size, its bytes followed by a hole; 0 for just its bytes
+    DWORD error;         // 0: loads
+  } cases[] = {
+      {"whole", good, 0, 0},
+      {"empty", {}, 0, ERROR_BAD_FORMAT},
+      {"cut inside the signature", cut(20), 0, ERROR_BAD_FORMAT},
+      {"cut inside an entry's header", cut(qv::kResSignatureSize + 12), 0, ERROR_BAD_FORMAT},
+      {"cut inside an entry's data", cut(good.size() - 3), 0, ERROR_BAD_FORMAT},
+      {"an entry's data past the end", pastTheEnd, 0, ERROR_BAD_FORMAT},
+      {"a gigabyte and a byte", good, (std::uint64_t{1} << 30) + 1, ERROR_NOT_ENOUGH_MEMORY},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path file = Root() / "qvres.dll";
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+    }
+    if (c.size) std::filesystem::resize_file(file, c.size);  // a hole: no disk written
+    DWORD error = 0;
+    const auto loaded = ResFile::Load(file.string(), &error);
+    EXPECT_EQ(loaded.has_value(), c.error == 0);
+    if (c.error) {
+      EXPECT_EQ(error, c.error);
+    }
+    if (loaded) ExpectInside(*loaded, c.bytes.size());
+  }
+  DWORD error = 0;
+  EXPECT_FALSE(ResFile::Load(Root().string(), &error));  // a folder
+  EXPECT_EQ(error, ERROR_READ_FAULT);
+}
+
+// A file that ends before the size it had when opened (cut while being read) is a read fault, not
+// bytes of a file that never was. A kernel attribute file stands in: its size is a page, its text
+// a few bytes.
+TEST_F(ResFileTest, AFileEndingBeforeItsSizeIsAReadFault) {
+  const std::filesystem::path file = "/sys/devices/system/cpu/online";
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  std::ifstream in(file, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (ec || !std::filesystem::is_regular_file(file) || text.size() >= size) {
+    GTEST_SKIP() << file << " does not end before its size here";
+  }
+  DWORD error = 0;
+  EXPECT_FALSE(ResFile::Load(file.string(), &error));
+  EXPECT_EQ(error, ERROR_READ_FAULT);
 }
 
 }  // namespace

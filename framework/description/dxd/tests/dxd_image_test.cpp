@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "framework/description/dxd/dxd_tree.h"
+#include "framework/description/dxd/dxd_tree_dump.h"
 #include "framework/description/dxd/tests/dxd_image_support.h"
 #include "framework/description/support/qv_file.h"
 #include "platform/kernel/files.h"
@@ -165,6 +168,32 @@ TEST(DxdImageTest, RefusesMoreDistinctTextsThanStringIdsCanName) {
   for (int i = 0; i < 65534; ++i) text += "*Feature: f" + std::to_string(i) + "\n";
   EXPECT_THROW(PackText(text), std::invalid_argument);  // 65534 values plus the keyword
   EXPECT_FALSE(PackText(text.substr(text.find('\n') + 1)).IsEmpty());
+}
+
+// The tables of a load and of a pack hash texts with a seed chosen once per process, and a load's
+// entries with the address of its own copy of the keyword, so no two loads hash alike. Nothing the
+// hashes decide may reach the tree or the image: two loads here give one tree and one image, and
+// the image is the one every other process packed (its digest below). The description re-opens
+// merged blocks and rewrites entries on levels long enough to be searched through their tables.
+TEST(DxdImageTest, LoadsAndPacksDoNotDependOnTheirHashes) {
+  std::string text;
+  for (int i = 0; i < 400; ++i) {
+    const std::string n = std::to_string(i);
+    text += "*Feature: F" + std::to_string(i * 37 % 97) + "\n{\n*Option: RESDLL.StringRes." +
+            std::to_string(i * 7919 % 1000) + "\n{\n*Cmd: c" + n + "\n}\n*DefaultOption: o" + std::to_string(i % 13) +
+            "\n}\n*Key" + std::to_string(i % 61) + ": value." + n + "\n*Feature: Big\n{\n*Option: o" +
+            std::to_string(i % 50) + "\n{\n*Cmd: \"" + n + "\"\n}\n*Shown: " + std::to_string(i % 3) + "\n}\n";
+  }
+  CDxdTree first, second;
+  first.LoadText(text, u"C:\\drv\\test.dxd");
+  second.LoadText(text, u"C:\\drv\\test.dxd");
+  EXPECT_EQ(Qvpf::DumpDxdTree(first.GetRoot()), Qvpf::DumpDxdTree(second.GetRoot()));
+  const CDxdImage image = Qvpf::PackDxdTree(first.GetRoot());
+  const CDxdImage again = Qvpf::PackDxdTree(second.GetRoot());
+  ASSERT_TRUE(std::ranges::equal(image.Bytes(), again.Bytes()));
+  std::uint64_t digest = 0xCBF29CE484222325ull;  // FNV-1a
+  for (const std::uint8_t byte : image.Bytes()) digest = (digest ^ byte) * 0x100000001B3ull;
+  EXPECT_EQ(digest, 0x70FCAF5BC56F3804ull) << image.Bytes().size() << " bytes";
 }
 
 TEST(DxdImageValidationTest, RejectsEveryTruncationAndAnAppendedByte) {
