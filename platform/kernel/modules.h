@@ -41,8 +41,8 @@ using DllMainProc = BOOL (*)(HINSTANCE, DWORD, LPVOID);
 // LOAD_WITH_ALTERED_SEARCH_PATH with a full path takes that path; the modules the loaded one imports
 // are then searched with its folder in place of the application's. Errors: ERROR_MOD_NOT_FOUND (no
 // file), ERROR_BAD_EXE_FORMAT (neither a resource file nor a shared object), ERROR_BAD_FORMAT (a
-// broken resource file), ERROR_DLL_INIT_FAILED (DllMain refused), ERROR_INVALID_PARAMETER (an
-// unsupported flag).
+// broken resource file), ERROR_NOT_ENOUGH_MEMORY (a resource file over 1 GiB, not read),
+// ERROR_DLL_INIT_FAILED (DllMain refused), ERROR_INVALID_PARAMETER (an unsupported flag).
 HMODULE LoadLibraryW(LPCWSTR fileName);
 HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE reserved, DWORD flags);
 HMODULE LoadLibraryExA(LPCSTR fileName, HANDLE reserved, DWORD flags);
@@ -76,8 +76,8 @@ std::shared_ptr<const ResFile> ModuleResources(HMODULE module, DWORD* error);
 
 // The resources of a module file read as data, as LOAD_LIBRARY_AS_DATAFILE reads them: nothing is
 // loaded or run (a loaded module answers its own). The name is found as LoadLibraryW finds it. Null
-// with *error ERROR_MOD_NOT_FOUND, ERROR_BAD_EXE_FORMAT, ERROR_BAD_FORMAT, or
-// ERROR_RESOURCE_DATA_NOT_FOUND for a file without resources.
+// with *error ERROR_MOD_NOT_FOUND, ERROR_BAD_EXE_FORMAT, ERROR_BAD_FORMAT, ERROR_NOT_ENOUGH_MEMORY
+// (a resource file over 1 GiB), or ERROR_RESOURCE_DATA_NOT_FOUND for a file without resources.
 std::shared_ptr<const ResFile> FileResources(std::u16string_view fileName, DWORD* error);
 
 // The loaded shared object that holds `address` (code or data of a plug-in), or NULL. This is how
