@@ -42,7 +42,7 @@ class ResFile {
   // or any header, size or offset lies outside the file.
   static std::optional<ResFile> Parse(std::vector<std::uint8_t> bytes, DWORD* error);
 
-  // Reads a file from the host in one piece of the size it has when opened: ERROR_FILE_NOT_FOUND
+  // Reads a file from the host whole, at the size it has when opened: ERROR_FILE_NOT_FOUND
   // (cannot be opened), ERROR_NOT_ENOUGH_MEMORY (over 1 GiB, not read), ERROR_READ_FAULT (not a
   // regular file, or ending before that size), ERROR_BAD_FORMAT (as Parse).
   static std::optional<ResFile> Load(const std::string& hostPath, DWORD* error);

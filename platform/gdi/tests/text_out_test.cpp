@@ -166,15 +166,14 @@ void WriteFaceClaiming(const std::filesystem::path& file, std::uint32_t glyphs) 
   // hsbw 0 500; rmoveto 100 100; rlineto 300 0, 0 300, -300 0; closepath; endchar
   const std::string square = "\x8B\xF8\x88\x0D\xEF\xEF\x15\xF7\xC0\x8B\x05\x8B\xF7\xC0\x05\xFB\xC0\x8B\x05\x09\x0E";
   const std::string count = std::to_string(glyphs);
-  const std::string text =
-      "%!PS-Adobe-3.0 Resource-CIDFont\n/CIDFontName /QvMany def\n/CIDFontType 0 def\n"
-      "/FontMatrix [1 0 0 1 0 0] def\n/FontBBox [0 0 1000 1000] def\n/FDBytes 0 def\n/GDBytes 1 def\n"
-      "/CIDMapOffset " + std::to_string(square.size()) + " def\n/CIDCount " + count + " def\n"
-      "/FDArray 1 array\ndup 0\n%ADOBeginFontDict\n14 dict begin\n/FontMatrix [0.001 0 0 0.001 0 0] def\n"
-      "/Private 14 dict begin\n/lenIV -1 def\n/SubrCount 0 def\n/SDBytes 1 def\n/SubrMapOffset 0 def\nend def\n"
-      "end\n%ADOEndFontDict\nput\n(Binary) " + count + " StartData " + square +
-      // The map: glyph 0 spans the square, glyph 1 starts past it; the rest read zero (empty).
-      std::string(1, '\0') + static_cast<char>(square.size());
+  std::string text = "%!PS-Adobe-3.0 Resource-CIDFont\n/CIDFontName /QvMany def\n/CIDFontType 0 def\n";
+  text += "/FontMatrix [1 0 0 1 0 0] def\n/FontBBox [0 0 1000 1000] def\n/FDBytes 0 def\n/GDBytes 1 def\n";
+  text += "/CIDMapOffset " + std::to_string(square.size()) + " def\n/CIDCount " + count + " def\n";
+  text += "/FDArray 1 array\ndup 0\n%ADOBeginFontDict\n14 dict begin\n/FontMatrix [0.001 0 0 0.001 0 0] def\n";
+  text += "/Private 14 dict begin\n/lenIV -1 def\n/SubrCount 0 def\n/SDBytes 1 def\n/SubrMapOffset 0 def\nend def\n";
+  text += "end\n%ADOEndFontDict\nput\n(Binary) " + count + " StartData " + square;
+  // The map: glyph 0 spans the square, glyph 1 starts past it; the rest read zero (empty).
+  text += std::string{'\0', static_cast<char>(square.size())};
   std::filesystem::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << text;
   std::filesystem::resize_file(file, text.size() - 2 + glyphs + 1);

@@ -310,8 +310,8 @@ TEST_F(ModulesTest, ReportsWhyAModuleCannotBeLoaded) {
     EXPECT_EQ(GetLastError(), c.error) << qv::Utf16ToUtf8(c.name);
   }
   // Read as data (a version query) the resource files are refused alike.
-  for (const auto& [name, error] : {std::pair{u"C:\\Data\\cut.dll", ERROR_BAD_FORMAT},
-                                    std::pair{u"C:\\Data\\huge.dll", ERROR_NOT_ENOUGH_MEMORY}}) {
+  for (const auto& [name, error] :
+       {std::pair{u"C:\\Data\\cut.dll", ERROR_BAD_FORMAT}, std::pair{u"C:\\Data\\huge.dll", ERROR_NOT_ENOUGH_MEMORY}}) {
     DWORD why = 0;
     EXPECT_EQ(qv::FileResources(name, &why), nullptr) << qv::Utf16ToUtf8(name);
     EXPECT_EQ(why, error) << qv::Utf16ToUtf8(name);

@@ -282,7 +282,7 @@ TEST_F(ResFileTest, LoadReportsAMissingFile) {
   EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
 }
 
-// A file on disk is read in one piece of the size it has when opened. Each file it cannot use is
+// A file on disk is read whole, at the size it has when opened. Each file it cannot use is
 // refused with its own error, before anything is read past its end or a gigabyte is allocated.
 TEST_F(ResFileTest, LoadRefusesEachFileItCannotUseWithItsError) {
   ResBuilder b;

@@ -96,19 +96,20 @@ TEST_F(KeptStatementTest, StatementsKeptBeforeATableIsRebuiltReadAndWriteTheNewT
   ASSERT_EQ(LoggedFirstTexts(), std::vector<std::u16string>{u"before"});
 
   OtherConnection other;
-  ASSERT_EQ(other.Exec("BEGIN;"
-                       "CREATE TABLE knobs2(note TEXT, value TEXT NOT NULL, name TEXT PRIMARY KEY);"
-                       "INSERT INTO knobs2(note, value, name) SELECT 'moved', 'bob', name FROM knobs;"
-                       "DROP TABLE knobs; ALTER TABLE knobs2 RENAME TO knobs;"
-                       "CREATE TABLE calls2(shown INTEGER NOT NULL, result INTEGER NOT NULL, flags INTEGER NOT NULL,"
-                       " texts TEXT NOT NULL, function TEXT NOT NULL, note TEXT,"
-                       " seq INTEGER PRIMARY KEY AUTOINCREMENT);"
-                       "INSERT INTO calls2(seq, function, texts, flags, result, shown)"
-                       " SELECT seq, function, texts, flags, result, shown FROM user_calls;"
-                       "INSERT INTO calls2(function, texts, flags, result, shown) VALUES('ShellExecuteW', 'other', 5, 42, 0);"
-                       "DROP TABLE user_calls; ALTER TABLE calls2 RENAME TO user_calls;"
-                       "COMMIT"),
-            "");
+  ASSERT_EQ(
+      other.Exec("BEGIN;"
+                 "CREATE TABLE knobs2(note TEXT, value TEXT NOT NULL, name TEXT PRIMARY KEY);"
+                 "INSERT INTO knobs2(note, value, name) SELECT 'moved', 'bob', name FROM knobs;"
+                 "DROP TABLE knobs; ALTER TABLE knobs2 RENAME TO knobs;"
+                 "CREATE TABLE calls2(shown INTEGER NOT NULL, result INTEGER NOT NULL, flags INTEGER NOT NULL,"
+                 " texts TEXT NOT NULL, function TEXT NOT NULL, note TEXT,"
+                 " seq INTEGER PRIMARY KEY AUTOINCREMENT);"
+                 "INSERT INTO calls2(seq, function, texts, flags, result, shown)"
+                 " SELECT seq, function, texts, flags, result, shown FROM user_calls;"
+                 "INSERT INTO calls2(function, texts, flags, result, shown) VALUES('ShellExecuteW', 'other', 5, 42, 0);"
+                 "DROP TABLE user_calls; ALTER TABLE calls2 RENAME TO user_calls;"
+                 "COMMIT"),
+      "");
 
   EXPECT_EQ(machine().Knob("user"), "bob");
   machine().SetKnob("user", "carol");
