@@ -1547,7 +1547,8 @@ DxdImageLayout LayOutDxdImage(const CParseNode* root) {
   // A text's id is its place in byte order + 1; the entries take their ids, then the texts move to
   // their places, without a second list of them.
   std::vector<std::uint16_t> idOf(distinct.size() + 1);
-  for (std::size_t rank = 0; rank < keys.size(); ++rank) idOf[keys[rank].text + 1] = static_cast<std::uint16_t>(rank + 1);
+  for (std::size_t rank = 0; rank < keys.size(); ++rank)
+    idOf[keys[rank].text + 1] = static_cast<std::uint16_t>(rank + 1);
   std::vector<SortKey>().swap(keys);
   for (std::uint32_t& entry : ids) entry = idOf[entry & 0xFFFFu] | std::uint32_t{idOf[entry >> 16]} << 16;
   // Each swap puts one text at its place for good.
