@@ -505,10 +505,9 @@ CDxdImage::CDxdImage(const DxdImageLayout& layout) : header_(EmptyHeader()) {
   std::uint64_t poolSize = 0;
   for (std::string_view text : layout.texts) poolSize += text.size() + 1;
   const auto strings = static_cast<std::uint16_t>(layout.texts.size() + 1);
-  const std::vector<DxdImageNode>& nodes = layout.nodes;
 
   DxdImageHeader h;
-  h.nodeEntries = static_cast<std::uint32_t>(nodes.size());
+  h.nodeEntries = static_cast<std::uint32_t>(layout.ids.size());
   h.strings = strings;
   h.nodeTableOffset = kDxdHeaderSize;
   const std::uint64_t indexOffset = kDxdHeaderSize + std::uint64_t{h.nodeEntries} * kDxdNodeSize;
@@ -520,19 +519,33 @@ CDxdImage::CDxdImage(const DxdImageLayout& layout) : header_(EmptyHeader()) {
   h.stringPoolOffset = static_cast<std::uint32_t>(poolOffset);
   h.totalSize = static_cast<std::uint32_t>(total);
 
-  bytes_.assign(h.totalSize, 0);
+  // Every byte is written below, the texts' terminators included: the storage is not cleared first.
+  bytes_.resize(h.totalSize);
   std::uint8_t* p = bytes_.data();
   WriteHeader(p, h);
-  for (std::size_t i = 0; i < nodes.size(); ++i) WriteNode(p + kDxdHeaderSize + i * kDxdNodeSize, nodes[i]);
   std::uint8_t* index = p + h.stringIndexOffset;
   std::uint8_t* pool = p + h.stringPoolOffset;
   Put32(index, strings);
+  // The texts first, so that each one's hash is known for the entries (id 0, no text, hashes to 0).
+  std::vector<std::uint16_t> hashOf(strings);
   std::uint32_t offset = 0;
   for (std::size_t i = 0; i < layout.texts.size(); ++i) {
     const std::string_view text = layout.texts[i];
     Put32(index + 4 * (i + 1), offset);
     std::memcpy(pool + offset, text.data(), text.size());
+    pool[offset + text.size()] = 0;
     offset += static_cast<std::uint32_t>(text.size()) + 1;
+    hashOf[i + 1] = DxdHash(text);
+  }
+  auto link = layout.children.begin();
+  for (std::uint32_t i = 0; i < h.nodeEntries; ++i) {
+    DxdImageNode node;
+    node.keywordId = static_cast<std::uint16_t>(layout.ids[i] & 0xFFFFu);
+    node.valueId = static_cast<std::uint16_t>(layout.ids[i] >> 16);
+    node.keywordHash = hashOf[node.keywordId];
+    node.valueHash = hashOf[node.valueId];
+    if (link != layout.children.end() && link->first == i) node.child = (link++)->second;
+    WriteNode(p + kDxdHeaderSize + std::size_t{i} * kDxdNodeSize, node);
   }
   header_ = h;
 }

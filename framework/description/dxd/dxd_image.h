@@ -62,12 +62,15 @@ std::uint16_t DxdHash(std::string_view text);
 
 }  // namespace Qvpf
 
-// The content of an image before it is packed: the node table (entry 0 and the run terminators
-// included, each block's owner pointing at the first entry of its run) and the distinct texts in
-// ascending byte order, text i having string id i + 1. The parse tree lays it out
-// (LayOutDxdImage in dxd_tree.h); the texts must stay valid while the image is made.
+// The content of an image before it is packed: for every node entry (entry 0 and the run
+// terminators included) its keyword id in the low 16 bits and its value id in the high 16 bits (0:
+// none); the child links, as (entry, first entry of its children run) in entry order, entry 0's
+// (the entry count) first; and the distinct texts in ascending byte order, text i having string id
+// i + 1. The parse tree lays it out (LayOutDxdImage in dxd_tree.h); the texts must stay valid while
+// the image is made, which adds each entry's text hashes.
 struct DxdImageLayout {
-  std::vector<DxdImageNode> nodes;
+  std::vector<std::uint32_t> ids;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> children;
   std::vector<std::string_view> texts;
 };
 

@@ -1382,58 +1382,59 @@ namespace Qvpf {
 DxdImageLayout LayOutDxdImage(const CParseNode* root) {
   // The node table, breadth first: each list becomes one run ended by a terminator, and the owner
   // of a block points at the run of its block. The first node of each list (the root, and the
-  // placeholder that opens every block) is not stored. Each entry's texts are noted by their index
-  // among the distinct texts, in the order met, until the ids are known.
+  // placeholder that opens every block) is not stored. Until the ids are known, an entry's ids are
+  // 1 + the index of its texts among the distinct texts, in the order met (the limit on distinct
+  // texts keeps them within 16 bits).
   DxdImageLayout layout;
-  std::vector<DxdImageNode>& nodes = layout.nodes;
-  std::vector<std::uint32_t> textOf;  // keyword and value of every entry, by index into `distinct`
-  std::vector<std::string_view> distinct;
-  std::vector<std::uint64_t> distinctHash;
-  // The distinct texts by hash, open addressing: a slot holds 1 + an index into `distinct`, 0 when
-  // free; the table is kept at most half full.
+  std::vector<std::uint32_t>& ids = layout.ids;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>>& children = layout.children;
+  std::vector<std::string_view>& distinct = layout.texts;
+  // The distinct texts by hash, open addressing: a slot holds the id-to-be of a text (0 when free)
+  // in its low 16 bits and 16 bits of the text's hash above them, so that a look-up reads a text
+  // only when those agree; the table is kept at most half full, and a text is hashed again only as
+  // the table grows.
+  constexpr std::uint32_t kIdBits = 0xFFFFu;
+  const auto tagOf = [](std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 48) << 16; };
   std::vector<std::uint32_t> slots(1024, 0);
-  const auto grow = [&] {
-    std::vector<std::uint32_t> bigger(slots.size() * 2, 0);
-    const std::size_t mask = bigger.size() - 1;
-    for (std::uint32_t i = 0; i < distinct.size(); ++i) {
-      std::size_t at = distinctHash[i] & mask;
-      while (bigger[at] != 0) at = (at + 1) & mask;
-      bigger[at] = i + 1;
-    }
-    slots.swap(bigger);
-  };
-  const auto noteText = [&](std::string_view text) {
+  const auto tooMany = [] { throw std::invalid_argument("too many distinct texts in the description"); };
+  // The id-to-be of `text`.
+  const auto noteText = [&](std::string_view text) -> std::uint16_t {
     const std::uint64_t hash = TextHash(text);
+    const std::uint32_t tag = tagOf(hash);
     const std::size_t mask = slots.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
       const std::uint32_t slot = slots[at];
       if (slot == 0) {
-        const auto index = static_cast<std::uint32_t>(distinct.size());
+        if (distinct.size() + 1 >= kIdBits) tooMany();
         distinct.push_back(text);
-        distinctHash.push_back(hash);
-        slots[at] = index + 1;
-        textOf.push_back(index);
-        if (distinct.size() * 2 > slots.size()) grow();
-        return;
+        const auto id = static_cast<std::uint32_t>(distinct.size());
+        slots[at] = id | tag;
+        if (distinct.size() * 2 > slots.size()) {
+          std::vector<std::uint32_t> bigger(slots.size() * 2, 0);
+          const std::size_t biggerMask = bigger.size() - 1;
+          for (std::uint32_t known = 1; known <= distinct.size(); ++known) {
+            const std::uint64_t knownHash = TextHash(distinct[known - 1]);
+            std::size_t place = knownHash & biggerMask;
+            while (bigger[place] != 0) place = (place + 1) & biggerMask;
+            bigger[place] = known | tagOf(knownHash);
+          }
+          slots.swap(bigger);
+        }
+        return static_cast<std::uint16_t>(id);
       }
-      if (distinctHash[slot - 1] == hash && distinct[slot - 1] == text) {
-        textOf.push_back(slot - 1);
-        return;
-      }
+      if ((slot & ~kIdBits) == tag && distinct[(slot & kIdBits) - 1] == text)
+        return static_cast<std::uint16_t>(slot & kIdBits);
     }
   };
   // A parse tree holds each keyword text once: a keyword met before is found by its address, and
   // only its first use is hashed as a text (a value may spell the same text).
   KeywordIndex keywordIndex;
-  const auto noteKeyword = [&](const std::string& keyword) {
-    if (const std::uint32_t* known = keywordIndex.Find(&keyword)) {
-      textOf.push_back(*known);
-      return;
-    }
-    noteText(keyword);
-    keywordIndex.Add(&keyword, textOf.back());
+  const auto noteKeyword = [&](const std::string& keyword) -> std::uint16_t {
+    if (const std::uint32_t* known = keywordIndex.Find(&keyword)) return static_cast<std::uint16_t>(*known);
+    const std::uint16_t id = noteText(keyword);
+    keywordIndex.Add(&keyword, id);
+    return id;
   };
-  constexpr std::uint32_t kNoText = 0xFFFFFFFFu;
   // The tables are sized by one walk of the tree first (its nodes lie mostly in order in the parse
   // tree's arena, so the walk is quick): grown entry by entry they were copied over and over.
   std::size_t entryCount = 0, listCount = 1;
@@ -1451,32 +1452,29 @@ DxdImageLayout LayOutDxdImage(const CParseNode* root) {
       }
     }
   }
-  nodes.reserve(1 + entryCount + listCount);
-  textOf.reserve(2 * (1 + entryCount + listCount));
-  nodes.resize(1);
-  textOf.resize(2, kNoText);
+  ids.reserve(1 + entryCount + listCount);
+  ids.resize(1);
+  children.reserve(listCount);
   std::vector<std::pair<std::uint32_t, const CParseNode*>> queue;
   queue.reserve(listCount);
   queue.emplace_back(0, root ? root->GetNextSibling() : nullptr);
   for (std::size_t head = 0; head < queue.size(); ++head) {
     auto [owner, node] = queue[head];
-    nodes[owner].child = static_cast<std::uint32_t>(nodes.size());
+    // Owners join the queue in entry order, so the links do too.
+    children.emplace_back(owner, static_cast<std::uint32_t>(ids.size()));
     for (; node; node = node->GetNextSibling()) {
-      noteKeyword(node->GetKeyword());
-      noteText(node->GetValue());
-      nodes.emplace_back();
+      const std::uint16_t keyword = noteKeyword(node->GetKeyword());
+      ids.push_back(keyword | std::uint32_t{noteText(node->GetValue())} << 16);
       if (const CParseNode* block = node->GetFirstChild())
-        queue.emplace_back(static_cast<std::uint32_t>(nodes.size() - 1), block->GetNextSibling());
+        queue.emplace_back(static_cast<std::uint32_t>(ids.size() - 1), block->GetNextSibling());
     }
-    nodes.emplace_back();
-    textOf.resize(textOf.size() + 2, kNoText);
+    ids.push_back(0);
   }
-  nodes[0].child = static_cast<std::uint32_t>(nodes.size());
-  if (distinct.size() >= 0xFFFFu) throw std::invalid_argument("too many distinct texts in the description");
+  // Entry 0 holds the entry count.
+  children.front().second = static_cast<std::uint32_t>(ids.size());
   // The look-up of texts and the queue have done their work; their memory goes before the ids are
   // made, which is when the layout holds the most.
   std::vector<std::uint32_t>().swap(slots);
-  std::vector<std::uint64_t>().swap(distinctHash);
   std::vector<std::pair<std::uint32_t, const CParseNode*>>().swap(queue);
 
   // Ids follow the ascending byte order of the texts, from 1; each text is hashed once. Texts are
@@ -1546,27 +1544,20 @@ DxdImageLayout LayOutDxdImage(const CParseNode* root) {
       first = last;
     }
   }
-  std::vector<std::uint32_t> sorted(keys.size());
-  for (std::size_t rank = 0; rank < keys.size(); ++rank) sorted[rank] = keys[rank].text;
+  // A text's id is its place in byte order + 1; the entries take their ids, then the texts move to
+  // their places, without a second list of them.
+  std::vector<std::uint16_t> idOf(distinct.size() + 1);
+  for (std::size_t rank = 0; rank < keys.size(); ++rank)
+    idOf[keys[rank].text + 1] = static_cast<std::uint16_t>(rank + 1);
   std::vector<SortKey>().swap(keys);
-  std::vector<std::uint16_t> idOf(distinct.size());
-  std::vector<std::uint16_t> hashOf(distinct.size());
-  layout.texts.reserve(distinct.size());
-  for (std::size_t rank = 0; rank < sorted.size(); ++rank) {
-    const std::uint32_t text = sorted[rank];
-    idOf[text] = static_cast<std::uint16_t>(rank + 1);
-    hashOf[text] = DxdHash(distinct[text]);
-    layout.texts.push_back(distinct[text]);
-  }
-  for (std::size_t i = 1; i < nodes.size(); ++i) {
-    const std::uint32_t keyword = textOf[2 * i];
-    if (keyword == kNoText) continue;  // a terminator
-    const std::uint32_t value = textOf[2 * i + 1];
-    DxdImageNode& entry = nodes[i];
-    entry.keywordId = idOf[keyword];
-    entry.valueId = idOf[value];
-    entry.keywordHash = hashOf[keyword];
-    entry.valueHash = hashOf[value];
+  for (std::uint32_t& entry : ids) entry = idOf[entry & 0xFFFFu] | std::uint32_t{idOf[entry >> 16]} << 16;
+  // Each swap puts one text at its place for good.
+  for (std::uint32_t text = 1; text < idOf.size(); ++text) {
+    while (idOf[text] != text) {
+      const std::uint16_t place = idOf[text];
+      std::swap(distinct[text - 1], distinct[place - 1]);
+      std::swap(idOf[text], idOf[place]);
+    }
   }
   return layout;
 }

@@ -5,12 +5,16 @@
 // QV_REAL_PPDS names, by default real-ppds in the build folder). Without PPDs of a class its
 // benchmark is not registered.
 //
-// Each iteration times, in turn, a batch of our loads of about 1 MB and one pass over the class's
-// PPDs, each twice (the second timed), so that both see the same machine load. The times are of the
-// thread's CPU (user and system, page faults included), so that a busy machine's waits for a CPU do
-// not land on one side more than the other. Counters:
-//   ours_MBps, cups_MBps   bytes per second of each (MB = 10^6 bytes), second passes
-//   speed_ratio            ours_MBps / cups_MBps
+// Each iteration is one round that times, in turn, a batch of our loads of about 4 MB and one pass
+// over the class's PPDs, each twice (the second timed), so that both see the same machine load; the
+// side that goes first alternates from round to round. A run is a fixed number of rounds, and its
+// figures are the medians of the rounds', so that one round disturbed by the shared machine does
+// not move them; --benchmark_repetitions adds a run's spread (the "min" row is the worst run). The
+// times are of the thread's CPU (user and system, page faults included), so that a busy machine's
+// waits for a CPU do not land on one side more than the other. Counters:
+//   ours_MBps, cups_MBps   bytes per second of each (MB = 10^6 bytes), medians of the rounds
+//   speed_ratio            the median of the rounds' ours_MBps / cups_MBps
+//   low_ratio              the lowest round's ratio
 //   set_KB, ppds, ppd_KB   the set's size, the PPDs of the class and their mean size
 //   peak_ratio             peak heap memory of one parse (the tree) as a multiple of the set's size
 //   pack_peak_ratio        the same for parse and pack
@@ -97,6 +101,16 @@ PpdClass PpdsOfSize(std::size_t low, std::size_t high, std::size_t most = 96) {
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// The middle value (the mean of the two middle ones for an even count); `values` is not empty.
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t half = values.size() / 2;
+  return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
+// Rounds per run: enough for a median that one disturbed round does not move.
+constexpr int kRounds = 9;
+
 void RealSideBySide(benchmark::State& state, std::size_t setBytes, std::size_t low, std::size_t high) {
   const fs::path samples = SamplePaths::SamplesDir();
   const qv::bench::DescriptionFiles files = setBytes == 0 ? qv::bench::SampleDescriptionSet(samples)
@@ -117,12 +131,11 @@ void RealSideBySide(benchmark::State& state, std::size_t setBytes, std::size_t l
     benchmark::DoNotOptimize(tree.GetRoot());
   });
   const std::size_t packPeak = qv::bench::HeapPeakOf([&set] { benchmark::DoNotOptimize(set.ParseAndPack()); });
-  const int batch = std::max(1, static_cast<int>((std::size_t{1} << 20) / set.Bytes()));
-  Clock::duration ours{}, cups{};
+  const int batch = std::max(1, static_cast<int>((std::size_t{4} << 20) / set.Bytes()));
   const auto time = [](auto step) {
     const auto start = Clock::now();
     step();
-    return Clock::now() - start;
+    return Seconds(Clock::now() - start);
   };
   const auto oursBatch = [&] {
     for (int i = 0; i < batch; ++i) benchmark::DoNotOptimize(set.ParseAndPack());
@@ -130,18 +143,36 @@ void RealSideBySide(benchmark::State& state, std::size_t setBytes, std::size_t l
   const auto cupsPass = [&] {
     for (const auto& path : ppds.paths) benchmark::DoNotOptimize(OpenPpd(path));
   };
+  const double oursBytes = static_cast<double>(batch) * static_cast<double>(set.Bytes());
+  const double cupsBytes = static_cast<double>(ppds.bytes);
+  std::vector<double> oursRounds, cupsRounds, ratioRounds;
+  bool oursFirst = true;
   for (auto _ : state) {
-    time(oursBatch);
-    ours += time(oursBatch);
-    time(cupsPass);
-    cups += time(cupsPass);
+    double ours = 0, cups = 0;
+    const auto runOurs = [&] {
+      time(oursBatch);
+      ours = time(oursBatch);
+    };
+    const auto runCups = [&] {
+      time(cupsPass);
+      cups = time(cupsPass);
+    };
+    if (oursFirst) {
+      runOurs();
+      runCups();
+    } else {
+      runCups();
+      runOurs();
+    }
+    oursFirst = !oursFirst;
+    oursRounds.push_back(oursBytes / ours / 1e6);
+    cupsRounds.push_back(cupsBytes / cups / 1e6);
+    ratioRounds.push_back(oursRounds.back() / cupsRounds.back());
   }
-  const double n = static_cast<double>(state.iterations());
-  const double oursMBps = n * batch * static_cast<double>(set.Bytes()) / Seconds(ours) / 1e6;
-  const double cupsMBps = n * static_cast<double>(ppds.bytes) / Seconds(cups) / 1e6;
-  state.counters["ours_MBps"] = oursMBps;
-  state.counters["cups_MBps"] = cupsMBps;
-  state.counters["speed_ratio"] = oursMBps / cupsMBps;
+  state.counters["ours_MBps"] = Median(oursRounds);
+  state.counters["cups_MBps"] = Median(cupsRounds);
+  state.counters["speed_ratio"] = Median(ratioRounds);
+  state.counters["low_ratio"] = *std::min_element(ratioRounds.begin(), ratioRounds.end());
   state.counters["set_KB"] = static_cast<double>(set.Bytes()) / 1e3;
   state.counters["ppds"] = static_cast<double>(ppds.paths.size());
   state.counters["ppd_KB"] = static_cast<double>(ppds.bytes) / static_cast<double>(ppds.paths.size()) / 1e3;
@@ -182,7 +213,11 @@ const bool registered = [] {
     }
     if (!any) continue;
     benchmark::RegisterBenchmark(c.name.c_str(), RealSideBySide, c.setBytes, c.low, c.high)
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(kRounds)
+        ->ComputeStatistics("min", [](const std::vector<double>& runs) {
+          return *std::min_element(runs.begin(), runs.end());
+        });
   }
   return true;
 }();

@@ -163,6 +163,43 @@ TEST(DxdImageTest, TextsSharingLongBeginningsGetIdsInByteOrder) {
   }
 }
 
+TEST(DxdImageTest, EveryEntryKeepsItsOwnTextsAmongThousandsOfDistinctOnes) {
+  // Thousands of distinct texts (the look-up of texts grows many times over), values met again
+  // later, values that spell a keyword of another entry, and every seventh entry with a block: each
+  // entry must read back its own keyword and value, and each block its own entry.
+  struct Entry {
+    std::string keyword, value;
+    bool block;
+  };
+  std::vector<Entry> entries;
+  for (int i = 0; i < 6000; ++i) {
+    std::string value = i % 3 == 0 ? "v" + std::to_string(i % 1500) : "RESDLL.StringRes." + std::to_string(i);
+    if (i % 500 == 1) value = "*K" + std::to_string(i / 2) + ":";
+    entries.push_back({"*K" + std::to_string(i) + ":", value, i % 7 == 0});
+  }
+  std::string text;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    text += entries[i].keyword + " " + entries[i].value + "\n";
+    if (entries[i].block) text += "{\n*Child: c" + std::to_string(i % 2000) + "\n}\n";
+  }
+  const CDxdImage image = PackText(text);
+  ASSERT_TRUE(CDxdImage::Validate(image.Bytes()));
+  // The top-level run holds the entries in order; each block is a run of one entry and its end.
+  ASSERT_EQ(image.NodeCount(), 1 + entries.size() + 1 + 2 * ((entries.size() + 6) / 7));
+  for (std::uint32_t i = 0; i < entries.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::uint32_t index = i + 1;
+    ASSERT_STREQ(image.Keyword(index), entries[i].keyword.c_str());
+    ASSERT_STREQ(image.Value(index), entries[i].value.c_str());
+    const std::uint32_t child = image.Node(index).child;
+    ASSERT_EQ(child != 0, entries[i].block);
+    if (child == 0) continue;
+    ASSERT_STREQ(image.Keyword(child), "*Child:");
+    ASSERT_EQ(image.Value(child), "c" + std::to_string(i % 2000));
+    ASSERT_EQ(image.Node(child + 1).keywordId, 0);
+  }
+}
+
 TEST(DxdImageTest, RefusesMoreDistinctTextsThanStringIdsCanName) {
   std::string text;
   for (int i = 0; i < 65534; ++i) text += "*Feature: f" + std::to_string(i) + "\n";
