@@ -5,6 +5,8 @@
 // that such a process makes to key its cache file.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
+#include "platform/testing/bench_spread.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace {
@@ -25,6 +28,14 @@ namespace {
 struct SamplePaths : qv::test::MachineTest {
   using MachineTest::SamplesBuildDir;
 };
+
+// Memory-backed when the host has it, so that the disk under a shared machine does not decide the
+// figures.
+std::filesystem::path RootParent() {
+  std::error_code ec;
+  if (std::filesystem::is_directory("/dev/shm", ec)) return "/dev/shm";
+  return std::filesystem::temp_directory_path();
+}
 
 // The sample printer installed on a fresh machine, opened, with its cache file written by a first load.
 class SamplePrinter {
@@ -54,25 +65,77 @@ class SamplePrinter {
   // True while every load since the first was answered by the cache file.
   bool OnlyCacheHits() const { return Qvpf::DescriptionParseCount() == parses_; }
 
+  // Leaves this process as a new one that has just opened the printer: no description, and the
+  // machine opened again, so that no statement, registry read or setting the last load made is kept.
+  // False when the printer cannot be opened again.
+  bool StartAfresh() {
+    Qvpf::ResetDescriptionCacheForTest();
+    ClosePrinter(printer_);
+    printer_ = nullptr;
+    qv::Machine::Open(root_.Path() / "machine");
+    return OpenPrinterW(u"Bench", &printer_, nullptr);
+  }
+
  private:
-  qv::test::TempDir root_;
+  qv::test::TempDir root_{RootParent()};
   HANDLE printer_ = nullptr;
   unsigned parses_ = 0;
 };
 
+// The description files of the set, in load order.
+std::vector<std::u16string> DescriptionFiles(HANDLE printer) {
+  const CDxdFileInfo files(printer);
+  std::vector<std::u16string> paths;
+  for (int i = 0; i < files.GetFileCount(); ++i) paths.push_back(files.GetFilePath(i));
+  return paths;
+}
+
+// The set parsed and packed, as a load without a usable cache file makes it.
+std::uint32_t ParseAndPack(const std::vector<std::u16string>& paths) {
+  CDxdTree tree;
+  for (const auto& path : paths) tree.LoadFile(path);
+  return Qvpf::PackDxdTree(tree.GetRoot()).NodeCount();
+}
+
+template <typename Work>
+double SecondsOf(Work work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each round a load that the cache file answers in a process as new as this one can be made, then
+// a parse and pack of the same set: the two share the machine's state of the moment, and the ratio
+// of their medians is the figure (`ratio_to_parse`). The time shown is the hit's.
 void BM_CacheHitLoad(benchmark::State& state) {
   SamplePrinter sample;
   if (!sample.Printer()) {
     state.SkipWithError("the sample printer could not be installed");
     return;
   }
+  const std::vector<std::u16string> paths = DescriptionFiles(sample.Printer());
+  qv::test::Spread hits, parses;
   for (auto _ : state) {
-    Qvpf::ResetDescriptionCacheForTest();
-    benchmark::DoNotOptimize(CDXDSingleton::GetInstance()->GetDescription(sample.Printer()));
+    if (!sample.StartAfresh()) {
+      state.SkipWithError("the sample printer could not be opened again");
+      return;
+    }
+    const double hit =
+        SecondsOf([&] { benchmark::DoNotOptimize(CDXDSingleton::GetInstance()->GetDescription(sample.Printer())); });
+    const double parse = SecondsOf([&] { benchmark::DoNotOptimize(ParseAndPack(paths)); });
+    state.SetIterationTime(hit);
+    hits.Add(hit);
+    parses.Add(parse);
   }
-  if (!sample.OnlyCacheHits()) state.SkipWithError("a load parsed the description instead of reading the cache");
+  if (!sample.OnlyCacheHits()) {
+    state.SkipWithError("a load parsed the description instead of reading the cache");
+    return;
+  }
+  hits.Report(state, "hit_us", 1e6);
+  parses.Report(state, "parse_and_pack_us", 1e6);
+  state.counters["ratio_to_parse"] = parses.Median() / hits.Median();
 }
-BENCHMARK(BM_CacheHitLoad)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CacheHitLoad)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 
 void BM_ParseAndPack(benchmark::State& state) {
   SamplePrinter sample;
@@ -80,12 +143,8 @@ void BM_ParseAndPack(benchmark::State& state) {
     state.SkipWithError("the sample printer could not be installed");
     return;
   }
-  const CDxdFileInfo files(sample.Printer());
-  for (auto _ : state) {
-    CDxdTree tree;
-    for (int i = 0; i < files.GetFileCount(); ++i) tree.LoadFile(files.GetFilePath(i));
-    benchmark::DoNotOptimize(Qvpf::PackDxdTree(tree.GetRoot()).NodeCount());
-  }
+  const std::vector<std::u16string> paths = DescriptionFiles(sample.Printer());
+  for (auto _ : state) benchmark::DoNotOptimize(ParseAndPack(paths));
 }
 BENCHMARK(BM_ParseAndPack)->Unit(benchmark::kMicrosecond);
 
@@ -95,9 +154,7 @@ void BM_IncludeScan(benchmark::State& state) {
     state.SkipWithError("the sample printer could not be installed");
     return;
   }
-  const CDxdFileInfo files(sample.Printer());
-  std::vector<std::u16string> paths;
-  for (int i = 0; i < files.GetFileCount(); ++i) paths.push_back(files.GetFilePath(i));
+  const std::vector<std::u16string> paths = DescriptionFiles(sample.Printer());
   for (auto _ : state) benchmark::DoNotOptimize(CDxdTree::ListIncludedFiles(paths));
 }
 BENCHMARK(BM_IncludeScan)->Unit(benchmark::kMicrosecond);
