@@ -13,8 +13,6 @@ namespace qv::test {
 class TempDir {
  public:
   TempDir();
-  // A fresh folder inside `parent`.
-  explicit TempDir(const std::filesystem::path& parent);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

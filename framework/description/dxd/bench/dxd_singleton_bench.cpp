@@ -4,10 +4,13 @@
 // and pack of the same set, as a process without a usable cache file makes it, and the include scan
 // that such a process makes to key its cache file.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,13 +32,29 @@ struct SamplePaths : qv::test::MachineTest {
   using MachineTest::SamplesBuildDir;
 };
 
-// Memory-backed when the host has it, so that the disk under a shared machine does not decide the
-// figures.
-std::filesystem::path RootParent() {
-  std::error_code ec;
-  if (std::filesystem::is_directory("/dev/shm", ec)) return "/dev/shm";
-  return std::filesystem::temp_directory_path();
-}
+// The machine's root folder, memory-backed where the host has /dev/shm, so that the disk under a
+// shared machine does not decide the figures; removed with everything in it afterwards.
+class MemoryBackedFolder {
+ public:
+  MemoryBackedFolder() {
+    std::error_code ec;
+    const std::filesystem::path parent =
+        std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : std::filesystem::temp_directory_path();
+    std::string pattern = (parent / "qvbench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~MemoryBackedFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  MemoryBackedFolder(const MemoryBackedFolder&) = delete;
+  MemoryBackedFolder& operator=(const MemoryBackedFolder&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
 
 // The sample printer installed on a fresh machine, opened, with its cache file written by a first load.
 class SamplePrinter {
@@ -77,7 +96,7 @@ class SamplePrinter {
   }
 
  private:
-  qv::test::TempDir root_{RootParent()};
+  MemoryBackedFolder root_;
   HANDLE printer_ = nullptr;
   unsigned parses_ = 0;
 };
@@ -97,11 +116,26 @@ std::uint32_t ParseAndPack(const std::vector<std::u16string>& paths) {
   return Qvpf::PackDxdTree(tree.GetRoot()).NodeCount();
 }
 
+// Wall and processor seconds of one call of `work`: on a machine shared with other jobs the wall
+// time of the longer work takes more of their time slices, and the processor time does not.
+struct Took {
+  double wall = 0;
+  double cpu = 0;
+};
+
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 template <typename Work>
-double SecondsOf(Work work) {
+Took TimeOf(Work work) {
   const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = ThreadCpuSeconds();
   work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double cpu = ThreadCpuSeconds() - cpuStart;
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), cpu};
 }
 
 // Each round a load that the cache file answers in a process as new as this one can be made, then
@@ -114,18 +148,20 @@ void BM_CacheHitLoad(benchmark::State& state) {
     return;
   }
   const std::vector<std::u16string> paths = DescriptionFiles(sample.Printer());
-  qv::test::Spread hits, parses;
+  qv::test::Spread hits, parses, hitsCpu, parsesCpu;
   for (auto _ : state) {
     if (!sample.StartAfresh()) {
       state.SkipWithError("the sample printer could not be opened again");
       return;
     }
-    const double hit =
-        SecondsOf([&] { benchmark::DoNotOptimize(CDXDSingleton::GetInstance()->GetDescription(sample.Printer())); });
-    const double parse = SecondsOf([&] { benchmark::DoNotOptimize(ParseAndPack(paths)); });
-    state.SetIterationTime(hit);
-    hits.Add(hit);
-    parses.Add(parse);
+    const Took hit =
+        TimeOf([&] { benchmark::DoNotOptimize(CDXDSingleton::GetInstance()->GetDescription(sample.Printer())); });
+    const Took parse = TimeOf([&] { benchmark::DoNotOptimize(ParseAndPack(paths)); });
+    state.SetIterationTime(hit.wall);
+    hits.Add(hit.wall);
+    parses.Add(parse.wall);
+    hitsCpu.Add(hit.cpu);
+    parsesCpu.Add(parse.cpu);
   }
   if (!sample.OnlyCacheHits()) {
     state.SkipWithError("a load parsed the description instead of reading the cache");
@@ -134,6 +170,9 @@ void BM_CacheHitLoad(benchmark::State& state) {
   hits.Report(state, "hit_us", 1e6);
   parses.Report(state, "parse_and_pack_us", 1e6);
   state.counters["ratio_to_parse"] = parses.Median() / hits.Median();
+  state.counters["hit_cpu_us"] = hitsCpu.Median() * 1e6;
+  state.counters["parse_and_pack_cpu_us"] = parsesCpu.Median() * 1e6;
+  state.counters["cpu_ratio_to_parse"] = parsesCpu.Median() / hitsCpu.Median();
 }
 BENCHMARK(BM_CacheHitLoad)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 
