@@ -247,11 +247,12 @@ std::optional<HostFileInfo> StatHostFile(const std::filesystem::path& host) {
 
 std::optional<HostFileInfo> StatWindowsFile(std::u16string_view windowsPath) {
   // Nearly every path asked for is spelled as stored: one look at it answers. Only when nothing is
-  // there are the names matched without regard to case.
+  // there are the names matched without regard to case, as CreateFileW does.
   const auto spelled = HostPathAsSpelled(windowsPath);
   if (!spelled) return std::nullopt;
   if (auto info = StatHostFile(*spelled)) return info;
   const DWORD error = GetLastError();
+  if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return std::nullopt;
   const auto host = HostPathFromWindows(windowsPath);
   if (!host) return std::nullopt;
   if (*host == *spelled) {
