@@ -44,11 +44,13 @@
 #include "platform/coredriver/spooler_sinks.h"
 #include "platform/machine/machine.h"
 #include "platform/testing/bench_goal.h"
+#include "platform/testing/bench_spread.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using qv::test::Spread;
 constexpr const char* kPrinter = "QV Office MFP C4500";
 constexpr const char* kWatermarked = "QV Office MFP C4500 Watermarked";
 
@@ -310,28 +312,6 @@ std::optional<int> PxlPages(const std::string& data) {
   }
   return std::nullopt;  // no EndSession
 }
-
-// Per-page figures over the repetitions: the median, the least and the largest.
-class Spread {
- public:
-  void Add(double value) { values_.push_back(value); }
-  double Median() const {
-    if (values_.empty()) return 0;
-    std::vector<double> sorted = values_;
-    std::sort(sorted.begin(), sorted.end());
-    const size_t n = sorted.size();
-    return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-  }
-  void Report(benchmark::State& state, const std::string& name, double scale) const {
-    if (values_.empty()) return;
-    state.counters[name] = Median() * scale;
-    state.counters[name + "_min"] = *std::min_element(values_.begin(), values_.end()) * scale;
-    state.counters[name + "_max"] = *std::max_element(values_.begin(), values_.end()) * scale;
-  }
-
- private:
-  std::vector<double> values_;
-};
 
 // One measure of a road per page: wall and processor seconds and output bytes, or why it failed.
 struct PageFigures {

@@ -37,6 +37,9 @@ timespec ToTimespec(const FILETIME& time) {
 }
 
 long long Nanoseconds(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; }
+long long Nanoseconds(const statx_timestamp& t) {
+  return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
 
 // An open file: the host descriptor and what this handle may do with it.
 class FileObject : public KernelObject {
@@ -106,25 +109,35 @@ DWORD MissingError(const std::filesystem::path& host) {
   return std::filesystem::is_directory(host.parent_path(), ec) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
 }
 
-HostFileInfo InfoFromStat(int fd, const char* path, const struct stat& st) {
+// What Windows tells of a file from its mode, size and times (nanoseconds since 1970); without a
+// birth time the creation time is the last-write time.
+HostFileInfo MakeInfo(mode_t mode, ULONGLONG size, long long lastWrite, long long lastAccess,
+                      std::optional<long long> birth) {
   HostFileInfo info;
-  if (S_ISDIR(st.st_mode)) {
+  if (S_ISDIR(mode)) {
     info.attributes = FILE_ATTRIBUTE_DIRECTORY;
   } else {
     info.attributes = FILE_ATTRIBUTE_ARCHIVE;
-    info.size = static_cast<ULONGLONG>(st.st_size);
+    info.size = size;
   }
-  if (!(st.st_mode & S_IWUSR)) info.attributes |= FILE_ATTRIBUTE_READONLY;
-  info.lastWrite = FileTimeFromUnixNanoseconds(Nanoseconds(st.st_mtim));
-  info.lastAccess = FileTimeFromUnixNanoseconds(Nanoseconds(st.st_atim));
-  info.creation = info.lastWrite;
+  if (!(mode & S_IWUSR)) info.attributes |= FILE_ATTRIBUTE_READONLY;
+  info.lastWrite = FileTimeFromUnixNanoseconds(lastWrite);
+  info.lastAccess = FileTimeFromUnixNanoseconds(lastAccess);
+  info.creation = FileTimeFromUnixNanoseconds(birth.value_or(lastWrite));
+  return info;
+}
+
+HostFileInfo InfoFromStatx(const struct statx& sx) {
+  return MakeInfo(sx.stx_mode, sx.stx_size, Nanoseconds(sx.stx_mtime), Nanoseconds(sx.stx_atime),
+                  (sx.stx_mask & STATX_BTIME) ? std::optional(Nanoseconds(sx.stx_btime)) : std::nullopt);
+}
+
+HostFileInfo InfoFromStat(int fd, const char* path, const struct stat& st) {
   struct statx sx {};
   int rc = fd >= 0 ? ::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) : ::statx(AT_FDCWD, path, 0, STATX_BTIME, &sx);
-  if (rc == 0 && (sx.stx_mask & STATX_BTIME)) {
-    long long birth = static_cast<long long>(sx.stx_btime.tv_sec) * 1000000000LL + sx.stx_btime.tv_nsec;
-    info.creation = FileTimeFromUnixNanoseconds(birth);
-  }
-  return info;
+  const bool born = rc == 0 && (sx.stx_mask & STATX_BTIME);
+  return MakeInfo(st.st_mode, static_cast<ULONGLONG>(st.st_size), Nanoseconds(st.st_mtim), Nanoseconds(st.st_atim),
+                  born ? std::optional(Nanoseconds(sx.stx_btime)) : std::nullopt);
 }
 
 bool ReadOnly(const struct stat& st) { return !(st.st_mode & S_IWUSR); }
@@ -221,12 +234,32 @@ DWORD Win32ErrorFromErrno(int error) {
 }
 
 std::optional<HostFileInfo> StatHostFile(const std::filesystem::path& host) {
+  // One call answers the status and the birth time together; a kernel without statx gets two.
+  struct statx sx {};
+  if (::statx(AT_FDCWD, host.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) return InfoFromStatx(sx);
   struct stat st {};
-  if (::stat(host.c_str(), &st) != 0) {
+  if (errno != ENOSYS || ::stat(host.c_str(), &st) != 0) {
     SetLastError(errno == ENOENT ? MissingError(host) : Win32ErrorFromErrno(errno));
     return std::nullopt;
   }
   return InfoFromStat(-1, host.c_str(), st);
+}
+
+std::optional<HostFileInfo> StatWindowsFile(std::u16string_view windowsPath) {
+  // Nearly every path asked for is spelled as stored: one look at it answers. Only when nothing is
+  // there are the names matched without regard to case, as CreateFileW does.
+  const auto spelled = HostPathAsSpelled(windowsPath);
+  if (!spelled) return std::nullopt;
+  if (auto info = StatHostFile(*spelled)) return info;
+  const DWORD error = GetLastError();
+  if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return std::nullopt;
+  const auto host = HostPathFromWindows(windowsPath);
+  if (!host) return std::nullopt;
+  if (*host == *spelled) {
+    SetLastError(error);
+    return std::nullopt;
+  }
+  return StatHostFile(*host);
 }
 
 int DuplicateFileDescriptor(HANDLE handle, DWORD* access) {
@@ -714,9 +747,7 @@ DWORD GetFileAttributesW(LPCWSTR lpFileName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_FILE_ATTRIBUTES;
   }
-  auto host = qv::HostPathFromWindows(std::u16string_view(lpFileName, qv::WLen(lpFileName)));
-  if (!host) return INVALID_FILE_ATTRIBUTES;
-  auto info = qv::StatHostFile(*host);
+  auto info = qv::StatWindowsFile(std::u16string_view(lpFileName, qv::WLen(lpFileName)));
   return info ? info->attributes : INVALID_FILE_ATTRIBUTES;
 }
 
@@ -750,9 +781,7 @@ BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelI
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  auto host = qv::HostPathFromWindows(std::u16string_view(lpFileName, qv::WLen(lpFileName)));
-  if (!host) return FALSE;
-  auto info = qv::StatHostFile(*host);
+  auto info = qv::StatWindowsFile(std::u16string_view(lpFileName, qv::WLen(lpFileName)));
   if (!info) return FALSE;
   auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(lpFileInformation);
   data->dwFileAttributes = info->attributes;

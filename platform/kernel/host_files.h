@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "platform/base/win_types.h"
 
@@ -16,5 +17,9 @@ struct HostFileInfo {
 };
 // nullopt (and ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND) when nothing is there.
 std::optional<HostFileInfo> StatHostFile(const std::filesystem::path& host);
+// The same for a Windows path of the machine, its names matched without regard to case as the
+// file functions match them; nullopt with the last error set as HostPathFromWindows or
+// StatHostFile sets it.
+std::optional<HostFileInfo> StatWindowsFile(std::u16string_view windowsPath);
 
 }  // namespace qv

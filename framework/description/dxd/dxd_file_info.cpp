@@ -11,6 +11,8 @@ using Qvpf::HasExtensionW;
 
 namespace {
 
+constexpr std::size_t kDriverInfoGuess = 4096;
+
 std::u16string NamePart(const std::u16string& path) {
   const std::size_t slash = path.rfind(u'\\');
   return slash == std::u16string::npos ? path : path.substr(slash + 1);
@@ -19,12 +21,16 @@ std::u16string NamePart(const std::u16string& path) {
 }  // namespace
 
 CDxdFileInfo::CDxdFileInfo(HANDLE printer) : printer_(printer) {
+  // A driver's information nearly always fits the first buffer, which saves asking the spooler
+  // twice; a larger one is asked for again at the size the spooler gave.
   DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
-  if (needed == 0) throw std::invalid_argument("CDxdFileInfo");
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterDriverW(printer, nullptr, 3, buffer.data(), needed, &needed))
-    throw std::invalid_argument("CDxdFileInfo");
+  std::vector<BYTE> buffer(kDriverInfoGuess);
+  if (!GetPrinterDriverW(printer, nullptr, 3, buffer.data(), static_cast<DWORD>(buffer.size()), &needed)) {
+    if (needed <= buffer.size()) throw std::invalid_argument("CDxdFileInfo");
+    buffer.resize(needed);
+    if (!GetPrinterDriverW(printer, nullptr, 3, buffer.data(), needed, &needed))
+      throw std::invalid_argument("CDxdFileInfo");
+  }
   const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(buffer.data());
   if (info->pName) driverName_ = info->pName;
   for (const char16_t* entry = info->pDependentFiles; entry && *entry;) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <stdexcept>
 
@@ -63,46 +64,60 @@ bool LoadPreConfiguration(CDxdTree& tree, HANDLE printer, const std::u16string& 
 }
 
 // What the cache key takes of one file's directory entry (nothing of a missing file).
-struct FileEntry {
-  std::u16string path;
+struct EntryState {
   bool exists = false;
   DWORD attributes = 0;
   DWORD writeTime = 0;  // low 32 bits of the last-write time
   DWORD size = 0;       // low 32 bits of the size
 
-  bool operator==(const FileEntry&) const = default;
+  bool operator==(const EntryState&) const = default;
 };
 
-// One directory read per path.
+struct FileEntry {
+  std::u16string path;
+  EntryState state;
+};
+
+// One directory read.
+EntryState StateOf(const std::u16string& path) {
+  EntryState state;
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!path.empty() && GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+    state.exists = true;
+    state.attributes = data.dwFileAttributes;
+    state.writeTime = data.ftLastWriteTime.dwLowDateTime;
+    state.size = data.nFileSizeLow;
+  }
+  return state;
+}
+
 std::vector<FileEntry> StatFiles(const std::vector<std::u16string>& paths) {
   std::vector<FileEntry> entries;
   entries.reserve(paths.size());
-  for (const auto& path : paths) {
-    FileEntry& entry = entries.emplace_back();
-    entry.path = path;
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!path.empty() && GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
-      entry.exists = true;
-      entry.attributes = data.dwFileAttributes;
-      entry.writeTime = data.ftLastWriteTime.dwLowDateTime;
-      entry.size = data.nFileSizeLow;
-    }
-  }
+  for (const auto& path : paths) entries.push_back({path, StateOf(path)});
   return entries;
 }
 
-DWORD KeyOf(const std::vector<FileEntry>& entries) {
+// True while every file of `entries` still has the directory entry noted there.
+bool Unchanged(const std::vector<FileEntry>& entries) {
+  return std::all_of(entries.begin(), entries.end(),
+                     [](const FileEntry& entry) { return StateOf(entry.path) == entry.state; });
+}
+
+// The key over the entries of `lists`, one after the other.
+DWORD KeyOf(std::initializer_list<const std::vector<FileEntry>*> lists) {
   CMyHash key;
-  for (const auto& entry : entries) {
-    CMyHash file;
-    if (entry.exists) {
-      file.AddString(NamePart(entry.path));
-      file.AddDword(entry.attributes);
-      file.AddDword(entry.writeTime);
-      file.AddDword(entry.size);
+  for (const auto* entries : lists)
+    for (const auto& entry : *entries) {
+      CMyHash file;
+      if (entry.state.exists) {
+        file.AddString(NamePart(entry.path));
+        file.AddDword(entry.state.attributes);
+        file.AddDword(entry.state.writeTime);
+        file.AddDword(entry.state.size);
+      }
+      key.AddDword(file.GetValue());
     }
-    key.AddDword(file.GetValue());
-  }
   return key.GetValue();
 }
 
@@ -142,10 +157,10 @@ std::vector<std::uint8_t> EncodeStamp(const CacheStamp& stamp) {
     for (const auto& entry : *list) {
       PutLE(out, static_cast<std::uint32_t>(entry.path.size()), 2);
       for (char16_t unit : entry.path) PutLE(out, unit, 2);
-      out.push_back(entry.exists ? 1 : 0);
-      PutLE(out, entry.attributes, 4);
-      PutLE(out, entry.writeTime, 4);
-      PutLE(out, entry.size, 4);
+      out.push_back(entry.state.exists ? 1 : 0);
+      PutLE(out, entry.state.attributes, 4);
+      PutLE(out, entry.state.writeTime, 4);
+      PutLE(out, entry.state.size, 4);
     }
   }
   return out;
@@ -178,8 +193,9 @@ bool DecodeStamp(std::span<const std::uint8_t> bytes, CacheStamp& stamp) {
         entry.path[unit] = static_cast<char16_t>(value);
       }
       if (!take(1, exists) || exists > 1) return false;
-      entry.exists = exists == 1;
-      if (!take(4, entry.attributes) || !take(4, entry.writeTime) || !take(4, entry.size)) return false;
+      entry.state.exists = exists == 1;
+      if (!take(4, entry.state.attributes) || !take(4, entry.state.writeTime) || !take(4, entry.state.size))
+        return false;
     }
     return true;
   };
@@ -218,7 +234,8 @@ DWORD CDXDSingleton::ComputeCacheKey(const CDxdFileInfo& files, const std::u16st
   for (int i = 0; i < files.GetFileCount(); ++i) paths.push_back(files.GetFilePath(i));
   paths.push_back(extraPath);
   paths.insert(paths.end(), includedPaths.begin(), includedPaths.end());
-  return KeyOf(StatFiles(paths));
+  const std::vector<FileEntry> entries = StatFiles(paths);
+  return KeyOf({&entries});
 }
 
 CDeviceDescription_PlugIn* CDXDSingleton::GetDescription(HANDLE printer) {
@@ -246,7 +263,6 @@ std::unique_ptr<CDeviceDescription_PlugIn> CDXDSingleton::Load(HANDLE printer) {
   // edit to any of them shows in its entry, and only an edited file can include something new.
   std::unique_ptr<CDeviceDescription_PlugIn> description;
   DWORD key = 0;
-  std::vector<FileEntry> setEntries;
   for (int i = 0; i < files.GetCacheLocationCount() && !description; ++i) {
     // A location without a folder has no cache file: nothing is read by a bare name.
     const std::u16string cachePath = files.GetCachePath(i);
@@ -259,14 +275,8 @@ std::unique_ptr<CDeviceDescription_PlugIn> CDXDSingleton::Load(HANDLE printer) {
     if (!std::equal(setPaths.begin(), setPaths.end(), stamp.setFiles.begin(),
                     [](const std::u16string& path, const FileEntry& entry) { return path == entry.path; }))
       continue;
-    if (setEntries.empty()) setEntries = StatFiles(setPaths);
-    if (setEntries != stamp.setFiles) continue;
-    std::vector<std::u16string> includedPaths;
-    for (const auto& entry : stamp.included) includedPaths.push_back(entry.path);
-    std::vector<FileEntry> entries = setEntries;
-    for (auto& entry : StatFiles(includedPaths)) entries.push_back(std::move(entry));
-    if (!std::equal(stamp.included.begin(), stamp.included.end(), entries.begin() + setEntries.size())) continue;
-    key = KeyWithPreConfiguration(KeyOf(entries), files, config);
+    if (!Unchanged(stamp.setFiles) || !Unchanged(stamp.included)) continue;
+    key = KeyWithPreConfiguration(KeyOf({&stamp.setFiles, &stamp.included}), files, config);
     if (cached.Header().cacheKey == key)
       description = std::make_unique<CDeviceDescription_PlugIn_bin>(std::move(cached));
   }
@@ -280,9 +290,7 @@ std::unique_ptr<CDeviceDescription_PlugIn> CDXDSingleton::Load(HANDLE printer) {
     CacheStamp stamp;
     stamp.setFiles = StatFiles(setPaths);
     stamp.included = StatFiles(includedFiles);
-    std::vector<FileEntry> entries = stamp.setFiles;
-    entries.insert(entries.end(), stamp.included.begin(), stamp.included.end());
-    key = KeyWithPreConfiguration(KeyOf(entries), files, config);
+    key = KeyWithPreConfiguration(KeyOf({&stamp.setFiles, &stamp.included}), files, config);
     // Every file of the description (and what they include) is read within one budget.
     CDxdTree tree;
     tree.ResetLoadBudget();
@@ -292,8 +300,9 @@ std::unique_ptr<CDeviceDescription_PlugIn> CDXDSingleton::Load(HANDLE printer) {
     // file, and to the setting stores, whose feature-data caches (default options among them) follow
     // the key.
     if (!LoadPreConfiguration(tree, printer, config)) {
-      entries[setPaths.size() - 1] = FileEntry{};
-      key = KeyOf(entries);
+      std::vector<FileEntry> withoutConfig = stamp.setFiles;
+      withoutConfig.back() = FileEntry{};
+      key = KeyOf({&withoutConfig, &stamp.included});
     }
     ++parseCount;
     CDxdImage image = Qvpf::PackDxdTree(tree.GetRoot());

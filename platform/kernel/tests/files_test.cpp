@@ -154,6 +154,51 @@ TEST_F(FilesTest, AnExistingFileIsOpenedByAnySpellingOfItsName) {
   EXPECT_EQ(qv::OpenHandleCount(), 0u);
 }
 
+// The attribute functions look at the path as spelled first and match names without regard to case
+// only when nothing is there; their answers and errors are those of the name by name lookup.
+TEST_F(FilesTest, AttributesAreFoundByAnySpellingOfTheName) {
+  Put("Work/Mixed.Bin", "mixed");
+  Put("Work/a.txt", "lower");
+  Put("Work/A.txt", "UPPER-CASE");  // another size, so the answer shows which file was found
+  const struct {
+    const char16_t* path;
+    DWORD attributes;  // INVALID_FILE_ATTRIBUTES: refused with `error`
+    DWORD size;
+    DWORD error;
+  } cases[] = {
+      {u"C:\\Work\\Mixed.Bin", FILE_ATTRIBUTE_ARCHIVE, 5, ERROR_SUCCESS},
+      {u"C:\\work\\MIXED.bin", FILE_ATTRIBUTE_ARCHIVE, 5, ERROR_SUCCESS},
+      {u"C:\\WORK", FILE_ATTRIBUTE_DIRECTORY, 0, ERROR_SUCCESS},
+      {u"C:\\Work\\A.txt", FILE_ATTRIBUTE_ARCHIVE, 10, ERROR_SUCCESS},  // both spellings exist: the exact one
+      {u"C:\\WORK\\a.txt", FILE_ATTRIBUTE_ARCHIVE, 5, ERROR_SUCCESS},
+      {u"C:\\Work\\missing.txt", INVALID_FILE_ATTRIBUTES, 0, ERROR_FILE_NOT_FOUND},
+      {u"C:\\WORK\\missing.txt", INVALID_FILE_ATTRIBUTES, 0, ERROR_FILE_NOT_FOUND},  // its folder exists
+      {u"C:\\Work\\NoSub\\y.txt", INVALID_FILE_ATTRIBUTES, 0, ERROR_PATH_NOT_FOUND},
+      {u"C:\\WORK\\NoSub\\y.txt", INVALID_FILE_ATTRIBUTES, 0, ERROR_PATH_NOT_FOUND},
+      {u"C:\\Work\\Mixed.Bin\\y.txt", INVALID_FILE_ATTRIBUTES, 0, ERROR_PATH_NOT_FOUND},  // through a file
+  };
+  for (const auto& c : cases) {
+    const auto row = &c - cases;
+    SetLastError(12345);
+    EXPECT_EQ(GetFileAttributesW(c.path), c.attributes) << row;
+    if (c.attributes == INVALID_FILE_ATTRIBUTES) {
+      EXPECT_EQ(GetLastError(), c.error) << row;
+    }
+
+    SetLastError(12345);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    const bool found = GetFileAttributesExW(c.path, GetFileExInfoStandard, &data);
+    EXPECT_EQ(found, c.attributes != INVALID_FILE_ATTRIBUTES) << row;
+    if (!found) {
+      EXPECT_EQ(GetLastError(), c.error) << row;
+      continue;
+    }
+    EXPECT_EQ(data.dwFileAttributes, c.attributes) << row;
+    EXPECT_EQ(data.nFileSizeLow, c.size) << row;
+    EXPECT_EQ(data.nFileSizeHigh, 0u) << row;
+  }
+}
+
 TEST_F(FilesTest, OpenHandlesGuardDeletingTruncatingAndProfileAccess) {
   Put("Work/data.bin", "[S]\r\nk=v\r\n");
   HANDLE h = Open(kFile, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);

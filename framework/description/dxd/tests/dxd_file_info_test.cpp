@@ -82,6 +82,21 @@ TEST_F(DxdFileInfoTest, NamesCacheAfterDriverWithoutShippedCacheFile) {
   ClosePrinter(printer);
 }
 
+TEST_F(DxdFileInfoTest, ADriverWithMoreInformationThanTheFirstReadTakesKeepsEveryFile) {
+  // Some 200 dependent files with long names: far more than the first read of the driver's
+  // information takes, so every name must come from the second.
+  std::vector<std::string> names;
+  for (int i = 0; i < 200; ++i) names.push_back("site-settings-of-department-" + std::to_string(i) + ".dxds");
+  names.push_back("main.dxd");
+  HANDLE printer = Install(names);
+  const CDxdFileInfo info(printer);
+  ASSERT_EQ(info.GetFileCount(), 201);
+  EXPECT_EQ(info.GetFilePath(0), std::u16string(kDriverFolder) + u"main.dxd");
+  for (int i = 1; i < info.GetFileCount(); ++i) EXPECT_TRUE(HasExtensionW(info.GetFilePath(i), u".dxds")) << i;
+  EXPECT_EQ(info.GetCachePath(0), std::u16string(kDriverFolder) + u"QV Files Driver.dxdc");
+  ClosePrinter(printer);
+}
+
 TEST_F(DxdFileInfoTest, UnreadableDriverInformationThrows) {
   HANDLE printer = Install({"main.dxd"});
   ClosePrinter(printer);
