@@ -1,8 +1,10 @@
 // DC_PAPERS on the sample printer through IOemUI, a new plug-in object per question as the core makes
-// them: answered from a short entry (no model set-up); from the model (the model set up, the settings
-// loaded and the paper list built), as the first question of a process is; and again within ten
-// seconds, from the answer the process kept of the first. Then the dozen questions of a print dialog
-// in a row. The printer is made a connection so that no long entry answers.
+// them: answered from a short entry (no model set-up); from the model the process keeps set up for the
+// printer and DEVMODE, as a question more than ten seconds after the last is (the kept answers
+// forgotten); from a model set up anew (the settings loaded and the paper list built), as the first
+// question of a process is; and again within ten seconds, from the answer the process kept of the
+// first. Then the dozen questions of a print dialog in a row. The printer is made a connection so that
+// no long entry answers.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -19,6 +21,7 @@
 #include "platform/testing/machine_fixture.h"
 #include "ui/core/devcaps/dev_caps.h"
 #include "ui/core/devcaps/dev_caps_kept_answers.h"
+#include "ui/core/devcaps/dev_caps_kept_set_ups.h"
 #include "ui/core/entry/ui_dll_entry.h"
 #include "ui/core/entry/ui_plugin_state.h"
 
@@ -115,6 +118,21 @@ void BM_PapersFromTheModel(benchmark::State& state) {
 }
 BENCHMARK(BM_PapersFromTheModel)->Unit(benchmark::kMicrosecond);
 
+void BM_PapersFromTheModelColdProcess(benchmark::State& state) {
+  Bench bench(false);
+  std::vector<WORD> numbers(64);
+  DWORD count = 0;
+  for (auto _ : state) {
+    Qvpf::CDevCapsKeptAnswers::Instance().Forget();
+    Qvpf::CDevCapsKeptSetUps::Instance().Forget();
+    IPrintOemUI2* fresh = bench.NewObject();
+    if (bench.Papers(fresh, numbers, count) != Qvpf::kDevCapsListStatus) state.SkipWithError("no answer");
+    benchmark::DoNotOptimize(numbers.data());
+    fresh->Release();
+  }
+}
+BENCHMARK(BM_PapersFromTheModelColdProcess)->Unit(benchmark::kMicrosecond);
+
 void BM_PapersKeptFromTheModel(benchmark::State& state) {
   Bench bench(false);
   std::vector<WORD> numbers(64);
@@ -138,6 +156,7 @@ void BM_PrintDialogQuestions(benchmark::State& state) {
   std::vector<BYTE> buffer(64 * 1024);
   for (auto _ : state) {
     Qvpf::CDevCapsKeptAnswers::Instance().Forget();
+    Qvpf::CDevCapsKeptSetUps::Instance().Forget();
     for (WORD index : kAsked) {
       for (void* output : {static_cast<void*>(nullptr), static_cast<void*>(buffer.data())}) {
         IPrintOemUI2* fresh = bench.NewObject();
