@@ -104,46 +104,33 @@ void BM_PapersFromShortEntry(benchmark::State& state) {
 }
 BENCHMARK(BM_PapersFromShortEntry)->Unit(benchmark::kMicrosecond);
 
-void BM_PapersFromTheModel(benchmark::State& state) {
+// What the process forgets before each round's question.
+enum class Forgotten { Nothing, KeptAnswers, KeptAnswersAndModels };
+
+// DC_PAPERS of a new object each round, on a printer without the user's key.
+void PapersWithoutShortEntry(benchmark::State& state, Forgotten forgotten) {
   Bench bench(false);
   std::vector<WORD> numbers(64);
   DWORD count = 0;
   for (auto _ : state) {
-    Qvpf::CDevCapsKeptAnswers::Instance().Forget();
+    if (forgotten != Forgotten::Nothing) Qvpf::CDevCapsKeptAnswers::Instance().Forget();
+    if (forgotten == Forgotten::KeptAnswersAndModels) Qvpf::CDevCapsKeptSetUps::Instance().Forget();
     IPrintOemUI2* fresh = bench.NewObject();
     if (bench.Papers(fresh, numbers, count) != Qvpf::kDevCapsListStatus) state.SkipWithError("no answer");
     benchmark::DoNotOptimize(numbers.data());
     fresh->Release();
   }
 }
+
+void BM_PapersFromTheModel(benchmark::State& state) { PapersWithoutShortEntry(state, Forgotten::KeptAnswers); }
 BENCHMARK(BM_PapersFromTheModel)->Unit(benchmark::kMicrosecond);
 
 void BM_PapersFromTheModelColdProcess(benchmark::State& state) {
-  Bench bench(false);
-  std::vector<WORD> numbers(64);
-  DWORD count = 0;
-  for (auto _ : state) {
-    Qvpf::CDevCapsKeptAnswers::Instance().Forget();
-    Qvpf::CDevCapsKeptSetUps::Instance().Forget();
-    IPrintOemUI2* fresh = bench.NewObject();
-    if (bench.Papers(fresh, numbers, count) != Qvpf::kDevCapsListStatus) state.SkipWithError("no answer");
-    benchmark::DoNotOptimize(numbers.data());
-    fresh->Release();
-  }
+  PapersWithoutShortEntry(state, Forgotten::KeptAnswersAndModels);
 }
 BENCHMARK(BM_PapersFromTheModelColdProcess)->Unit(benchmark::kMicrosecond);
 
-void BM_PapersKeptFromTheModel(benchmark::State& state) {
-  Bench bench(false);
-  std::vector<WORD> numbers(64);
-  DWORD count = 0;
-  for (auto _ : state) {
-    IPrintOemUI2* fresh = bench.NewObject();
-    if (bench.Papers(fresh, numbers, count) != Qvpf::kDevCapsListStatus) state.SkipWithError("no answer");
-    benchmark::DoNotOptimize(numbers.data());
-    fresh->Release();
-  }
-}
+void BM_PapersKeptFromTheModel(benchmark::State& state) { PapersWithoutShortEntry(state, Forgotten::Nothing); }
 BENCHMARK(BM_PapersKeptFromTheModel)->Unit(benchmark::kMicrosecond);
 
 // The questions an application opening its print dialog asks, each the count first and then with a
