@@ -46,14 +46,10 @@ std::unique_ptr<CDevCapsSetUp> CDevCapsSetUp::Make(const DevCapsQuestion& questi
   if (!description || publicSize > question.devmode.size()) return nullptr;
   try {
     std::unique_ptr<CDevCapsSetUp> setUp(new CDevCapsSetUp);
-    // With the right to write where the user has it: the stores keep the layouts they collect in the
-    // printer's data, and a set-up that could not would collect them again every time.
+    // With the default rights, as the host opens the asker's handle: a question only reads, and must not
+    // write the printer's shared data where the asker could not.
     HANDLE printer = nullptr;
-    const PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (!OpenPrinterW(question.printer.c_str(), &printer, &all) &&
-        !OpenPrinterW(question.printer.c_str(), &printer, nullptr))
-      return nullptr;
-    if (!printer) return nullptr;
+    if (!OpenPrinterW(question.printer.c_str(), &printer, nullptr) || !printer) return nullptr;
     setUp->printer_.reset(printer);
     // Taken before the model reads anything: whatever changes from here on drops the set-up.
     setUp->mark_ = qv::registry::CurrentStateMark();

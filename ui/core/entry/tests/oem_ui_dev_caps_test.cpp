@@ -25,6 +25,7 @@
 #include "platform/kernel/win_path.h"
 #include "platform/machine/knobs.h"
 #include "platform/machine/machine.h"
+#include "platform/registry/state_mark.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
@@ -53,11 +54,13 @@ class OemUiDevCapsTest : public qv::test::MachineTest {
     Qvpf::ResetUiPluginStateForTest();
     MachineTest::TearDown();
   }
-  IPrintOemUI2* Open(qv::spooler::CoreKind kind, std::filesystem::path folder = {}) {
+  // `access` 0 opens the printer with the default rights, as the host opens an application's handle.
+  IPrintOemUI2* Open(qv::spooler::CoreKind kind, std::filesystem::path folder = {},
+                     DWORD access = PRINTER_ALL_ACCESS) {
     if (folder.empty()) folder = SamplesBuildDir() / "driver";
     EXPECT_EQ(qv::spooler::InstallPrinter({kPrinter, u"", folder, kind}), ERROR_SUCCESS);
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    EXPECT_TRUE(OpenPrinterW(kPrinter, &printer_, &defaults));
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
+    EXPECT_TRUE(OpenPrinterW(kPrinter, &printer_, access ? &defaults : nullptr));
     core_ = qv::coredriver::CoreDriver::ForPrinter(kPrinter);
     return NewObject();
   }
@@ -326,6 +329,27 @@ TEST_P(OemUiKeptSetUpTest, AnswersAsAModelSetUpAnewAndIsMadeOncePerDevmode) {
   ModelAnswers(nullptr, false);
   EXPECT_EQ(kept.Made(), made);
   EXPECT_EQ(kept.Count(), 2u);
+}
+
+// An application asks on a handle with the default rights: the kept model reads the printer's data
+// but never writes it (the stores would refuse the asker's own handle), and it still answers.
+TEST_P(OemUiKeptSetUpTest, AHandleWithDefaultRightsLeavesTheMachineAsItWas) {
+  Open(GetParam(), {}, 0);
+  const auto before = qv::registry::CurrentStateMark();
+  ASSERT_TRUE(before);
+  const auto answers = ModelAnswers(nullptr, true);
+  EXPECT_EQ(qv::registry::CurrentStateMark(), before) << "a question wrote to the machine";
+  // Each answer: the entries written, then the result code and the count. The PostScript core answers
+  // its lists itself.
+  if (GetParam() == qv::spooler::CoreKind::Unidrv)
+    EXPECT_TRUE(std::any_of(answers.begin(), answers.end(), [](const auto& a) { return a.size() > 2 * sizeof(DWORD); }))
+      << "no list was answered";
+  // Kept although its writes would be refused, and answering as it did.
+  const std::uint64_t made = Qvpf::CDevCapsKeptSetUps::Instance().Made();
+  EXPECT_EQ(ModelAnswers(nullptr, false), answers);
+  EXPECT_EQ(Qvpf::CDevCapsKeptSetUps::Instance().Made(), made + 1);
+  EXPECT_EQ(ModelAnswers(nullptr, false), answers);
+  EXPECT_EQ(Qvpf::CDevCapsKeptSetUps::Instance().Made(), made + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothCores, OemUiKeptSetUpTest,
