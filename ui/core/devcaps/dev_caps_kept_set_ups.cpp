@@ -66,10 +66,20 @@ std::unique_ptr<CDevCapsSetUp> CDevCapsSetUp::Make(const DevCapsQuestion& questi
     model.SetPrivateDevmode(std::span<BYTE>(setUp->devmode_).subspan(publicSize));
     model.SetDescription(description);
     if (model.Initialize(1) != S_OK) return nullptr;
+    // The doc-property file the DEVMODE names is marked before the settings read it: an edit in
+    // between then drops the set-up instead of being taken for what was read.
+    std::string namedBefore;
+    LPCSTR named = nullptr;
+    if (publicSize &&
+        model.GetOptionFromDevmode(reinterpret_cast<const DEVMODEW*>(setUp->devmode_.data()),
+                                   static_cast<DWORD>(setUp->devmode_.size()), "DocPropFileName", &named) == S_OK &&
+        named)
+      namedBefore = named;
+    const KeptFileMark markBefore = namedBefore.empty() ? KeptFileMark{} : KeptFileMark::Of(qv::Utf8ToUtf16(namedBefore));
     model.LoadSettings(printer, 0, false, false);
     std::string docProp;
     if (model.GetCurrentOption("DocPropFileName", docProp) == S_OK && !docProp.empty())
-      setUp->files_.push_back(KeptFileMark::Of(qv::Utf8ToUtf16(docProp)));
+      setUp->files_.push_back(docProp == namedBefore ? markBefore : KeptFileMark::Of(qv::Utf8ToUtf16(docProp)));
     setUp->handler_ = std::make_unique<CDevCaps_Handler>(&model, question.postScript, printer, true);
     setUp->Return();
     return setUp;
