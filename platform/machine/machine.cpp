@@ -19,6 +19,8 @@ std::mutex g_machineMutex;
 std::unique_ptr<Machine> g_machine;
 unsigned g_generation = 0;
 thread_local int t_transactionDepth = 0;
+// The connection's changed rows when this thread's outermost write transaction began.
+thread_local std::int64_t t_changesAtBegin = 0;
 
 bool Writable(const std::filesystem::path& path) { return ::access(path.c_str(), W_OK) == 0; }
 
@@ -296,6 +298,7 @@ void MachineDb::EnsureSchema(std::string_view component, const char* ddl) {
 Transaction::Transaction(MachineDb& db) : db_(db), lock_(db.Mutex()) {
   if (t_transactionDepth++ == 0) {
     outer_ = true;
+    t_changesAtBegin = sqlite3_total_changes64(db_.Handle());
     try {
       db_.ExecKept(db_.IsReadOnly() ? "BEGIN" : "BEGIN IMMEDIATE");
     } catch (...) {
@@ -313,8 +316,11 @@ void Transaction::Commit() {
 
 Transaction::~Transaction() {
   if (!done_ && outer_) {
+    // What was read inside it may have been undone, unless it changed nothing (a write refused
+    // before it began, such as one through a handle without the right).
+    const bool changed = sqlite3_total_changes64(db_.Handle()) != t_changesAtBegin;
     db_.StepKept("ROLLBACK");
-    db_.NoteChange();  // what was read inside it may have been undone
+    if (changed) db_.NoteChange();
   }
   --t_transactionDepth;
 }

@@ -1,10 +1,12 @@
 #include "platform/registry/registry.h"
+#include "platform/registry/state_mark.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -482,6 +484,56 @@ TEST_F(RegistryTest, ReadsSeeAnotherProcessesCommitsAtOnce) {
   HKEY reopened = nullptr;
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Qv", 0, KEY_READ, &reopened), ERROR_FILE_NOT_FOUND);
   RegCloseKey(key);
+}
+
+// The state mark stays while the machine is only read and moves with every change of what it stores,
+// whoever makes it: a cache keyed on it must never take a changed registry for the one it read.
+TEST_F(RegistryTest, TheStateMarkMovesWithEveryChangeAndOnlyThen) {
+  HKEY key = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Qv");
+  Set(key, u"Shared", REG_SZ, WideBytes(u"old"));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((machine().Root() / "machine.db").c_str(), &other), SQLITE_OK);
+  std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(other, sqlite3_close);
+  const std::filesystem::path root = machine().Root();
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } changes[] = {
+      {"a value set", [&] { Set(key, u"Shared", REG_SZ, WideBytes(u"new")); }},
+      {"a value deleted", [&] { EXPECT_EQ(RegDeleteValueW(key, u"Shared"), ERROR_SUCCESS); }},
+      {"a key made", [&] { RegCloseKey(Create(HKEY_CURRENT_USER, u"Software\\Qv")); }},
+      {"a knob set", [&] { machine().SetKnob(qv::knob::kUser, "someone"); }},
+      {"another process's commit",
+       [&] {
+         ASSERT_EQ(sqlite3_exec(other, "INSERT INTO knobs (name, value) VALUES ('other', 'process')", nullptr, nullptr,
+                                nullptr),
+                   SQLITE_OK);
+       }},
+      {"a write rolled back", [&] {
+         qv::Transaction tx(machine().Db());
+         Set(key, u"Shared", REG_SZ, WideBytes(u"undone"));
+       }},
+      {"the machine opened again", [&] { qv::Machine::Open(root); }},
+  };
+  for (const auto& step : changes) {
+    SCOPED_TRACE(step.what);
+    const auto before = qv::registry::CurrentStateMark();
+    ASSERT_TRUE(before.has_value());
+    HKEY read = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Qv", 0, KEY_READ, &read), ERROR_SUCCESS);
+    RegQueryValueExW(read, u"Shared", nullptr, nullptr, nullptr, nullptr);
+    RegCloseKey(read);
+    EXPECT_EQ(qv::registry::CurrentStateMark(), before) << "reads change nothing";
+    step.change();
+    EXPECT_NE(qv::registry::CurrentStateMark(), before);
+  }
+  RegCloseKey(key);
+  // A write transaction that changed nothing (refused before it wrote) leaves the mark.
+  const auto unchanged = qv::registry::CurrentStateMark();
+  { qv::Transaction refused(machine().Db()); }
+  EXPECT_EQ(qv::registry::CurrentStateMark(), unchanged);
+  qv::Machine::Close();
+  EXPECT_FALSE(qv::registry::CurrentStateMark().has_value());
 }
 
 // A write undone by its transaction's rollback is not read afterwards, nor is a key it made.

@@ -24,6 +24,7 @@
 #include "platform/spooler/printers.h"
 #include "ui/core/data/font_substitute.h"
 #include "ui/core/devcaps/dev_caps_handler.h"
+#include "ui/core/devcaps/dev_caps_kept_set_ups.h"
 #include "ui/core/entry/ui_plugin_state.h"
 #include "ui/core/data/layout_handler.h"
 #include "ui/core/pages/prop_sheet.h"
@@ -337,11 +338,31 @@ HRESULT IOemUI::DeviceCapabilities(POEMUIOBJ, HANDLE printer, LPWSTR, WORD capab
   // An answer this process computed for the same question moments ago spares setting the model up.
   const auto question = KeptAnswerQuestion(printer, capability, publicDevmode, privateDevmode);
   if (question && CDevCapsKeptAnswers::Instance().Answer(*question, output, result)) return status;
+  // A model the process set up for the same question before answers in place of this object's own.
+  if (question) {
+    if (const auto answered = AnswerFromKeptSetUp(*question, publicDevmode, output, oldValue, result))
+      return *answered ? status : E_NOTIMPL;
+  }
   if (PrepareModelForQuery(printer, publicDevmode, privateDevmode) != S_OK) return E_NOTIMPL;
   manager_.LoadSettings(printer, 0, false, false);
   if (!devCaps_->Query(1, capability, output, oldValue, result)) return E_NOTIMPL;
   if (question) KeepModelAnswers(*devCaps_, *question, output, *result);
   return status;
+}
+
+std::optional<bool> IOemUI::AnswerFromKeptSetUp(const DevCapsQuestion& question, const DEVMODEW* publicDevmode,
+                                                void* output, DWORD oldValue, DWORD* result) {
+  CDevCapsKeptSetUps& kept = CDevCapsKeptSetUps::Instance();
+  // The question holds the public DEVMODE as the model reads it, then the private part.
+  const std::size_t publicSize = publicDevmode ? std::size_t{publicDevmode->dmSize} + publicDevmode->dmDriverExtra : 0;
+  std::unique_ptr<CDevCapsSetUp> setUp = kept.TakeOrMake(question, publicSize, description_, manager_);
+  if (!setUp) return std::nullopt;
+  CDevCaps_Handler& handler = setUp->Lend(manager_);
+  const bool answered = handler.Query(1, question.index, output, oldValue, result);
+  if (answered) KeepModelAnswers(handler, question, output, *result);
+  setUp->Return();
+  kept.Keep(std::move(setUp));
+  return answered;
 }
 
 std::optional<DevCapsQuestion> IOemUI::KeptAnswerQuestion(HANDLE printer, WORD capability,

@@ -100,6 +100,10 @@ class IOemUI : public CComUnknown<IPrintOemUI2, IID_IPrintOemUI, IID_IPrintOemUI
   // description or a whole DEVMODE cannot be told.
   std::optional<DevCapsQuestion> KeptAnswerQuestion(HANDLE printer, WORD capability, const DEVMODEW* publicDevmode,
                                                     void* privateDevmode);
+  // The question answered by a model the process keeps set up for it (made now when none is), which
+  // keeps the answers beside it too; nullopt when no such model can be made.
+  std::optional<bool> AnswerFromKeptSetUp(const DevCapsQuestion& question, const DEVMODEW* publicDevmode, void* output,
+                                          DWORD oldValue, DWORD* result);
   // PRINTER_EVENT_INITIALIZE on the opened printer; throws what the description's load throws.
   void InitializePrinter(HANDLE printer);
   // Recomputes the printer's stored capability answers (printer initialisation and upgrade).

@@ -9,6 +9,7 @@
 #include "framework/settings/devmode/devmode_handler.h"
 #include "platform/kernel/sync.h"
 #include "ui/core/devcaps/dev_caps_kept_answers.h"
+#include "ui/core/devcaps/dev_caps_kept_set_ups.h"
 #include "ui/dialogs/ui_cmd_favorite.h"
 #include "ui/dialogs/watermark_list.h"
 
@@ -51,6 +52,8 @@ void ResetUiPluginStateForTest() {
   InterlockedExchange(&state.unloadPending, 0);
   InterlockedExchange(&state.olderThanWindows7, -1);
   SetCoreDriverKindFlag(kCoreDriverKindUnknown);
+  // The kept models read the description: they go first.
+  CDevCapsKeptSetUps::Instance().Forget();
   ResetDescriptionCacheForTest();
   CDevCapsKeptAnswers::Instance().Forget();
   CDevmodeHandler::ForgetModuleCheck();

@@ -1,8 +1,10 @@
 // DC_PAPERS on the sample printer through IOemUI, a new plug-in object per question as the core makes
-// them: answered from a short entry (no model set-up); from the model (the model set up, the settings
-// loaded and the paper list built), as the first question of a process is; and again within ten
-// seconds, from the answer the process kept of the first. Then the dozen questions of a print dialog
-// in a row. The printer is made a connection so that no long entry answers.
+// them: answered from a short entry (no model set-up); from the model the process keeps set up for the
+// printer and DEVMODE, as a question more than ten seconds after the last is (the kept answers
+// forgotten); from a model set up anew (the settings loaded and the paper list built), as the first
+// question of a process is; and again within ten seconds, from the answer the process kept of the
+// first. Then the dozen questions of a print dialog in a row. The printer is made a connection so that
+// no long entry answers.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -19,6 +21,7 @@
 #include "platform/testing/machine_fixture.h"
 #include "ui/core/devcaps/dev_caps.h"
 #include "ui/core/devcaps/dev_caps_kept_answers.h"
+#include "ui/core/devcaps/dev_caps_kept_set_ups.h"
 #include "ui/core/entry/ui_dll_entry.h"
 #include "ui/core/entry/ui_plugin_state.h"
 
@@ -101,31 +104,33 @@ void BM_PapersFromShortEntry(benchmark::State& state) {
 }
 BENCHMARK(BM_PapersFromShortEntry)->Unit(benchmark::kMicrosecond);
 
-void BM_PapersFromTheModel(benchmark::State& state) {
+// What the process forgets before each round's question.
+enum class Forgotten { Nothing, KeptAnswers, KeptAnswersAndModels };
+
+// DC_PAPERS of a new object each round, on a printer without the user's key.
+void PapersWithoutShortEntry(benchmark::State& state, Forgotten forgotten) {
   Bench bench(false);
   std::vector<WORD> numbers(64);
   DWORD count = 0;
   for (auto _ : state) {
-    Qvpf::CDevCapsKeptAnswers::Instance().Forget();
+    if (forgotten != Forgotten::Nothing) Qvpf::CDevCapsKeptAnswers::Instance().Forget();
+    if (forgotten == Forgotten::KeptAnswersAndModels) Qvpf::CDevCapsKeptSetUps::Instance().Forget();
     IPrintOemUI2* fresh = bench.NewObject();
     if (bench.Papers(fresh, numbers, count) != Qvpf::kDevCapsListStatus) state.SkipWithError("no answer");
     benchmark::DoNotOptimize(numbers.data());
     fresh->Release();
   }
 }
+
+void BM_PapersFromTheModel(benchmark::State& state) { PapersWithoutShortEntry(state, Forgotten::KeptAnswers); }
 BENCHMARK(BM_PapersFromTheModel)->Unit(benchmark::kMicrosecond);
 
-void BM_PapersKeptFromTheModel(benchmark::State& state) {
-  Bench bench(false);
-  std::vector<WORD> numbers(64);
-  DWORD count = 0;
-  for (auto _ : state) {
-    IPrintOemUI2* fresh = bench.NewObject();
-    if (bench.Papers(fresh, numbers, count) != Qvpf::kDevCapsListStatus) state.SkipWithError("no answer");
-    benchmark::DoNotOptimize(numbers.data());
-    fresh->Release();
-  }
+void BM_PapersFromTheModelColdProcess(benchmark::State& state) {
+  PapersWithoutShortEntry(state, Forgotten::KeptAnswersAndModels);
 }
+BENCHMARK(BM_PapersFromTheModelColdProcess)->Unit(benchmark::kMicrosecond);
+
+void BM_PapersKeptFromTheModel(benchmark::State& state) { PapersWithoutShortEntry(state, Forgotten::Nothing); }
 BENCHMARK(BM_PapersKeptFromTheModel)->Unit(benchmark::kMicrosecond);
 
 // The questions an application opening its print dialog asks, each the count first and then with a
@@ -138,6 +143,7 @@ void BM_PrintDialogQuestions(benchmark::State& state) {
   std::vector<BYTE> buffer(64 * 1024);
   for (auto _ : state) {
     Qvpf::CDevCapsKeptAnswers::Instance().Forget();
+    Qvpf::CDevCapsKeptSetUps::Instance().Forget();
     for (WORD index : kAsked) {
       for (void* output : {static_cast<void*>(nullptr), static_cast<void*>(buffer.data())}) {
         IPrintOemUI2* fresh = bench.NewObject();

@@ -5,21 +5,34 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "framework/description/dxd/dxd_singleton.h"
+#include "framework/description/model/opened_printer.h"
 #include "framework/description/support/printer_driver_data.h"
+#include "framework/description/support/printer_identity.h"
+#include "framework/settings/stores/current_user_reg_access.h"
+#include "framework/settings/stores/per_user_printer_keys.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/coredriver/oem_ui.h"
 #include "platform/coredriver/spooler_sinks.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/win_path.h"
+#include "platform/machine/knobs.h"
+#include "platform/machine/machine.h"
+#include "platform/registry/state_mark.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 #include "ui/core/devcaps/dev_caps.h"
+#include "ui/core/devcaps/dev_caps_kept_answers.h"
+#include "ui/core/devcaps/dev_caps_kept_set_ups.h"
 #include "ui/core/entry/oem_ui.h"
 #include "ui/core/entry/ui_dll_entry.h"
 #include "ui/core/entry/ui_plugin_state.h"
@@ -41,11 +54,13 @@ class OemUiDevCapsTest : public qv::test::MachineTest {
     Qvpf::ResetUiPluginStateForTest();
     MachineTest::TearDown();
   }
-  IPrintOemUI2* Open(qv::spooler::CoreKind kind, std::filesystem::path folder = {}) {
+  // `access` 0 opens the printer with the default rights, as the host opens an application's handle.
+  IPrintOemUI2* Open(qv::spooler::CoreKind kind, std::filesystem::path folder = {},
+                     DWORD access = PRINTER_ALL_ACCESS) {
     if (folder.empty()) folder = SamplesBuildDir() / "driver";
     EXPECT_EQ(qv::spooler::InstallPrinter({kPrinter, u"", folder, kind}), ERROR_SUCCESS);
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    EXPECT_TRUE(OpenPrinterW(kPrinter, &printer_, &defaults));
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
+    EXPECT_TRUE(OpenPrinterW(kPrinter, &printer_, access ? &defaults : nullptr));
     core_ = qv::coredriver::CoreDriver::ForPrinter(kPrinter);
     return NewObject();
   }
@@ -64,10 +79,77 @@ class OemUiDevCapsTest : public qv::test::MachineTest {
     return ui;
   }
 
+  // Questions answered by a model the process keeps set up, made or reused.
+  static std::uint64_t ModelQuestions() {
+    const auto& kept = Qvpf::CDevCapsKeptSetUps::Instance();
+    return kept.Made() + kept.Reused();
+  }
+
+  // Every answer a model gives beside another (Qvpf::kKeptAlongside), each asked with a buffer of a
+  // new object, with the kept answers forgotten so that a model answers: the result code, the count
+  // or value and the entries written. `cold` forgets the kept models too, as a new process.
+  std::vector<std::vector<BYTE>> ModelAnswers(DEVMODEW* devmode, bool cold) {
+    std::u16string device = kPrinter;
+    std::vector<std::vector<BYTE>> answers;
+    for (WORD index : Qvpf::kKeptAlongside) {
+      Qvpf::CDevCapsKeptAnswers::Instance().Forget();
+      if (cold) Qvpf::CDevCapsKeptSetUps::Instance().Forget();
+      std::vector<BYTE> buffer(64 * 1024, 0xEE);
+      DWORD result = 0;
+      const HRESULT hr =
+          NewObject()->DeviceCapabilities(nullptr, printer_, device.data(), index, buffer.data(), devmode, nullptr, 0, &result);
+      buffer.resize(FAILED(hr) ? 0 : std::min<std::size_t>(Qvpf::DevCapsEntrySize(index) * result, buffer.size()));
+      for (DWORD word : {static_cast<DWORD>(hr), result})
+        for (int shift : {0, 8, 16, 24}) buffer.push_back(static_cast<BYTE>(word >> shift));
+      answers.push_back(std::move(buffer));
+    }
+    if (cold) Qvpf::CDevCapsKeptSetUps::Instance().Forget();
+    return answers;
+  }
+
+  // The printer's settings with `feature` set to `option`, saved to the printer's data alone (as
+  // printer initialisation saves them), so that the user's key of the printer stays missing.
+  void SaveOption(const char* feature, const char* option) {
+    std::vector<BYTE> devmode = core_->DefaultDevmode();
+    IPrintCoreHelper* helper = core_->CreateHelper();
+    auto opened = Qvpf::COpenedPrinter::Open(printer_, helper, devmode);
+    helper->Release();
+    Qvpf::CDeviceModelMgr& manager = opened->Manager();
+    manager.LoadSettings(printer_, 0, true, false);
+    ASSERT_EQ(manager.SetCurrentOption(feature, option), S_OK) << feature;
+    ASSERT_EQ(manager.SaveSettings(printer_, 7), S_OK);
+    std::u16string userKey;
+    ASSERT_TRUE(Qvpf::GetPerUserPrinterKeyPath(printer_, userKey));
+    ASSERT_FALSE(CCurrentUserRegAccess(userKey).KeyExists()) << "no answer would be kept";
+  }
+
+  // The host path of the printer's installed driver file with `extension`.
+  std::filesystem::path InstalledFile(const char16_t* extension) {
+    const auto path = qv::HostPathFromWindows(Qvpf::FindDriverFileByExtension(printer_, extension));
+    EXPECT_TRUE(path.has_value());
+    return path.value_or(std::filesystem::path());
+  }
+
   HANDLE printer_ = nullptr;
   std::shared_ptr<qv::coredriver::CoreDriver> core_;
   std::vector<IUnknown*> held_;
 };
+
+// A copy of the sample's `driver` in `folder`, its ".cfg" mapping an application's bin 1 to the driver's `bin`, for
+// the emulation table.
+std::filesystem::path DriverWithBinMap(const std::filesystem::path& driver, const std::filesystem::path& folder,
+                                       const char* bin) {
+  std::filesystem::copy(driver, folder);
+  std::ifstream in(folder / "qvsample.cfg", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const std::string line = "bin.TRAY4=1";
+  const auto at = text.find(line);
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos) text.replace(at, line.size(), std::string("bin.") + bin + "=1");
+  std::ofstream(folder / "qvsample.cfg", std::ios::binary | std::ios::trunc) << text;
+  return folder;
+}
 
 TEST_F(OemUiDevCapsTest, UnidrvAnswersListsWithTheListStatusAndConstantsWithSOk) {
   IPrintOemUI2* ui = Open(qv::spooler::CoreKind::Unidrv);
@@ -177,8 +259,11 @@ TEST_F(OemUiDevCapsTest, ModelAnswersAreKeptForTheSameDevmodeWhileAShortEntryWou
     numbers.resize(countOnly ? 0 : std::min<std::size_t>(count, numbers.size()));
     return std::pair{count, numbers};
   };
-  const auto modelSetUp = [](IPrintOemUI2* ui) {
-    return static_cast<Qvpf::IOemUI*>(ui)->ModelMgr().GetStoreKind() != 9;  // settings were loaded
+  // Whether the object's question reached a model: its own or one the process keeps set up.
+  auto modelSetUp = [&, questions = ModelQuestions()](IPrintOemUI2* ui) mutable {
+    const std::uint64_t before = questions;
+    questions = ModelQuestions();
+    return questions != before || static_cast<Qvpf::IOemUI*>(ui)->ModelMgr().GetStoreKind() != 9;
   };
   IPrintOemUI2* first = Open(qv::spooler::CoreKind::Unidrv);
   const auto papers = ask(first, Qvpf::kDcPapers, nullptr);
@@ -213,5 +298,144 @@ TEST_F(OemUiDevCapsTest, ModelAnswersAreKeptForTheSameDevmodeWhileAShortEntryWou
   EXPECT_EQ(ask(papersLater, Qvpf::kDcPapers, nullptr), papers);
   EXPECT_FALSE(modelSetUp(papersLater));
 }
+
+}  // namespace
+
+namespace {
+
+// A model kept set up answers every question as a model set up anew for it would, for each host and
+// DEVMODE, again and again: it is made once per printer and DEVMODE and then reused.
+class OemUiKeptSetUpTest : public OemUiDevCapsTest, public ::testing::WithParamInterface<qv::spooler::CoreKind> {};
+
+TEST_P(OemUiKeptSetUpTest, AnswersAsAModelSetUpAnewAndIsMadeOncePerDevmode) {
+  Open(GetParam());
+  DEVMODEW landscape{};
+  landscape.dmSize = sizeof landscape;
+  landscape.dmFields = DM_ORIENTATION;
+  landscape.dmOrientation = DMORIENT_LANDSCAPE;
+  auto& kept = Qvpf::CDevCapsKeptSetUps::Instance();
+  for (DEVMODEW* devmode : {static_cast<DEVMODEW*>(nullptr), &landscape}) {
+    SCOPED_TRACE(devmode ? "landscape DEVMODE" : "no DEVMODE");
+    const auto anew = ModelAnswers(devmode, true);
+    const std::uint64_t made = kept.Made(), reused = kept.Reused();
+    for (int round = 0; round < 3; ++round) EXPECT_EQ(ModelAnswers(devmode, false), anew) << "round " << round;
+    EXPECT_EQ(kept.Made(), made + 1);
+    EXPECT_GT(kept.Reused(), reused + 2);
+  }
+  // Both DEVMODEs' models are kept side by side, and each serves its own questions only.
+  ModelAnswers(nullptr, false);
+  const std::uint64_t made = kept.Made();
+  ModelAnswers(&landscape, false);
+  ModelAnswers(nullptr, false);
+  EXPECT_EQ(kept.Made(), made);
+  EXPECT_EQ(kept.Count(), 2u);
+}
+
+// An application asks on a handle with the default rights: the kept model reads the printer's data
+// but never writes it (the stores would refuse the asker's own handle), and it still answers.
+TEST_P(OemUiKeptSetUpTest, AHandleWithDefaultRightsLeavesTheMachineAsItWas) {
+  Open(GetParam(), {}, 0);
+  const auto before = qv::registry::CurrentStateMark();
+  ASSERT_TRUE(before);
+  const auto answers = ModelAnswers(nullptr, true);
+  EXPECT_EQ(qv::registry::CurrentStateMark(), before) << "a question wrote to the machine";
+  // Each answer: the entries written, then the result code and the count. The PostScript core answers
+  // its lists itself.
+  if (GetParam() == qv::spooler::CoreKind::Unidrv)
+    EXPECT_TRUE(std::any_of(answers.begin(), answers.end(), [](const auto& a) { return a.size() > 2 * sizeof(DWORD); }))
+      << "no list was answered";
+  // Kept although its writes would be refused, and answering as it did.
+  const std::uint64_t made = Qvpf::CDevCapsKeptSetUps::Instance().Made();
+  EXPECT_EQ(ModelAnswers(nullptr, false), answers);
+  EXPECT_EQ(Qvpf::CDevCapsKeptSetUps::Instance().Made(), made + 1);
+  EXPECT_EQ(ModelAnswers(nullptr, false), answers);
+  EXPECT_EQ(Qvpf::CDevCapsKeptSetUps::Instance().Made(), made + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothCores, OemUiKeptSetUpTest,
+                         ::testing::Values(qv::spooler::CoreKind::Unidrv, qv::spooler::CoreKind::PostScript),
+                         [](const auto& info) {
+                           return info.param == qv::spooler::CoreKind::Unidrv ? "Unidrv" : "PScript5";
+                         });
+
+// Whatever a kept model was made from changes: the next question sets a model up anew, and its
+// answers are those of a model set up anew after the change. Each change shows in the answers (the
+// bins), so that a model kept past it would answer differently.
+struct KeptSetUpChange {
+  const char* name;
+  std::function<void(OemUiDevCapsTest&)> prepare;  // before the model is kept
+  std::function<void(OemUiDevCapsTest&)> change;
+  bool showsInAnswers = true;
+};
+
+class OemUiKeptSetUpChangeTest : public OemUiDevCapsTest, public ::testing::WithParamInterface<KeptSetUpChange> {
+ public:
+  using OemUiDevCapsTest::InstalledFile;
+  using OemUiDevCapsTest::SaveOption;
+  using OemUiDevCapsTest::Root;
+  using OemUiDevCapsTest::SamplesBuildDir;
+};
+
+const KeptSetUpChange kKeptSetUpChanges[] = {
+    {"SettingsSavedToThePrintersData", nullptr,
+     [](OemUiDevCapsTest& t) {
+       static_cast<OemUiKeptSetUpChangeTest&>(t).SaveOption("PaperTraySelectionMethod", "Printer");
+     }},
+    {"DriverCfgEdited", [](OemUiDevCapsTest& t) { static_cast<OemUiKeptSetUpChangeTest&>(t).SaveOption("DevmodeEmulation", "On"); },
+     [](OemUiDevCapsTest& t) {
+       // An administrator's edit: only the file changes, nothing the spooler or the registry holds.
+       const auto cfg = static_cast<OemUiKeptSetUpChangeTest&>(t).InstalledFile(u".cfg");
+       std::ifstream in(cfg, std::ios::binary);
+       std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+       in.close();
+       const auto at = text.find("bin.TRAY4=1");
+       ASSERT_NE(at, std::string::npos);
+       text.replace(at, 11, "bin.TRAY3=1");
+       std::ofstream(cfg, std::ios::binary | std::ios::trunc) << text;
+     }},
+    {"DriverUpgraded", [](OemUiDevCapsTest& t) { static_cast<OemUiKeptSetUpChangeTest&>(t).SaveOption("DevmodeEmulation", "On"); },
+     [](OemUiDevCapsTest& t) {
+       // Another printer installed with the same driver name brings the driver's new files.
+       auto& test = static_cast<OemUiKeptSetUpChangeTest&>(t);
+       const auto folder = DriverWithBinMap(test.SamplesBuildDir() / "driver", test.Root() / "upgraded", "TRAY3");
+       ASSERT_EQ(qv::spooler::InstallPrinter({u"QV Upgrade", kPrinter, folder, qv::spooler::CoreKind::Unidrv}),
+                 ERROR_SUCCESS);
+     }},
+    {"DescriptionEditedAndLoadedAgain", nullptr,
+     [](OemUiDevCapsTest& t) {
+       std::ofstream(static_cast<OemUiKeptSetUpChangeTest&>(t).InstalledFile(u".dxd"), std::ios::binary | std::ios::app)
+           << "\r\n*ConstraintsArray: HideTray2\r\n{\r\n    *Constraint: (PaperTrays.OneTray, NORMAL, NONE)\r\n"
+              "    *Constraint: (InputBin.Tray2, HIDE, NONE)\r\n}\r\n";
+       // As the plug-in's unload and load again: the process's description goes.
+       Qvpf::ResetDescriptionCacheForTest();
+     }},
+    {"UserSwitched", nullptr, [](OemUiDevCapsTest&) { qv::Machine::Current().SetKnob(qv::knob::kUser, "Other"); },
+     false},
+    {"LocaleKnobSet", nullptr,
+     [](OemUiDevCapsTest&) { qv::Machine::Current().SetKnob(qv::knob::kUserLocale, "1031"); }, false},
+};
+
+TEST_P(OemUiKeptSetUpChangeTest, TheNextQuestionSetsTheModelUpAnew) {
+  const KeptSetUpChange& row = GetParam();
+  Open(qv::spooler::CoreKind::Unidrv);
+  if (row.prepare) row.prepare(*this);
+  auto& kept = Qvpf::CDevCapsKeptSetUps::Instance();
+  const auto before = ModelAnswers(nullptr, false);
+  ASSERT_EQ(kept.Count(), 1u);
+  row.change(*this);
+  const std::uint64_t made = kept.Made();
+  const auto after = ModelAnswers(nullptr, false);
+  // The first model over a new description or driver may write the layouts it collects to the
+  // printer's data, which is a change again: it is not kept, the next is.
+  EXPECT_GT(kept.Made(), made) << "the model kept before the change was reused";
+  const auto anew = ModelAnswers(nullptr, true);
+  EXPECT_EQ(after, anew);
+  if (row.showsInAnswers) {
+    EXPECT_NE(anew, before) << "the change does not show in the answers";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, OemUiKeptSetUpChangeTest, ::testing::ValuesIn(kKeptSetUpChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
