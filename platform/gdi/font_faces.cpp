@@ -10,6 +10,7 @@
 
 #include "platform/base/utf.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/state_mark.h"
 #include "platform/registry/registry.h"
 
 namespace qv::gdi {
@@ -81,14 +82,6 @@ void EnsureFontSubstitutes() {
 
 namespace {
 
-// The machine's generation and its database's change stamp, or none without a machine.
-std::optional<std::pair<unsigned, std::uint64_t>> MachineState() {
-  if (!Machine::IsOpen()) return std::nullopt;
-  Machine& machine = Machine::Current();
-  std::lock_guard lock(machine.Db().Mutex());
-  return std::pair{machine.Generation(), machine.Db().DataStamp()};
-}
-
 std::mutex& AnswersMutex() {
   static auto* mutex = new std::mutex;
   return *mutex;
@@ -105,18 +98,18 @@ std::map<std::u16string, std::u16string>& Answers() {
 std::u16string SubstituteFor(const std::u16string& face) {
   std::mutex* mutex = &AnswersMutex();
   auto* answers = &Answers();
-  static std::optional<std::pair<unsigned, std::uint64_t>> answeredAt;
-  const auto before = MachineState();
+  static std::optional<MachineStateMark> answeredAt;
+  const auto before = CurrentMachineStateMark();
   if (before) {
     std::lock_guard lock(*mutex);
     if (answeredAt == before)
       if (auto it = answers->find(face); it != answers->end()) return it->second;
   }
   EnsureFontSubstitutes();
-  const auto ensured = MachineState();
+  const auto ensured = CurrentMachineStateMark();
   std::u16string answer = SubstituteOf(face).value_or(face);
   // Kept only when nothing changed while the registry was read.
-  if (ensured && MachineState() == ensured) {
+  if (ensured && CurrentMachineStateMark() == ensured) {
     std::lock_guard lock(*mutex);
     if (answeredAt != ensured || answers->size() >= kMostKeptSubstitutes) answers->clear(), answeredAt = ensured;
     (*answers)[face] = answer;

@@ -1,5 +1,5 @@
 #include "platform/registry/registry.h"
-#include "platform/registry/state_mark.h"
+#include "platform/machine/state_mark.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -517,23 +517,23 @@ TEST_F(RegistryTest, TheStateMarkMovesWithEveryChangeAndOnlyThen) {
   };
   for (const auto& step : changes) {
     SCOPED_TRACE(step.what);
-    const auto before = qv::registry::CurrentStateMark();
+    const auto before = qv::CurrentMachineStateMark();
     ASSERT_TRUE(before.has_value());
     HKEY read = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Qv", 0, KEY_READ, &read), ERROR_SUCCESS);
     RegQueryValueExW(read, u"Shared", nullptr, nullptr, nullptr, nullptr);
     RegCloseKey(read);
-    EXPECT_EQ(qv::registry::CurrentStateMark(), before) << "reads change nothing";
+    EXPECT_EQ(qv::CurrentMachineStateMark(), before) << "reads change nothing";
     step.change();
-    EXPECT_NE(qv::registry::CurrentStateMark(), before);
+    EXPECT_NE(qv::CurrentMachineStateMark(), before);
   }
   RegCloseKey(key);
   // A write transaction that changed nothing (refused before it wrote) leaves the mark.
-  const auto unchanged = qv::registry::CurrentStateMark();
+  const auto unchanged = qv::CurrentMachineStateMark();
   { qv::Transaction refused(machine().Db()); }
-  EXPECT_EQ(qv::registry::CurrentStateMark(), unchanged);
+  EXPECT_EQ(qv::CurrentMachineStateMark(), unchanged);
   qv::Machine::Close();
-  EXPECT_FALSE(qv::registry::CurrentStateMark().has_value());
+  EXPECT_FALSE(qv::CurrentMachineStateMark().has_value());
 }
 
 // A write undone by its transaction's rollback is not read afterwards, nor is a key it made.

@@ -30,13 +30,19 @@ namespace Qvpf {
 
 // Who asks what: everything a model-computed answer depends on besides the stores, which only
 // change between refreshes or after the freshness window.
-struct DevCapsQuestion {
+// Who asks, over what: everything a question's answers depend on but its index.
+struct DevCapsAsker {
   std::u16string printer;
   std::u16string user;
   bool postScript = false;
   std::uint64_t description = 0;  // the description's instance
   DWORD descriptionKey = 0;
   std::vector<BYTE> devmode;  // public part with its driver extra, then the plug-in's private part
+
+  bool operator==(const DevCapsAsker&) const = default;
+};
+
+struct DevCapsQuestion : DevCapsAsker {
   WORD index = 0;
 
   bool operator==(const DevCapsQuestion&) const = default;

@@ -12,16 +12,6 @@
 
 namespace Qvpf {
 
-namespace {
-
-// Everything of the question but its index.
-bool SameAsker(const DevCapsQuestion& a, const DevCapsQuestion& b) {
-  return a.printer == b.printer && a.user == b.user && a.postScript == b.postScript &&
-         a.description == b.description && a.descriptionKey == b.descriptionKey && a.devmode == b.devmode;
-}
-
-}  // namespace
-
 KeptFileMark KeptFileMark::Of(const std::u16string& path) {
   KeptFileMark mark;
   mark.path = path;
@@ -52,7 +42,7 @@ std::unique_ptr<CDevCapsSetUp> CDevCapsSetUp::Make(const DevCapsQuestion& questi
     if (!OpenPrinterW(question.printer.c_str(), &printer, nullptr) || !printer) return nullptr;
     setUp->printer_.reset(printer);
     // Taken before the model reads anything: whatever changes from here on drops the set-up.
-    setUp->mark_ = qv::registry::CurrentStateMark();
+    setUp->mark_ = qv::CurrentMachineStateMark();
     if (!setUp->mark_) return nullptr;
     const std::u16string config = FindDriverFileByExtension(printer, u".cfg");
     if (!config.empty()) setUp->files_.push_back(KeptFileMark::Of(config));
@@ -107,10 +97,12 @@ CDevCaps_Handler& CDevCapsSetUp::Lend(CDeviceModelMgr& asker) {
 
 void CDevCapsSetUp::Return() { BindHelpers(nullptr, nullptr); }
 
-bool CDevCapsSetUp::Serves(const DevCapsQuestion& question) const { return SameAsker(question_, question); }
+bool CDevCapsSetUp::Serves(const DevCapsQuestion& question) const {
+  return static_cast<const DevCapsAsker&>(question_) == question;
+}
 
 bool CDevCapsSetUp::IsCurrent() const {
-  if (qv::registry::CurrentStateMark() != mark_) return false;
+  if (qv::CurrentMachineStateMark() != mark_) return false;
   return std::all_of(files_.begin(), files_.end(),
                      [](const KeptFileMark& file) { return KeptFileMark::Of(file.path) == file; });
 }

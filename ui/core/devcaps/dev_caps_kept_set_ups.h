@@ -9,7 +9,7 @@
 //   DEVMODE's bytes);
 // - what the machine stores (the registry with the printer's data and the per-user keys, the
 //   spooler's records such as the driver and the forms, the knobs such as the user and the locale):
-//   the registry's state mark, taken before the set-up read anything, must be unchanged, so any
+//   the machine's state mark, taken before the set-up read anything, must be unchanged, so any
 //   write of any process drops it;
 // - the files it reads besides: the driver's ".cfg" and the doc-property file its DEVMODE names
 //   (existence, size and last-write time).
@@ -35,7 +35,7 @@
 
 #include "framework/description/model/device_model_mgr.h"
 #include "platform/base/win_types.h"
-#include "platform/registry/state_mark.h"
+#include "platform/machine/state_mark.h"
 #include "ui/core/devcaps/dev_caps_handler.h"
 #include "ui/core/devcaps/dev_caps_kept_answers.h"
 
@@ -86,7 +86,7 @@ class CDevCapsSetUp {
   DevCapsQuestion question_;
   std::vector<BYTE> devmode_;  // the model's own copy, which it reads and writes
   std::unique_ptr<void, PrinterCloser> printer_;
-  std::optional<qv::registry::StateMark> mark_;
+  std::optional<qv::MachineStateMark> mark_;
   std::vector<KeptFileMark> files_;
   CDeviceModelMgr model_;
   std::unique_ptr<CDevCaps_Handler> handler_;  // over model_: goes first

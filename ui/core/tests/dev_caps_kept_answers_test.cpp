@@ -25,7 +25,7 @@ class DevCapsKeptAnswersTest : public qv::test::MachineTest {
     MachineTest::TearDown();
   }
   static DevCapsQuestion Papers(std::vector<BYTE> devmode = {}) {
-    return DevCapsQuestion{u"Office", u"user", false, 1, 0x1234, std::move(devmode), Qvpf::kDcPapers};
+    return DevCapsQuestion{{u"Office", u"user", false, 1, 0x1234, std::move(devmode)}, Qvpf::kDcPapers};
   }
 
   void Keep(const DevCapsQuestion& question, const void* output, DWORD result) {

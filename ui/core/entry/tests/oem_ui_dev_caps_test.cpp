@@ -25,7 +25,7 @@
 #include "platform/kernel/win_path.h"
 #include "platform/machine/knobs.h"
 #include "platform/machine/machine.h"
-#include "platform/registry/state_mark.h"
+#include "platform/machine/state_mark.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
@@ -335,15 +335,16 @@ TEST_P(OemUiKeptSetUpTest, AnswersAsAModelSetUpAnewAndIsMadeOncePerDevmode) {
 // but never writes it (the stores would refuse the asker's own handle), and it still answers.
 TEST_P(OemUiKeptSetUpTest, AHandleWithDefaultRightsLeavesTheMachineAsItWas) {
   Open(GetParam(), {}, 0);
-  const auto before = qv::registry::CurrentStateMark();
+  const auto before = qv::CurrentMachineStateMark();
   ASSERT_TRUE(before);
   const auto answers = ModelAnswers(nullptr, true);
-  EXPECT_EQ(qv::registry::CurrentStateMark(), before) << "a question wrote to the machine";
+  EXPECT_EQ(qv::CurrentMachineStateMark(), before) << "a question wrote to the machine";
   // Each answer: the entries written, then the result code and the count. The PostScript core answers
   // its lists itself.
-  if (GetParam() == qv::spooler::CoreKind::Unidrv)
+  if (GetParam() == qv::spooler::CoreKind::Unidrv) {
     EXPECT_TRUE(std::any_of(answers.begin(), answers.end(), [](const auto& a) { return a.size() > 2 * sizeof(DWORD); }))
-      << "no list was answered";
+        << "no list was answered";
+  }
   // Kept although its writes would be refused, and answering as it did.
   const std::uint64_t made = Qvpf::CDevCapsKeptSetUps::Instance().Made();
   EXPECT_EQ(ModelAnswers(nullptr, false), answers);

@@ -6,16 +6,16 @@
 #include <cstdint>
 #include <optional>
 
-namespace qv::registry {
+namespace qv {
 
-struct StateMark {
+struct MachineStateMark {
   unsigned machine = 0;
   std::uint64_t data = 0;
 
-  bool operator==(const StateMark&) const = default;
+  bool operator==(const MachineStateMark&) const = default;
 };
 
 // The mark now; nullopt when no machine is open.
-std::optional<StateMark> CurrentStateMark();
+std::optional<MachineStateMark> CurrentMachineStateMark();
 
-}  // namespace qv::registry
+}  // namespace qv
