@@ -438,11 +438,9 @@ void Machine::ClearKnob(std::string_view name) {
   KeptStatement st(*db_, "DELETE FROM knobs WHERE name = ?");
   st.Text(1, name);
   db_->NoteChange();
-  try {
-    st.Step();
-  } catch (const std::runtime_error&) {
-    // A knob that could not be removed keeps its value, as it would have had it never been set.
-  }
+  // A delete the database refuses throws as a refused set does: the knob keeps its value and the
+  // caller learns that it does.
+  st.Step();
   tx.Commit();
 }
 

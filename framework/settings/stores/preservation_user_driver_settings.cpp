@@ -292,17 +292,20 @@ void CPreservation_UserDriverSettings::PutBackHeldSettings(std::vector<HeldSetti
       if (entry.type != setting.type || entry.elementSize != setting.elementSize || entry.count != setting.count ||
           entry.offset + setting.value.size() > block.size())
         continue;
+      const auto slot = block.begin() + entry.offset;
+      const std::vector<BYTE> before(slot, slot + static_cast<std::ptrdiff_t>(setting.value.size()));
+      std::copy(setting.value.begin(), setting.value.end(), slot);
       // A choice is held as its option number: one the feature's options no longer have is no
-      // choice of the user's, so the default stays.
+      // choice of the user's, so the default stays. The feature reads its number at its own
+      // offset, so it is asked about the block that now holds the value.
       const auto value = FeatureValues().find(setting.feature);
       const char* option = nullptr;
       if ((entry.type & kFeaturePickOneBit) && value != FeatureValues().end() &&
-          !value->second->GetValue(setting.value, &option)) {
+          !value->second->GetValue(block, &option)) {
+        std::copy(before.begin(), before.end(), slot);
         NoteProblem("the held setting of \"" + setting.feature +
                     "\" could not be used: the feature has no such option now; its default is kept");
-        continue;
       }
-      std::copy(setting.value.begin(), setting.value.end(), block.begin() + entry.offset);
     }
     return true;
   });

@@ -117,6 +117,26 @@ TEST_F(MachineRootTest, AWriteLockHeldPastTheWaitFailsWritesClearlyAndLeavesRead
   EXPECT_EQ(machine().Knob("user"), "bob");
 }
 
+// A delete the database refuses (here a trigger, as a failing store would) is an error the caller
+// sees, and the knob keeps its value: with the delete's statement prepared then or kept from before.
+TEST_F(MachineRootTest, AKnobClearTheDatabaseRefusesThrowsAndKeepsTheKnob) {
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "kept statement" : "first clear");
+    qv::Machine::Open(machine().Root());
+    machine().SetKnob("user", "alice");
+    if (kept) machine().ClearKnob("locale");
+    ASSERT_EQ(sqlite3_exec(machine().Db().Handle(),
+                           "CREATE TRIGGER refuse_clear BEFORE DELETE ON knobs BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_THROW(machine().ClearKnob("user"), std::runtime_error);
+    EXPECT_EQ(machine().Knob("user"), "alice");
+    ASSERT_EQ(sqlite3_exec(machine().Db().Handle(), "DROP TRIGGER refuse_clear", nullptr, nullptr, nullptr), SQLITE_OK);
+    machine().ClearKnob("user");
+    EXPECT_FALSE(machine().Knob("user").has_value());
+  }
+}
+
 TEST(MachineRoot, UnusableRootIsAClearError) {
   qv::test::TempDir dir;
   std::filesystem::path file = dir.Path() / "not-a-folder";

@@ -585,35 +585,49 @@ std::string TrayDescription(const char* options) {
                    : std::string());
 }
 
-// The held choice of a lost feature, the feature back with fewer options: the held option is gone,
-// so the default stays and the store names the setting it could not use.
-TEST_F(SettingsOwnerTest, AHeldChoiceTheReturningFeatureNoLongerOffersKeepsTheDefault) {
-  CountingDescription withTray{TrayDescription("    *Option: Upper\n    *Option: Lower\n    *Option: Manual\n")};
-  CountingDescription without{TrayDescription("")};
-  CountingDescription fewer{TrayDescription("    *Option: Upper\n    *Option: Lower\n")};
-  withTray.SetCacheKey(0x2001);
-  without.SetCacheKey(0x2002);
-  fewer.SetCacheKey(0x2003);
-  {
-    auto settings = Open(withTray);
+// The held choice of a lost feature (stored after another feature's bytes, not at the block's
+// start) comes back when the returning feature offers its option again; when the option is gone the
+// default stays and the store names the setting it could not use.
+TEST_F(SettingsOwnerTest, AHeldChoiceComesBackOnlyWhenTheReturningFeatureOffersIt) {
+  struct Case {
+    const char* returningOptions;
+    const char* expected;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"    *Option: Upper\n    *Option: Lower\n    *Option: Manual\n", "Manual", false},
+      {"    *Option: Upper\n    *Option: Lower\n", "Upper", true},
+  };
+  DWORD cacheKey = 0x2001;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.returningOptions);
+    CountingDescription withTray{TrayDescription("    *Option: Upper\n    *Option: Lower\n    *Option: Manual\n")};
+    CountingDescription without{TrayDescription("")};
+    CountingDescription returning{TrayDescription(c.returningOptions)};
+    withTray.SetCacheKey(cacheKey++);
+    without.SetCacheKey(cacheKey++);
+    returning.SetCacheKey(cacheKey++);
+    {
+      auto settings = Open(withTray);
+      settings->LoadSettings(printer_, 0);
+      Set(*settings, "Tray", "Manual");
+      settings->SaveSettings(printer_, 0);
+    }
+    {
+      auto settings = Open(without);
+      settings->LoadSettings(printer_, 0);
+      Set(*settings, "Keep2", "k2");
+      settings->SaveSettings(printer_, 0);
+      ASSERT_TRUE(settings->IsSettingHeld("Tray"));
+    }
+    auto settings = Open(returning);
     settings->LoadSettings(printer_, 0);
-    Set(*settings, "Tray", "Manual");
-    settings->SaveSettings(printer_, 0);
+    EXPECT_EQ(Get(*settings, "Tray"), c.expected);
+    EXPECT_EQ(Get(*settings, "Keep2"), "k2");
+    const auto& problems = settings->GetStore(7)->Problems();
+    ASSERT_EQ(problems.size(), c.refused ? 1u : 0u);
+    if (c.refused) EXPECT_NE(problems[0].find("\"Tray\" could not be used"), std::string::npos) << problems[0];
   }
-  {
-    auto settings = Open(without);
-    settings->LoadSettings(printer_, 0);
-    Set(*settings, "Keep2", "k2");
-    settings->SaveSettings(printer_, 0);
-    ASSERT_TRUE(settings->IsSettingHeld("Tray"));
-  }
-  auto settings = Open(fewer);
-  settings->LoadSettings(printer_, 0);
-  EXPECT_EQ(Get(*settings, "Tray"), "Upper");
-  EXPECT_EQ(Get(*settings, "Keep2"), "k2");
-  const auto& problems = settings->GetStore(7)->Problems();
-  ASSERT_EQ(problems.size(), 1u);
-  EXPECT_NE(problems[0].find("\"Tray\" could not be used"), std::string::npos) << problems[0];
 }
 
 // A keyword cache that does not name the old records cannot be converted: the store says so, and
