@@ -209,6 +209,14 @@ class OemUiDevCapsTest : public qv::test::MachineTest {
     ASSERT_FALSE(CCurrentUserRegAccess(userKey).KeyExists()) << "no answer would be kept";
   }
 
+  // A copy of the sample driver in `name` under the root, `text` added at the end of its description.
+  std::filesystem::path SampleWithDescriptionAdded(const char* name, const std::string& text) {
+    const auto folder = Root() / name;
+    std::filesystem::copy(SamplesBuildDir() / "driver", folder);
+    std::ofstream(folder / "qvsample.dxd", std::ios::binary | std::ios::app) << text;
+    return folder;
+  }
+
   // The host path of the printer's installed driver file with `extension`.
   std::filesystem::path InstalledFile(const char16_t* extension) {
     const auto path = qv::HostPathFromWindows(Qvpf::FindDriverFileByExtension(printer_, extension));
@@ -264,11 +272,9 @@ TEST_F(OemUiDevCapsTest, UnidrvAnswersListsWithTheListStatusAndConstantsWithSOk)
 
 // A bin that the setting rules hide is in neither DC_BINS nor DC_BINNAMES.
 TEST_F(OemUiDevCapsTest, HiddenBinsAreLeftOut) {
-  const auto folder = Root() / "hidden";
-  std::filesystem::copy(SamplesBuildDir() / "driver", folder);
-  std::ofstream(folder / "qvsample.dxd", std::ios::binary | std::ios::app)
-      << "\r\n*ConstraintsArray: HideTray2\r\n{\r\n    *Constraint: (PaperTrays.OneTray, NORMAL, NONE)\r\n"
-         "    *Constraint: (InputBin.Tray2, HIDE, NONE)\r\n}\r\n";
+  const auto folder = SampleWithDescriptionAdded(
+      "hidden", "\r\n*ConstraintsArray: HideTray2\r\n{\r\n    *Constraint: (PaperTrays.OneTray, NORMAL, NONE)\r\n"
+                "    *Constraint: (InputBin.Tray2, HIDE, NONE)\r\n}\r\n");
   IPrintOemUI2* ui = Open(qv::spooler::CoreKind::Unidrv, folder);
   std::u16string device = kPrinter;
   std::vector<WORD> numbers(8);
@@ -498,11 +504,10 @@ TEST_P(OemUiKeptSetUpTest, QuestionsOnTwoThreadsAtOnceGetTheAnswersAskedAlone) {
 // sample lists the spooler's forms once the user's sizes are shown; the PostScript core answers its
 // papers itself.
 TEST_F(OemUiDevCapsTest, AFormAddedToTheMachineIsInTheNextAnswerOfAKeptModel) {
-  const auto folder = Root() / "user-sizes";
-  std::filesystem::copy(SamplesBuildDir() / "driver", folder);
-  std::ofstream(folder / "qvsample.dxd", std::ios::binary | std::ios::app)
-      << "\r\n*Feature: pfsst_DisplayUserSize\r\n{\r\n    *OEMDataType: TEMPORARY\r\n    *InputType: PickOne\r\n"
-         "    *DefaultOption: On\r\n    *Option: On\r\n    *Option: Off\r\n}\r\n";
+  const auto folder = SampleWithDescriptionAdded(
+      "user-sizes",
+      "\r\n*Feature: pfsst_DisplayUserSize\r\n{\r\n    *OEMDataType: TEMPORARY\r\n    *InputType: PickOne\r\n"
+      "    *DefaultOption: On\r\n    *Option: On\r\n    *Option: Off\r\n}\r\n");
   Open(qv::spooler::CoreKind::Unidrv, folder, 0);
   const std::vector<BYTE> devmode = CoreDevmode();
   auto& kept = Qvpf::CDevCapsKeptSetUps::Instance();
