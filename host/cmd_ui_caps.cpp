@@ -82,13 +82,19 @@ void PrintEntries(WORD index, const std::vector<BYTE>& buffer, DWORD count) {
 }
 
 // Phase 0 (stored entries), then an answer this process kept of the same question, then the model,
-// as the plug-in's DeviceCapabilities asks. `kept` tells whether the kept answer was given.
+// as the plug-in's DeviceCapabilities asks. Where the plug-in, a new object for every question, takes
+// a model the process keeps set up for the question, the command's own model answers: like a kept
+// one, it is set up once for all the command's questions, over the same DEVMODE and stores. `kept`
+// tells whether the kept answer was given.
 bool Ask(Qvpf::CDevCaps_Handler& handler, qvhost::PrinterModel& model, WORD index, bool postScript, void* output,
          DWORD* result, bool& kept) {
   kept = false;
   if (handler.Query(0, index, output, 0, result)) return true;
+  // The core's DEVMODE holds the plug-in's part inside its driver extra.
+  const std::vector<BYTE>& devmode = model.Devmode();
   const auto question = Qvpf::MakeDevCapsQuestion(model.Handle(), index, postScript, model.Manager().GetDescription(),
-                                                  model.Devmode());
+                                                  Qvpf::DevCapsDevmode{devmode, devmode.size(), devmode.size(), 0},
+                                                  model.Manager().GetPpdHelper() || model.Manager().GetGpdHelper());
   if (question && Qvpf::CDevCapsKeptAnswers::Instance().Answer(*question, output, result)) return kept = true;
   model.Manager().LoadSettings(model.Handle(), 0, false, false);
   if (!handler.Query(1, index, output, 0, result)) return false;

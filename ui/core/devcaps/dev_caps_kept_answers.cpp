@@ -15,8 +15,8 @@
 namespace Qvpf {
 
 std::optional<DevCapsQuestion> MakeDevCapsQuestion(HANDLE printer, WORD index, bool postScript,
-                                                   const CDeviceDescription_PlugIn* description,
-                                                   std::vector<BYTE> devmode) {
+                                                   const CDeviceDescription_PlugIn* description, DevCapsDevmode devmode,
+                                                   bool coreHelper) {
   if (!printer || !description) return std::nullopt;
   DevCapsQuestion question;
   std::u16string userKey;
@@ -30,6 +30,7 @@ std::optional<DevCapsQuestion> MakeDevCapsQuestion(HANDLE printer, WORD index, b
   question.description = description->InstanceId();
   question.descriptionKey = description->GetCacheKey();
   question.devmode = std::move(devmode);
+  question.coreHelper = coreHelper;
   question.index = index;
   return question;
 }

@@ -4,7 +4,8 @@
 // model, settings stores, paper lists) for the same printer and DEVMODE.
 //
 // - An answer is kept under its question: printer, user, core kind, description (its instance and
-//   cache key), the whole DEVMODE given (public and private part, or none) and the index.
+//   cache key), the whole DEVMODE given (public and private part, or none), whether the asker holds
+//   the core's helper, and the index.
 // - It is fresh for as long as a short entry is (ten seconds within the same hour of the system
 //   clock), so it is never older than what the stored entries would answer; a refresh of the stored
 //   entries (the settings changed) forgets every kept answer at once.
@@ -23,21 +24,24 @@
 
 #include "platform/base/win_types.h"
 #include "ui/core/devcaps/dev_caps.h"
+#include "ui/core/devcaps/dev_caps_model_set_up.h"
 
 class CDeviceDescription_PlugIn;
 
 namespace Qvpf {
 
-// Who asks what: everything a model-computed answer depends on besides the stores, which only
-// change between refreshes or after the freshness window.
-// Who asks, over what: everything a question's answers depend on but its index.
+// Who asks, over what: everything a model-computed answer depends on but its index and the stores
+// (which only change between refreshes or after the freshness window).
 struct DevCapsAsker {
   std::u16string printer;
   std::u16string user;
   bool postScript = false;
   std::uint64_t description = 0;  // the description's instance
   DWORD descriptionKey = 0;
-  std::vector<BYTE> devmode;  // public part with its driver extra, then the plug-in's private part
+  DevCapsDevmode devmode;
+  // Whether the asker holds the core driver's helper: without one its model has no core model, and
+  // answers otherwise.
+  bool coreHelper = false;
 
   bool operator==(const DevCapsAsker&) const = default;
 };
@@ -49,12 +53,12 @@ struct DevCapsQuestion : DevCapsAsker {
 };
 
 // The question of `index` asked on `printer` by the current user over `description` and the DEVMODE
-// bytes given (empty for none); none when the printer's name, the user or the description cannot be
-// told, and none while the user's key of the printer exists: the answers then go to the user's stored
-// entries, which answer the next questions as the stores' rules say.
+// given (empty for none), by an asker with or without the core's helper; none when the printer's name,
+// the user or the description cannot be told, and none while the user's key of the printer exists: the
+// answers then go to the user's stored entries, which answer the next questions as the stores' rules say.
 std::optional<DevCapsQuestion> MakeDevCapsQuestion(HANDLE printer, WORD index, bool postScript,
-                                                   const CDeviceDescription_PlugIn* description,
-                                                   std::vector<BYTE> devmode);
+                                                   const CDeviceDescription_PlugIn* description, DevCapsDevmode devmode,
+                                                   bool coreHelper);
 
 // The answers a model set up for one question gives as well, kept beside it: an application opening
 // its print dialog asks most of them in a row, each from a new plug-in object.

@@ -9,6 +9,7 @@
 #include "platform/base/utf.h"
 #include "platform/kernel/files.h"
 #include "platform/spooler/printers.h"
+#include "ui/core/devcaps/dev_caps_model_set_up.h"
 
 namespace Qvpf {
 
@@ -31,9 +32,9 @@ bool KeptFileMark::operator==(const KeptFileMark& other) const {
 
 void CDevCapsSetUp::PrinterCloser::operator()(HANDLE printer) const { ClosePrinter(printer); }
 
-std::unique_ptr<CDevCapsSetUp> CDevCapsSetUp::Make(const DevCapsQuestion& question, std::size_t publicSize,
+std::unique_ptr<CDevCapsSetUp> CDevCapsSetUp::Make(const DevCapsQuestion& question,
                                                    CDeviceDescription_PlugIn* description, CDeviceModelMgr& asker) {
-  if (!description || publicSize > question.devmode.size()) return nullptr;
+  if (!description) return nullptr;
   try {
     std::unique_ptr<CDevCapsSetUp> setUp(new CDevCapsSetUp);
     // With the default rights, as the host opens the asker's handle: a question only reads, and must not
@@ -48,25 +49,27 @@ std::unique_ptr<CDevCapsSetUp> CDevCapsSetUp::Make(const DevCapsQuestion& questi
     if (!config.empty()) setUp->files_.push_back(KeptFileMark::Of(config));
     setUp->question_ = question;
     setUp->devmode_ = question.devmode;
+    DEVMODEW* publicDevmode = setUp->devmode_.Public();
 
     CDeviceModelMgr& model = setUp->model_;
-    model.SetPrinterHandle(printer);
-    if (publicSize) model.SetPublicDevmode(reinterpret_cast<DEVMODEW*>(setUp->devmode_.data()));
+    // The asker's helper is bound before the build, as the asking object's own model has it.
     setUp->BindHelpers(asker.GetPpdHelper(), asker.GetGpdHelper());
-    model.SetPrivateDevmode(std::span<BYTE>(setUp->devmode_).subspan(publicSize));
-    model.SetDescription(description);
-    if (model.Initialize(1) != S_OK) return nullptr;
+    std::string namedBefore;
+    KeptFileMark markBefore;
     // The doc-property file the DEVMODE names is marked before the settings read it: an edit in
     // between then drops the set-up instead of being taken for what was read.
-    std::string namedBefore;
-    LPCSTR named = nullptr;
-    if (publicSize &&
-        model.GetOptionFromDevmode(reinterpret_cast<const DEVMODEW*>(setUp->devmode_.data()),
-                                   static_cast<DWORD>(setUp->devmode_.size()), "DocPropFileName", &named) == S_OK &&
-        named)
-      namedBefore = named;
-    const KeptFileMark markBefore = namedBefore.empty() ? KeptFileMark{} : KeptFileMark::Of(qv::Utf8ToUtf16(namedBefore));
-    model.LoadSettings(printer, 0, false, false);
+    const auto markDocPropFile = [&] {
+      LPCSTR named = nullptr;
+      if (publicDevmode &&
+          model.GetOptionFromDevmode(publicDevmode, static_cast<DWORD>(setUp->devmode_.bytes.size()), "DocPropFileName",
+                                     &named) == S_OK &&
+          named)
+        namedBefore = named;
+      if (!namedBefore.empty()) markBefore = KeptFileMark::Of(qv::Utf8ToUtf16(namedBefore));
+    };
+    if (SetModelUpForQuestion(model, printer, publicDevmode, setUp->devmode_.Private(), description, markDocPropFile) !=
+        S_OK)
+      return nullptr;
     std::string docProp;
     if (model.GetCurrentOption("DocPropFileName", docProp) == S_OK && !docProp.empty())
       setUp->files_.push_back(docProp == namedBefore ? markBefore : KeptFileMark::Of(qv::Utf8ToUtf16(docProp)));
@@ -84,10 +87,13 @@ void CDevCapsSetUp::BindHelpers(IPrintCoreHelperPS* pscript, IPrintCoreHelperUni
   model_.SetPpdHelper(pscript);
   model_.SetGpdHelper(unidrv);
   // Straight to the built core model: initialising again would also rebind the DEVMODEs, and add a
-  // public model where the set-up had none.
+  // public model where the set-up had none. A set-up made without a helper has no core model and
+  // gets none: it serves only askers without one.
   if (!model_.IsInitialized()) return;
-  if (question_.postScript) model_.Models().UpdatePpdHelper(pscript);
-  else model_.Models().UpdateGpdHelper(unidrv);
+  CDeviceModel* core = model_.Models().GetModel(kCoreModelId);
+  if (!core) return;
+  if (model_.Models().IsGpd()) core->SetGpdHelper(unidrv);
+  else core->SetPpdHelper(pscript);
 }
 
 CDevCaps_Handler& CDevCapsSetUp::Lend(CDeviceModelMgr& asker) {
@@ -137,14 +143,15 @@ std::unique_ptr<CDevCapsSetUp> CDevCapsKeptSetUps::Take(const DevCapsQuestion& q
   return found;
 }
 
-std::unique_ptr<CDevCapsSetUp> CDevCapsKeptSetUps::TakeOrMake(const DevCapsQuestion& question, std::size_t publicSize,
+std::unique_ptr<CDevCapsSetUp> CDevCapsKeptSetUps::TakeOrMake(const DevCapsQuestion& question,
                                                               CDeviceDescription_PlugIn* description,
                                                               CDeviceModelMgr& asker) {
+  if (!on_) return nullptr;
   if (std::unique_ptr<CDevCapsSetUp> kept = Take(question)) {
     ++reused_;
     return kept;
   }
-  std::unique_ptr<CDevCapsSetUp> made = CDevCapsSetUp::Make(question, publicSize, description, asker);
+  std::unique_ptr<CDevCapsSetUp> made = CDevCapsSetUp::Make(question, description, asker);
   if (made) ++made_;
   return made;
 }

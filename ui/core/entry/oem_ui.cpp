@@ -25,6 +25,7 @@
 #include "ui/core/data/font_substitute.h"
 #include "ui/core/devcaps/dev_caps_handler.h"
 #include "ui/core/devcaps/dev_caps_kept_set_ups.h"
+#include "ui/core/devcaps/dev_caps_model_set_up.h"
 #include "ui/core/entry/ui_plugin_state.h"
 #include "ui/core/data/layout_handler.h"
 #include "ui/core/pages/prop_sheet.h"
@@ -120,10 +121,7 @@ std::span<BYTE> IOemUI::HostPrivatePart(HANDLE printer, void* part) {
 }
 
 HRESULT IOemUI::SetupModel(std::span<BYTE> privateDevmode) {
-  if (!description_) return E_FAIL;
-  manager_.SetPrivateDevmode(privateDevmode);
-  manager_.SetDescription(description_);
-  return manager_.Initialize(1);
+  return SetUpPlugInModel(manager_, privateDevmode, description_);
 }
 
 bool IOemUI::BuildDataManager() {
@@ -316,13 +314,9 @@ HRESULT IOemUI::DevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
 
 HRESULT IOemUI::DevQueryPrintEx(POEMUIOBJ, PVOID, DEVMODEW*, PVOID) { return E_NOTIMPL; }
 
-HRESULT IOemUI::PrepareModelForQuery(HANDLE printer, DEVMODEW* publicDevmode, void* privateDevmode) {
-  if (printer) {
-    EnsureDescription(printer);
-    manager_.SetPrinterHandle(printer);
-  }
-  if (publicDevmode) manager_.SetPublicDevmode(publicDevmode);
-  return SetupModel(HostPrivatePart(printer, privateDevmode));
+HRESULT IOemUI::PrepareModelForQuery(HANDLE printer, DEVMODEW* publicDevmode, std::span<BYTE> privatePart) {
+  if (printer) EnsureDescription(printer);
+  return SetModelUpForQuestion(manager_, printer, publicDevmode, privatePart, description_);
 }
 
 HRESULT IOemUI::DeviceCapabilities(POEMUIOBJ, HANDLE printer, LPWSTR, WORD capability, PVOID output,
@@ -336,26 +330,32 @@ HRESULT IOemUI::DeviceCapabilities(POEMUIOBJ, HANDLE printer, LPWSTR, WORD capab
   const CPrinterReadScope reads(printer);
   if (devCaps_->Query(0, capability, output, oldValue, result)) return status;
   // An answer this process computed for the same question moments ago spares setting the model up.
-  const auto question = KeptAnswerQuestion(printer, capability, publicDevmode, privateDevmode);
-  if (question && CDevCapsKeptAnswers::Instance().Answer(*question, output, result)) return status;
+  auto question = KeptAnswerQuestion(printer, capability, publicDevmode, privateDevmode);
+  if (question && CDevCapsKeptAnswers::Instance().Answer(*question, output, result)) {
+    NoteModelNotSetUp(std::move(question->devmode));
+    return status;
+  }
   // A model the process set up for the same question before answers in place of this object's own.
   if (question) {
-    if (const auto answered = AnswerFromKeptSetUp(*question, publicDevmode, output, oldValue, result))
+    if (const auto answered = AnswerFromKeptSetUp(*question, output, oldValue, result)) {
+      NoteModelNotSetUp(std::move(question->devmode));
       return *answered ? status : E_NOTIMPL;
+    }
   }
-  if (PrepareModelForQuery(printer, publicDevmode, privateDevmode) != S_OK) return E_NOTIMPL;
-  manager_.LoadSettings(printer, 0, false, false);
+  if (PrepareModelForQuery(printer, publicDevmode, HostPrivatePart(printer, privateDevmode)) != S_OK) return E_NOTIMPL;
   if (!devCaps_->Query(1, capability, output, oldValue, result)) return E_NOTIMPL;
   if (question) KeepModelAnswers(*devCaps_, *question, output, *result);
   return status;
 }
 
-std::optional<bool> IOemUI::AnswerFromKeptSetUp(const DevCapsQuestion& question, const DEVMODEW* publicDevmode,
-                                                void* output, DWORD oldValue, DWORD* result) {
+void IOemUI::NoteModelNotSetUp(DevCapsDevmode devmode) {
+  if (manager_.GetStoreKind() == 9) questionDevmode_ = std::move(devmode);
+}
+
+std::optional<bool> IOemUI::AnswerFromKeptSetUp(const DevCapsQuestion& question, void* output, DWORD oldValue,
+                                                DWORD* result) {
   CDevCapsKeptSetUps& kept = CDevCapsKeptSetUps::Instance();
-  // The question holds the public DEVMODE as the model reads it, then the private part.
-  const std::size_t publicSize = publicDevmode ? std::size_t{publicDevmode->dmSize} + publicDevmode->dmDriverExtra : 0;
-  std::unique_ptr<CDevCapsSetUp> setUp = kept.TakeOrMake(question, publicSize, description_, manager_);
+  std::unique_ptr<CDevCapsSetUp> setUp = kept.TakeOrMake(question, description_, manager_);
   if (!setUp) return std::nullopt;
   CDevCaps_Handler& handler = setUp->Lend(manager_);
   const bool answered = handler.Query(1, question.index, output, oldValue, result);
@@ -368,18 +368,13 @@ std::optional<bool> IOemUI::AnswerFromKeptSetUp(const DevCapsQuestion& question,
 std::optional<DevCapsQuestion> IOemUI::KeptAnswerQuestion(HANDLE printer, WORD capability,
                                                           const DEVMODEW* publicDevmode, void* privateDevmode) {
   if (!printer) return std::nullopt;
-  std::vector<BYTE> devmode;
-  if (publicDevmode) {
-    // The host hands the DEVMODE without its length: the model reads dmSize + dmDriverExtra bytes of
-    // it, and so does the question. One too short to hold those fields is not kept.
-    if (publicDevmode->dmSize < qv::kDevmodeMinPublicSize) return std::nullopt;
-    const auto* bytes = reinterpret_cast<const BYTE*>(publicDevmode);
-    devmode.assign(bytes, bytes + publicDevmode->dmSize + publicDevmode->dmDriverExtra);
-  }
-  const std::span<BYTE> part = HostPrivatePart(printer, privateDevmode);
-  devmode.insert(devmode.end(), part.begin(), part.end());
+  // The host hands the DEVMODE without its length: the model reads dmSize + dmDriverExtra bytes of
+  // it, and so does the question. One too short to hold those fields is not kept.
+  if (publicDevmode && publicDevmode->dmSize < qv::kDevmodeMinPublicSize) return std::nullopt;
+  DevCapsDevmode devmode = DevCapsDevmode::Copy(publicDevmode, HostPrivatePart(printer, privateDevmode));
   EnsureDescription(printer);
-  return MakeDevCapsQuestion(printer, capability, pscript_ != 0, description_, std::move(devmode));
+  return MakeDevCapsQuestion(printer, capability, pscript_ != 0, description_, std::move(devmode),
+                             coreHelper_ != nullptr);
 }
 
 void IOemUI::RefreshDeviceCaps(HANDLE printer) {
@@ -391,12 +386,21 @@ void IOemUI::RefreshDeviceCaps(HANDLE printer) {
 }
 
 HRESULT IOemUI::UpgradePrinter(DWORD, LPBYTE info) {
-  // Nothing to carry over while no settings were loaded into this object's model.
-  if (manager_.GetStoreKind() == 9 || !info) return E_NOTIMPL;
+  // Nothing to carry over while no settings were loaded into this object's model, nor would have been
+  // but for a model the process keeps.
+  if ((manager_.GetStoreKind() == 9 && !questionDevmode_) || !info) return E_NOTIMPL;
   const auto* upgrade = reinterpret_cast<const DRIVER_UPGRADE_INFO_1*>(info);
   ScopedPrinter printer(upgrade->pPrinterName, PRINTER_ALL_ACCESS);
   if (!printer.get()) return E_NOTIMPL;
   try {
+    // A question answered without this object's model: it is set up now as that question would have
+    // set it up, over the object's copy of the question's DEVMODE (the asker's buffer may be gone).
+    if (manager_.GetStoreKind() == 9) {
+      EnsureDescription(printer.get());
+      if (SetModelUpForQuestion(manager_, printer.get(), questionDevmode_->Public(), questionDevmode_->Private(),
+                                description_) != S_OK)
+        return E_NOTIMPL;
+    }
     manager_.LoadSettings(printer.get(), 8, false, false);
     manager_.SaveSettings(printer.get(), 8);
     DeletePrinterDataValue(printer.get(), u"", u"DeviceFontTable");

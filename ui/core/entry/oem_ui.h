@@ -16,7 +16,10 @@
 // PrinterEvent (initialise, with the default font substitution table on Unidrv, E_FAIL when the
 // description does not load; and delete),
 // QueryJobAttributes (PScript5 only), HideStandardUI (S_OK).
-// DeviceCapabilities answers through its capability handler (stored entries first, then the model).
+// DeviceCapabilities answers through its capability handler: stored entries first, then an answer
+// or a model the process keeps for the same question, then its own model. UpgradePrinter carries the
+// settings over once the object's model holds settings, or a question would have set it up but for
+// what the process keeps (the object's model is then set up as that question would have).
 // The property sheets: the first sheet call (with its OEMUIPSPARAM) sets the model up and makes the
 // document or device property-sheet object, which every later sheet call of either kind reaches;
 // without a model set up the call answers S_OK and the next one tries again. A failure inside the
@@ -95,15 +98,19 @@ class IOemUI : public CComUnknown<IPrintOemUI2, IID_IPrintOemUI, IID_IPrintOemUI
   std::span<BYTE> HostPrivatePart(HANDLE printer, void* part);
   bool BuildDataManager();
   bool EnsureDevmodeHandler(HANDLE printer);
-  HRESULT PrepareModelForQuery(HANDLE printer, DEVMODEW* publicDevmode, void* privateDevmode);
+  // The question's set-up of this object's own model, its settings loaded (SetModelUpForQuestion).
+  HRESULT PrepareModelForQuery(HANDLE printer, DEVMODEW* publicDevmode, std::span<BYTE> privatePart);
   // The question as the process's kept answers know it; none when the printer's name, the
   // description or a whole DEVMODE cannot be told.
   std::optional<DevCapsQuestion> KeptAnswerQuestion(HANDLE printer, WORD capability, const DEVMODEW* publicDevmode,
                                                     void* privateDevmode);
   // The question answered by a model the process keeps set up for it (made now when none is), which
   // keeps the answers beside it too; nullopt when no such model can be made.
-  std::optional<bool> AnswerFromKeptSetUp(const DevCapsQuestion& question, const DEVMODEW* publicDevmode, void* output,
-                                          DWORD oldValue, DWORD* result);
+  std::optional<bool> AnswerFromKeptSetUp(const DevCapsQuestion& question, void* output, DWORD oldValue,
+                                          DWORD* result);
+  // A question that would have set this object's model up was answered without it: while the model
+  // holds no settings, its DEVMODE is kept for an upgrade, which sets the model up over it.
+  void NoteModelNotSetUp(DevCapsDevmode devmode);
   // PRINTER_EVENT_INITIALIZE on the opened printer; throws what the description's load throws.
   void InitializePrinter(HANDLE printer);
   // Recomputes the printer's stored capability answers (printer initialisation and upgrade).
@@ -124,6 +131,7 @@ class IOemUI : public CComUnknown<IPrintOemUI2, IID_IPrintOemUI, IID_IPrintOemUI
   std::unique_ptr<ICstHandler> cst_;
   std::unique_ptr<CResourceHandler> resources_;
   std::unique_ptr<CDevCaps_Handler> devCaps_;
+  std::optional<DevCapsDevmode> questionDevmode_;  // see NoteModelNotSetUp
   CDataMgr dataMgr_;
   BYTE pscript_ = 0;
 };

@@ -54,6 +54,7 @@ void ResetUiPluginStateForTest() {
   SetCoreDriverKindFlag(kCoreDriverKindUnknown);
   // The kept models read the description: they go first.
   CDevCapsKeptSetUps::Instance().Forget();
+  CDevCapsKeptSetUps::Instance().SetOnForTest(true);
   ResetDescriptionCacheForTest();
   CDevCapsKeptAnswers::Instance().Forget();
   CDevmodeHandler::ForgetModuleCheck();

@@ -25,7 +25,7 @@ class DevCapsKeptAnswersTest : public qv::test::MachineTest {
     MachineTest::TearDown();
   }
   static DevCapsQuestion Papers(std::vector<BYTE> devmode = {}) {
-    return DevCapsQuestion{{u"Office", u"user", false, 1, 0x1234, std::move(devmode)}, Qvpf::kDcPapers};
+    return DevCapsQuestion{{u"Office", u"user", false, 1, 0x1234, {std::move(devmode)}}, Qvpf::kDcPapers};
   }
 
   void Keep(const DevCapsQuestion& question, const void* output, DWORD result) {
@@ -50,7 +50,10 @@ TEST_F(DevCapsKeptAnswersTest, GivesBackExactlyTheWrittenEntriesAndOnlyToTheSame
   DevCapsQuestion other = Papers();
   for (auto change : {+[](DevCapsQuestion& q) { q.printer = u"Other"; }, +[](DevCapsQuestion& q) { q.user = u"b"; },
                       +[](DevCapsQuestion& q) { q.postScript = true; }, +[](DevCapsQuestion& q) { q.description = 2; },
-                      +[](DevCapsQuestion& q) { q.descriptionKey = 1; }, +[](DevCapsQuestion& q) { q.devmode = {1}; },
+                      +[](DevCapsQuestion& q) { q.descriptionKey = 1; },
+                      +[](DevCapsQuestion& q) { q.devmode.bytes = {1}; },
+                      +[](DevCapsQuestion& q) { q.devmode.privateAt = 1; },
+                      +[](DevCapsQuestion& q) { q.coreHelper = true; },
                       +[](DevCapsQuestion& q) { q.index = Qvpf::kDcBins; }}) {
     other = Papers();
     change(other);

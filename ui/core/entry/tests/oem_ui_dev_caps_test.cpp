@@ -8,7 +8,11 @@
 #include <functional>
 #include <iterator>
 #include <fstream>
+#include <mutex>
+#include <span>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -18,6 +22,7 @@
 #include "framework/description/support/printer_identity.h"
 #include "framework/settings/stores/current_user_reg_access.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
+#include "platform/coredriver/core_devmode.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/coredriver/oem_ui.h"
 #include "platform/coredriver/spooler_sinks.h"
@@ -27,12 +32,15 @@
 #include "platform/machine/machine.h"
 #include "platform/machine/state_mark.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/forms.h"
 #include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 #include "ui/core/devcaps/dev_caps.h"
+#include "ui/core/devcaps/dev_caps_handler.h"
 #include "ui/core/devcaps/dev_caps_kept_answers.h"
 #include "ui/core/devcaps/dev_caps_kept_set_ups.h"
+#include "ui/core/devcaps/dev_caps_lists.h"
 #include "ui/core/entry/oem_ui.h"
 #include "ui/core/entry/ui_dll_entry.h"
 #include "ui/core/entry/ui_plugin_state.h"
@@ -64,19 +72,97 @@ class OemUiDevCapsTest : public qv::test::MachineTest {
     core_ = qv::coredriver::CoreDriver::ForPrinter(kPrinter);
     return NewObject();
   }
-  // Another plug-in object over the open printer, as the core makes one for every question.
-  IPrintOemUI2* NewObject() {
+  // Another plug-in object over the open printer, as the core makes one for every question; given the
+  // core's helper unless `helper` is false. Safe from several threads.
+  IPrintOemUI2* NewObject(bool helper = true) {
     IClassFactory* factory = nullptr;
     EXPECT_EQ(DllGetClassObject(CLSID_OEMUI, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
     void* object = nullptr;
     EXPECT_EQ(factory->CreateInstance(nullptr, IID_IPrintOemUI2, &object), S_OK);
     factory->Release();
     auto* ui = static_cast<IPrintOemUI2*>(object);
-    held_.push_back(ui);
-    IUnknown* helper = core_->CreateHelper();
-    held_.push_back(helper);
-    EXPECT_EQ(ui->PublishDriverInterface(helper), S_OK);
+    IUnknown* published = helper ? core_->CreateHelper() : nullptr;
+    {
+      std::lock_guard lock(heldMutex_);
+      held_.push_back(ui);
+      if (published) held_.push_back(published);
+    }
+    if (published) {
+      EXPECT_EQ(ui->PublishDriverInterface(published), S_OK);
+    }
     return ui;
+  }
+
+  // One question as the spooler asks it, with a buffer: the result code, the count or value, then the
+  // entries written. `devmode` (none when empty) is copied first, as each question gets a DEVMODE of
+  // its own, and the private part handed beside it lies in the copy's plug-in area.
+  std::vector<BYTE> AnswerOf(IPrintOemUI2* ui, WORD index, const std::vector<BYTE>& devmode) {
+    std::vector<BYTE> asked = devmode;
+    auto* publicDevmode = asked.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(asked.data());
+    BYTE* privatePart = asked.empty() ? nullptr : qv::coredriver::PluginAreaOf(core_->Kind(), asked);
+    std::u16string device = kPrinter;
+    std::vector<BYTE> buffer(64 * 1024, 0xEE);
+    DWORD result = 0;
+    const HRESULT hr = ui->DeviceCapabilities(nullptr, printer_, device.data(), index, buffer.data(), publicDevmode,
+                                              privatePart, 0, &result);
+    std::vector<BYTE> answer;
+    for (DWORD word : {static_cast<DWORD>(hr), result})
+      for (int shift : {0, 8, 16, 24}) answer.push_back(static_cast<BYTE>(word >> shift));
+    const std::size_t written =
+        FAILED(hr) ? 0 : std::min<std::size_t>(Qvpf::DevCapsEntrySize(index) * result, buffer.size());
+    answer.insert(answer.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(written));
+    return answer;
+  }
+
+  // Every question an object with (or without) the core's helper serves on the printer's core.
+  std::vector<WORD> ServedIndices(bool helper) const {
+    const bool postScript = helper && core_->Kind() == qv::spooler::CoreKind::PostScript;
+    std::vector<WORD> served;
+    for (const std::string& name : Qvpf::DevCapsNames())
+      if (Qvpf::IsDevCapsIndexServed(Qvpf::DevCapsIndexOfName(name), postScript))
+        served.push_back(Qvpf::DevCapsIndexOfName(name));
+    return served;
+  }
+
+  // Every served question, each from a new object with the kept answers forgotten, so that a model
+  // answers it: the kept one, or the object's own while the kept ones are off.
+  std::vector<std::vector<BYTE>> AnswersOfTheModel(const std::vector<BYTE>& devmode, bool helper = true) {
+    std::vector<std::vector<BYTE>> answers;
+    for (WORD index : ServedIndices(helper)) {
+      Qvpf::CDevCapsKeptAnswers::Instance().Forget();
+      answers.push_back(AnswerOf(NewObject(helper), index, devmode));
+    }
+    return answers;
+  }
+
+  // The answers of the asking objects' own models, as a kept model must give them.
+  std::vector<std::vector<BYTE>> AnswersOfOwnModels(const std::vector<BYTE>& devmode, bool helper = true) {
+    auto& kept = Qvpf::CDevCapsKeptSetUps::Instance();
+    kept.SetOnForTest(false);
+    const std::uint64_t made = kept.Made();
+    auto answers = AnswersOfTheModel(devmode, helper);
+    EXPECT_EQ(kept.Made(), made) << "a kept model answered";
+    kept.SetOnForTest(true);
+    return answers;
+  }
+
+  // The DEVMODE the spooler hands the plug-in for an application's landscape DEVMODE with `copies`:
+  // merged by the core through the plug-in's DevMode, its private part inside the driver extra.
+  std::vector<BYTE> CoreDevmode(short copies = 1) {
+    IPrintOemUI2* ui = NewObject();
+    core_->SetDevModeHook([ui](DWORD mode, OEMDMPARAM* param) { return ui->DevMode(mode, param); }, printer_);
+    DEVMODEW application{};
+    application.dmSize = sizeof application;
+    application.dmFields = DM_ORIENTATION | DM_COPIES;
+    application.dmOrientation = DMORIENT_LANDSCAPE;
+    application.dmCopies = copies;
+    const auto* bytes = reinterpret_cast<const BYTE*>(&application);
+    auto merged = core_->MergeDevmode(std::span<const BYTE>(bytes, sizeof application));
+    core_->SetDevModeHook(nullptr);
+    EXPECT_TRUE(merged.has_value());
+    if (!merged) return {};
+    EXPECT_NE(qv::coredriver::PluginAreaOf(core_->Kind(), *merged), nullptr) << "no private part";
+    return *merged;
   }
 
   // Questions answered by a model the process keeps set up, made or reused.
@@ -123,6 +209,14 @@ class OemUiDevCapsTest : public qv::test::MachineTest {
     ASSERT_FALSE(CCurrentUserRegAccess(userKey).KeyExists()) << "no answer would be kept";
   }
 
+  // A copy of the sample driver in `name` under the root, `text` added at the end of its description.
+  std::filesystem::path SampleWithDescriptionAdded(const char* name, const std::string& text) {
+    const auto folder = Root() / name;
+    std::filesystem::copy(SamplesBuildDir() / "driver", folder);
+    std::ofstream(folder / "qvsample.dxd", std::ios::binary | std::ios::app) << text;
+    return folder;
+  }
+
   // The host path of the printer's installed driver file with `extension`.
   std::filesystem::path InstalledFile(const char16_t* extension) {
     const auto path = qv::HostPathFromWindows(Qvpf::FindDriverFileByExtension(printer_, extension));
@@ -132,6 +226,7 @@ class OemUiDevCapsTest : public qv::test::MachineTest {
 
   HANDLE printer_ = nullptr;
   std::shared_ptr<qv::coredriver::CoreDriver> core_;
+  std::mutex heldMutex_;
   std::vector<IUnknown*> held_;
 };
 
@@ -177,11 +272,9 @@ TEST_F(OemUiDevCapsTest, UnidrvAnswersListsWithTheListStatusAndConstantsWithSOk)
 
 // A bin that the setting rules hide is in neither DC_BINS nor DC_BINNAMES.
 TEST_F(OemUiDevCapsTest, HiddenBinsAreLeftOut) {
-  const auto folder = Root() / "hidden";
-  std::filesystem::copy(SamplesBuildDir() / "driver", folder);
-  std::ofstream(folder / "qvsample.dxd", std::ios::binary | std::ios::app)
-      << "\r\n*ConstraintsArray: HideTray2\r\n{\r\n    *Constraint: (PaperTrays.OneTray, NORMAL, NONE)\r\n"
-         "    *Constraint: (InputBin.Tray2, HIDE, NONE)\r\n}\r\n";
+  const auto folder = SampleWithDescriptionAdded(
+      "hidden", "\r\n*ConstraintsArray: HideTray2\r\n{\r\n    *Constraint: (PaperTrays.OneTray, NORMAL, NONE)\r\n"
+                "    *Constraint: (InputBin.Tray2, HIDE, NONE)\r\n}\r\n");
   IPrintOemUI2* ui = Open(qv::spooler::CoreKind::Unidrv, folder);
   std::u16string device = kPrinter;
   std::vector<WORD> numbers(8);
@@ -353,11 +446,230 @@ TEST_P(OemUiKeptSetUpTest, AHandleWithDefaultRightsLeavesTheMachineAsItWas) {
   EXPECT_EQ(Qvpf::CDevCapsKeptSetUps::Instance().Made(), made + 1);
 }
 
+// The kept models are bounded: a fifth DEVMODE drops the least recently used, whose next question
+// sets a model up anew and is answered as before.
+TEST_P(OemUiKeptSetUpTest, KeepsFourModelsAndDropsTheLeastRecentlyUsed) {
+  Open(GetParam(), {}, 0);
+  auto& kept = Qvpf::CDevCapsKeptSetUps::Instance();
+  std::vector<std::vector<BYTE>> devmodes;
+  std::vector<std::vector<std::vector<BYTE>>> answers;
+  for (short copies = 1; copies <= 5; ++copies) devmodes.push_back(CoreDevmode(copies));
+  for (const auto& devmode : devmodes) answers.push_back(AnswersOfTheModel(devmode));
+  EXPECT_EQ(kept.Count(), Qvpf::CDevCapsKeptSetUps::kMaxKept);
+  // Asked in turn: the second is kept (and now the most recently used), the first was dropped and
+  // drops the third, the least recently used then.
+  const struct {
+    std::size_t devmode;
+    bool setUpAnew;
+  } asked[] = {{1, false}, {0, true}, {1, false}, {2, true}, {4, false}};
+  for (const auto& a : asked) {
+    const std::uint64_t made = kept.Made();
+    EXPECT_EQ(AnswersOfTheModel(devmodes[a.devmode]), answers[a.devmode]) << "DEVMODE " << a.devmode;
+    EXPECT_EQ(kept.Made(), made + (a.setUpAnew ? 1 : 0)) << "DEVMODE " << a.devmode;
+  }
+  EXPECT_EQ(kept.Count(), Qvpf::CDevCapsKeptSetUps::kMaxKept);
+}
+
+// Objects on two threads ask at once, over one DEVMODE or two: each answer is the one asked alone.
+TEST_P(OemUiKeptSetUpTest, QuestionsOnTwoThreadsAtOnceGetTheAnswersAskedAlone) {
+  Open(GetParam(), {}, 0);
+  const std::vector<BYTE> devmodes[] = {CoreDevmode(1), CoreDevmode(2)};
+  const std::vector<std::vector<BYTE>> alone[] = {AnswersOfOwnModels(devmodes[0]), AnswersOfOwnModels(devmodes[1])};
+  const std::vector<WORD> indices = ServedIndices(true);
+  for (bool sameDevmode : {true, false}) {
+    SCOPED_TRACE(sameDevmode ? "one DEVMODE" : "two DEVMODEs");
+    Qvpf::CDevCapsKeptSetUps::Instance().Forget();
+    std::vector<std::vector<BYTE>> got[2];
+    auto ask = [&](std::size_t thread) {
+      const std::size_t devmode = sameDevmode ? 0 : thread;
+      for (int round = 0; round < 3; ++round)
+        for (WORD index : indices) {
+          Qvpf::CDevCapsKeptAnswers::Instance().Forget();
+          got[thread].push_back(AnswerOf(NewObject(), index, devmodes[devmode]));
+        }
+    };
+    std::thread other(ask, 1);
+    ask(0);
+    other.join();
+    for (std::size_t thread : {0, 1}) {
+      const auto& expected = alone[sameDevmode ? 0 : thread];
+      ASSERT_EQ(got[thread].size(), 3 * expected.size());
+      for (std::size_t i = 0; i < got[thread].size(); ++i)
+        EXPECT_EQ(got[thread][i], expected[i % expected.size()]) << "thread " << thread << " question " << i;
+    }
+  }
+}
+
+// A form added to the machine is in the next paper names, which a model set up anew gives. The
+// sample lists the spooler's forms once the user's sizes are shown; the PostScript core answers its
+// papers itself.
+TEST_F(OemUiDevCapsTest, AFormAddedToTheMachineIsInTheNextAnswerOfAKeptModel) {
+  const auto folder = SampleWithDescriptionAdded(
+      "user-sizes",
+      "\r\n*Feature: pfsst_DisplayUserSize\r\n{\r\n    *OEMDataType: TEMPORARY\r\n    *InputType: PickOne\r\n"
+      "    *DefaultOption: On\r\n    *Option: On\r\n    *Option: Off\r\n}\r\n");
+  Open(qv::spooler::CoreKind::Unidrv, folder, 0);
+  const std::vector<BYTE> devmode = CoreDevmode();
+  auto& kept = Qvpf::CDevCapsKeptSetUps::Instance();
+  // The paper names a kept model gives, or with `ownModel` the asking object's own.
+  const auto names = [&](bool ownModel = false) {
+    Qvpf::CDevCapsKeptAnswers::Instance().Forget();
+    kept.SetOnForTest(!ownModel);
+    std::vector<BYTE> answer = AnswerOf(NewObject(), Qvpf::kDcPaperNames, devmode);
+    kept.SetOnForTest(true);
+    std::vector<std::u16string> listed;
+    for (std::size_t at = 2 * sizeof(DWORD); at + 2 * Qvpf::kPaperNameChars <= answer.size();
+         at += 2 * Qvpf::kPaperNameChars) {
+      std::u16string name(Qvpf::kPaperNameChars, u'\0');
+      std::memcpy(name.data(), answer.data() + at, 2 * Qvpf::kPaperNameChars);
+      listed.push_back(name.c_str());
+    }
+    return listed;
+  };
+  const auto before = names();
+  ASSERT_FALSE(before.empty());
+  ASSERT_EQ(names(), before);
+  const std::uint64_t made = kept.Made();
+  HANDLE admin = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(kPrinter, &admin, &all));
+  std::u16string formName = u"QV Kept Form";
+  FORM_INFO_1W form{};
+  form.pName = formName.data();
+  form.Size = {150000, 200000};
+  form.ImageableArea = {0, 0, 150000, 200000};
+  const BOOL added = AddFormW(admin, 1, reinterpret_cast<LPBYTE>(&form));
+  ClosePrinter(admin);
+  ASSERT_TRUE(added);
+  const auto after = names();
+  // Listed with its size after the name.
+  EXPECT_TRUE(std::any_of(after.begin(), after.end(), [&](const auto& name) { return name.starts_with(formName); }))
+      << "the new form is not listed";
+  EXPECT_EQ(after.size(), before.size() + 1);
+  EXPECT_EQ(kept.Made(), made + 1);
+  EXPECT_EQ(after, names(true));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothCores, OemUiKeptSetUpTest,
                          ::testing::Values(qv::spooler::CoreKind::Unidrv, qv::spooler::CoreKind::PostScript),
                          [](const auto& info) {
                            return info.param == qv::spooler::CoreKind::Unidrv ? "Unidrv" : "PScript5";
                          });
+
+// A kept model answers every question the plug-in serves as the asking object's own model answers it,
+// over the DEVMODE as the spooler hands it (the private part inside the public DEVMODE's driver
+// extra), and only for askers like the one it was made for: with or without the core's helper.
+enum class FirstAsker { None, WithHelper, WithoutHelper };
+
+struct KeptModelRoad {
+  const char* name;
+  bool devmode;
+  FirstAsker first;  // who asked every question before, so that a model was kept for them
+  bool helper;       // whether the askers compared hold the core's helper
+};
+
+const KeptModelRoad kKeptModelRoads[] = {
+    {"NoDevmode", false, FirstAsker::None, true},
+    {"TheCoresDevmode", true, FirstAsker::None, true},
+    {"AfterAnAskerWithoutTheHelper", true, FirstAsker::WithoutHelper, true},
+    {"WithoutTheHelperAfterAnAskerWithIt", true, FirstAsker::WithHelper, false},
+};
+
+class OemUiKeptModelRoadTest
+    : public OemUiDevCapsTest,
+      public ::testing::WithParamInterface<std::tuple<qv::spooler::CoreKind, KeptModelRoad>> {};
+
+TEST_P(OemUiKeptModelRoadTest, AnswersAsTheAskingObjectsOwnModel) {
+  const auto& [kind, road] = GetParam();
+  // As an application's handle: the questions leave the machine as it was, so a kept model stays.
+  Open(kind, {}, 0);
+  const std::vector<BYTE> devmode = road.devmode ? CoreDevmode() : std::vector<BYTE>();
+  const auto own = AnswersOfOwnModels(devmode, road.helper);
+  ASSERT_FALSE(own.empty());
+  auto& kept = Qvpf::CDevCapsKeptSetUps::Instance();
+  if (road.first != FirstAsker::None) AnswersOfTheModel(devmode, road.first == FirstAsker::WithHelper);
+  const std::uint64_t made = kept.Made(), reused = kept.Reused();
+  for (int round = 0; round < 2; ++round) {
+    const auto answers = AnswersOfTheModel(devmode, road.helper);
+    ASSERT_EQ(answers.size(), own.size());
+    const auto indices = ServedIndices(road.helper);
+    for (std::size_t i = 0; i < answers.size(); ++i)
+      EXPECT_EQ(answers[i], own[i]) << "round " << round << " index " << indices[i];
+  }
+  // One model set up for these askers, then kept for them; none for askers without the helper, as
+  // the model is built over the core's.
+  EXPECT_EQ(kept.Made(), made + (road.helper ? 1 : 0));
+  EXPECT_EQ(kept.Reused() > reused, road.helper);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothCores, OemUiKeptModelRoadTest,
+    ::testing::Combine(::testing::Values(qv::spooler::CoreKind::Unidrv, qv::spooler::CoreKind::PostScript),
+                       ::testing::ValuesIn(kKeptModelRoads)),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param) == qv::spooler::CoreKind::Unidrv ? "Unidrv" : "PScript5") + "_" +
+             std::get<1>(info.param).name;
+    });
+
+// UpgradePrinter carries the printer's settings over (and drops the device font table) on an object
+// whose question set its model up, or would have but for an answer or a model the process keeps; a
+// fresh object does nothing.
+struct UpgradeAfter {
+  const char* name;
+  std::function<void(OemUiDevCapsTest&, IPrintOemUI2*)> question;  // null: none asked
+  bool upgrades;
+};
+
+class OemUiUpgradeAfterQuestionTest : public OemUiDevCapsTest, public ::testing::WithParamInterface<UpgradeAfter> {
+ public:
+  using OemUiDevCapsTest::AnswerOf;
+  using OemUiDevCapsTest::NewObject;
+};
+
+// DC_PAPERS asked on `ui` after another object's question left a kept model and its answers; the kept
+// answers forgotten first unless `keptAnswer`.
+void AskAfterAnother(OemUiDevCapsTest& t, IPrintOemUI2* ui, bool keptAnswer) {
+  auto& test = static_cast<OemUiUpgradeAfterQuestionTest&>(t);
+  test.AnswerOf(test.NewObject(), Qvpf::kDcPapers, {});
+  if (!keptAnswer) Qvpf::CDevCapsKeptAnswers::Instance().Forget();
+  const std::uint64_t reused = Qvpf::CDevCapsKeptSetUps::Instance().Reused();
+  test.AnswerOf(ui, Qvpf::kDcPapers, {});
+  EXPECT_EQ(Qvpf::CDevCapsKeptSetUps::Instance().Reused(), reused + (keptAnswer ? 0 : 1));
+  EXPECT_EQ(static_cast<Qvpf::IOemUI*>(ui)->ModelMgr().GetStoreKind(), 9) << "the object's own model answered";
+}
+
+const UpgradeAfter kUpgradesAfter[] = {
+    {"NoQuestion", nullptr, false},
+    {"AnAnswerOfItsOwnModel",
+     [](OemUiDevCapsTest& t, IPrintOemUI2* ui) {
+       Qvpf::CDevCapsKeptSetUps::Instance().SetOnForTest(false);
+       static_cast<OemUiUpgradeAfterQuestionTest&>(t).AnswerOf(ui, Qvpf::kDcPapers, {});
+       Qvpf::CDevCapsKeptSetUps::Instance().SetOnForTest(true);
+     },
+     true},
+    {"AnAnswerOfAKeptModel", [](OemUiDevCapsTest& t, IPrintOemUI2* ui) { AskAfterAnother(t, ui, false); }, true},
+    {"AKeptAnswer", [](OemUiDevCapsTest& t, IPrintOemUI2* ui) { AskAfterAnother(t, ui, true); }, true},
+};
+
+TEST_P(OemUiUpgradeAfterQuestionTest, ReachesTheStoresWhenAQuestionWouldHaveSetTheModelUp) {
+  const UpgradeAfter& row = GetParam();
+  Open(qv::spooler::CoreKind::Unidrv);
+  ASSERT_TRUE(Qvpf::SetPrinterDataString(printer_, u"", u"DeviceFontTable", u"fonts"));
+  IPrintOemUI2* ui = NewObject();
+  if (row.question) row.question(*this, ui);
+  std::u16string name = kPrinter;
+  std::u16string folder = u"C:\\Windows\\System32\\spool\\drivers\\W32X86\\3";
+  DRIVER_UPGRADE_INFO_1 upgrade{name.data(), folder.data()};
+  EXPECT_EQ(ui->UpgradePrinter(1, reinterpret_cast<LPBYTE>(&upgrade)), E_NOTIMPL);
+  std::u16string table;
+  EXPECT_EQ(Qvpf::GetPrinterDataString(printer_, u"", u"DeviceFontTable", &table), !row.upgrades);
+  if (row.upgrades) {
+    EXPECT_NE(static_cast<Qvpf::IOemUI*>(ui)->ModelMgr().GetStoreKind(), 9);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Questions, OemUiUpgradeAfterQuestionTest, ::testing::ValuesIn(kUpgradesAfter),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Whatever a kept model was made from changes: the next question sets a model up anew, and its
 // answers are those of a model set up anew after the change. Each change shows in the answers (the
