@@ -34,7 +34,8 @@ void CDevCapsSetUp::PrinterCloser::operator()(HANDLE printer) const { ClosePrint
 
 std::unique_ptr<CDevCapsSetUp> CDevCapsSetUp::Make(const DevCapsQuestion& question,
                                                    CDeviceDescription_PlugIn* description, CDeviceModelMgr& asker) {
-  if (!description) return nullptr;
+  // A model is built over the core's own model, which only an asker holding the core's helper has.
+  if (!description || !question.coreHelper) return nullptr;
   try {
     std::unique_ptr<CDevCapsSetUp> setUp(new CDevCapsSetUp);
     // With the default rights, as the host opens the asker's handle: a question only reads, and must not
@@ -87,11 +88,9 @@ void CDevCapsSetUp::BindHelpers(IPrintCoreHelperPS* pscript, IPrintCoreHelperUni
   model_.SetPpdHelper(pscript);
   model_.SetGpdHelper(unidrv);
   // Straight to the built core model: initialising again would also rebind the DEVMODEs, and add a
-  // public model where the set-up had none. A set-up made without a helper has no core model and
-  // gets none: it serves only askers without one.
+  // public model where the set-up had none.
   if (!model_.IsInitialized()) return;
   CDeviceModel* core = model_.Models().GetModel(kCoreModelId);
-  if (!core) return;
   if (model_.Models().IsGpd()) core->SetGpdHelper(unidrv);
   else core->SetPpdHelper(pscript);
 }

@@ -342,7 +342,14 @@ HRESULT IOemUI::DeviceCapabilities(POEMUIOBJ, HANDLE printer, LPWSTR, WORD capab
       return *answered ? status : E_NOTIMPL;
     }
   }
-  if (PrepareModelForQuery(printer, publicDevmode, HostPrivatePart(printer, privateDevmode)) != S_OK) return E_NOTIMPL;
+  // The object's own model is set up over the object's copy of the DEVMODE, kept as long as the model
+  // points at it: an UpgradePrinter on this object later reads it, when the asker's buffer may be gone.
+  // A DEVMODE too short to hold its own size fields is not read at all.
+  if (publicDevmode && publicDevmode->dmSize < qv::kDevmodeMinPublicSize) return E_NOTIMPL;
+  questionDevmode_ =
+      question ? question->devmode : DevCapsDevmode::Copy(publicDevmode, HostPrivatePart(printer, privateDevmode));
+  if (PrepareModelForQuery(printer, questionDevmode_->Public(), questionDevmode_->Private()) != S_OK)
+    return E_NOTIMPL;
   if (!devCaps_->Query(1, capability, output, oldValue, result)) return E_NOTIMPL;
   if (question) KeepModelAnswers(*devCaps_, *question, output, *result);
   return status;

@@ -131,7 +131,8 @@ class IOemUI : public CComUnknown<IPrintOemUI2, IID_IPrintOemUI, IID_IPrintOemUI
   std::unique_ptr<ICstHandler> cst_;
   std::unique_ptr<CResourceHandler> resources_;
   std::unique_ptr<CDevCaps_Handler> devCaps_;
-  std::optional<DevCapsDevmode> questionDevmode_;  // see NoteModelNotSetUp
+  // The DEVMODE the last question set the model up over, or would have (NoteModelNotSetUp).
+  std::optional<DevCapsDevmode> questionDevmode_;
   CDataMgr dataMgr_;
   BYTE pscript_ = 0;
 };

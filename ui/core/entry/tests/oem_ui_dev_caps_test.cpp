@@ -613,14 +613,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // UpgradePrinter carries the printer's settings over (and drops the device font table) on an object
 // whose question set its model up, or would have but for an answer or a model the process keeps; a
-// fresh object does nothing.
+// fresh object does nothing. The question's DEVMODE, when there is one, is freed after the question as
+// the spooler frees it: the upgrade must not read it.
 struct UpgradeAfter {
   const char* name;
-  std::function<void(OemUiDevCapsTest&, IPrintOemUI2*)> question;  // null: none asked
+  // null: none asked
+  std::function<void(OemUiDevCapsTest&, IPrintOemUI2*, const std::vector<BYTE>& devmode)> question;
   bool upgrades;
 };
 
-class OemUiUpgradeAfterQuestionTest : public OemUiDevCapsTest, public ::testing::WithParamInterface<UpgradeAfter> {
+class OemUiUpgradeAfterQuestionTest : public OemUiDevCapsTest,
+                                      public ::testing::WithParamInterface<std::tuple<UpgradeAfter, bool>> {
  public:
   using OemUiDevCapsTest::AnswerOf;
   using OemUiDevCapsTest::NewObject;
@@ -628,12 +631,12 @@ class OemUiUpgradeAfterQuestionTest : public OemUiDevCapsTest, public ::testing:
 
 // DC_PAPERS asked on `ui` after another object's question left a kept model and its answers; the kept
 // answers forgotten first unless `keptAnswer`.
-void AskAfterAnother(OemUiDevCapsTest& t, IPrintOemUI2* ui, bool keptAnswer) {
+void AskAfterAnother(OemUiDevCapsTest& t, IPrintOemUI2* ui, const std::vector<BYTE>& devmode, bool keptAnswer) {
   auto& test = static_cast<OemUiUpgradeAfterQuestionTest&>(t);
-  test.AnswerOf(test.NewObject(), Qvpf::kDcPapers, {});
+  test.AnswerOf(test.NewObject(), Qvpf::kDcPapers, devmode);
   if (!keptAnswer) Qvpf::CDevCapsKeptAnswers::Instance().Forget();
   const std::uint64_t reused = Qvpf::CDevCapsKeptSetUps::Instance().Reused();
-  test.AnswerOf(ui, Qvpf::kDcPapers, {});
+  test.AnswerOf(ui, Qvpf::kDcPapers, devmode);
   EXPECT_EQ(Qvpf::CDevCapsKeptSetUps::Instance().Reused(), reused + (keptAnswer ? 0 : 1));
   EXPECT_EQ(static_cast<Qvpf::IOemUI*>(ui)->ModelMgr().GetStoreKind(), 9) << "the object's own model answered";
 }
@@ -641,22 +644,32 @@ void AskAfterAnother(OemUiDevCapsTest& t, IPrintOemUI2* ui, bool keptAnswer) {
 const UpgradeAfter kUpgradesAfter[] = {
     {"NoQuestion", nullptr, false},
     {"AnAnswerOfItsOwnModel",
-     [](OemUiDevCapsTest& t, IPrintOemUI2* ui) {
+     [](OemUiDevCapsTest& t, IPrintOemUI2* ui, const std::vector<BYTE>& devmode) {
        Qvpf::CDevCapsKeptSetUps::Instance().SetOnForTest(false);
-       static_cast<OemUiUpgradeAfterQuestionTest&>(t).AnswerOf(ui, Qvpf::kDcPapers, {});
+       static_cast<OemUiUpgradeAfterQuestionTest&>(t).AnswerOf(ui, Qvpf::kDcPapers, devmode);
        Qvpf::CDevCapsKeptSetUps::Instance().SetOnForTest(true);
+       EXPECT_NE(static_cast<Qvpf::IOemUI*>(ui)->ModelMgr().GetStoreKind(), 9) << "its own model did not answer";
      },
      true},
-    {"AnAnswerOfAKeptModel", [](OemUiDevCapsTest& t, IPrintOemUI2* ui) { AskAfterAnother(t, ui, false); }, true},
-    {"AKeptAnswer", [](OemUiDevCapsTest& t, IPrintOemUI2* ui) { AskAfterAnother(t, ui, true); }, true},
+    {"AnAnswerOfAKeptModel",
+     [](OemUiDevCapsTest& t, IPrintOemUI2* ui, const std::vector<BYTE>& devmode) {
+       AskAfterAnother(t, ui, devmode, false);
+     },
+     true},
+    {"AKeptAnswer",
+     [](OemUiDevCapsTest& t, IPrintOemUI2* ui, const std::vector<BYTE>& devmode) {
+       AskAfterAnother(t, ui, devmode, true);
+     },
+     true},
 };
 
 TEST_P(OemUiUpgradeAfterQuestionTest, ReachesTheStoresWhenAQuestionWouldHaveSetTheModelUp) {
-  const UpgradeAfter& row = GetParam();
+  const auto& [row, withDevmode] = GetParam();
   Open(qv::spooler::CoreKind::Unidrv);
   ASSERT_TRUE(Qvpf::SetPrinterDataString(printer_, u"", u"DeviceFontTable", u"fonts"));
   IPrintOemUI2* ui = NewObject();
-  if (row.question) row.question(*this, ui);
+  const std::vector<BYTE> devmode = withDevmode ? CoreDevmode() : std::vector<BYTE>{};
+  if (row.question) row.question(*this, ui, devmode);
   std::u16string name = kPrinter;
   std::u16string folder = u"C:\\Windows\\System32\\spool\\drivers\\W32X86\\3";
   DRIVER_UPGRADE_INFO_1 upgrade{name.data(), folder.data()};
@@ -668,8 +681,12 @@ TEST_P(OemUiUpgradeAfterQuestionTest, ReachesTheStoresWhenAQuestionWouldHaveSetT
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Questions, OemUiUpgradeAfterQuestionTest, ::testing::ValuesIn(kUpgradesAfter),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Questions, OemUiUpgradeAfterQuestionTest,
+                         ::testing::Combine(::testing::ValuesIn(kUpgradesAfter), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "_WithTheCoresDevmode" : "_WithoutADevmode");
+                         });
 
 // Whatever a kept model was made from changes: the next question sets a model up anew, and its
 // answers are those of a model set up anew after the change. Each change shows in the answers (the
