@@ -67,6 +67,21 @@ function(qv_add_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
+# qv_test_properties(PROGRAM TEST PROPERTY VALUE...) - properties of one test (a suite or a case)
+# that the test program PROGRAM lists as it is built, set once CTest has read the list. A long test is
+# given its COST in seconds so that CTest starts it first: a fresh tree otherwise starts tests in the
+# order of the list, and a long one met last makes the whole run wait for it.
+function(qv_test_properties program test)
+  string(MAKE_C_IDENTIFIER "${test}" stem)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${stem}_properties.cmake)
+  file(WRITE ${include_file}
+       "list(FIND ${program}_TESTS [==[${test}]==] at)\n"
+       "if(NOT at EQUAL -1)\n"
+       "  set_tests_properties([==[${test}]==] PROPERTIES ${ARGN})\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()
+
 # qv_add_benchmark(NAME SOURCES... LIBS...) - a Google Benchmark executable. CTest runs each once
 # with the least time (NAME_runs), so that a benchmark that crashes or reports an error fails the
 # build's tests; nothing is timed against a bound.

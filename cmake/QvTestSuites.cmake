@@ -1,6 +1,7 @@
 # Run after a test executable is built (cmake -P): lists its GoogleTest suites and writes a CTest file
 # with one test per suite, named after the suite and running only that suite's cases.
-# In: TEST_EXECUTABLE, TEST_WORKING_DIR, TEST_TIMEOUT, CTEST_FILE.
+# In: TEST_EXECUTABLE, TEST_WORKING_DIR, TEST_TIMEOUT, CTEST_FILE. The suites are also listed in the
+# variable <program>_TESTS, as gtest_discover_tests lists its cases.
 cmake_policy(SET CMP0057 NEW)
 execute_process(
   COMMAND ${TEST_EXECUTABLE} --gtest_list_tests
@@ -35,4 +36,6 @@ if(NOT suites)
   file(REMOVE ${CTEST_FILE})
   message(FATAL_ERROR "${TEST_EXECUTABLE} lists no test suite:\n${output}")
 endif()
+get_filename_component(program ${TEST_EXECUTABLE} NAME)
+string(APPEND content "set(${program}_TESTS [==[${suites}]==])\n")
 file(WRITE ${CTEST_FILE} "${content}")
