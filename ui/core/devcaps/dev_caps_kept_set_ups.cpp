@@ -91,6 +91,7 @@ void CDevCapsSetUp::BindHelpers(IPrintCoreHelperPS* pscript, IPrintCoreHelperUni
   // public model where the set-up had none.
   if (!model_.IsInitialized()) return;
   CDeviceModel* core = model_.Models().GetModel(kCoreModelId);
+  if (!core) return;  // a built model always has one; never dereferenced on trust
   if (model_.Models().IsGpd()) core->SetGpdHelper(unidrv);
   else core->SetPpdHelper(pscript);
 }
